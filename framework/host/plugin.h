@@ -1,0 +1,58 @@
+// What specialises the framework into one plug-in. Each plug-in library defines `ThisPlugin`
+// once, in its effect folder; the framework's handlers read it. Nothing here changes at run time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sdk/ae_effect.h"
+
+struct MyThreadInData;
+struct MyGPUThreadInData;
+
+using PF_CmdHandlerWithExtra = PF_Err (*)(PF_InData* in_data, PF_OutData* out_data,
+                                          PF_ParamDef* params[], PF_LayerDef* output, void* extra);
+
+// One row of a plug-in's command table. Exactly one of the two handlers is set: the handlers of
+// PF_Cmd_USER_CHANGED_PARAM and PF_Cmd_EVENT receive the command's extra record.
+struct EffectCommand {
+  PF_Cmd command;
+  PF_CmdHandler handler;
+  PF_CmdHandlerWithExtra handlerWithExtra;
+};
+
+// The installed version as the update check compares it.
+struct InstalledVersion {
+  int32_t major;
+  int32_t minor;
+  int32_t build;
+};
+
+// The effect-API render worker: a thread entry run with a job and slot index 0, or with no job
+// to tear the plug-in's effect-API context slot down.
+using RenderWorkerAeFunc = int (*)(MyThreadInData* job, int slotIndex);
+// The GPU render worker: run with a job, or with no job to tear all GPU context slots down.
+using RenderWorkerGpuFunc = void (*)(MyGPUThreadInData* job);
+
+struct PluginDescription {
+  uint32_t versionWord;            // PF_VERSION word reported at global setup
+  InstalledVersion version;        // the same version as the update check sees it
+  const char* productName;         // product named in the update dialog, e.g. "Veltro 4"
+  const char* updatePath;          // path of the version file on the update host
+  int32_t outFlags;                // ORed into out_flags at global setup
+  int32_t outFlags2;               // ORed into out_flags2 at global setup
+  const EffectCommand* commands;   // command table of EffectMain
+  size_t commandCount;
+  int32_t inputParam;              // index of the "Input" layer (clip B)
+  int32_t updateButtonParam;       // index of the "Update Available!" button
+  int32_t numParams;               // parameter count reported to the host
+  RenderWorkerAeFunc renderWorkerAe;
+  RenderWorkerGpuFunc renderWorkerGpu;
+};
+
+extern const PluginDescription ThisPlugin;
+
+template <size_t N>
+constexpr size_t CountOf(const EffectCommand (&)[N]) {
+  return N;
+}
