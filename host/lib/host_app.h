@@ -1,0 +1,74 @@
+// What the bundled host tells plug-ins about itself, and the state it keeps per effect instance.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/lib/plugin_library.h"
+#include "sdk/ae_effect.h"
+#include "sdk/premiere_types.h"
+
+namespace host {
+
+struct HostSettings {
+  uint32_t applId = FourCc("PrMr");  // Premiere Pro; FourCc("FXTC") plays After Effects
+  PrAppVersion version{12, 0};       // answered by the App Info suite
+  bool basicSuitePresent = true;     // false: PF_InData::pica_basicP is null
+  bool utilsPresent = true;          // false: PF_InData::utils is null
+};
+
+// Process-wide: there is one host application per process.
+HostSettings& Settings();
+
+// Back to a fresh host: default settings, no faults, no call counts.
+void ResetHost();
+
+struct UiUpdate {
+  int32_t index;
+  PF_ParamDef def;
+};
+
+// One effect instance on the timeline, with the host's copy of its parameters.
+struct EffectInstance {
+  PluginLibrary* plugin = nullptr;
+  int32_t instanceId = 1;
+  PrTimelineID timelineId = 1;
+  int32_t layerWidth = 1920;
+  int32_t layerHeight = 1080;
+
+  // Index 0 is the effect's own layer, supplied by the host; the rest were added by the effect.
+  std::vector<PF_ParamDef> params;
+  int32_t numParams = 0;  // what the effect reported in PF_OutData::num_params
+
+  PF_OutData outData{};   // out data of the last command
+  std::vector<UiUpdate> uiUpdates;              // PF_UpdateParamUI calls, in order
+  std::vector<PF_CustomUIInfo> customUi;        // register_ui calls
+  std::vector<int32_t> transitionInputs;        // RegisterTransitionInputParam indices
+  std::vector<PrPixelFormat> pixelFormats;      // AddSupportedPixelFormat calls since the last clear
+  int wantsMatchingFrames = 0;                  // EffectWantsCheckedOutFramesToMatchRenderPixelFormat calls
+  bool paramArrayWritten = false;               // a command wrote its parameter array
+};
+
+// Builds the in data of one command for `instance` at the current settings.
+PF_InData MakeInData(EffectInstance& instance);
+
+// Sends `cmd` with the instance's parameters as the command's parameter array (a copy: the host
+// notes in paramArrayWritten when the effect wrote it). The out data starts zeroed.
+PF_Err SendCommand(EffectInstance& instance, PF_Cmd cmd, void* extra = nullptr,
+                   PF_LayerDef* output = nullptr);
+
+// The commands a user's actions cause.
+PF_Err SendGlobalSetup(EffectInstance& instance);
+PF_Err SendParamsSetup(EffectInstance& instance);  // fills instance.params
+PF_Err SendUserChangedParam(EffectInstance& instance, int32_t index);
+PF_Err SendUpdateParamsUi(EffectInstance& instance);
+
+// The instance that a plug-in's effect_ref names.
+EffectInstance* InstanceOf(PF_ProgPtr effect_ref);
+
+// Index of the parameter whose name (or button text) is `name`; "Group/Name" picks the one inside
+// that group when names repeat. -1 when there is none.
+int32_t FindParam(const EffectInstance& instance, const std::string& name);
+
+}  // namespace host

@@ -1,0 +1,33 @@
+// Loading a plug-in library and finding its entry points and PiPL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sdk/ae_effect.h"
+
+namespace host {
+
+struct PluginLibrary {
+  std::string path;
+  std::string piplPath;  // the PiPL bytes kept beside the library on Linux
+  void* handle = nullptr;
+  EffectMainFunc effectMain = nullptr;
+  void* gpuFilterEntry = nullptr;  // xGPUFilterEntry, null when the library has none
+};
+
+// Loads the library at `path`; false with a message in *error when it cannot be loaded or has no
+// EffectMain. The library stays loaded until UnloadPlugin.
+bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* error);
+void UnloadPlugin(PluginLibrary* plugin);
+
+// Where the plug-ins of this build are, and the path of one by match name or short name
+// ("warp", "AE_Kelda_Warp" or a path).
+std::string PluginDirectory();
+std::string ResolvePluginPath(const std::string& nameOrPath);
+
+// The plug-in libraries in PluginDirectory().
+std::vector<std::string> ListPlugins();
+
+}  // namespace host

@@ -1,0 +1,14 @@
+#include "host/lib/suites.h"
+
+namespace host {
+
+void InstallSuites() {
+  RegisterPixelFormatSuite();
+  RegisterUtilitySuite();
+  RegisterAppInfoSuite();
+  RegisterParamUtilsSuite();
+  RegisterTransitionSuite();
+  RegisterMemoryManagerSuite();
+}
+
+}  // namespace host
