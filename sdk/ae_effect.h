@@ -100,6 +100,7 @@ struct PF_LayerDef {
   int32_t width;
   int32_t height;
   void* platform_ref;
+  int32_t dephault;  // as a layer parameter: the layer it names by default (PF_LayerDefault_*)
 };
 using PF_EffectWorld = PF_LayerDef;
 
