@@ -55,7 +55,3 @@ PF_Err WarpUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDe
                             PF_LayerDef* output, void* extra);
 PF_Err WarpUpdateParamsUi(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                           PF_LayerDef* output);
-
-// The C library's rand(), taken modulo 100 by the Random button; tests replace it to choose the
-// draws. The plug-in never seeds the generator.
-extern int (*WarpRandomDraw)();

@@ -8,8 +8,6 @@
 #include "framework/host/plugin.h"
 #include "framework/host/update_check.h"
 
-int (*WarpRandomDraw)() = std::rand;
-
 namespace {
 
 // 16.16 fixed point, rounded half away from zero.
@@ -23,8 +21,8 @@ PF_Fixed FixedFromFloat(float v) {
   return PF_Fixed(std::trunc(v >= 0 ? scaled + 0.5f : scaled - 0.5f));
 }
 
-// 0 to 99.
-int Draw() { return WarpRandomDraw() % 100; }
+// 0 to 99 from the C library's generator, which the plug-in never seeds.
+int Draw() { return std::rand() % 100; }
 
 // Which curve rows (9 to 17) the selected timing curve reads.
 bool CurveRowShown(int32_t type, int32_t row) {

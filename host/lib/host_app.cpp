@@ -45,7 +45,7 @@ PF_Err RegisterUi(PF_ProgPtr effect_ref, PF_CustomUIInfo* info) {
   if (CallFails("register_ui", &error)) return error;
   EffectInstance* instance = InstanceOf(effect_ref);
   if (!instance || !info) return PF_Err_BAD_CALLBACK_PARAM;
-  instance->customUi.push_back(*info);
+  instance->customUi.push_back({*info, instance->params.size()});
   return PF_Err_NONE;
 }
 

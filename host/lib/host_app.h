@@ -29,6 +29,16 @@ struct UiUpdate {
   PF_ParamDef def;
 };
 
+// A registration made during parameter setup, with how many parameters existed at that moment.
+struct CustomUiRegistration {
+  PF_CustomUIInfo info;
+  size_t paramCount;
+};
+struct TransitionInputRegistration {
+  int32_t index;
+  size_t paramCount;
+};
+
 // One effect instance on the timeline, with the host's copy of its parameters.
 struct EffectInstance {
   PluginLibrary* plugin = nullptr;
@@ -43,8 +53,8 @@ struct EffectInstance {
 
   PF_OutData outData{};   // out data of the last command
   std::vector<UiUpdate> uiUpdates;              // PF_UpdateParamUI calls, in order
-  std::vector<PF_CustomUIInfo> customUi;        // register_ui calls
-  std::vector<int32_t> transitionInputs;        // RegisterTransitionInputParam indices
+  std::vector<CustomUiRegistration> customUi;            // register_ui calls
+  std::vector<TransitionInputRegistration> transitionInputs;  // RegisterTransitionInputParam calls
   std::vector<PrPixelFormat> pixelFormats;      // AddSupportedPixelFormat calls since the last clear
   int wantsMatchingFrames = 0;                  // EffectWantsCheckedOutFramesToMatchRenderPixelFormat calls
   bool paramArrayWritten = false;               // a command wrote its parameter array

@@ -68,7 +68,8 @@ PF_Err UpdateParamUI(PF_ProgPtr effect_ref, int32_t index, const PF_ParamDef* de
 
 PF_Err RegisterTransitionInputParam(PF_ProgPtr effect_ref, int32_t index) {
   HOST_CALL("RegisterTransitionInputParam");
-  InstanceOf(effect_ref)->transitionInputs.push_back(index);
+  EffectInstance* instance = InstanceOf(effect_ref);
+  instance->transitionInputs.push_back({index, instance->params.size()});
   return PF_Err_NONE;
 }
 
