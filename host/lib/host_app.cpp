@@ -84,6 +84,7 @@ void ResetHost() {
   Settings() = HostSettings{};
   ClearFaults();
   ClearCallCounts();
+  ClearSuiteLog();
 }
 
 EffectInstance* InstanceOf(PF_ProgPtr effect_ref) { return static_cast<EffectInstance*>(effect_ref); }

@@ -48,7 +48,8 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
 }
 
 void UnloadPlugin(PluginLibrary* plugin) {
-  if (plugin->handle) dlclose(plugin->handle);
+  // The library itself stays mapped until the process ends, as in the editor: the update check
+  // that global setup started runs detached inside it and may still be running.
   *plugin = PluginLibrary{};
 }
 

@@ -18,8 +18,10 @@ struct PluginLibrary {
 };
 
 // Loads the library at `path`; false with a message in *error when it cannot be loaded or has no
-// EffectMain. The library stays loaded until UnloadPlugin.
+// EffectMain. A library is loaded once per process and stays loaded: loading it again gives the
+// same library with its process-wide state.
 bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* error);
+// Forgets the entry points; the library stays mapped (a detached update check may run in it).
 void UnloadPlugin(PluginLibrary* plugin);
 
 // Where the plug-ins of this build are, and the path of one by match name or short name

@@ -15,6 +15,7 @@ struct Registry {
   std::mutex lock;
   std::map<std::pair<std::string, int32_t>, const void*> suites;
   std::map<std::string, int> outstanding;
+  std::vector<std::string> log;
 };
 
 Registry& Storage() {
@@ -40,6 +41,7 @@ SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
   if (it == r.suites.end()) return suiteError_Fail;
   *suite = it->second;
   ++r.outstanding[name];
+  r.log.push_back(std::string("+") + name);
   return 0;
 }
 
@@ -48,6 +50,7 @@ SPErr ReleaseSuite(const char* name, int32_t version) {
   std::lock_guard<std::mutex> hold(r.lock);
   if (r.suites.find({name, version}) == r.suites.end()) return suiteError_Fail;
   --r.outstanding[name];
+  r.log.push_back(std::string("-") + name);
   return 0;
 }
 
@@ -77,6 +80,18 @@ int OutstandingSuites() {
   int sum = 0;
   for (const auto& kv : r.outstanding) sum += kv.second;
   return sum;
+}
+
+std::vector<std::string> SuiteLog() {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  return r.log;
+}
+
+void ClearSuiteLog() {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.log.clear();
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sdk/ae_effect.h"
 
@@ -20,5 +21,9 @@ void RegisterSuite(const char* name, int32_t version, const void* suite);
 int OutstandingSuites(const std::string& name);
 // Sum over all suites.
 int OutstandingSuites();
+
+// "+name" for every acquisition and "-name" for every release, in order, since the last clear.
+std::vector<std::string> SuiteLog();
+void ClearSuiteLog();
 
 }  // namespace host
