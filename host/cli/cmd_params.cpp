@@ -1,0 +1,82 @@
+// list, info, set and press: what a user sees of a plug-in's parameters and what changing them
+// does.
+#include <cstdio>
+
+#include "host/cli/cli.h"
+#include "host/lib/describe.h"
+#include "host/lib/pipl.h"
+
+namespace cli {
+namespace {
+
+void PrintUiUpdates(const host::EffectInstance& instance, size_t from) {
+  for (size_t i = from; i < instance.uiUpdates.size(); ++i) {
+    const host::UiUpdate& u = instance.uiUpdates[i];
+    std::printf("  host control updated: %s\n", host::DescribeParam(u.index, u.def).c_str());
+  }
+  if (instance.outData.out_flags & PF_OutFlag_REFRESH_UI) std::printf("  host redraws the panel\n");
+}
+
+}  // namespace
+
+int CommandList(const Args&) {
+  for (const std::string& path : host::ListPlugins()) std::printf("%s\n", path.c_str());
+  return 0;
+}
+
+int CommandInfo(const Args& args) {
+  if (args.size() != 1) return Usage();
+  Session s;
+  if (!OpenSession(args[0], &s)) return 1;
+  host::Pipl pipl;
+  std::string error;
+  if (host::ReadPiplFile(s.plugin.piplPath, &pipl, &error))
+    std::printf("PiPL %s\n%s", s.plugin.piplPath.c_str(), host::DescribePipl(pipl).c_str());
+  else
+    std::printf("PiPL: %s\n", error.c_str());
+  std::printf("parameters (%d):\n", s.instance.numParams);
+  for (size_t i = 0; i < s.instance.params.size(); ++i)
+    std::printf("%s\n", host::DescribeParam(int(i), s.instance.params[i]).c_str());
+  return 0;
+}
+
+int CommandSet(const Args& args) {
+  if (args.size() < 2) return Usage();
+  Session s;
+  if (!OpenSession(args[0], &s)) return 1;
+  for (size_t a = 1; a < args.size(); ++a) {
+    size_t eq = args[a].find('=');
+    if (eq == std::string::npos) return Usage();
+    int index = FindParam(s, args[a].substr(0, eq));
+    if (index < 1 || index >= int(s.instance.params.size()) ||
+        !SetParamValue(s.instance.params[index], args[a].substr(eq + 1))) {
+      std::fprintf(stderr, "kelda-host: cannot set %s\n", args[a].c_str());
+      return 1;
+    }
+    size_t from = s.instance.uiUpdates.size();
+    std::printf("%s\n", host::DescribeParam(index, s.instance.params[index]).c_str());
+    PF_Err err = host::SendUserChangedParam(s.instance, index);
+    PrintUiUpdates(s.instance, from);
+    if (err) std::printf("  error %d\n", err);
+  }
+  return 0;
+}
+
+int CommandPress(const Args& args) {
+  if (args.size() != 2) return Usage();
+  Session s;
+  if (!OpenSession(args[0], &s)) return 1;
+  int index = FindParam(s, args[1]);
+  if (index < 1 || index >= int(s.instance.params.size()) ||
+      s.instance.params[index].param_type != PF_Param_BUTTON) {
+    std::fprintf(stderr, "kelda-host: no button %s\n", args[1].c_str());
+    return 1;
+  }
+  size_t from = s.instance.uiUpdates.size();
+  PF_Err err = host::SendUserChangedParam(s.instance, index);
+  PrintUiUpdates(s.instance, from);
+  if (err) std::printf("  error %d\n", err);
+  return 0;
+}
+
+}  // namespace cli
