@@ -1,0 +1,176 @@
+#include "framework/host/update_check.h"
+
+#include <shellapi.h>
+#include <windows.h>
+#include <winhttp.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/host/plugin.h"
+
+// The update host ("name" or "name:port") and the update portal page are settings: build-time
+// defaults, each overridden by the environment variable of the same name when that is set.
+#if !defined(KELDA_UPDATE_HOST) || !defined(KELDA_UPDATE_PORTAL)
+#error "KELDA_UPDATE_HOST and KELDA_UPDATE_PORTAL must be defined by the build"
+#endif
+
+namespace {
+
+// The version file is read as text of at most this many bytes.
+constexpr DWORD kReplyBytes = 32;
+// Message texts are formatted into a buffer of this many characters and cut to fit.
+constexpr size_t kMessageCapacity = 255;
+
+using VersionReply = char[kReplyBytes + 1];  // always NUL-terminated
+
+struct ProductVersion {
+  int32_t major;
+  int32_t minor;
+  int32_t build;
+};
+
+std::string Setting(const char* name, const char* buildDefault) {
+  const char* value = std::getenv(name);
+  return value && value[0] ? value : buildDefault;
+}
+
+// Host names, paths and page addresses are ASCII.
+std::wstring Widen(const std::string& text) {
+  std::wstring wide;
+  for (unsigned char c : text) wide += wchar_t(c);
+  return wide;
+}
+
+// "name" or "name:port" (port 80 when none is given); false for a port that is not a number
+// from 1 to 65535.
+bool ParseUpdateHost(const std::string& text, std::wstring* host, INTERNET_PORT* port) {
+  const size_t colon = text.find(':');
+  *host = Widen(text.substr(0, colon));
+  *port = INTERNET_DEFAULT_HTTP_PORT;
+  if (colon == std::string::npos) return !host->empty();
+  const std::string digits = text.substr(colon + 1);
+  if (digits.empty() || digits.size() > 5 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const long value = std::strtol(digits.c_str(), nullptr, 10);
+  *port = INTERNET_PORT(value);
+  return !host->empty() && value >= 1 && value <= 65535;
+}
+
+std::string WithoutScheme(const std::string& address) {
+  const size_t separator = address.find("://");
+  return separator == std::string::npos ? address : address.substr(separator + 3);
+}
+
+// Fetches the first bytes of the version file into `reply` (zero-filled first). False when no
+// response came: no session, connection or request, or a failed send or receive. The body is
+// read as it comes; a failure while reading it leaves the bytes that were read.
+bool FetchVersionFile(VersionReply& reply) {
+  std::memset(reply, 0, sizeof reply);
+  std::wstring host;
+  INTERNET_PORT port;
+  if (!ParseUpdateHost(Setting("KELDA_UPDATE_HOST", KELDA_UPDATE_HOST), &host, &port))
+    return false;
+  const std::wstring path = Widen(ThisPlugin.updatePath);
+
+  HINTERNET session = WinHttpOpen(L"WinHTTP/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  HINTERNET connection = session ? WinHttpConnect(session, host.c_str(), port, 0) : nullptr;
+  HINTERNET request = connection
+                          ? WinHttpOpenRequest(connection, L"GET", path.c_str(), nullptr,
+                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0)
+                          : nullptr;
+  const bool answered = request &&
+                        WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                           WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+                        WinHttpReceiveResponse(request, nullptr);
+  if (answered) {
+    // A failed query leaves the count at 0, and then nothing is read.
+    DWORD available = 0;
+    WinHttpQueryDataAvailable(request, &available);
+    DWORD read = 0;
+    if (available > 0)
+      WinHttpReadData(request, reply, available < kReplyBytes ? available : kReplyBytes, &read);
+  }
+  if (request) WinHttpCloseHandle(request);
+  if (connection) WinHttpCloseHandle(connection);
+  if (session) WinHttpCloseHandle(session);
+  return answered;
+}
+
+// atoi's reading of a field: leading blanks, a sign, then digits up to the first non-digit; 0
+// without digits. A number beyond the 32-bit range is held at the range's end, as the Windows C
+// runtime's atoi does, rather than wrapped as glibc's atoi would.
+int32_t FieldValue(const char* text) {
+  const long long value = std::strtoll(text, nullptr, 10);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return int32_t(value);
+}
+
+// "major.minor.build". The first two dots end the fields; a field the reply lacks reads from
+// the start of the text again, so "4" reads as 4.4.4 and "3.7" as 3.7.3.
+ProductVersion ParseVersionReply(VersionReply& reply) {
+  char* fields[3] = {reply, reply, reply};
+  int dots = 0;
+  for (DWORD i = 0; i < kReplyBytes && dots < 2; ++i) {
+    if (reply[i] != '.') continue;
+    reply[i] = '\0';
+    fields[++dots] = reply + i + 1;
+  }
+  return {FieldValue(fields[0]), FieldValue(fields[1]), FieldValue(fields[2])};
+}
+
+bool IsNewer(const ProductVersion& available, const ProductVersion& installed) {
+  if (available.major != installed.major) return available.major > installed.major;
+  if (available.minor != installed.minor) return available.minor > installed.minor;
+  return available.build > installed.build;
+}
+
+}  // namespace
+
+void CheckForUpdateInBackground(int32_t major, int32_t minor, int32_t build, int32_t* counter) {
+  VersionReply reply;
+  if (!FetchVersionFile(reply)) return;
+  if (IsNewer(ParseVersionReply(reply), {major, minor, build})) *counter += 1;
+}
+
+void ShowUpdateDialog(int32_t major, int32_t minor, int32_t build) {
+  const std::string product = ThisPlugin.productName;
+  const std::string portal = Setting("KELDA_UPDATE_PORTAL", KELDA_UPDATE_PORTAL);
+  char text[kMessageCapacity];
+
+  VersionReply reply;
+  if (!FetchVersionFile(reply)) {
+    std::snprintf(text, sizeof text,
+                  "Could not receive update information from the internet.\n\n"
+                  "Current %s Version: %d.%d.%d\n\nVisit %s for updates.\n",
+                  product.c_str(), major, minor, build, WithoutScheme(portal).c_str());
+    MessageBoxA(nullptr, text, (product + " Version Information").c_str(), MB_OK | MB_TASKMODAL);
+    return;
+  }
+
+  const ProductVersion available = ParseVersionReply(reply);
+  if (IsNewer(available, {major, minor, build})) {
+    std::snprintf(text, sizeof text,
+                  "%s Update Available!\n\nInstalled version: \t\t%d.%d.%d\n"
+                  "Available version:\t\t%d.%d.%d\n\nVisit Update Portal?\n",
+                  product.c_str(), major, minor, build, available.major, available.minor,
+                  available.build);
+    // "Availabe" is the caption this box has always carried; the text below it is spelt right.
+    const std::string caption = product + " Update Availabe";
+    if (MessageBoxA(nullptr, text, caption.c_str(), MB_YESNO | MB_TASKMODAL) == IDYES)
+      ShellExecuteW(nullptr, L"open", Widen(portal).c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
+  } else {
+    std::snprintf(text, sizeof text,
+                  "%s is up to date.\n\nInstalled version: \t\t%d.%d.%d\n"
+                  "Available version:\t\t%d.%d.%d\n",
+                  product.c_str(), major, minor, build, available.major, available.minor,
+                  available.build);
+    MessageBoxA(nullptr, text, (product + " is up to date").c_str(), MB_OK | MB_TASKMODAL);
+  }
+}
