@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/host/plugin.h"
 #include "sdk/ae_effect.h"
 #include "sdk/ae_suites.h"
 

@@ -34,14 +34,15 @@ void Pad(Bytes& b) {
   while (b.size() % 4) b.push_back(0);
 }
 
-// Appends one property whose data is `data` and whose length field is `length`.
-void Property(Bytes& out, const char* key, const Bytes& data, uint32_t length) {
+// Appends one property whose data is `data` and whose length field is `length`; the data is
+// padded with zeros to a multiple of four bytes.
+void Property(Bytes& out, const char* key, Bytes data, uint32_t length) {
   Code(out, "8BIM");
   Code(out, key);
   U32(out, 0);
   U32(out, length);
+  Pad(data);
   out.insert(out.end(), data.begin(), data.end());
-  Pad(out);
 }
 
 Bytes Pascal(const std::string& s) {

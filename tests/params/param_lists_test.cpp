@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/lib/host_calls.h"
+#include "host/lib/suite_registry.h"
 #include "tests/params/expected_rows.h"
 #include "tests/support/plugin_fixture.h"
 

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <vector>
 
 #include "host/lib/host_calls.h"
+#include "host/lib/suite_registry.h"
 #include "tests/support/plugin_fixture.h"
 
 // The plug-in draws with the C library's rand(); this definition takes its place in the test
@@ -31,7 +33,8 @@ constexpr int32_t kType = 8, kRandom = 20, kMove = 22, kScale = 23, kPivot = 24,
                   kResetContinuous = 26, kTimedMove = 29, kTimedScale = 30, kTimedRotation = 31,
                   kFlipX = 32, kFlipY = 33, kResetTimed = 34;
 
-PF_Fixed Fx(double v) { return PF_Fixed(v * 65536); }
+// 16.16, rounded half away from zero.
+PF_Fixed Fx(double v) { return PF_Fixed(std::lround(v * 65536)); }
 
 class WarpControlsTest : public testing::Test {
  protected:
@@ -142,10 +145,11 @@ TEST_F(WarpControlsTest, RandomDrawsAreTakenModuloOneHundredAndSpanTheRanges) {
   ASSERT_EQ(Change(kRandom), PF_Err_NONE);
   EXPECT_EQ(Param(kMove).u.td.x_value, Fx(0.98 * 1920));
   EXPECT_EQ(Param(kScale).u.fs_d.value, 980.0);
-  EXPECT_EQ(Param(kPivot).u.td.x_value, Fx(0.99 * 1920));
-  EXPECT_EQ(Param(kRotation).u.ad.value, PF_Fixed(176.4 * 65536 + 0.5));
+  // 1900.8 is computed and scaled in single precision: 124570828.8 has no float, 124570832 does.
+  EXPECT_EQ(Param(kPivot).u.td.x_value, 124570832);
+  EXPECT_EQ(Param(kRotation).u.ad.value, Fx(176.4));
   EXPECT_EQ(Param(kTimedScale).u.fs_d.value, 490.0);
-  EXPECT_EQ(Param(kTimedRotation).u.ad.value, PF_Fixed(88.2 * 65536 + 0.5));
+  EXPECT_EQ(Param(kTimedRotation).u.ad.value, Fx(88.2));
   EXPECT_NEAR(Param(kFlipY).u.fs_d.value, 18.62, 1e-5);
 }
 
