@@ -1,0 +1,114 @@
+#include "tests/compat/loopback_http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kAcceptPollMs = 20;
+constexpr int kRequestWaitMs = 5000;
+constexpr size_t kMaxRequestHead = 64 * 1024;
+
+// A TCP socket bound to 127.0.0.1:port; -1 when that fails. Stores the bound port.
+int BindLoopback(uint16_t port, uint16_t* boundPort) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  const int on = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  socklen_t length = sizeof address;
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(s);
+    return -1;
+  }
+  *boundPort = ntohs(address.sin_port);
+  return s;
+}
+
+}  // namespace
+
+std::string HttpResponse(int status, const std::string& body) {
+  return "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+LoopbackHttpServer::LoopbackHttpServer(std::optional<std::string> reply, uint16_t port)
+    : reply_(std::move(reply)) {
+  listener_ = BindLoopback(port, &port_);
+  if (listener_ < 0 || listen(listener_, 8) != 0) {
+    if (listener_ >= 0) close(listener_);
+    listener_ = -1;
+    port_ = 0;
+    return;
+  }
+  thread_ = std::thread(&LoopbackHttpServer::Serve, this);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (listener_ >= 0) close(listener_);
+}
+
+std::string LoopbackHttpServer::HostAndPort() const {
+  return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<std::string> LoopbackHttpServer::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void LoopbackHttpServer::Serve() {
+  while (!stop_) {
+    pollfd waiting{listener_, POLLIN, 0};
+    if (poll(&waiting, 1, kAcceptPollMs) <= 0) continue;
+    const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;
+    Answer(connection);
+    close(connection);
+  }
+}
+
+void LoopbackHttpServer::Answer(int connection) {
+  // A client that stops reading must not keep the server (and the test's end) waiting.
+  const timeval sendTimeout{5, 0};
+  setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+
+  std::string head;
+  char buffer[4096];
+  while (head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxRequestHead) {
+    pollfd readable{connection, POLLIN, 0};
+    if (poll(&readable, 1, kRequestWaitMs) <= 0) break;
+    const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    head.append(buffer, size_t(n));
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(head);
+  }
+  if (!reply_) return;
+  for (size_t sent = 0; sent < reply_->size();) {
+    const ssize_t n = send(connection, reply_->data() + sent, reply_->size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += size_t(n);
+  }
+  shutdown(connection, SHUT_WR);
+}
+
+RefusingPort::RefusingPort() { socket_ = BindLoopback(0, &port_); }
+
+RefusingPort::~RefusingPort() {
+  if (socket_ >= 0) close(socket_);
+}
+
+std::string RefusingPort::HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }

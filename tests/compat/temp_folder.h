@@ -1,0 +1,36 @@
+// A fresh folder under the system's temporary folder, removed with everything in it at the end
+// of the test.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+struct TempFolder {
+  std::string path;
+
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelda-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  // Creates the file `relative` (and the folders on its way) with `content`; returns its path.
+  std::string AddFile(const std::string& relative, const std::string& content = "") const {
+    const std::filesystem::path file = std::filesystem::path(path) / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << content;
+    return file.string();
+  }
+  std::string AddFolder(const std::string& relative) const {
+    const std::filesystem::path folder = std::filesystem::path(path) / relative;
+    std::filesystem::create_directories(folder);
+    return folder.string();
+  }
+};
