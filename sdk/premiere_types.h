@@ -129,4 +129,23 @@ struct PrSDKVideoSegmentSuite {
   prSuiteError (*GetParam)(int32_t node_id, int32_t index, PrTime time, PrParam* param);
 };
 
+// --- GPU devices ------------------------------------------------------------------------------
+enum PrGPUDeviceFramework : int32_t {
+  PrGPUDeviceFramework_CUDA = 0,
+  PrGPUDeviceFramework_OpenCL = 1,
+  PrGPUDeviceFramework_Metal = 2,
+};
+
+// What the host tells a GPU filter about the device of its instance.
+struct PrGPUDeviceInfo {
+  PrGPUDeviceFramework outDeviceFramework;
+  int32_t outMeetsMinimumRequirementsForAcceleration;
+  void* outPlatformHandle;      // cl_platform_id
+  void* outDeviceHandle;        // CUdevice or cl_device_id
+  void* outContextHandle;       // CUcontext or cl_context
+  void* outCommandQueueHandle;  // CUstream or cl_command_queue
+  void* outOffscreenOpenGLContextHandle;        // the host's GL context; null: none to share
+  void* outOffscreenOpenGLDeviceContextHandle;  // its device context
+};
+
 }  // extern "C"

@@ -32,6 +32,21 @@ constexpr CallRow kCalls[] = {
     {"WinHttpQueryDataAvailable", true},
     {"WinHttpReadData", true},
     {"WinHttpCloseHandle", true},
+    // Windows, device contexts and WGL (compat/gl).
+    {"CreateWindowExW", true},
+    {"DestroyWindow", true},
+    {"GetDC", true},
+    {"ReleaseDC", true},
+    {"ChoosePixelFormat", true},
+    {"SetPixelFormat", true},
+    {"wglCreateContext", true},
+    {"wglCreateContextAttribsARB", true},
+    {"wglDeleteContext", true},
+    {"wglMakeCurrent", true},
+    {"wglGetProcAddress", true},
+    {"glCompileShader:vertex", true},
+    {"glCompileShader:fragment", true},
+    {"glLinkProgram", true},
 };
 
 struct CallState {

@@ -1,0 +1,70 @@
+// The effect-API render worker as every effect runs it. An effect's worker is one line:
+//
+//   int RenderWorkerAe(MyThreadInData* job, int slotIndex) {
+//     return RunRenderWorkerAe(WarpAeChain, job, slotIndex);
+//   }
+//
+// where the effect's AeRenderChain names the programs its slot builds, how it reads its
+// parameters, its input stage and its chain. Everything else is the worker's: the slot steps, the
+// uploads, the blank textures of missing clips, the readback, the error frame, the 160 x 120 cap
+// and the frame's end. Started without a job it tears the effect-API slot down.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/host/render_job.h"
+#include "framework/render/chain.h"
+#include "framework/render/slot_lifecycle.h"
+
+template <typename Params>
+struct AeRenderChain {
+  SlotProgramList programs;  // built into a new slot, in this order
+  void (*readParams)(const MyThreadInData& job, Params& params);
+  InputStage (*inputStage)(const Params& params);
+  RenderErrorCode (*draw)(ChainFrame& frame, const Params& params);
+};
+
+// Caps bytes 1, 2 and 3 of every 32-bit pixel (green, red and alpha of 8-bit BGRA) at
+// trunc(limit x 255); byte 0 stays. Rows are rowBytes / 4 pixels apart.
+void ClampPixelChannels(void* pixels, int32_t rowBytes, int32_t width, int32_t height, float limit);
+
+// --- The worker's steps, shared by every effect's worker ------------------------------------
+
+// The frames the worker renders: an 8-bit or float BGRA output it can write in full. Any other
+// job leaves the output untouched and the slot alone.
+bool AeJobIsRenderable(const MyThreadInData& job);
+
+// Makes the slot current for this frame: first use, or a later frame's begin.
+RenderErrorCode StartAeFrame(GlContextSlot* slots, int32_t slotIndex, SlotProgramList programs);
+
+// Clip A, then clip B, into frame.inputA and frame.inputB by the input stage; a missing clip
+// becomes a 64 x 64 texture cleared to transparent black.
+RenderErrorCode PrepareAeInputs(ChainFrame& frame, const MyThreadInData& job,
+                                const InputStage& stage);
+
+// Readback into the output world, or the error frame; the 160 x 120 cap; the frame's end.
+void FinishAeFrame(GlContextSlot* slots, int32_t slotIndex, const MyThreadInData& job,
+                   FrameTextures& textures, RenderErrorCode code);
+
+template <typename Params>
+int RunRenderWorkerAe(const AeRenderChain<Params>& chain, MyThreadInData* jobPointer,
+                      int slotIndex) {
+  GlContextSlot* slots = &AeContextSlot;
+  if (!jobPointer) {
+    DestroyContextSlot(slots, slotIndex);
+    return 0;
+  }
+  const MyThreadInData job = *jobPointer;
+  Params params{};
+  chain.readParams(job, params);
+  if (!AeJobIsRenderable(job)) return 0;
+
+  FrameTextures textures{};
+  ChainFrame frame{slots,        slotIndex,  &textures, job.pixelFormat, job.width, job.height,
+                   job.progress, job.pixelAspect, job.flags, 0, 0};
+  RenderErrorCode code = StartAeFrame(slots, slotIndex, chain.programs);
+  if (code == RenderOk) code = PrepareAeInputs(frame, job, chain.inputStage(params));
+  if (code == RenderOk) code = chain.draw(frame, params);
+  FinishAeFrame(slots, slotIndex, job, textures, code);
+  return 0;
+}
