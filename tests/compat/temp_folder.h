@@ -23,14 +23,20 @@ struct TempFolder {
 
   // Creates the file `relative` (and the folders on its way) with `content`; returns its path.
   std::string AddFile(const std::string& relative, const std::string& content = "") const {
-    const std::filesystem::path file = std::filesystem::path(path) / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << content;
-    return file.string();
+    return AddFileAt(path + "/" + relative, content);
   }
   std::string AddFolder(const std::string& relative) const {
-    const std::filesystem::path folder = std::filesystem::path(path) / relative;
+    return AddFolderAt(path + "/" + relative);
+  }
+
+  // The same at a full path.
+  static std::string AddFileAt(const std::string& file, const std::string& content = "") {
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << content;
+    return file;
+  }
+  static std::string AddFolderAt(const std::string& folder) {
     std::filesystem::create_directories(folder);
-    return folder.string();
+    return folder;
   }
 };

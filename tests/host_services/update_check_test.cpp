@@ -1,0 +1,265 @@
+// The update check of "Veltro 4" against a version file served on 127.0.0.1: the request, the
+// reading of every kind of reply, the background counter, and the dialog's three boxes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/host/plugin.h"
+#include "framework/host/process_state.h"
+#include "tests/host_services/update_dialog_fixture.h"
+
+const PluginDescription ThisPlugin = [] {
+  PluginDescription plugin{};
+  plugin.version = {3, 6, 4};
+  plugin.productName = "Veltro 4";
+  plugin.updatePath = "/updates/NX4V3.ver";
+  return plugin;
+}();
+
+namespace {
+
+constexpr UINT kYesNo = MB_YESNO | MB_TASKMODAL;
+constexpr UINT kOk = MB_OK | MB_TASKMODAL;
+
+std::string NewerText(const std::string& available) {
+  return "Veltro 4 Update Available!\n\nInstalled version: \t\t3.6.4\nAvailable version:\t\t" +
+         available + "\n\nVisit Update Portal?\n";
+}
+
+std::string UpToDateText(const std::string& available) {
+  return "Veltro 4 is up to date.\n\nInstalled version: \t\t3.6.4\nAvailable version:\t\t" +
+         available + "\n";
+}
+
+std::string NoAnswerText(const std::string& portal = "portal.kelda.test/get-updates") {
+  return "Could not receive update information from the internet.\n\nCurrent Veltro 4 Version: "
+         "3.6.4\n\nVisit " +
+         portal + " for updates.\n";
+}
+
+using UpdateCheck = UpdateCheckFixture;
+
+TEST_F(UpdateCheck, AsksForTheVersionFileWithAPlainGet) {
+  LoopbackHttpServer server(HttpResponse(200, "3.6.4"));
+  UseHost(server.HostAndPort());
+  int32_t counter = 0;
+  CheckForUpdateInBackground(3, 6, 4, &counter);
+  ShowUpdateDialog(3, 6, 4);
+
+  ASSERT_EQ(server.Requests().size(), 2u);
+  for (const std::string& head : server.Requests()) {
+    EXPECT_EQ(head.rfind("GET /updates/NX4V3.ver HTTP/1.1\r\n", 0), 0u) << head;
+    EXPECT_NE(head.find("\r\nHost: " + server.HostAndPort() + "\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nUser-Agent: WinHTTP/1.0\r\n"), std::string::npos) << head;
+  }
+}
+
+struct Reply {
+  const char* what;
+  std::string response;
+  const char* available;  // as the dialog shows it
+  bool newer;
+};
+
+void PrintTo(const Reply& reply, std::ostream* os) { *os << reply.what; }
+
+const Reply kReplies[] = {
+    {"same version", HttpResponse(200, "3.6.4"), "3.6.4", false},
+    {"newer build and a line break", HttpResponse(200, "3.6.5\n"), "3.6.5", true},
+    {"two fields newer", HttpResponse(200, "3.7"), "3.7.3", true},
+    {"two fields not newer", HttpResponse(200, "3.6"), "3.6.3", false},
+    {"one field", HttpResponse(200, "4"), "4.4.4", true},
+    {"older", HttpResponse(200, "3.5.99"), "3.5.99", false},
+    // Only the first 32 bytes count: the digits after them would make the build 99999999.
+    {"40 bytes", HttpResponse(200, "3.6." + std::string(28, '0') + "99999999"), "3.6.0", false},
+    {"more than two dots", HttpResponse(200, "3.6.4.9"), "3.6.4", false},
+    {"leading blank", HttpResponse(200, " 3.7.0"), "3.7.0", true},
+    {"error page", HttpResponse(404, "<html><body>Not Found</body></html>"), "0.0.0", false},
+    {"digits with an error status", HttpResponse(404, "4.0.0"), "4.0.0", true},
+    {"empty body", HttpResponse(200, ""), "0.0.0", false},
+    {"number beyond 32 bits", HttpResponse(200, "99999999999.0.0"), "2147483647.0.0", true},
+};
+
+class UpdateReply : public UpdateCheckFixture, public ::testing::WithParamInterface<Reply> {};
+
+TEST_P(UpdateReply, BackgroundCheckCountsOnlyANewerVersion) {
+  LoopbackHttpServer server(GetParam().response);
+  UseHost(server.HostAndPort());
+  int32_t counter = 7;
+  CheckForUpdateInBackground(3, 6, 4, &counter);
+  EXPECT_EQ(counter, GetParam().newer ? 8 : 7);
+  EXPECT_TRUE(user.boxes.empty());
+}
+
+TEST_P(UpdateReply, DialogShowsTheVersionAsRead) {
+  LoopbackHttpServer server(GetParam().response);
+  UseHost(server.HostAndPort());
+  ShowUpdateDialog(3, 6, 4);
+  const ShownBox box = OnlyBox();
+  if (GetParam().newer) {
+    EXPECT_EQ(box.caption, "Veltro 4 Update Availabe");
+    EXPECT_EQ(box.text, NewerText(GetParam().available));
+    EXPECT_EQ(box.type, kYesNo);
+  } else {
+    EXPECT_EQ(box.caption, "Veltro 4 is up to date");
+    EXPECT_EQ(box.text, UpToDateText(GetParam().available));
+    EXPECT_EQ(box.type, kOk);
+  }
+  EXPECT_TRUE(user.pages.empty());  // the user answered No
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateCheck, UpdateReply, ::testing::ValuesIn(kReplies));
+
+// How the exchange fails; every handle that was opened is closed again.
+struct NoAnswer {
+  const char* what;
+  const char* failingCall;  // nullptr: the server itself fails
+  bool refuse;              // without a failing call: refuse the connection, else accept and close
+  unsigned handlesClosed;   // per fetch
+};
+
+void PrintTo(const NoAnswer& failure, std::ostream* os) { *os << failure.what; }
+
+const NoAnswer kNoAnswers[] = {
+    {"connection refused", nullptr, true, 3},
+    {"closed without answering", nullptr, false, 3},
+    {"no session", "WinHttpOpen", false, 0},
+    {"no connection", "WinHttpConnect", false, 1},
+    {"no request", "WinHttpOpenRequest", false, 2},
+    {"send fails", "WinHttpSendRequest", false, 3},
+    {"receive fails", "WinHttpReceiveResponse", false, 3},
+};
+
+class UpdateNoAnswer : public UpdateCheckFixture, public ::testing::WithParamInterface<NoAnswer> {
+ protected:
+  // Runs `check` against a server that fails as the case says (or answers "4.0.0", newer, when
+  // a call is made to fail instead).
+  template <typename Check>
+  void Run(Check check) {
+    const NoAnswer& c = GetParam();
+    RefusingPort refusing;
+    LoopbackHttpServer server(c.refuse ? std::nullopt
+                              : c.failingCall ? std::optional<std::string>(HttpResponse(200, "4.0.0"))
+                                              : std::nullopt);
+    UseHost(c.refuse ? refusing.HostAndPort() : server.HostAndPort());
+    if (c.failingCall) {
+      ASSERT_EQ(CompatFailCall(c.failingCall, ERROR_WINHTTP_TIMEOUT, 0, -1), 0);
+    }
+    check();
+    EXPECT_EQ(CompatCallCount("WinHttpCloseHandle"), c.handlesClosed);
+  }
+};
+
+TEST_P(UpdateNoAnswer, BackgroundCheckLeavesTheCounter) {
+  int32_t counter = 3;
+  Run([&] { CheckForUpdateInBackground(3, 6, 4, &counter); });
+  EXPECT_EQ(counter, 3);
+  EXPECT_TRUE(user.boxes.empty());
+}
+
+TEST_P(UpdateNoAnswer, DialogSaysNoAnswerCame) {
+  Run([&] { ShowUpdateDialog(3, 6, 4); });
+  const ShownBox box = OnlyBox();
+  EXPECT_EQ(box.caption, "Veltro 4 Version Information");
+  EXPECT_EQ(box.text, NoAnswerText());
+  EXPECT_EQ(box.type, kOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateCheck, UpdateNoAnswer, ::testing::ValuesIn(kNoAnswers));
+
+// A response came, but its body could not be read: it reads as 0.0.0.
+TEST_F(UpdateCheck, UnreadableBodyReadsAsNothing) {
+  for (const char* call : {"WinHttpQueryDataAvailable", "WinHttpReadData"}) {
+    LoopbackHttpServer server(HttpResponse(200, "4.0.0"));
+    UseHost(server.HostAndPort());
+    CompatFailCall(call, ERROR_WINHTTP_CONNECTION_ERROR, 0, -1);
+    int32_t counter = 0;
+    CheckForUpdateInBackground(3, 6, 4, &counter);
+    EXPECT_EQ(counter, 0) << call;
+    user.boxes.clear();
+    ShowUpdateDialog(3, 6, 4);
+    EXPECT_EQ(OnlyBox().text, UpToDateText("0.0.0")) << call;
+    CompatClearFaults();
+  }
+}
+
+TEST_F(UpdateCheck, OnlyYesOpensThePortal) {
+  LoopbackHttpServer server(HttpResponse(200, "3.6.5"));
+  UseHost(server.HostAndPort());
+  user.answer = IDNO;
+  ShowUpdateDialog(3, 6, 4);
+  EXPECT_TRUE(user.pages.empty());
+
+  user.answer = IDYES;
+  ShowUpdateDialog(3, 6, 4);
+  ASSERT_EQ(user.pages.size(), 1u);
+  EXPECT_EQ(user.pages[0].operation, L"open");
+  EXPECT_EQ(user.pages[0].file, L"https://portal.kelda.test/get-updates");
+  EXPECT_FALSE(user.pages[0].parametersOrDirectory);
+  EXPECT_EQ(user.pages[0].show, SW_SHOWDEFAULT);
+}
+
+TEST_F(UpdateCheck, YesToAnUpToDateBoxOpensNothing) {
+  LoopbackHttpServer server(HttpResponse(200, "3.6.4"));
+  UseHost(server.HostAndPort());
+  user.answer = IDYES;
+  ShowUpdateDialog(3, 6, 4);
+  EXPECT_TRUE(user.pages.empty());
+}
+
+TEST_F(UpdateCheck, DialogLeavesTheProcessCounterAlone) {
+  LoopbackHttpServer server(HttpResponse(200, "9.0.0"));
+  UseHost(server.HostAndPort());
+  const int32_t before = UpdateCheckResult;
+  ShowUpdateDialog(3, 6, 4);
+  EXPECT_EQ(UpdateCheckResult, before);
+}
+
+TEST_F(UpdateCheck, EveryNewerResultAddsOne) {
+  LoopbackHttpServer server(HttpResponse(200, "3.6.5"));
+  UseHost(server.HostAndPort());
+  int32_t counter = 0;
+  CheckForUpdateInBackground(3, 6, 4, &counter);
+  CheckForUpdateInBackground(3, 6, 4, &counter);
+  EXPECT_EQ(counter, 2);
+}
+
+TEST_F(UpdateCheck, LongMessageIsCutToFitItsBuffer) {
+  const std::string page = "www.kelda.test/" + std::string(300, 'p');
+  portal.Set(("https://" + page).c_str());
+  UseHost(RefusingPort().HostAndPort());
+  ShowUpdateDialog(3, 6, 4);
+  EXPECT_EQ(OnlyBox().text, NoAnswerText(page).substr(0, 254));
+}
+
+TEST_F(UpdateCheck, PortalIsQuotedVerbatim) {
+  portal.Set("https://www.kelda.test/a%20b%s%n");
+  RefusingPort refusing;
+  UseHost(refusing.HostAndPort());
+  ShowUpdateDialog(3, 6, 4);
+  EXPECT_EQ(OnlyBox().text, NoAnswerText("www.kelda.test/a%20b%s%n"));
+}
+
+TEST_F(UpdateCheck, HostWithoutPortIsAskedOnPort80) {
+  LoopbackHttpServer server(HttpResponse(200, "3.6.5"), 80);
+  if (server.port() != 80) GTEST_SKIP() << "port 80 cannot be bound here";
+  UseHost("127.0.0.1");
+  int32_t counter = 0;
+  CheckForUpdateInBackground(3, 6, 4, &counter);
+  EXPECT_EQ(counter, 1);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_NE(server.Requests()[0].find("\r\nHost: 127.0.0.1\r\n"), std::string::npos);
+}
+
+TEST_F(UpdateCheck, MalformedHostSettingReadsAsNoAnswer) {
+  for (const char* setting : {"127.0.0.1:", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:http",
+                              ":8080", "127.0.0.1:123456"}) {
+    UseHost(setting);
+    user.boxes.clear();
+    ShowUpdateDialog(3, 6, 4);
+    EXPECT_EQ(OnlyBox().text, NoAnswerText()) << setting;
+  }
+  EXPECT_EQ(CompatCallCount("WinHttpOpen"), 0u);
+}
+
+}  // namespace
