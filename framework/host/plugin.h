@@ -48,6 +48,9 @@ struct PluginDescription {
   int32_t numParams;               // parameter count reported to the host
   RenderWorkerAeFunc renderWorkerAe;
   RenderWorkerGpuFunc renderWorkerGpu;
+  // Draws the plug-in's curve-graph control when the host asks the effect window for it
+  // (PF_Cmd_EVENT through HandleEvent); null in plug-ins without one.
+  PF_CmdHandlerWithExtra drawCurveGraph = nullptr;
 };
 
 extern const PluginDescription ThisPlugin;
