@@ -163,6 +163,7 @@ void RecordFailure(Transfer& t) {
     if (row.code != t.result) continue;
     error = row.error;
     phase = row.phase;
+    break;
   }
   if (t.result == CURLE_OPERATION_TIMEDOUT) {
     curl_off_t connectTime = 0;

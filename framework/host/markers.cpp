@@ -1,7 +1,9 @@
 #include "framework/host/markers.h"
 
-#include <shlobj.h>
+// The Windows headers need <windows.h> first.
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <cwchar>
 

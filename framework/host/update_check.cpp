@@ -1,7 +1,9 @@
 #include "framework/host/update_check.h"
 
-#include <shellapi.h>
+// The Windows headers need <windows.h> first.
 #include <windows.h>
+
+#include <shellapi.h>
 #include <winhttp.h>
 
 #include <cstdint>
