@@ -2,9 +2,11 @@
 // calls it, so a call blocks exactly as long as the Windows call would: sending until the
 // response's headers are in, reading until some of the body is.
 #include <curl/curl.h>
+#include <strings.h>
 #include <winhttp.h>
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <string>
