@@ -2,6 +2,7 @@
 // calls it, so a call blocks exactly as long as the Windows call would: sending until the
 // response's headers are in, reading until some of the body is.
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <strings.h>
 #include <winhttp.h>
 
@@ -88,19 +89,23 @@ struct InternetObject {
 };
 
 std::mutex gObjectsMutex;
-std::unordered_set<InternetObject*> gObjects;
+// Never destroyed: a detached update check may still be inside WinHTTP while the process exits.
+std::unordered_set<InternetObject*>& LiveObjects() {
+  static auto* objects = new std::unordered_set<InternetObject*>;
+  return *objects;
+}
 
 HINTERNET Register(std::unique_ptr<InternetObject> object) {
   std::lock_guard<std::mutex> lock(gObjectsMutex);
-  gObjects.insert(object.get());
+  LiveObjects().insert(object.get());
   return object.release();
 }
 
 // The live object behind a handle of the given kind; NULL with the last error set otherwise.
 InternetObject* Find(HINTERNET handle, Kind kind) {
   std::lock_guard<std::mutex> lock(gObjectsMutex);
-  auto it = gObjects.find(static_cast<InternetObject*>(handle));
-  if (it == gObjects.end()) {
+  auto it = LiveObjects().find(static_cast<InternetObject*>(handle));
+  if (it == LiveObjects().end()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -207,10 +212,15 @@ void Drive(Transfer& t, Condition enough) {
   }
 }
 
-bool StartTransfer(InternetObject& request) {
-  static std::once_flag curlInitialised;
-  std::call_once(curlInitialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// curl's global set-up is not thread-safe, and through OpenSSL it registers a clean-up that runs
+// at process exit while a detached update check may still be inside a transfer. Both are set up
+// once at load, and OpenSSL is told to leave the clean-up to the process's end.
+__attribute__((constructor)) void SetUpHttpAtLoad() {
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+}
 
+bool StartTransfer(InternetObject& request) {
   Transfer& t = request.transfer;
   t.easy = curl_easy_init();
   t.multi = curl_multi_init();
@@ -385,10 +395,10 @@ BOOL WinHttpCloseHandle(HINTERNET handle) {
   InternetObject* object;
   {
     std::lock_guard<std::mutex> lock(gObjectsMutex);
-    auto it = gObjects.find(static_cast<InternetObject*>(handle));
-    if (it == gObjects.end()) return FailWith(ERROR_INVALID_HANDLE);
+    auto it = LiveObjects().find(static_cast<InternetObject*>(handle));
+    if (it == LiveObjects().end()) return FailWith(ERROR_INVALID_HANDLE);
     object = *it;
-    gObjects.erase(it);
+    LiveObjects().erase(it);
   }
   FreeTransfer(object->transfer);
   delete object;
