@@ -150,6 +150,14 @@ void WINAPI LinkProgram(GLuint program) {
   deleteShader(extra);
 }
 
+// A framebuffer that the driver reports as unsupported, on demand.
+GLenum WINAPI CheckFramebufferStatus(GLenum target) {
+  static auto check = Real<GLenum (*)(GLenum)>("glCheckFramebufferStatusEXT");
+  const GLenum status = check(target);
+  return EnterCall("glCheckFramebufferStatusEXT") ? 0x8CDD /* GL_FRAMEBUFFER_UNSUPPORTED */
+                                                  : status;
+}
+
 // --- glGetString ----------------------------------------------------------------------------
 
 struct GlStrings {
@@ -288,6 +296,7 @@ PROC wglGetProcAddress(LPCSTR name) {
   if (std::strcmp(name, "wglCreateContextAttribsARB") == 0) return AsProc(CreateContextAttribs);
   if (std::strcmp(name, "glCompileShader") == 0) return AsProc(CompileShader);
   if (std::strcmp(name, "glLinkProgram") == 0) return AsProc(LinkProgram);
+  if (std::strcmp(name, "glCheckFramebufferStatusEXT") == 0) return AsProc(CheckFramebufferStatus);
   return AsProc(eglGetProcAddress(name));
 }
 

@@ -8,8 +8,9 @@
 // Shader builds fail for real: CompatFailCall("glCompileShader:vertex" or
 // "glCompileShader:fragment", ...) makes the chosen compiles of that stage compile a text with an
 // error in it, and CompatFailCall("glLinkProgram", ...) makes the chosen links fail with a
-// duplicate entry point, so the driver itself reports the failure and its log. The error value
-// is not used by these three.
+// duplicate entry point, so the driver itself reports the failure and its log.
+// CompatFailCall("glCheckFramebufferStatusEXT", ...) makes the chosen status checks answer
+// GL_FRAMEBUFFER_UNSUPPORTED. The error value is not used by these four.
 #pragma once
 
 #include <windows.h>

@@ -47,6 +47,7 @@ constexpr CallRow kCalls[] = {
     {"glCompileShader:vertex", true},
     {"glCompileShader:fragment", true},
     {"glLinkProgram", true},
+    {"glCheckFramebufferStatusEXT", true},
 };
 
 struct CallState {

@@ -9,6 +9,7 @@ void InstallSuites() {
   RegisterParamUtilsSuite();
   RegisterTransitionSuite();
   RegisterMemoryManagerSuite();
+  RegisterVideoSegmentSuite();
 }
 
 }  // namespace host

@@ -17,6 +17,7 @@ void RegisterAppInfoSuite();
 void RegisterParamUtilsSuite();
 void RegisterTransitionSuite();
 void RegisterMemoryManagerSuite();
+void RegisterVideoSegmentSuite();
 
 // The pixel format the host answers for a world it handed to a plug-in ('badf' when unknown).
 void SetWorldPixelFormat(const PF_LayerDef* world, PrPixelFormat format);
