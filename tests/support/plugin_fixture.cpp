@@ -1,5 +1,7 @@
 #include "tests/support/plugin_fixture.h"
 
+#include <compat_control.h>
+
 namespace testing_support {
 
 std::string PluginPath(const std::string& matchName) {
@@ -8,6 +10,7 @@ std::string PluginPath(const std::string& matchName) {
 
 LoadedEffect::LoadedEffect(const std::string& matchName) {
   host::ResetHost();
+  CompatReset();
   std::string error;
   if (!host::LoadPlugin(PluginPath(matchName), &plugin, &error))
     ADD_FAILURE() << "cannot load " << matchName << ": " << error;

@@ -13,8 +13,8 @@ namespace testing_support {
 // The library of `matchName` (e.g. "AE_Kelda_Warp") in this build's plug-in folder.
 std::string PluginPath(const std::string& matchName);
 
-// One loaded plug-in with one effect instance. The host is reset first, so switches set by an
-// earlier test of the same process do not leak in.
+// One loaded plug-in with one effect instance. The host and the Win32 subset are reset first, so
+// switches set by an earlier test of the same process do not leak in.
 struct LoadedEffect {
   explicit LoadedEffect(const std::string& matchName);
   ~LoadedEffect();
