@@ -11,8 +11,9 @@ namespace {
 
 void PrintUiUpdates(const host::EffectInstance& instance, size_t from) {
   for (size_t i = from; i < instance.uiUpdates.size(); ++i) {
-    const host::UiUpdate& u = instance.uiUpdates[i];
-    std::printf("  host control updated: %s\n", host::DescribeParam(u.index, u.def).c_str());
+    PF_ParamDef shown = instance.uiUpdates[i].def;
+    shown.uu.id = instance.uiUpdates[i].index;  // the update carries change flags in the id's place
+    std::printf("  host control updated: %s\n", host::DescribeParam(shown.uu.id, shown).c_str());
   }
   if (instance.outData.out_flags & PF_OutFlag_REFRESH_UI) std::printf("  host redraws the panel\n");
 }

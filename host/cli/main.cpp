@@ -21,6 +21,7 @@ const Command kCommands[] = {
     {"info", "info <plugin>                     PiPL and parameters", cli::CommandInfo},
     {"set", "set <plugin> <name>=<value>...    change parameters as a user does", cli::CommandSet},
     {"press", "press <plugin> <button>           press a button", cli::CommandPress},
+    {"dialog", "dialog <plugin> [--yes|--no]      the effect's dialog; answer Yes or No", cli::CommandDialog},
     {"render", "render <plugin> [options] [<name>=<value>...]   render frames (render --help)",
      cli::CommandRender},
 };
