@@ -3,6 +3,8 @@
 #include "effects/warp/warp_params.h"
 #include "framework/host/collection.h"
 #include "framework/host/entry.h"
+#include "framework/timing/curve_graph.h"
+#include "framework/timing/event.h"
 
 namespace {
 
@@ -12,6 +14,16 @@ constexpr EffectCommand kWarpCommands[] = {
     {PF_Cmd_DO_DIALOG, DoDialog, nullptr},
     {PF_Cmd_USER_CHANGED_PARAM, nullptr, WarpUserChangedParam},
     {PF_Cmd_UPDATE_PARAMS_UI, WarpUpdateParamsUi, nullptr},
+    {PF_Cmd_EVENT, nullptr, HandleEvent},
+};
+
+// The rows the Curve Graph control draws from.
+constexpr SelectedCurveRows kWarpCurveRows = {
+    WarpType,
+    WarpBounces, WarpInitialVelocity, WarpElasticity,
+    WarpFrequency, WarpAmplitude, WarpDecay, WarpPreventUndershoot,
+    WarpEaseIn, WarpEaseOut,
+    WarpDissolveTime, WarpDissolveCenter,
 };
 
 }  // namespace
@@ -30,4 +42,5 @@ const PluginDescription ThisPlugin = {
     WarpNumParams,
     nullptr,
     nullptr,
+    DrawCurveGraph<kWarpCurveRows>,
 };
