@@ -34,6 +34,7 @@ int CommandList(const Args& args);
 int CommandInfo(const Args& args);
 int CommandSet(const Args& args);
 int CommandPress(const Args& args);
+int CommandGraph(const Args& args);
 int CommandDialog(const Args& args);
 int CommandRender(const Args& args);
 

@@ -21,6 +21,8 @@ const Command kCommands[] = {
     {"info", "info <plugin>                     PiPL and parameters", cli::CommandInfo},
     {"set", "set <plugin> <name>=<value>...    change parameters as a user does", cli::CommandSet},
     {"press", "press <plugin> <button>           press a button", cli::CommandPress},
+    {"graph", "graph <plugin> [<name>=<value>...] -o out.png   draw its curve graph (graph --help)",
+     cli::CommandGraph},
     {"dialog", "dialog <plugin> [--yes|--no]      the effect's dialog; answer Yes or No", cli::CommandDialog},
     {"render", "render <plugin> [options] [<name>=<value>...]   render frames (render --help)",
      cli::CommandRender},

@@ -9,6 +9,9 @@ void InstallSuites() {
   RegisterParamUtilsSuite();
   RegisterTransitionSuite();
   RegisterMemoryManagerSuite();
+  RegisterDrawbotSuites();
+  RegisterCustomUiSuite();
+  RegisterAppSuite();
   RegisterVideoSegmentSuite();
 }
 

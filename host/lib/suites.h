@@ -17,6 +17,9 @@ void RegisterAppInfoSuite();
 void RegisterParamUtilsSuite();
 void RegisterTransitionSuite();
 void RegisterMemoryManagerSuite();
+void RegisterDrawbotSuites();
+void RegisterCustomUiSuite();
+void RegisterAppSuite();
 void RegisterVideoSegmentSuite();
 
 // The pixel format the host answers for a world it handed to a plug-in ('badf' when unknown).
