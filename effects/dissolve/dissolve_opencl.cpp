@@ -53,6 +53,7 @@ bool DissolveBindOpenCl(const char* library, DissolveOpenClApi* api) {
                         Bind(handle, "clCreateProgramWithSource", &bound.CreateProgramWithSource) &&
                         Bind(handle, "clBuildProgram", &bound.BuildProgram) &&
                         Bind(handle, "clCreateKernel", &bound.CreateKernel) &&
+                        Bind(handle, "clReleaseProgram", &bound.ReleaseProgram) &&
                         Bind(handle, "clSetKernelArg", &bound.SetKernelArg) &&
                         Bind(handle, "clEnqueueNDRangeKernel", &bound.EnqueueNDRangeKernel);
   if (complete) *api = bound;
@@ -83,8 +84,9 @@ cl_int DissolveCreateOpenClKernel(const DissolveOpenClApi& cl, cl_context contex
   const cl_program program = cl.CreateProgramWithSource(context, 1, &text, nullptr, &status);
   if (status != CL_SUCCESS) return status;
   status = cl.BuildProgram(program, 1, &device, kDissolveOpenClBuildOptions, nullptr, nullptr);
-  if (status != CL_SUCCESS) return status;
-  *kernel = cl.CreateKernel(program, "CrossDissolveKernel", &status);
+  if (status == CL_SUCCESS) *kernel = cl.CreateKernel(program, "CrossDissolveKernel", &status);
+  // A kernel holds its own reference to the program; without one the program is of no use.
+  cl.ReleaseProgram(program);
   return status;
 }
 

@@ -15,6 +15,7 @@ struct DissolveOpenClApi {
   decltype(&clCreateProgramWithSource) CreateProgramWithSource;
   decltype(&clBuildProgram) BuildProgram;
   decltype(&clCreateKernel) CreateKernel;
+  decltype(&clReleaseProgram) ReleaseProgram;
   decltype(&clSetKernelArg) SetKernelArg;
   decltype(&clEnqueueNDRangeKernel) EnqueueNDRangeKernel;
 };
@@ -36,7 +37,7 @@ extern const char* const kDissolveOpenClBuildOptions;
 
 // Builds "CrossDissolveKernel" from the stored source for one device of a context. Returns 0,
 // or the first failing OpenCL status (CL_OUT_OF_HOST_MEMORY when there is no memory for the
-// source). Like every kernel the plug-in makes, its program is kept for the process.
+// source). The kernel keeps its program alive; a failed build leaves nothing behind.
 cl_int DissolveCreateOpenClKernel(const DissolveOpenClApi& cl, cl_context context,
                                   cl_device_id device, cl_kernel* kernel);
 
