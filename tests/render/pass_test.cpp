@@ -1,0 +1,213 @@
+// The shader-pass protocol on the framework's passes: build, draw and destroy, their failure
+// codes, the GL state they leave, and the uniforms they set.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compat_control.h"
+#include "framework/render/passes.h"
+#include "framework/render/textures.h"
+#include "tests/render/gl_fixture.h"
+
+namespace {
+
+class PassTest : public GlTest {
+ protected:
+  // A w x h RGBA32F texture holding `rgba` (rows in GL order).
+  uint32_t Source(int32_t w, int32_t h, const std::vector<float>& rgba) {
+    uint32_t t = 0;
+    CreateTexture(slots, 0, &t, w, h, GL_RGBA32F, rgba.data(), w * 16, GL_NEAREST, GL_NEAREST,
+                  GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    textures.push_back(t);
+    return t;
+  }
+  ShaderProgramRecord& Record(int index) { return slots[0].records[index]; }
+};
+
+// Distinct values in every row and channel, so any flip or mix-up shows.
+std::vector<float> Ramp(int32_t w, int32_t h, float scale = 1.0f) {
+  std::vector<float> v(size_t(w) * h * 4);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = scale * float(i) / float(v.size());
+  return v;
+}
+
+TEST_F(PassTest, CopyReproducesTheSourceWithoutFlip) {
+  const std::vector<float> ramp = Ramp(7, 5);
+  const uint32_t source = Source(7, 5, ramp);
+  const uint32_t target = FloatTarget(7, 5);
+  // Build and draw in one call.
+  ASSERT_EQ(CopyPass(slots, 0, &Record(4), PassBuild | PassDraw, source, target, 7, 5), 0);
+  EXPECT_EQ(ReadRgba(7, 5), ramp);
+  glEnable(GL_DEPTH_TEST);
+  EXPECT_EQ(CopyPass(slots, 0, &Record(4), PassDraw, source, target, 7, 5), 0);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(PassTest, FlagsZeroDoesNothing) {
+  const uint32_t source = Source(4, 4, Ramp(4, 4));
+  FloatTarget(4, 4);
+  glClearColor(0.25f, 0.25f, 0.25f, 0.25f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(CopyPass(slots, 0, &Record(4), 0, source, 0, 4, 4), 0);
+  EXPECT_EQ(Record(4).program, 0u);
+  EXPECT_EQ(ReadRgba(4, 4), std::vector<float>(4 * 4 * 4, 0.25f));
+}
+
+TEST_F(PassTest, InputPrepassesKeepThePicture) {
+  const std::vector<float> ramp = Ramp(9, 4);
+  const uint32_t source = Source(9, 4, ramp);
+  const uint32_t target = FloatTarget(9, 4);
+  ASSERT_EQ(InputPrepass(slots, 0, &Record(3), PassBuild, 0, 0, 0, 0), 0);
+  ASSERT_EQ(InputPrepassWithRatio(slots, 0, &Record(5), PassBuild, 0, 0, 0, 0, 0, 0), 0);
+  glEnable(GL_BLEND);  // left as the caller set it; the default blend function copies
+  glEnable(GL_DEPTH_TEST);
+  EXPECT_EQ(InputPrepass(slots, 0, &Record(3), PassDraw, source, target, 9, 4), 0);
+  EXPECT_EQ(ReadRgba(9, 4), ramp);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  EXPECT_EQ(InputPrepassWithRatio(slots, 0, &Record(5), PassDraw, source, target, 9, 4, 0.3f, 2.0f),
+            0);
+  EXPECT_EQ(ReadRgba(9, 4), ramp);
+}
+
+TEST_F(PassTest, MotionBlurResolveDividesBySampleCount) {
+  std::vector<float> sum = Ramp(6, 3, 8.0f);
+  const uint32_t source = Source(6, 3, sum);
+  const uint32_t target = FloatTarget(6, 3);
+  ASSERT_EQ(MotionBlurResolvePass(slots, 0, &Record(7), PassBuild, 0, 0, 0, 0, 0, 0, 0), 0);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  EXPECT_EQ(MotionBlurResolvePass(slots, 0, &Record(7), PassDraw, source, target, 6, 3, 0.5f, 1.0f,
+                                  8.0f),
+            0);
+  const std::vector<float> mean = ReadRgba(6, 3);
+  for (size_t i = 0; i < mean.size(); ++i) EXPECT_FLOAT_EQ(mean[i], sum[i] / 8.0f) << i;
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(PassTest, ClearTargetClearsToTransparentBlack) {
+  const uint32_t target = FloatTarget(3, 3);
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  EXPECT_EQ(ClearTargetPass(slots, 0, target, 3, 3), 0);
+  EXPECT_EQ(ReadRgba(3, 3), std::vector<float>(3 * 3 * 4, 0.0f));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(PassTest, DestroyDeletesShadersAndProgram) {
+  ASSERT_EQ(CopyPass(slots, 0, &Record(4), PassBuild, 0, 0, 0, 0), 0);
+  const ShaderProgramRecord built = Record(4);
+  EXPECT_EQ(built.status, 1);
+  EXPECT_EQ(CopyPass(slots, 0, &Record(4), PassDestroy, 0, 0, 0, 0), 0);
+  const GlFunctionTable& gl = slots[0].functions;
+  EXPECT_FALSE(gl.glIsProgram(built.program));
+  EXPECT_FALSE(gl.glIsShader(built.vertexShader));
+  EXPECT_FALSE(gl.glIsShader(built.fragmentShader));
+  EXPECT_EQ(Record(4).program, built.program);  // the ids stay in the record
+}
+
+// --- Build failures: every framework pass, each of its three driver failures -----------------
+
+struct BuildCase {
+  const char* pass;
+  PassBuildFunction build;
+  RenderErrorCode base;
+};
+
+const BuildCase kPasses[] = {
+    {"MotionBlurResolvePass", BuildProgramOf<MotionBlurResolvePass>, 400830},
+    {"InputPrepassWithRatio", BuildProgramOf<InputPrepassWithRatio>, 400850},
+    {"CopyPass", BuildProgramOf<CopyPass>, 400960},
+    {"InputPrepass", BuildProgramOf<InputPrepass>, 400980},
+};
+
+class PassBuildFailureTest : public PassTest, public testing::WithParamInterface<BuildCase> {};
+
+TEST_P(PassBuildFailureTest, VertexCompileFailureIsBasePlusZero) {
+  CompatFailCall("glCompileShader:vertex", 1, 0, 1);
+  EXPECT_EQ(GetParam().build(slots, 0, &Record(2)), GetParam().base + 0);
+  EXPECT_EQ(Record(2).program, 0u);  // returned before the program was made
+  EXPECT_NE(Record(2).log[0], 0);    // the driver's log of the failed shader
+}
+
+TEST_P(PassBuildFailureTest, FragmentCompileFailureIsBasePlusOne) {
+  CompatFailCall("glCompileShader:fragment", 1, 0, 1);
+  EXPECT_EQ(GetParam().build(slots, 0, &Record(2)), GetParam().base + 1);
+  EXPECT_EQ(Record(2).program, 0u);
+}
+
+TEST_P(PassBuildFailureTest, LinkFailureIsBasePlusTwo) {
+  CompatFailCall("glLinkProgram", 1, 0, 1);
+  EXPECT_EQ(GetParam().build(slots, 0, &Record(2)), GetParam().base + 2);
+  EXPECT_NE(Record(2).program, 0u);
+  EXPECT_NE(Record(2).status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameworkPasses, PassBuildFailureTest, testing::ValuesIn(kPasses),
+                         [](const auto& info) { return std::string(info.param.pass); });
+
+// --- Uniforms -----------------------------------------------------------------------------
+
+// Records the uniform calls a pass makes through the slot's table.
+struct UniformLog {
+  static std::vector<std::string> lookups;
+  static std::vector<std::vector<float>> values2f;
+  static PFNGLGETUNIFORMLOCATIONPROC realLookup;
+  static PFNGLUNIFORM2FPROC realUniform2f;
+  static GLint APIENTRY Lookup(GLuint program, const GLchar* name) {
+    lookups.push_back(name);
+    return realLookup(program, name);
+  }
+  static void APIENTRY Uniform2f(GLint location, GLfloat x, GLfloat y) {
+    values2f.push_back({x, y});
+    realUniform2f(location, x, y);
+  }
+};
+std::vector<std::string> UniformLog::lookups;
+std::vector<std::vector<float>> UniformLog::values2f;
+PFNGLGETUNIFORMLOCATIONPROC UniformLog::realLookup;
+PFNGLUNIFORM2FPROC UniformLog::realUniform2f;
+
+TEST_F(PassTest, PrepassLooksUpNeighbourOffsetsOnEveryDrawAndCachesTheRest) {
+  GlFunctionTable& gl = slots[0].functions;
+  UniformLog::realLookup = gl.glGetUniformLocation;
+  UniformLog::realUniform2f = gl.glUniform2f;
+  gl.glGetUniformLocation = UniformLog::Lookup;
+  gl.glUniform2f = UniformLog::Uniform2f;
+  const uint32_t source = Source(1920, 2, Ramp(1920, 2));
+  const uint32_t target = FloatTarget(1920, 1080);
+  ASSERT_EQ(InputPrepass(slots, 0, &Record(3), PassBuild, 0, 0, 0, 0), 0);
+
+  for (int draw = 0; draw < 2; ++draw) {
+    UniformLog::lookups.clear();
+    UniformLog::values2f.clear();
+    InputPrepass(slots, 0, &Record(3), PassDraw, source, target, 1920, 1080);
+    int offsets = 0, tex0 = 0, resolution = 0;
+    for (const std::string& name : UniformLog::lookups) {
+      offsets += name.rfind("addcoord", 0) == 0;
+      tex0 += name == "tex0";
+      resolution += name == "resolution";
+    }
+    EXPECT_EQ(offsets, 9) << "draw " << draw;
+    // The shader reads no `resolution`: its location stays -1 and is asked for again.
+    EXPECT_EQ(resolution, 1) << "draw " << draw;
+    if (draw == 1) EXPECT_EQ(tex0, 0) << "a found location is kept";
+  }
+  // resolution, then addcoord1 .. addcoord9.
+  ASSERT_EQ(UniformLog::values2f.size(), 10u);
+  EXPECT_EQ(UniformLog::values2f[0], (std::vector<float>{1920.0f, 1080.0f}));
+  const float dx = float(1.0 / 1920.0), dy = float(1.0 / 1080.0);
+  const std::vector<std::vector<float>> offsets = {{0, 0},  {dx, dy},  {dx, 0},  {dx, -dy}, {0, dy},
+                                                   {0, -dy}, {-dx, dy}, {-dx, 0}, {-dx, -dy}};
+  for (size_t i = 0; i < offsets.size(); ++i)
+    EXPECT_EQ(UniformLog::values2f[i + 1], offsets[i]) << "addcoord" << i + 1;
+}
+
+}  // namespace
