@@ -32,11 +32,14 @@ bool WorldCoversOutput(const PF_LayerDef& world, int32_t width, int32_t height,
 }
 
 // Describes a frame by its lowest-addressed row and positive row bytes: a world whose rows run
-// upwards in memory starts at its last row. The pointer is computed in 64 bits.
-void RowsUpward(void*& data, int32_t& rowBytes, int32_t height) {
-  if (rowBytes >= 0) return;
+// upwards in memory starts at its last row. The pointer is computed in 64 bits. false for row
+// bytes whose size has no positive 32-bit value: such a frame is not described at all.
+bool RowsUpward(void*& data, int32_t& rowBytes, int32_t height) {
+  if (rowBytes == INT32_MIN) return false;
+  if (rowBytes >= 0) return true;
   data = static_cast<char*>(data) + int64_t(height - 1) * rowBytes;
-  rowBytes = rowBytes == INT32_MIN ? INT32_MAX : -rowBytes;
+  rowBytes = -rowBytes;
+  return true;
 }
 
 // A blank world of the output's size that stands in for an empty one, so that the worker always
@@ -249,7 +252,9 @@ PF_Err RenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params
     job.flags |= MissingA;
   if (!(flags & MissingB) && !WorldCoversOutput(clipB, width, height, pixelFormat))
     job.flags |= MissingB;
-  RowsUpward(job.dataOut, job.rowBytesOut, height);
+  // An output that cannot be described is left untouched by the worker; such a clip was
+  // already found not to cover the output.
+  if (!RowsUpward(job.dataOut, job.rowBytesOut, height)) job.dataOut = nullptr;
   RowsUpward(job.dataA, job.rowBytesA, height);
   RowsUpward(job.dataB, job.rowBytesB, height);
 
