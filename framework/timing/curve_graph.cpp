@@ -20,22 +20,25 @@ PF_Err MissingUtilitySuite(const PF_InData* in_data, PF_OutData* out_data) {
   return PF_Err_BAD_CALLBACK_PARAM;
 }
 
+// Every Drawbot suite is used in its first version.
+constexpr int32_t kDrawbotSuiteVersion = 1;
+
 // The Drawbot suites stay acquired for the whole event and are released by EndCurveGraph, which
 // keeps the release's error; AcquiredSuite would drop it.
 template <typename Suite>
 PF_Err AcquireDrawbotSuite(CurveGraphCanvas* canvas, const PF_InData* in_data,
                            PF_OutData* out_data, const char* name, const Suite** suite) {
   const void* acquired = nullptr;
-  if (!canvas->basic || canvas->basic->AcquireSuite(name, 1, &acquired) != 0 || !acquired)
+  if (!canvas->basic || canvas->basic->AcquireSuite(name, kDrawbotSuiteVersion, &acquired) != 0 ||
+      !acquired)
     return MissingUtilitySuite(in_data, out_data);
   *suite = static_cast<const Suite*>(acquired);
   return PF_Err_NONE;
 }
 
-template <typename Suite>
-void ReleaseDrawbotSuite(CurveGraphCanvas* canvas, const char* name, const Suite* suite) {
+void ReleaseDrawbotSuite(CurveGraphCanvas* canvas, const char* name, const void* suite) {
   if (!suite) return;
-  PF_Err err = canvas->basic->ReleaseSuite(name, 1);
+  PF_Err err = canvas->basic->ReleaseSuite(name, kDrawbotSuiteVersion);
   if (!canvas->err) canvas->err = err;
 }
 
@@ -64,8 +67,8 @@ bool HostIsVersion11_0(const PF_InData* in_data, PF_OutData* out_data) {
   return version.major == 11 && version.minor == 0;
 }
 
-// Host 11.0 answers a panel colour that is not the one its panels show; this maps the answer
-// onto the shown colour (the constants are the floats nearest the host's own values).
+// The background that host 11.0 gets instead of its panel colour. The constants are single
+// precision, as the products and sums are.
 float MapPanelChannelForHost11_0(float c) {
   return (c - 0.14999619126319885f) / 0.20001526176929474f * 0.023318413645029068f +
          c * 0.73335200548172f;
@@ -141,7 +144,8 @@ DRAWBOT_PenRef NewGraphPen(CurveGraphCanvas& canvas, const CurveGraphPen& pen) {
 
 void PaintGraphBox(CurveGraphCanvas& canvas) {
   const DRAWBOT_RectF32 box = {0, 0, kCurveGraphWidth, kCurveGraphHeight};
-  if (!canvas.err) canvas.err = canvas.surfaceSuite->PaintRect(canvas.surface, &canvas.background, &box);
+  if (!canvas.err)
+    canvas.err = canvas.surfaceSuite->PaintRect(canvas.surface, &canvas.background, &box);
 }
 
 void StrokeGraphPath(CurveGraphCanvas& canvas, DRAWBOT_PathRef path, DRAWBOT_PenRef pen) {
@@ -193,7 +197,9 @@ float Percent(PF_ParamDef* params[], int32_t index) {
   return float(params[index]->u.fs_d.value / 100);
 }
 
-float RoundHalfAwayFromZero(double v) { return float(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5)); }
+float RoundHalfAwayFromZero(double v) {
+  return float(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
+}
 
 // The curve is drawn as the user's values shape it: the bounce height itself, falling from 1
 // to 0, where the warp uses 1 minus it.

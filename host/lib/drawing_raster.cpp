@@ -107,7 +107,8 @@ RgbaPicture RasteriseDrawing(const Drawing& drawing, int width, int height, floa
   for (size_t i = 0; i < count; ++i) {
     const float* p = &c.rgba[i * 4];
     const float alpha = p[3];
-    for (int ch = 0; ch < 3; ++ch) picture.pixels[i * 4 + ch] = ToByte(alpha > 0 ? p[ch] / alpha : 0);
+    for (int ch = 0; ch < 3; ++ch)
+      picture.pixels[i * 4 + ch] = ToByte(alpha > 0 ? p[ch] / alpha : 0);
     picture.pixels[i * 4 + 3] = ToByte(alpha);
   }
   return picture;

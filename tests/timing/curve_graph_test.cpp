@@ -228,7 +228,8 @@ struct VersionCase {
 };
 
 TEST_F(CurveGraphTest, OnlyHostVersion11_0MapsThePanelColour) {
-  const VersionCase cases[] = {{{11, 0}, true}, {{11, 1}, false}, {{12, 0}, false}, {{10, 0}, false}};
+  const VersionCase cases[] = {
+      {{11, 0}, true}, {{11, 1}, false}, {{12, 0}, false}, {{10, 0}, false}};
   CustomUiEvent event;
   event.panel = {0x2000, 0x6000, 0xF000};
   const uint16_t panel[3] = {event.panel.red, event.panel.green, event.panel.blue};

@@ -45,8 +45,8 @@ TEST(DrawingRaster, LinesCoverThePenWidthWithAntiAliasedEdges) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const host::RgbaPicture p = host::RasteriseDrawing(HorizontalLine(c.y, c.width), 20, int(8 / c.scale),
-                                                       c.scale, kBlack);
+    const host::RgbaPicture p = host::RasteriseDrawing(HorizontalLine(c.y, c.width), 20,
+                                                       int(8 / c.scale), c.scale, kBlack);
     ASSERT_EQ(p.height, 8);
     EXPECT_EQ(Column(p), c.column);
     EXPECT_EQ(p.At(10, 0)[3], 255);
