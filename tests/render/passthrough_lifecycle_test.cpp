@@ -9,6 +9,13 @@
 
 namespace {
 
+// The address sanitizer keeps freed memory in quarantine, so resident memory grows by design.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 int ThreadCount() {
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
@@ -69,7 +76,7 @@ TEST_F(PassThroughTest, HundredsOfFramesLeakNothing) {
   EXPECT_EQ(live.glContexts, 1u);
   // A frame's objects are all released: 300 more frames may not grow the process by a frame's
   // worth of textures each (a 96 x 54 half-float texture is 40 KiB).
-  EXPECT_LT(ResidentKiB() - rss, 2048) << "KiB grown over 300 frames";
+  if (!kAddressSanitizer) EXPECT_LT(ResidentKiB() - rss, 2048) << "KiB grown over 300 frames";
   ASSERT_EQ(Setdown(), PF_Err_NONE);
   const CompatWindowObjects after = CompatCountWindowObjects();
   EXPECT_EQ(after.windows + after.deviceContexts + after.glContexts, 0u);
