@@ -6,8 +6,8 @@
 // Frames are BGRA: x blue, y green, z red, w alpha, in memory order.
 //
 // The HSV steps are templates over a math policy `M` (a lane type M::F with Splat, Select,
-// Floor and Pow), so that the CPU renderer can run them on several pixels at once while the
-// kernel and the Part-named scalar functions run them on one float.
+// Max, Min, Floor and Pow), so that the CPU renderer can run them on several pixels at once while the
+// kernel and the scalar functions run them on one float.
 #pragma once
 
 #include <math.h>
@@ -48,6 +48,9 @@ struct DissolveScalarMath {
   using F = float;
   static DISSOLVE_HD F Splat(float v) { return v; }
   static DISSOLVE_HD F Select(bool mask, F a, F b) { return mask ? a : b; }
+  // a > b ? a : b and a < b ? a : b, NaNs and signed zeros included.
+  static DISSOLVE_HD F Max(F a, F b) { return a > b ? a : b; }
+  static DISSOLVE_HD F Min(F a, F b) { return a < b ? a : b; }
   static DISSOLVE_HD F Floor(F v) { return floorf(v); }
   static DISSOLVE_HD F Pow(F v, float e) { return powf(v, e); }
 };
@@ -61,16 +64,17 @@ DISSOLVE_HD DissolveHsvOf<typename M::F> DissolveHsvFromRgb(typename M::F r, typ
                                                             typename M::F b) {
   using F = typename M::F;
   const F zero = M::Splat(0.0f);
-  const F maxRg = M::Select(r > g, r, g);
-  const F v = M::Select(maxRg > b, maxRg, b);
-  const F minRg = M::Select(r < g, r, g);
-  const F d = v - M::Select(minRg < b, minRg, b);
+  const F v = M::Max(M::Max(r, g), b);
+  const F d = v - M::Min(M::Min(r, g), b);
   const F s = M::Select(v == zero, zero, d / v);
 
-  const F fromRed = (g - b) * 60.0f / d;
-  const F fromGreen = ((b - r) / d + 2.0f) * 60.0f;
-  const F fromBlue = ((r - g) / d + 4.0f) * 60.0f;
-  F h = M::Select(v == r, fromRed, M::Select(v == g, fromGreen, fromBlue));
+  // Red's hue is (g - b) * 60 / d; green's ((b - r) / d + 2) * 60 and blue's
+  // ((r - g) / d + 4) * 60. The dividend is chosen first, so one division serves all three.
+  const auto isRed = v == r, isGreen = v == g;
+  const F dividend = M::Select(isRed, (g - b) * 60.0f, M::Select(isGreen, b - r, r - g));
+  const F quotient = dividend / d;
+  const F offset = M::Select(isGreen, M::Splat(2.0f), M::Splat(4.0f));
+  F h = M::Select(isRed, quotient, (quotient + offset) * 60.0f);
   h = M::Select(h < zero, h + 360.0f, h);
   // Also covers v == 0, where s is 0.
   h = M::Select(s < kDissolveGreySaturation, zero, h);
@@ -105,10 +109,10 @@ DISSOLVE_HD void DissolveRaiseValue(typename M::F& r, typename M::F& g, typename
   DissolveRgbFromHsv<M>(hsv, r, g, b);
 }
 
+// Clamped to [0, 1]; a NaN stays a NaN.
 template <class M>
 DISSOLVE_HD typename M::F DissolveClampUnit(typename M::F c) {
-  return M::Select(c < M::Splat(0.0f), M::Splat(0.0f),
-                   M::Select(c > M::Splat(1.0f), M::Splat(1.0f), c));
+  return M::Min(M::Splat(1.0f), M::Max(M::Splat(0.0f), c));
 }
 
 // --- The CPU renderer's Film --------------------------------------------------------------------
