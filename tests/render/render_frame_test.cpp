@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -19,11 +20,13 @@ namespace {
 // What the worker of this test's plug-in saw.
 int workerRuns = 0;
 MyThreadInData seen{};
+std::thread::id workerThread;
 
 int RecordingWorker(MyThreadInData* job, int) {
   if (!job) return 0;
   ++workerRuns;
   seen = *job;
+  workerThread = std::this_thread::get_id();
   return 0;
 }
 
@@ -134,6 +137,7 @@ TEST_F(RenderFrameTest, FieldRenderingHalvesThePixelAspect) {
 TEST_F(RenderFrameTest, JobDescribesTheThreeFrames) {
   ASSERT_EQ(Render(), PF_Err_NONE);
   EXPECT_EQ(workerRuns, 1);
+  EXPECT_NE(workerThread, std::this_thread::get_id()) << "the worker runs on a thread of its own";
   EXPECT_EQ(seen.dataA, clipA.def.data);
   EXPECT_EQ(seen.dataB, clipB.def.data);
   EXPECT_EQ(seen.dataOut, output.def.data);

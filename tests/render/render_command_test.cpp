@@ -1,0 +1,63 @@
+// The command-line host's render command on the pass-through plug-in: it shows clip A, so the
+// files it writes hold the built-in sample clip A, in PNG for 8-bit and EXR for float frames.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/lib/frame_files.h"
+
+namespace {
+
+std::string RunRender(const std::string& arguments) {
+  const std::string command = std::string(KELDA_HOST_BIN) + " render " +
+                              KELDA_PLUGIN_DIR "/AE_Kelda_Passthrough.so " + arguments +
+                              " 2>&1";
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    if (pclose(pipe) != 0) output += "(failed)";
+  }
+  return output;
+}
+
+struct FileCase {
+  const char* options;
+  const char* file;
+  PrPixelFormat format;
+};
+
+TEST(RenderCommandTest, WritesTheSampleClipThroughThePlugin) {
+  const std::string dir = testing::TempDir();
+  const FileCase cases[] = {{"", "frame.png", PrPixelFormat_BGRA_4444_8u},
+                            {"--float", "frame.exr", PrPixelFormat_BGRA_4444_32f}};
+  for (const FileCase& c : cases) {
+    const std::string path = dir + c.file;
+    const std::string log =
+        RunRender(std::string(c.options) + " --size 48x27 --progress 0.25 \"Input Filter=Nearest\" --out " + path);
+    EXPECT_NE(log.find("[1/1] progress 0.2500: " + path), std::string::npos) << log;
+    host::World written, sample;
+    std::string error;
+    ASSERT_TRUE(host::ReadFrameFile(path, c.format, &written, &error)) << error;
+    host::MakeWorld(&sample, 48, 27, c.format);
+    host::FillSampleFrame(&sample, 0);
+    EXPECT_EQ(written.memory, sample.memory) << c.file;
+  }
+}
+
+TEST(RenderCommandTest, NumbersTheFramesOfASequence) {
+  const std::string base = testing::TempDir() + "seq.png";
+  const std::string log = RunRender("--size 16x8 --frames 3 --out " + base);
+  for (const char* frame : {"seq_0000.png", "seq_0001.png", "seq_0002.png"}) {
+    host::World w;
+    std::string error;
+    EXPECT_TRUE(host::ReadFrameFile(testing::TempDir() + frame, PrPixelFormat_BGRA_4444_8u, &w,
+                                    &error))
+        << error << "\n" << log;
+  }
+  EXPECT_NE(RunRender("--frames 0").find("usage"), std::string::npos);
+}
+
+}  // namespace
