@@ -29,7 +29,11 @@ function(kelda_add_plugin target)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 
-  set(pipl_bin ${KELDA_PLUGIN_DIR}/${match_name}.pipl)
+  if(WIN32)
+    set(pipl_bin ${CMAKE_CURRENT_BINARY_DIR}/${match_name}.pipl)
+  else()
+    set(pipl_bin ${KELDA_PLUGIN_DIR}/${match_name}.pipl)
+  endif()
   add_custom_command(
     OUTPUT ${pipl_bin}
     COMMAND Python3::Interpreter ${KELDA_PIPL_TOOL} ${ARG_PIPL} ${pipl_bin}
@@ -37,5 +41,22 @@ function(kelda_add_plugin target)
     COMMENT "PiPL of ${match_name}")
   add_custom_target(${target}_pipl DEPENDS ${pipl_bin})
   add_dependencies(${target} ${target}_pipl)
+  if(WIN32)
+    kelda_add_plugin_resources(${target} ${match_name} ${pipl_bin})
+  endif()
   set_property(GLOBAL APPEND PROPERTY KELDA_PLUGINS ${target})
+endfunction()
+
+# The resources of a plug-in DLL: the PiPL bytes (type "PIPL", id 16000, language 1033) and the
+# application manifest (type 24, id 2), compiled by windres from resources/plugin.rc.in.
+set(KELDA_RC_TEMPLATE ${CMAKE_SOURCE_DIR}/resources/plugin.rc.in CACHE INTERNAL "")
+set(KELDA_RC_MANIFEST ${CMAKE_SOURCE_DIR}/resources/plugin.manifest CACHE INTERNAL "")
+
+function(kelda_add_plugin_resources target match_name pipl_bin)
+  set(KELDA_RC_PIPL ${pipl_bin})
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${match_name}.rc)
+  configure_file(${KELDA_RC_TEMPLATE} ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  # windres reads the two files named in the script; the build must know it does.
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${pipl_bin};${KELDA_RC_MANIFEST}")
 endfunction()
