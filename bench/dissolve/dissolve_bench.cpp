@@ -82,7 +82,8 @@ void Measure(benchmark::State& state, void (*run)(Frames&)) {
 void BM_Cross(benchmark::State& state) { Measure(state, RunCross); }
 void BM_Film(benchmark::State& state) { Measure(state, RunFilm); }
 
-#define SIZES ->Args({1920, 1080})->Args({3840, 2160})->UseManualTime()->Unit(benchmark::kMillisecond)
+#define SIZES \
+  ->Args({1920, 1080})->Args({3840, 2160})->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Cross) SIZES;
 BENCHMARK(BM_Film) SIZES;
 

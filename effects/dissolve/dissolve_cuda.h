@@ -9,9 +9,9 @@ constexpr int kDissolveCudaUnavailable = 35;
 // Launches kCrossDissolveCUDA over the output on the default stream in 16 x 16 blocks, then
 // waits for the device whether or not the launch was accepted. Returns the result of that wait
 // (a cudaError_t). Frames are device pointers, pitches in pixels.
-int DissolveLaunchCudaKernel(const void* src0, const void* src1, void* dst, int pitch0,
-                             int pitch1, int pitchDst, int is16f, int width, int height,
-                             float progress, int type);
+int DissolveLaunchCudaKernel(const void* src0, const void* src1, void* dst, int pitch0, int pitch1,
+                             int pitchDst, int is16f, int width, int height, float progress,
+                             int type);
 
 // The CUDA runtime's last error, not cleared (cudaPeekAtLastError): tells whether the launch
 // was made.

@@ -31,8 +31,8 @@ inline __m128d DissolvePowHalf(__m128d m, __m128d k, float e) {
   const Wide s = (md - 1.0) / (md + 1.0);
   const Wide s2 = s * s;
   const Wide s4 = s2 * s2;
-  const Wide series = (1.0 + s2 * (1.0 / 3)) + s4 * ((1.0 / 5 + s2 * (1.0 / 7)) +
-                                                     s4 * (1.0 / 9 + s2 * (1.0 / 11)));
+  const Wide series =
+      (1.0 + s2 * (1.0 / 3)) + s4 * ((1.0 / 5 + s2 * (1.0 / 7)) + s4 * (1.0 / 9 + s2 * (1.0 / 11)));
   constexpr double kTwoOverLn2 = 2.8853900817779268;
   const Wide log2x = Wide(k) + kTwoOverLn2 * s * series;
 

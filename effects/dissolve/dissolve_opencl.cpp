@@ -14,7 +14,8 @@
 extern const unsigned char kDissolveKernelScrambled[];
 extern const size_t kDissolveKernelScrambledSize;
 
-const char* const kDissolveOpenClBuildOptions = "-cl-single-precision-constant -cl-fast-relaxed-math";
+const char* const kDissolveOpenClBuildOptions =
+    "-cl-single-precision-constant -cl-fast-relaxed-math";
 
 namespace {
 

@@ -6,7 +6,7 @@
 // Frames are BGRA: x blue, y green, z red, w alpha, in memory order.
 //
 // The HSV steps are templates over a math policy `M` (a lane type M::F with Splat, Select,
-// Max, Min, Floor and Pow), so that the CPU renderer can run them on several pixels at once while the
+// Max, Min, Floor and Pow), so that the CPU renderer runs them on four pixels at once while the
 // kernel and the scalar functions run them on one float.
 #pragma once
 
@@ -96,14 +96,15 @@ DISSOLVE_HD void DissolveRgbFromHsv(const DissolveHsvOf<typename M::F>& c, typen
   const auto s1 = i == M::Splat(1.0f), s2 = i == M::Splat(2.0f), s3 = i == M::Splat(3.0f);
   const auto s4 = i == M::Splat(4.0f), s5 = i == M::Splat(5.0f);
   r = M::Select(s1, q, M::Select(s2, p, M::Select(s3, p, M::Select(s4, t, c.v))));
-  g = M::Select(s1, c.v, M::Select(s2, c.v, M::Select(s3, q, M::Select(s4, p, M::Select(s5, p, t)))));
-  b = M::Select(s1, p, M::Select(s2, t, M::Select(s3, c.v, M::Select(s4, c.v, M::Select(s5, q, p)))));
+  g = M::Select(s1, c.v,
+                M::Select(s2, c.v, M::Select(s3, q, M::Select(s4, p, M::Select(s5, p, t)))));
+  b = M::Select(s1, p,
+                M::Select(s2, t, M::Select(s3, c.v, M::Select(s4, c.v, M::Select(s5, q, p)))));
 }
 
 // Raises the value of a colour to `e`, keeping its hue and saturation.
 template <class M>
-DISSOLVE_HD void DissolveRaiseValue(typename M::F& r, typename M::F& g, typename M::F& b,
-                                    float e) {
+DISSOLVE_HD void DissolveRaiseValue(typename M::F& r, typename M::F& g, typename M::F& b, float e) {
   auto hsv = DissolveHsvFromRgb<M>(r, g, b);
   hsv.v = M::Pow(hsv.v, e);
   DissolveRgbFromHsv<M>(hsv, r, g, b);

@@ -119,11 +119,13 @@ TEST_P(BandRenderer, WritesEveryPixelOfOddSizesAndNoPadding) {
       ASSERT_TRUE(Render(mode, a, b, out, 0.6f));
       for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x)
-          ASSERT_TRUE(PixelsNear(out.Get(x, y),
-                                 Expected(mode, pictures.a[y * width + x], pictures.b[y * width + x], 0.6f),
-                                 Tolerance(mode)))
+          ASSERT_TRUE(
+              PixelsNear(out.Get(x, y),
+                         Expected(mode, pictures.a[y * width + x], pictures.b[y * width + x], 0.6f),
+                         Tolerance(mode)))
               << "x " << x << " y " << y;
-        for (int32_t i = 4 * width; i < out.pitch; ++i) ASSERT_EQ(out.Row(y)[i], kSentinel) << "row " << y;
+        for (int32_t i = 4 * width; i < out.pitch; ++i)
+          ASSERT_EQ(out.Row(y)[i], kSentinel) << "row " << y;
       }
     }
   }
@@ -142,7 +144,8 @@ TEST_P(BandRenderer, NegativeRowBytesRenderTheSamePicture) {
   for (int layout = 1; layout < 8; ++layout) {
     SCOPED_TRACE(::testing::Message() << "upward: A " << (layout & 1) << " B " << (layout >> 1 & 1)
                                       << " output " << (layout >> 2 & 1));
-    HostFrame ua(w, h, 1, layout & 1), ub(w, h, 0, layout & 2), uout(w, h, 2, layout & 4, kSentinel);
+    HostFrame ua(w, h, 1, layout & 1), ub(w, h, 0, layout & 2),
+        uout(w, h, 2, layout & 4, kSentinel);
     pictures.Fill(ua, ub);
     ASSERT_TRUE(Render(mode, ua, ub, uout, 0.45f));
     for (int32_t y = 0; y < h; ++y)
@@ -251,19 +254,28 @@ TEST(DissolveCapSmallFrame, CapsTheSmallPreviewSizeOnly) {
     bool upward;
     bool capped;
   };
-  const Case cases[] = {{160, 120, false, true}, {160, 120, true, true}, {161, 120, false, false},
+  const Case cases[] = {{160, 120, false, true},
+                        {160, 120, true, true},
+                        {161, 120, false, false},
                         {160, 121, false, false}};
   const DissolvePixel bright = {1.0f, 2.0f, 0.95f, 1.5f}, dark = {0.1f, 0.89f, -1.0f, 0.5f};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << (c.upward ? " upward" : ""));
+    SCOPED_TRACE(::testing::Message()
+                 << c.width << " x " << c.height << (c.upward ? " upward" : ""));
     HostFrame out(c.width, c.height, 2, c.upward, kSentinel);
     for (int32_t y = 0; y < c.height; ++y)
-      for (int32_t x = 0; x < c.width; ++x) out.Set(x, y, (x + y) % 3 == 0 ? dark : (x + y) % 3 == 1 ? bright : DissolvePixel{kNaN, kNaN, kNaN, kNaN});
+      for (int32_t x = 0; x < c.width; ++x)
+        out.Set(x, y,
+                (x + y) % 3 == 0   ? dark
+                : (x + y) % 3 == 1 ? bright
+                                   : DissolvePixel{kNaN, kNaN, kNaN, kNaN});
     DissolveCapSmallFrame(out.world);
     for (int32_t y = 0; y < c.height; ++y) {
       for (int32_t x = 0; x < c.width; ++x) {
         const int kind = (x + y) % 3;
-        DissolvePixel expected = kind == 0 ? dark : kind == 1 ? bright : DissolvePixel{kNaN, kNaN, kNaN, kNaN};
+        DissolvePixel expected = kind == 0   ? dark
+                                 : kind == 1 ? bright
+                                             : DissolvePixel{kNaN, kNaN, kNaN, kNaN};
         if (c.capped && kind == 1) expected = {0.9f, 0.9f, 0.9f, 1.0f};
         if (c.capped && kind == 2) expected = {0.9f, 0.9f, 0.9f, 1.0f};
         ASSERT_TRUE(PixelsNear(out.Get(x, y), expected, 0.0f)) << "x " << x << " y " << y;

@@ -15,7 +15,9 @@ struct HostFrame {
   PF_EffectWorld world{};
 
   HostFrame(int32_t w, int32_t h, int32_t padPixels = 0, bool upward = false, float fill = 0.0f)
-      : width(w), height(h), pitch(4 * (w + padPixels)),
+      : width(w),
+        height(h),
+        pitch(4 * (w + padPixels)),
         memory(size_t(pitch) * (h > 0 ? h : 1), fill) {
     world.width = w;
     world.height = h;
@@ -23,7 +25,9 @@ struct HostFrame {
     world.data = upward ? memory.data() + size_t(pitch) * (h - 1) : memory.data();
   }
 
-  float* Row(int32_t y) { return static_cast<float*>(world.data) + ptrdiff_t(y) * (world.rowbytes / 4); }
+  float* Row(int32_t y) {
+    return static_cast<float*>(world.data) + ptrdiff_t(y) * (world.rowbytes / 4);
+  }
   DissolvePixel Get(int32_t x, int32_t y) {
     const float* p = Row(y) + 4 * x;
     return {p[0], p[1], p[2], p[3]};

@@ -27,8 +27,7 @@ TEST(DissolveHalf, FloatsRoundToTheNearestHalfTiesToEven) {
     uint16_t expected;
     std::memcpy(&expected, &reference, sizeof expected);
     const uint16_t actual = DissolveFloatToHalf(f);
-    if (std::isnan(f))
-      return (actual & 0x7C00) == 0x7C00 && (actual & 0x3FF) != 0;
+    if (std::isnan(f)) return (actual & 0x7C00) == 0x7C00 && (actual & 0x3FF) != 0;
     return actual == expected;
   };
   // A spread over every exponent and sign, NaNs and infinities included.
@@ -41,8 +40,8 @@ TEST(DissolveHalf, FloatsRoundToTheNearestHalfTiesToEven) {
   // Ties and edges: halfway between halves (normal and subnormal), the overflow threshold,
   // and the smallest values that round up to the smallest subnormal.
   const float edges[] = {1.0f + 0x1p-11f, 1.0f + 3 * 0x1p-11f, 3 * 0x1p-25f, 5 * 0x1p-25f,
-                         0x1p-25f,         0x1.000002p-25f,    65504.0f,     65519.996f,
-                         65520.0f,         -65520.0f,          0x1.ffcp-15f, 0x1.ffep-15f};
+                         0x1p-25f,        0x1.000002p-25f,     65504.0f,     65519.996f,
+                         65520.0f,        -65520.0f,           0x1.ffcp-15f, 0x1.ffep-15f};
   for (float f : edges) EXPECT_TRUE(expectLikeTheCompiler(f)) << f;
 }
 
@@ -60,7 +59,9 @@ struct GpuFrame {
       f32.assign(size_t(4) * pitch * rows, fill);
   }
   void* data() { return is16f ? static_cast<void*>(f16.data()) : f32.data(); }
-  void Set(int x, int y, const DissolvePixel& p) { DissolveStorePixel(data(), pitch, is16f, x, y, p); }
+  void Set(int x, int y, const DissolvePixel& p) {
+    DissolveStorePixel(data(), pitch, is16f, x, y, p);
+  }
   DissolvePixel Get(int x, int y) { return DissolveLoadPixel(data(), pitch, is16f, x, y); }
 };
 
@@ -70,8 +71,8 @@ void RunGrid(const void* src0, const void* src1, GpuFrame& dst, int pitch0, int 
   const int gridWidth = (width + 15) / 16 * 16, gridHeight = (height + 15) / 16 * 16;
   for (int y = 0; y < gridHeight; ++y)
     for (int x = 0; x < gridWidth; ++x)
-      DissolveKernelItem(src0, src1, dst.data(), pitch0, pitch1, dst.pitch, dst.is16f, width, height,
-                         q, type, x, y);
+      DissolveKernelItem(src0, src1, dst.data(), pitch0, pitch1, dst.pitch, dst.is16f, width,
+                         height, q, type, x, y);
 }
 
 constexpr float kSentinel = -7.0f;
@@ -83,7 +84,8 @@ TEST_P(KernelGrid, WritesEachOutputPixelFromItsPitchAndNothingBeyond) {
   const int type = GetParam();
   const std::vector<DissolvePixel> pa = RandomPixels(kWidth * kHeight, -0.2f, 1.3f, 3);
   const std::vector<DissolvePixel> pb = RandomPixels(kWidth * kHeight, 0.0f, 1.0f, 4);
-  GpuFrame a(7, kHeight, 0, kSentinel), b(9, kHeight, 0, kSentinel), out(8, kHeight + 2, 0, kSentinel);
+  GpuFrame a(7, kHeight, 0, kSentinel), b(9, kHeight, 0, kSentinel),
+      out(8, kHeight + 2, 0, kSentinel);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       a.Set(x, y, pa[y * kWidth + x]);
@@ -98,9 +100,10 @@ TEST_P(KernelGrid, WritesEachOutputPixelFromItsPitchAndNothingBeyond) {
         EXPECT_TRUE(PixelsNear(out.Get(x, y), {kSentinel, kSentinel, kSentinel, kSentinel}, 0.0f));
         continue;
       }
-      const reference::Pixel ra = ToReference(pa[y * kWidth + x]), rb = ToReference(pb[y * kWidth + x]);
-      const DissolvePixel expected = FromReference(type == 1 ? reference::KernelFilm(ra, rb, 0.35f)
-                                                             : reference::KernelCross(ra, rb, 0.35f));
+      const reference::Pixel ra = ToReference(pa[y * kWidth + x]),
+                             rb = ToReference(pb[y * kWidth + x]);
+      const DissolvePixel expected = FromReference(
+          type == 1 ? reference::KernelFilm(ra, rb, 0.35f) : reference::KernelCross(ra, rb, 0.35f));
       EXPECT_TRUE(PixelsNear(out.Get(x, y), expected, 2e-6f));
     }
   }
@@ -113,9 +116,9 @@ TEST_P(KernelGrid, AbsentClipReadsAsTransparentBlack) {
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) b.Set(x, y, clip);
   RunGrid(nullptr, b.data(), out, 0, b.pitch, kWidth, kHeight, 0.25f, type);
-  const DissolvePixel expected = FromReference(
-      type == 1 ? reference::KernelFilm({0, 0, 0, 0}, ToReference(clip), 0.25f)
-                : reference::KernelCross({0, 0, 0, 0}, ToReference(clip), 0.25f));
+  const DissolvePixel expected =
+      FromReference(type == 1 ? reference::KernelFilm({0, 0, 0, 0}, ToReference(clip), 0.25f)
+                              : reference::KernelCross({0, 0, 0, 0}, ToReference(clip), 0.25f));
   EXPECT_NEAR(expected.w, 0.25f, 1e-7f);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) EXPECT_TRUE(PixelsNear(out.Get(x, y), expected, 2e-6f));
@@ -125,7 +128,8 @@ TEST_P(KernelGrid, AbsentClipReadsAsTransparentBlack) {
 TEST_P(KernelGrid, HalfFramesGiveTheFloatResultRoundedToHalf) {
   const int type = GetParam();
   GpuFrame a32(kWidth, kHeight, 0, 0), b32(kWidth, kHeight, 0, 0), out32(kWidth, kHeight, 0, 0);
-  GpuFrame a16(kWidth + 2, kHeight, 1, 0), b16(kWidth, kHeight, 1, 0), out16(kWidth + 1, kHeight, 1, 0);
+  GpuFrame a16(kWidth + 2, kHeight, 1, 0), b16(kWidth, kHeight, 1, 0),
+      out16(kWidth + 1, kHeight, 1, 0);
   const std::vector<DissolvePixel> pa = RandomPixels(kWidth * kHeight, -0.5f, 1.5f, 5);
   const std::vector<DissolvePixel> pb = RandomPixels(kWidth * kHeight, 0.0f, 1.0f, 6);
   for (int y = 0; y < kHeight; ++y)

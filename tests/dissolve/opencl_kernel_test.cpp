@@ -175,7 +175,8 @@ TEST_F(OpenClKernel, CrossMatchesTheCpuRendererAndWritesNothingBeyondTheOutput) 
       for (int x = 0; x < out.pitch; ++x) {
         const DissolvePixel& p = gpu[y * out.pitch + x];
         if (x >= kWidth || y >= kHeight) {
-          ASSERT_TRUE(PixelsNear(p, {kSentinel, kSentinel, kSentinel, kSentinel}, 0.0f)) << x << " " << y;
+          ASSERT_TRUE(PixelsNear(p, {kSentinel, kSentinel, kSentinel, kSentinel}, 0.0f))
+              << x << " " << y;
           continue;
         }
         const int i = y * kWidth + x;
@@ -236,8 +237,10 @@ TEST_F(OpenClKernel, HalfFramesGiveTheFloatResultRoundedToHalf) {
   std::vector<DissolvePixel> a = PictureA(), b = PictureB();
   for (std::vector<DissolvePixel>* picture : {&a, &b})
     for (DissolvePixel& p : *picture)  // values a half holds exactly
-      p = {DissolveHalfToFloat(DissolveFloatToHalf(p.x)), DissolveHalfToFloat(DissolveFloatToHalf(p.y)),
-           DissolveHalfToFloat(DissolveFloatToHalf(p.z)), DissolveHalfToFloat(DissolveFloatToHalf(p.w))};
+      p = {DissolveHalfToFloat(DissolveFloatToHalf(p.x)),
+           DissolveHalfToFloat(DissolveFloatToHalf(p.y)),
+           DissolveHalfToFloat(DissolveFloatToHalf(p.z)),
+           DissolveHalfToFloat(DissolveFloatToHalf(p.w))};
   for (int type : {0, 1}) {
     DeviceFrame a32, b32, out32, a16, b16, out16;
     Upload(a32, a, kWidth, kHeight, 0);

@@ -64,7 +64,7 @@ TEST(DissolveHsvToRgb, EverySectorAndTheOnesOutside) {
     DissolvePixel expected;  // of V 1, S 1
   };
   const Case cases[] = {
-      {0, {0, 0, 1, 1}},     {30, {0, 0.5f, 1, 1}},  {90, {0, 1, 0.5f, 1}},
+      {0, {0, 0, 1, 1}},      {30, {0, 0.5f, 1, 1}},  {90, {0, 1, 0.5f, 1}},
       {150, {0.5f, 1, 0, 1}}, {210, {1, 0.5f, 0, 1}}, {270, {1, 0, 0.5f, 1}},
       {330, {0.5f, 0, 1, 1}}, {360, {0, 0, 1, 1}},    {-60, {0, 0, 1, 1}},
   };
@@ -97,10 +97,10 @@ TEST(DissolveKernelCross, ZeroAlphasGiveTransparentBlackAndOneAbsentClipGivesThe
   const DissolvePixel clip = {0.2f, 0.4f, 0.6f, 1.0f};
   EXPECT_TRUE(PixelsNear(DissolveKernelCross({0.3f, 0.3f, 0.3f, 0}, {0.9f, 0.1f, 0.5f, 0}, 0.4f),
                          transparent, 0.0f));
-  EXPECT_TRUE(PixelsNear(DissolveKernelCross(transparent, clip, 0.25f), {0.2f, 0.4f, 0.6f, 0.25f},
-                         1e-7f));
-  EXPECT_TRUE(PixelsNear(DissolveKernelCross(clip, transparent, 0.25f), {0.2f, 0.4f, 0.6f, 0.75f},
-                         1e-7f));
+  EXPECT_TRUE(
+      PixelsNear(DissolveKernelCross(transparent, clip, 0.25f), {0.2f, 0.4f, 0.6f, 0.25f}, 1e-7f));
+  EXPECT_TRUE(
+      PixelsNear(DissolveKernelCross(clip, transparent, 0.25f), {0.2f, 0.4f, 0.6f, 0.75f}, 1e-7f));
 }
 
 TEST(DissolveKernelFilm, MatchesItsFormulaOnEveryPairOfSamples) {

@@ -67,8 +67,8 @@ inline Pixel CpuCross(const Pixel& A, const Pixel& B, float q) {
   const float a = wA + wB;
   if (a == 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
   const float kB = wB / a;
-  return {(1.0f - kB) * A.b + kB * B.b, (1.0f - kB) * A.g + kB * B.g,
-          (1.0f - kB) * A.r + kB * B.r, a};
+  return {(1.0f - kB) * A.b + kB * B.b, (1.0f - kB) * A.g + kB * B.g, (1.0f - kB) * A.r + kB * B.r,
+          a};
 }
 
 inline Pixel CpuFilm(const Pixel& A, const Pixel& B, float q) {
@@ -103,10 +103,10 @@ inline Pixel KernelGamma(const Pixel& p, float e) {
 }
 
 inline Pixel KernelFilm(const Pixel& A, const Pixel& B, float q) {
-  const float hi = std::fmax(1.0f, std::fmax(std::fmax(std::fmax(A.b, A.g), std::fmax(A.r, B.b)),
-                                             std::fmax(B.g, B.r)));
-  const float lo = std::fmin(0.0f, std::fmin(std::fmin(std::fmin(A.b, A.g), std::fmin(A.r, B.b)),
-                                             std::fmin(B.g, B.r)));
+  const float hi = std::fmax(
+      1.0f, std::fmax(std::fmax(std::fmax(A.b, A.g), std::fmax(A.r, B.b)), std::fmax(B.g, B.r)));
+  const float lo = std::fmin(
+      0.0f, std::fmin(std::fmin(std::fmin(A.b, A.g), std::fmin(A.r, B.b)), std::fmin(B.g, B.r)));
   const float range = hi - lo;
   const Pixel an = {(A.b - lo) / range, (A.g - lo) / range, (A.r - lo) / range, (A.a - lo) / range};
   const Pixel bn = {(B.b - lo) / range, (B.g - lo) / range, (B.r - lo) / range, (B.a - lo) / range};

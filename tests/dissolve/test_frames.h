@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -31,8 +31,7 @@ inline ::testing::AssertionResult PixelsNear(const DissolvePixel& actual,
   const float e[4] = {expected.x, expected.y, expected.z, expected.w};
   for (int c = 0; c < 4; ++c) {
     const bool ok = tolerance == 0.0f ? SameFloat(a[c], e[c]) : std::fabs(a[c] - e[c]) <= tolerance;
-    if (!ok)
-    {
+    if (!ok) {
       char text[128];
       std::snprintf(text, sizeof text, "channel %d: %.9g (0x%08x) vs expected %.9g (0x%08x)", c,
                     a[c], Bits(a[c]), e[c], Bits(e[c]));
@@ -46,13 +45,11 @@ inline ::testing::AssertionResult PixelsNear(const DissolvePixel& actual,
 // below 0, dark saturated colours and near-greys.
 inline std::vector<DissolvePixel> SamplePixels() {
   return {
-      {0.0f, 0.0f, 0.0f, 0.0f},        {0.2f, 0.4f, 0.6f, 0.0f},
-      {0.2f, 0.4f, 0.6f, 1.0f},        {0.9f, 0.1f, 0.3f, 0.5f},
-      {1.0f, 1.0f, 1.0f, 1.0f},        {0.25f, 0.25f, 0.25f, 0.75f},
-      {1.5f, 0.5f, 0.25f, 1.0f},       {-0.25f, 0.5f, 2.0f, 0.6f},
-      {0.0004f, 0.0f, 0.0004f, 1.0f},  {0.03f, 0.01f, 0.02f, 0.9f},
-      {0.5f, 0.5002f, 0.5f, 1.0f},     {0.7f, 0.2f, 0.95f, 0.3f},
-      {0.1f, 0.8f, 0.35f, 1.0f},       {0.6f, 0.6f, 0.1f, 0.25f},
+      {0.0f, 0.0f, 0.0f, 0.0f},    {0.2f, 0.4f, 0.6f, 0.0f},    {0.2f, 0.4f, 0.6f, 1.0f},
+      {0.9f, 0.1f, 0.3f, 0.5f},    {1.0f, 1.0f, 1.0f, 1.0f},    {0.25f, 0.25f, 0.25f, 0.75f},
+      {1.5f, 0.5f, 0.25f, 1.0f},   {-0.25f, 0.5f, 2.0f, 0.6f},  {0.0004f, 0.0f, 0.0004f, 1.0f},
+      {0.03f, 0.01f, 0.02f, 0.9f}, {0.5f, 0.5002f, 0.5f, 1.0f}, {0.7f, 0.2f, 0.95f, 0.3f},
+      {0.1f, 0.8f, 0.35f, 1.0f},   {0.6f, 0.6f, 0.1f, 0.25f},
   };
 }
 
