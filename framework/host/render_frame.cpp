@@ -18,17 +18,13 @@ bool WorldIsEmpty(const PF_LayerDef& world) {
   return !world.data || world.rowbytes == 0 || world.width == 0 || world.height == 0;
 }
 
-int64_t BytesPerPixel(PrPixelFormat format) {
-  return format == PrPixelFormat_BGRA_4444_32f ? 16 : 4;
-}
-
 // The worker reads every clip with the output's width, height and row step: a world that cannot
 // hold that many pixels is treated as missing rather than read past its end.
 bool WorldCoversOutput(const PF_LayerDef& world, int32_t width, int32_t height,
                        PrPixelFormat format) {
   const int64_t rowBytes = world.rowbytes < 0 ? -int64_t(world.rowbytes) : world.rowbytes;
   return world.width >= width && world.height >= height &&
-         rowBytes >= int64_t(width) * BytesPerPixel(format) && rowBytes <= INT32_MAX;
+         rowBytes >= int64_t(width) * FrameBytesPerPixel(format) && rowBytes <= INT32_MAX;
 }
 
 // Describes a frame by its lowest-addressed row and positive row bytes: a world whose rows run

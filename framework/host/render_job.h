@@ -16,6 +16,11 @@ enum TransitionInputFlags : uint32_t {
   FlaggedB = 16,  // input 1 (or a later one) has it set
 };
 
+// Bytes of one pixel of an effect-API frame: 16 for 32-bit float BGRA, else 4.
+inline int64_t FrameBytesPerPixel(PrPixelFormat format) {
+  return format == PrPixelFormat_BGRA_4444_32f ? 16 : 4;
+}
+
 // All three frames are rows of increasing address with positive row bytes, and all have the
 // output's width and height. Lives on the render command's stack; the worker copies it.
 struct MyThreadInData {

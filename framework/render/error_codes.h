@@ -20,8 +20,8 @@ enum : RenderErrorCode {
   ContextNotMadeCurrent = 500007,
   GpuOwnContextNotCreated = 500008,
   GpuOwnContextNotMadeCurrent = 500009,
-  GpuOwnAttribsEntryMissing = 500010,  // also: the host's context not made current (shared)
-  GpuHostContextNotMadeCurrent = 500010,
+  GpuOwnAttribsEntryMissing = 500010,
+  GpuHostContextNotMadeCurrent = 500010,  // the same code, on the shared branch
   GpuSharedAttribsEntryMissing = 500011,
   GpuSharedContextNotCreated = 500012,
   GpuSharedContextNotMadeCurrent = 500013,

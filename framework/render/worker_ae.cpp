@@ -8,10 +8,6 @@
 
 namespace {
 
-int64_t BytesPerPixel(PrPixelFormat format) {
-  return format == PrPixelFormat_BGRA_4444_32f ? 16 : 4;
-}
-
 // One clip into its input texture; `missing` clips get the transparent 64 x 64 stand-in and
 // their pixels are never read.
 RenderErrorCode PrepareClip(ChainFrame& f, const MyThreadInData& job, const InputStage& stage,
@@ -70,7 +66,7 @@ bool AeJobIsRenderable(const MyThreadInData& job) {
   // Readback and the error frame write width x height pixels at rowBytesOut: an output that
   // cannot hold them is left alone rather than written past its end.
   return job.dataOut && job.width > 0 && job.height > 0 &&
-         int64_t(job.rowBytesOut) >= int64_t(job.width) * BytesPerPixel(job.pixelFormat);
+         int64_t(job.rowBytesOut) >= int64_t(job.width) * FrameBytesPerPixel(job.pixelFormat);
 }
 
 RenderErrorCode StartAeFrame(GlContextSlot* slots, int32_t slotIndex, SlotProgramList programs) {
