@@ -1,11 +1,13 @@
 // The CPU band renderer at HD and UHD against the memory roofline of the same frames, measured
-// in the same run: a plain loop that reads the two clips and writes the output, on four band
-// threads started per frame like the renderer's. The "x_roofline" counter is the renderer's
-// time over the roofline's; bytes_per_second counts the two frames read and the one written.
+// in the same run: a plain loop (out = a + b) that reads the two clips and writes the output, on
+// four band threads started per frame like the renderer's. The "x_roofline" counter is the
+// renderer's time over the roofline's; bytes_per_second counts the two frames read and the one
+// written.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "effects/dissolve/dissolve_render.h"
