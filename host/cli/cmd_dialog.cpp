@@ -1,6 +1,10 @@
 // dialog: the effect's dialog command (the interactive update check). Message boxes are printed
 // and answered as the command line says; a page the plug-in asks to open is printed, not opened.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <compat_control.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -10,6 +14,7 @@
 namespace cli {
 namespace {
 
+#if !defined(_WIN32)
 int PrintAndAnswer(void* answer, const char* text, const char* caption, UINT type) {
   std::printf("[%s]\n%s\n", caption, text);
   const bool yesNo = (type & 0xF) == MB_YESNO;
@@ -17,6 +22,7 @@ int PrintAndAnswer(void* answer, const char* text, const char* caption, UINT typ
   std::printf("-> %s\n", button == IDYES ? "Yes" : button == IDNO ? "No" : "OK");
   return button;
 }
+#endif
 
 }  // namespace
 
@@ -31,9 +37,15 @@ int CommandDialog(const Args& args) {
   }
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
+#if defined(_WIN32)
+  // The plug-in's message boxes are the system's own there, answered by the user.
+  (void)answer;
+  PF_Err err = host::SendCommand(s.instance, PF_Cmd_DO_DIALOG);
+#else
   CompatSetMessageBoxHandler(PrintAndAnswer, &answer);
   PF_Err err = host::SendCommand(s.instance, PF_Cmd_DO_DIALOG);
   CompatSetMessageBoxHandler(nullptr, nullptr);
+#endif
   return err == PF_Err_NONE ? 0 : 1;
 }
 

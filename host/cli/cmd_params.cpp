@@ -31,7 +31,7 @@ int CommandInfo(const Args& args) {
   if (!OpenSession(args[0], &s)) return 1;
   host::Pipl pipl;
   std::string error;
-  if (host::ReadPiplFile(s.plugin.piplPath, &pipl, &error))
+  if (host::ReadPluginPipl(s.plugin, &pipl, &error))
     std::printf("PiPL %s\n%s", s.plugin.piplPath.c_str(), host::DescribePipl(pipl).c_str());
   else
     std::printf("PiPL: %s\n", error.c_str());

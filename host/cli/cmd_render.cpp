@@ -75,7 +75,11 @@ bool ParseOptions(const Args& args, RenderOptions* o) {
     }
   }
   if (o->progress.empty()) o->progress.push_back(0.5);
+#if defined(_WIN32)
+  if (o->out.empty()) o->out = "render.raw";  // the only files this build writes
+#else
   if (o->out.empty()) o->out = o->floatFrames ? "render.exr" : "render.png";
+#endif
   return true;
 }
 

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/lib/frame_raw.h"
+
 namespace host {
 namespace {
 
@@ -142,12 +144,14 @@ bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
 }  // namespace
 
 bool WriteFrameFile(const std::string& path, const World& world, std::string* error) {
+  if (IsRawFramePath(path)) return WriteRawFrame(path, world, error);
   if (world.format == PrPixelFormat_BGRA_4444_32f) return WriteExrFrame(path, world, error);
   return WritePngFrame(path, world, error);
 }
 
 bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
                    std::string* error) {
+  if (IsRawFramePath(path)) return ReadRawFrame(path, format, world, error);
   if (IsExr(path)) return ReadExrFrame(path, format, world, error);
   return ReadPngFrame(path, format, world, error);
 }

@@ -1,5 +1,6 @@
 // Frames on disk for the render command: 8-bit PNG and 32-bit float EXR, read into and written
-// from host worlds (BGRA, straight alpha).
+// from host worlds (BGRA, straight alpha); a path ending in ".raw" is a raw frame dump
+// (frame_raw.h), the only kind the Windows build reads and writes.
 #pragma once
 
 #include <string>

@@ -1,49 +1,110 @@
 #include "host/lib/plugin_library.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <dirent.h>
 
 namespace host {
 namespace {
+
+#if defined(_WIN32)
+constexpr char kLibrarySuffix[] = ".dll";
+constexpr char kPathSeparators[] = "/\\";
+#else
+constexpr char kLibrarySuffix[] = ".so";
+constexpr char kPathSeparators[] = "/";
+#endif
 
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool HasLibrarySuffix(const std::string& name) {
+  const size_t n = sizeof kLibrarySuffix - 1;
+  if (name.size() <= n) return false;
+  std::string tail = name.substr(name.size() - n);
+  for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return tail == kLibrarySuffix;
+}
+
+#if !defined(_WIN32)
 std::string WithoutExtension(const std::string& path) {
   size_t slash = path.find_last_of('/');
   size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
   return path.substr(0, dot);
 }
+#endif
+
+#if defined(_WIN32)
+// Paths on the command line and in the environment are UTF-8 here.
+std::wstring Wide(const std::string& text) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring wide(n > 0 ? size_t(n) : 1, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], n);
+  wide.resize(wide.size() - 1);
+  return wide;
+}
+
+std::string SystemError(const std::string& what, DWORD code) {
+  char text[256] = "";
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                 text, sizeof text, nullptr);
+  std::string message = text;
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+    message.pop_back();
+  return what + ": error " + std::to_string(code) + (message.empty() ? "" : " (" + message + ")");
+}
+#endif
 
 }  // namespace
 
 bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* error) {
   *plugin = PluginLibrary{};
+#if defined(_WIN32)
+  // The DLL's own folder is searched first for what it imports, as when the editor loads it.
+  HMODULE module = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!module) {
+    *error = SystemError(path, GetLastError());
+    return false;
+  }
+  void* handle = module;
+  auto symbol = [module](const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(module, name));
+  };
+  auto unload = [module] { FreeLibrary(module); };
+  plugin->piplPath = path;
+#else
   // RTLD_LOCAL: every plug-in keeps its own symbols, as a DLL does.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     *error = dlerror();
     return false;
   }
-  auto effectMain = reinterpret_cast<EffectMainFunc>(dlsym(handle, "EffectMain"));
+  auto symbol = [handle](const char* name) { return dlsym(handle, name); };
+  auto unload = [handle] { dlclose(handle); };
+  plugin->piplPath = WithoutExtension(path) + ".pipl";
+#endif
+  auto effectMain = reinterpret_cast<EffectMainFunc>(symbol("EffectMain"));
   if (!effectMain) {
     *error = path + " has no EffectMain";
-    dlclose(handle);
+    unload();
+    *plugin = PluginLibrary{};
     return false;
   }
   plugin->path = path;
-  plugin->piplPath = WithoutExtension(path) + ".pipl";
   plugin->handle = handle;
   plugin->effectMain = effectMain;
-  plugin->gpuFilterEntry = dlsym(handle, "xGPUFilterEntry");
+  plugin->gpuFilterEntry = symbol("xGPUFilterEntry");
   return true;
 }
 
@@ -53,13 +114,41 @@ void UnloadPlugin(PluginLibrary* plugin) {
   *plugin = PluginLibrary{};
 }
 
+bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error) {
+#if defined(_WIN32)
+  // A second mapping as data: the resource is read as the editor reads it before loading code.
+  HMODULE data = LoadLibraryExW(Wide(plugin.piplPath).c_str(), nullptr,
+                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!data) {
+    *error = SystemError(plugin.piplPath, GetLastError());
+    return false;
+  }
+  constexpr WORD kPiplId = 16000;
+  const WORD english = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);  // 1033
+  HRSRC resource = FindResourceExW(data, L"PIPL", MAKEINTRESOURCEW(kPiplId), english);
+  HGLOBAL loaded = resource ? LoadResource(data, resource) : nullptr;
+  const auto* bytes = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
+  std::vector<uint8_t> copy;
+  if (bytes) copy.assign(bytes, bytes + SizeofResource(data, resource));
+  const DWORD findError = GetLastError();
+  FreeLibrary(data);
+  if (!bytes) {
+    *error = SystemError(plugin.piplPath + ": no PIPL resource 16000 (language 1033)", findError);
+    return false;
+  }
+  return DecodePipl(copy, pipl, error);
+#else
+  return ReadPiplFile(plugin.piplPath, pipl, error);
+#endif
+}
+
 std::string PluginDirectory() {
   if (const char* dir = std::getenv("KELDA_PLUGIN_DIR")) return dir;
   return KELDA_DEFAULT_PLUGIN_DIR;
 }
 
 std::string ResolvePluginPath(const std::string& nameOrPath) {
-  if (nameOrPath.find('/') != std::string::npos) return nameOrPath;
+  if (nameOrPath.find_first_of(kPathSeparators) != std::string::npos) return nameOrPath;
   std::string name = nameOrPath;
   if (name.rfind("AE_Kelda_", 0) != 0) {
     // Short names are the effect folder names: "page_peel" is AE_Kelda_Page_Peel.
@@ -71,7 +160,7 @@ std::string ResolvePluginPath(const std::string& nameOrPath) {
     }
     name = match;
   }
-  std::string path = PluginDirectory() + "/" + name + ".so";
+  std::string path = PluginDirectory() + "/" + name + kLibrarySuffix;
   return FileExists(path) ? path : nameOrPath;
 }
 
@@ -81,7 +170,7 @@ std::vector<std::string> ListPlugins() {
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string n = e->d_name;
-      if (n.size() > 3 && n.compare(n.size() - 3, 3, ".so") == 0) paths.push_back(dir + "/" + n);
+      if (HasLibrarySuffix(n)) paths.push_back(dir + "/" + n);
     }
     closedir(d);
   }

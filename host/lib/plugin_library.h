@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "host/lib/pipl.h"
 #include "sdk/ae_effect.h"
 
 namespace host {
 
 struct PluginLibrary {
   std::string path;
-  std::string piplPath;  // the PiPL bytes kept beside the library on Linux
+  // Where the PiPL bytes are: a file beside the library on Linux, a resource of the DLL itself on
+  // Windows.
+  std::string piplPath;
   void* handle = nullptr;
   EffectMainFunc effectMain = nullptr;
   void* gpuFilterEntry = nullptr;  // xGPUFilterEntry, null when the library has none
@@ -23,6 +26,10 @@ struct PluginLibrary {
 bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* error);
 // Forgets the entry points; the library stays mapped (a detached update check may run in it).
 void UnloadPlugin(PluginLibrary* plugin);
+
+// Reads the plug-in's PiPL as the editor does: on Windows the resource of type "PIPL", id 16000,
+// language 1033, from the DLL mapped as data. false with a message.
+bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error);
 
 // Where the plug-ins of this build are, and the path of one by match name or short name
 // ("warp", "AE_Kelda_Warp" or a path).

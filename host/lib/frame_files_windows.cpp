@@ -1,0 +1,21 @@
+// The Windows build of the bundled host carries no image libraries: its frames on disk are raw
+// frame dumps only.
+#include "host/lib/frame_files.h"
+#include "host/lib/frame_raw.h"
+
+namespace host {
+
+bool WriteFrameFile(const std::string& path, const World& world, std::string* error) {
+  if (IsRawFramePath(path)) return WriteRawFrame(path, world, error);
+  *error = path + ": this build writes raw frame dumps only (a .raw path)";
+  return false;
+}
+
+bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
+                   std::string* error) {
+  if (IsRawFramePath(path)) return ReadRawFrame(path, format, world, error);
+  *error = path + ": this build reads raw frame dumps only (a .raw path)";
+  return false;
+}
+
+}  // namespace host

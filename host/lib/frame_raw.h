@@ -1,0 +1,25 @@
+// Raw frame dumps: a world's pixels exactly as they are in memory, for comparing renders bit by
+// bit across builds (the Windows build has no image libraries and writes only these).
+//
+// Layout, little-endian: the 8 bytes "KELDAFRM", u32 width, u32 height, u32 pixel format (the
+// PrPixelFormat code: 8-bit or 32-bit float BGRA), then the rows top to bottom, each width
+// pixels of B, G, R, A without padding.
+#pragma once
+
+#include <string>
+
+#include "host/lib/world.h"
+
+namespace host {
+
+// True for a path ending in ".raw" (any case).
+bool IsRawFramePath(const std::string& path);
+
+// false with a message.
+bool WriteRawFrame(const std::string& path, const World& world, std::string* error);
+// Reads a dump into a new world of `format`; a dump of the other format is converted as the
+// image files are (8-bit values become v / 255; float values are clamped and rounded).
+bool ReadRawFrame(const std::string& path, PrPixelFormat format, World* world,
+                  std::string* error);
+
+}  // namespace host
