@@ -38,27 +38,6 @@ bool RowsUpward(void*& data, int32_t& rowBytes, int32_t height) {
   return true;
 }
 
-// A blank world of the output's size that stands in for an empty one, so that the worker always
-// gets three valid pointers; its pixels are never read. False (world cleared) when there is no
-// memory for it.
-bool AllocateSubstitute(PF_InData* in_data, int32_t width, int32_t height, PF_LayerDef* world) {
-  std::memset(world, 0, sizeof *world);
-  if (!in_data->pica_basicP || width < 0 || height < 0) return false;
-  AcquiredSuite<PrSDKMemoryManagerSuite> memory(in_data, kPrSDKMemoryManagerSuite,
-                                                kPrSDKMemoryManagerSuiteVersion4);
-  // 16 bytes per pixel whatever the format, plus two pixels of room for the alignment.
-  const int64_t size = (int64_t(width) * height + 2) * 16;
-  if (!memory || size > UINT32_MAX || int64_t(width) * 16 > INT32_MAX) return false;
-  PrMemoryPtr block = memory->NewPtr(uint32_t(size));
-  if (!block) return false;
-  world->reserved0 = block;
-  world->data = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t(15));
-  world->rowbytes = width * 16;
-  world->width = width;
-  world->height = height;
-  return true;
-}
-
 // The decimal integer at the start of a node property's text: leading blanks and a sign are
 // accepted, and it ends at the first non-digit.
 int64_t ParseInstanceId(const char* text) {
@@ -78,6 +57,24 @@ uint32_t MissingFlag(int32_t input) { return input == 0 ? MissingA : MissingB; }
 uint32_t FlaggedFlag(int32_t input) { return input == 0 ? FlaggedA : FlaggedB; }
 
 }  // namespace
+
+bool AllocateSubstitute(PF_InData* in_data, int32_t width, int32_t height, PF_LayerDef* world) {
+  std::memset(world, 0, sizeof *world);
+  if (!in_data->pica_basicP || width < 0 || height < 0) return false;
+  AcquiredSuite<PrSDKMemoryManagerSuite> memory(in_data, kPrSDKMemoryManagerSuite,
+                                                kPrSDKMemoryManagerSuiteVersion4);
+  // 16 bytes per pixel whatever the format, plus two pixels of room for the alignment.
+  const int64_t size = (int64_t(width) * height + 2) * 16;
+  if (!memory || size > UINT32_MAX || int64_t(width) * 16 > INT32_MAX) return false;
+  PrMemoryPtr block = memory->NewPtr(uint32_t(size));
+  if (!block) return false;
+  world->reserved0 = block;
+  world->data = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t(15));
+  world->rowbytes = width * 16;
+  world->width = width;
+  world->height = height;
+  return true;
+}
 
 PF_Err FreeSubstituteFrame(PF_InData* in_data, PF_LayerDef* world) {
   if (!in_data || !in_data->pica_basicP) return PF_Err_NONE;

@@ -55,5 +55,11 @@ PF_Err ScanCompositorNode(const PrSDKVideoSegmentSuite* segments,
                           const PrSDKMemoryManagerSuite* memory, const PF_UtilitySuite4* utility,
                           int32_t compositorNode, int32_t instanceId, uint32_t* flags);
 
+// A blank world of width x height (16 bytes per pixel whatever the format, rows 16-byte
+// aligned) from "Premiere Memory Manager Suite", standing in for an empty clip. False, with the
+// world cleared, when there is no basic suite, no memory manager or no memory for it. Freed
+// with FreeSubstituteFrame.
+bool AllocateSubstitute(PF_InData* in_data, int32_t width, int32_t height, PF_LayerDef* world);
+
 // Frees a substitute frame made by the render command and clears its world. Returns 0.
 PF_Err FreeSubstituteFrame(PF_InData* in_data, PF_LayerDef* world);
