@@ -36,6 +36,7 @@ int CommandSet(const Args& args);
 int CommandPress(const Args& args);
 int CommandGraph(const Args& args);
 int CommandDialog(const Args& args);
+int CommandUpdate(const Args& args);
 int CommandRender(const Args& args);
 
 int Usage();

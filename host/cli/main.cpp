@@ -24,6 +24,8 @@ const Command kCommands[] = {
     {"graph", "graph <plugin> [<name>=<value>...] -o out.png   draw its curve graph (graph --help)",
      cli::CommandGraph},
     {"dialog", "dialog <plugin> [--yes|--no]      the effect's dialog; answer Yes or No", cli::CommandDialog},
+    {"update", "update <plugin> [--wait SECONDS]  wait for the background update check (default 20 s)",
+     cli::CommandUpdate},
     {"render", "render <plugin> [options] [<name>=<value>...]   render frames (render --help)",
      cli::CommandRender},
 };
