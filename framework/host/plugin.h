@@ -9,6 +9,10 @@
 
 struct MyThreadInData;
 struct MyGPUThreadInData;
+class PrGPUFilterBase;
+
+// Makes an instance of the OpenGL plug-ins' GPU filter class, OrvaneGPUtransition.
+PrGPUFilterBase* CreateOrvaneGPUtransition();
 
 using PF_CmdHandlerWithExtra = PF_Err (*)(PF_InData* in_data, PF_OutData* out_data,
                                           PF_ParamDef* params[], PF_LayerDef* output, void* extra);
@@ -51,6 +55,9 @@ struct PluginDescription {
   // Draws the plug-in's curve-graph control when the host asks the effect window for it
   // (PF_Cmd_EVENT through HandleEvent); null in plug-ins without one.
   PF_CmdHandlerWithExtra drawCurveGraph = nullptr;
+  // Makes the instances of the plug-in's GPU filter for xGPUFilterEntry. A plug-in with a GPU
+  // filter class of its own names its factory here; the others get OrvaneGPUtransition.
+  PrGPUFilterBase* (*createGpuFilter)() = CreateOrvaneGPUtransition;
 };
 
 extern const PluginDescription ThisPlugin;
