@@ -1,8 +1,10 @@
 // The Zizo plug-in (AE_Kelda_Warp): its command table and the constants that specialise the
 // framework.
 #include "effects/warp/warp_params.h"
+#include "effects/warp/warp_render.h"
 #include "framework/host/collection.h"
 #include "framework/host/entry.h"
+#include "framework/host/render_job.h"
 #include "framework/timing/curve_graph.h"
 #include "framework/timing/event.h"
 
@@ -10,7 +12,9 @@ namespace {
 
 constexpr EffectCommand kWarpCommands[] = {
     {PF_Cmd_GLOBAL_SETUP, GlobalSetup, nullptr},
+    {PF_Cmd_GLOBAL_SETDOWN, GlobalSetdown, nullptr},
     {PF_Cmd_PARAMS_SETUP, WarpParamsSetup, nullptr},
+    {PF_Cmd_RENDER, RenderFrame, nullptr},
     {PF_Cmd_DO_DIALOG, DoDialog, nullptr},
     {PF_Cmd_USER_CHANGED_PARAM, nullptr, WarpUserChangedParam},
     {PF_Cmd_UPDATE_PARAMS_UI, WarpUpdateParamsUi, nullptr},
@@ -40,7 +44,7 @@ const PluginDescription ThisPlugin = {
     WarpInput,
     WarpUpdateButton,
     WarpNumParams,
-    nullptr,
-    nullptr,
+    RenderWorkerAe,
+    RenderWorkerGpu,
     DrawCurveGraph<kWarpCurveRows>,
 };

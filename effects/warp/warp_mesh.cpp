@@ -1,0 +1,226 @@
+#include "effects/warp/warp_mesh.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "framework/render/mesh.h"
+#include "framework/render/passes.h"
+#include "framework/timing/easing.h"
+#include "warp_shaders.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+// The zoom formulas divide by k + 1 and 1 - k, which vanish at Scale +100 and -100 when the eased
+// time is at or below 0 (the first frame, or an overshoot curve that undershoots). Within this
+// distance of a zero divisor the quotient n / d is replaced by the straight line n d / g^2
+// through its values at d = -g and d = +g: finite, and continuous in the divisor, so the frame
+// changes smoothly as Scale passes 100. Outside it the quotient is the plain one. 0.001 is one
+// step of the Scale slider's display (0.1 of 1000).
+constexpr double ZoomGuard = 0.001;
+
+double GuardedQuotient(double n, double d) {
+  if (std::fabs(d) >= ZoomGuard) return n / d;
+  return n * d / (ZoomGuard * ZoomGuard);
+}
+
+struct WarpMeshShaders {
+  const char* vertexSource;
+  const char* fragmentSource;
+  // Uniform locations, in the order they are cached.
+  GLint timev, sintimev, zoom, tempZoom, centerpointWithoutCorrection, centerpoint, checkerboard,
+      tempPlaneRot, position, tempPosition, rotangle, tempAngle, dissolve, myratio, tex1, tex0;
+};
+WarpMeshShaders WarpMeshTexts{kWarpMeshVert, kWarpMeshFrag, -1, -1, -1, -1, -1, -1, -1, -1,
+                              -1,            -1,            -1, -1, -1, -1, -1, -1};
+
+// The vertex and index arrays of the grid; every frame runs under RenderMutex, so one builder at
+// a time fills them.
+MeshVertex GridVertices[WarpMeshVertexCapacity];
+uint32_t GridIndices[WarpMeshVertexCapacity];
+
+}  // namespace
+
+int32_t WarpBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
+                      float pixelAspect, float angle, int32_t rows, int32_t columns,
+                      uint32_t* vertexBuffer, uint32_t* indexBuffer) {
+  const float ratio = float(width) * pixelAspect / float(height);
+  const double c = std::cos(double(angle)), s = std::sin(double(angle));
+  // The frame spans 8 ratio by 8 units; the grid, rotated by angle, must still cover it.
+  const float ex = float(std::fabs(c) * ratio + std::fabs(s));
+  const float ey = float(std::fabs(s) * ratio + std::fabs(c));
+  const float dx = float(8.0 * ex / columns);
+  const float dy = float(8.0 * ey / rows);
+
+  auto point = [&](int32_t i, int32_t j, float r, float g) {
+    const double gx = double(i) * dx - 4.0 * ex, gy = double(j) * dy - 4.0 * ey;
+    MeshVertex v{};
+    v.position[0] = float(gx * c - gy * s);
+    v.position[1] = float(gx * s + gy * c);
+    v.texCoord[0] = float(v.position[0] / (8.0 * ratio) + 0.5);
+    v.texCoord[1] = float(v.position[1] / 8.0 + 0.5);
+    v.colour[0] = r, v.colour[1] = g;
+    return v;
+  };
+
+  std::memset(GridVertices, 0, sizeof GridVertices);
+  // Row j's strip zigzags between grid lines j and j + 1 from slot 4 x columns x j. The colours
+  // tag the strip's ends: (1, 1) on its first vertex, (0, 0) on its last.
+  for (int32_t j = 0; j < rows; ++j) {
+    MeshVertex* strip = GridVertices + 4 * columns * j;
+    for (int32_t i = 0; i <= columns; ++i) {
+      strip[2 * i] = point(i, j, i == 0 ? 1.0f : 0.0f, 1.0f);
+      strip[2 * i + 1] = point(i, j + 1, i == columns ? 0.0f : 1.0f, 0.0f);
+    }
+  }
+  for (uint32_t k = 0; k < uint32_t(WarpMeshVertexCapacity); ++k) GridIndices[k] = k;
+  UploadMesh(slots, slotIndex, GridVertices, size_t(rows) * size_t(columns) * 4, GridIndices,
+             WarpMeshVertexCapacity, vertexBuffer, indexBuffer);
+  return 0;
+}
+
+float WarpEase(float t, const WarpCurveValues& curve) {
+  switch (curve.curveType) {
+    case WarpEaseOvershoot:
+      return EaseOvershoot(t, curve.frequency, curve.amplitude, curve.decay, 1.0f,
+                           curve.preventUndershoot);
+    case WarpEaseBounce:
+      return 1.0f - EaseBounce(t, curve.bounces, curve.velocity, curve.elasticity);
+    default:
+      return EaseBezier(t, curve.easeIn, curve.easeOut);
+  }
+}
+
+void WarpZoom(float scale, float e, float zoom[2]) {
+  const float u = float(double(scale) * e);
+  const double k = 10.0 * double(scale), ed = e;
+  if (u >= 0.0f) {
+    zoom[0] = float((k + 1.0) * ed + (1.0 - ed));
+    zoom[1] = float(GuardedQuotient(1.0 - ed, k + 1.0) + ed);
+  } else {
+    zoom[0] = float(GuardedQuotient(ed, 1.0 - k) + (1.0 - ed));
+    zoom[1] = float((1.0 - ed) * (1.0 - k) + ed);
+  }
+}
+
+WarpSample WarpSampleAt(float t0, float sigma, int32_t i, int32_t sampleCount,
+                        const WarpCurveValues& curve, float scale, float timedScale,
+                        float dissolveTime, float dissolveCenter) {
+  WarpSample s{};
+  s.t = float(double(t0) + (double(float(i)) + 0.5) * double(sigma) / double(sampleCount));
+  if (s.t > 1.0f) s.t = 1.0f;
+  if (s.t < 0.0f) s.t = 0.0f;
+
+  const float e = WarpEase(s.t, curve);
+  const double sine = std::sin(Pi * double(e));
+  s.timev = e;
+  s.sintimev = float(sine);
+  const float p = float(double(timedScale) * sine);
+  s.tempZoom = p > 0.0f ? float(1.0 + 10.0 * double(p)) : float(1.0 / (1.0 - 10.0 * double(p)));
+  WarpZoom(scale, e, s.zoom);
+
+  // The window follows the sample time itself, not the eased time.
+  if (dissolveTime == 0.0f) {
+    s.dissolve = s.t >= dissolveCenter ? 1.0f : 0.0f;
+  } else {
+    const float a = (1.0f - dissolveTime) * dissolveCenter;
+    s.dissolve = Smoothstep(a, a + dissolveTime, s.t);
+  }
+  return s;
+}
+
+RenderErrorCode WarpMeshPass(GlContextSlot* slots, int32_t slotIndex,
+                             ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
+                             uint32_t textureB, uint32_t target, int32_t width, int32_t height,
+                             float pixelAspect, int32_t curveType, float frequency,
+                             float amplitude, float decay, float preventUndershoot, float bounces,
+                             float velocity, float elasticity, float easeIn, float easeOut,
+                             int32_t sampleCount, float blurAmount, int32_t rows, int32_t columns,
+                             float progress, uint32_t* vertexBuffer, uint32_t* indexBuffer,
+                             float scale, float pivotX, float pivotY, float moveX, float moveY,
+                             float rotation, float dissolveTime, float dissolveCenter, float tiltX,
+                             float tiltY, float timedMoveX, float timedMoveY,
+                             float timedRotation, float timedScale, int32_t edgeBehavior) {
+  WarpMeshShaders& u = WarpMeshTexts;
+  if (flags & PassBuild) {
+    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
+                                                u.fragmentSource, WarpMeshPassBase))
+      return code;
+  }
+  const GlFunctionTable& gl = slots[slotIndex].functions;
+  if (flags & PassDraw) {
+    AttachTarget(gl, target);
+    const uint32_t prog = program->program;
+    gl.glUseProgram(prog);
+
+    const float ratio = float(width) * pixelAspect / float(height);
+    const GLint timev = CachedUniform(gl, prog, u.timev, "timev");
+    const GLint sintimev = CachedUniform(gl, prog, u.sintimev, "sintimev");
+    const GLint zoom = CachedUniform(gl, prog, u.zoom, "zoom");
+    const GLint tempZoom = CachedUniform(gl, prog, u.tempZoom, "temp_zoom");
+    gl.glUniform2f(
+        CachedUniform(gl, prog, u.centerpointWithoutCorrection, "centerpointWithoutCorrection"),
+        float(2.0 * (double(pivotX) - 0.5) + 0.5), float(2.0 * (double(pivotY) - 0.5) + 0.5));
+    gl.glUniform2f(CachedUniform(gl, prog, u.centerpoint, "centerpoint"),
+                   float(double(ratio) * (double(pivotX) - 0.5) + 0.5), pivotY);
+    gl.glUniform1f(CachedUniform(gl, prog, u.checkerboard, "checkerboard"),
+                   edgeBehavior == WarpEdgeCheckerboard ? 1.0f : 0.0f);
+    gl.glUniform2f(CachedUniform(gl, prog, u.tempPlaneRot, "temp_plane_rot"), tiltX, tiltY);
+    gl.glUniform2f(CachedUniform(gl, prog, u.position, "position"),
+                   float(double(ratio) * moveX), moveY);
+    gl.glUniform2f(CachedUniform(gl, prog, u.tempPosition, "temp_position"),
+                   float(double(ratio) * timedMoveX), timedMoveY);
+    gl.glUniform1f(CachedUniform(gl, prog, u.rotangle, "rotangle"),
+                   float(double(rotation) * Pi / 180.0));
+    gl.glUniform1f(CachedUniform(gl, prog, u.tempAngle, "temp_angle"),
+                   float(double(timedRotation) * Pi / 180.0));
+    const GLint dissolve = CachedUniform(gl, prog, u.dissolve, "dissolve");
+    gl.glUniform1f(CachedUniform(gl, prog, u.myratio, "myratio"), ratio);
+
+    BindSampler(gl, CachedUniform(gl, prog, u.tex1, "tex1"), 1, textureA);
+    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, textureB);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glViewport(0, 0, width, height);
+    gluPerspective(90.0, ratio, 0.15, 900.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glShadeModel(GL_SMOOTH);
+
+    // Every sample adds to what the target already holds.
+    glEnable(GL_BLEND);
+    gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+    gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The grid's +-4 units then fill the 90-degree view exactly at depth -16.
+    glScalef(4.0f, 4.0f, 1.0f);
+    glTranslatef(0.0f, 0.0f, -16.0f);
+
+    const float sigma = float(double(blurAmount) * 0.035);
+    BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
+    if (sampleCount > 0) {
+      const WarpCurveValues curve{curveType, frequency, amplitude, decay, preventUndershoot,
+                                  bounces,   velocity,  elasticity, easeIn, easeOut};
+      const float t0 = float((1.0 + 2.0 * double(sigma)) * double(progress) - double(sigma));
+      for (int32_t i = 0; i < sampleCount; ++i) {
+        const WarpSample s = WarpSampleAt(t0, sigma, i, sampleCount, curve, scale, timedScale,
+                                          dissolveTime, dissolveCenter);
+        gl.glUniform1f(timev, s.timev);
+        gl.glUniform1f(sintimev, s.sintimev);
+        gl.glUniform1f(tempZoom, s.tempZoom);
+        gl.glUniform2f(zoom, s.zoom[0], s.zoom[1]);
+        gl.glUniform1f(dissolve, s.dissolve);
+        for (int32_t r = 0; r < rows; ++r) DrawMeshRow(gl, rows, columns, r);
+      }
+    }
+    EndMeshDraw(gl);
+    glFlush();
+    glDisable(GL_BLEND);
+  }
+  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
+  return RenderOk;
+}
