@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/host/plugin.h"
+#include "sdk/premiere_types.h"
 
 // Runs the handler of `cmd` from `plugin`'s command table; a command without a row returns
 // PF_Err_NONE without doing anything.
@@ -15,6 +16,9 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params
 // PF_Cmd_GLOBAL_SETDOWN of the OpenGL plug-ins: tears down the GL context slots.
 PF_Err GlobalSetdown(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                      PF_LayerDef* output);
+// The host-version rules of global setup: every host but 8.1 gets the dialog flag, and host 7
+// disables the GPU path.
+void ApplyHostVersionRules(const PrAppVersion& host, PF_OutData* out_data);
 // Starts CheckForUpdateInBackground with the installed version on a detached thread.
 void StartBackgroundUpdateCheck(const InstalledVersion& version);
 

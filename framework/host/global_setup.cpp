@@ -12,6 +12,13 @@ void StartBackgroundUpdateCheck(const InstalledVersion& v) {
       .detach();
 }
 
+void ApplyHostVersionRules(const PrAppVersion& host, PF_OutData* out_data) {
+  // Host 8.1 shows no dialog command and runs the GPU path; host 7 cannot run it at all.
+  if (host.major == 8 && host.minor == 1) return;
+  out_data->out_flags |= PF_OutFlag_I_DO_DIALOG;
+  if (host.major == 7) GpuDisabledFlag = 1;
+}
+
 PF_Err GlobalSetdown(PF_InData*, PF_OutData*, PF_ParamDef*[], PF_LayerDef*) {
   // Each teardown makes its slots' contexts current on its own thread; the two run strictly one
   // after the other and take no lock.
@@ -44,11 +51,7 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
   if (!appInfo) return ReportMissingSuite(in_data, out_data);
   PrAppVersion host{};
   appInfo->GetAppInfo(kAppInfo_Version, &host);
-  // Host 8.1 shows no dialog command and runs the GPU path; host 7 cannot run it at all.
-  if (!(host.major == 8 && host.minor == 1)) {
-    out_data->out_flags |= PF_OutFlag_I_DO_DIALOG;
-    if (host.major == 7) GpuDisabledFlag = 1;
-  }
+  ApplyHostVersionRules(host, out_data);
 
   StartBackgroundUpdateCheck(ThisPlugin.version);
   return PF_Err_NONE;
