@@ -1,0 +1,195 @@
+// The Dissolve plug-in's Curve Graph, drawn by the real plug-in on the bundled host's recording
+// Drawbot surface: the Bezier ease of Ease In and Ease Out between two guide lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/timing/easing.h"
+#include "host/lib/drawing.h"
+#include "host/lib/host_calls.h"
+#include "host/lib/suite_registry.h"
+#include "tests/support/plugin_fixture.h"
+
+namespace {
+
+using host::CustomUiEvent;
+using host::CustomUiResult;
+using host::DrawOp;
+using testing_support::LoadedEffect;
+
+constexpr int32_t kCurveGraph = 5, kEaseIn = 7, kEaseOut = 8;
+
+// The box, then the guides, then the curve.
+enum OpIndex { kBox, kGuides, kCurve, kOpCount };
+
+void ExpectColour(const DRAWBOT_ColorRGBA& c, float r, float g, float b) {
+  EXPECT_FLOAT_EQ(c.red, r);
+  EXPECT_FLOAT_EQ(c.green, g);
+  EXPECT_FLOAT_EQ(c.blue, b);
+  EXPECT_FLOAT_EQ(c.alpha, 1);
+}
+
+void ExpectEverythingReleased(const CustomUiResult& r) {
+  EXPECT_EQ(host::OutstandingSuites(), 0);
+  EXPECT_EQ(r.drawing.objectsReleased, r.drawing.objectsMade);
+}
+
+class DissolveCurveGraphTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
+    ASSERT_EQ(host::FindCustomControl(effect.instance), kCurveGraph);
+    host::ClearCallCounts();
+  }
+
+  CustomUiResult Draw(const CustomUiEvent& event = CustomUiEvent{}) {
+    return host::SendCustomUiEvent(effect.instance, event);
+  }
+
+  void SetEase(double in, double out) {
+    effect.instance.params[kEaseIn].u.fs_d.value = in;
+    effect.instance.params[kEaseOut].u.fs_d.value = out;
+  }
+
+  LoadedEffect effect{"AE_Kelda_Dissolve"};
+};
+
+TEST_F(DissolveCurveGraphTest, DrawsTheBoxTheGuidesAndTheEase) {
+  CustomUiEvent event;
+  event.panel = {0x4000, 0x8000, 0xC000};
+  const CustomUiResult r = Draw(event);
+  ASSERT_EQ(r.err, PF_Err_NONE);
+  EXPECT_EQ(r.outFlags, PF_EO_HANDLED_EVENT);
+  EXPECT_EQ(r.drawing.objectsMade, 4);  // two paths, two pens
+  ExpectEverythingReleased(r);
+  const std::vector<DrawOp>& ops = r.drawing.ops;
+  ASSERT_EQ(ops.size(), size_t(kOpCount));
+
+  ASSERT_EQ(ops[kBox].kind, DrawOp::kPaintRect);
+  EXPECT_EQ(ops[kBox].rect.left, 0);
+  EXPECT_EQ(ops[kBox].rect.top, 0);
+  EXPECT_EQ(ops[kBox].rect.width, 250);
+  EXPECT_EQ(ops[kBox].rect.height, 150);
+  ExpectColour(ops[kBox].colour, 0x4000 / 65535.f, 0x8000 / 65535.f, 0xC000 / 65535.f);
+
+  const DrawOp& guides = ops[kGuides];
+  ASSERT_EQ(guides.kind, DrawOp::kStrokePath);
+  EXPECT_EQ(guides.penWidth, 1);
+  ExpectColour(guides.colour, 0, 75 / 255.f, 112 / 255.f);
+  ASSERT_EQ(guides.figures.size(), 2u);
+  const float guideY[2] = {1.5f, 148.5f};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(guides.figures[k].size(), 2u);
+    EXPECT_EQ(guides.figures[k][0].x, 0);
+    EXPECT_EQ(guides.figures[k][1].x, 250);
+    EXPECT_FLOAT_EQ(guides.figures[k][0].y, guideY[k]);
+    EXPECT_FLOAT_EQ(guides.figures[k][1].y, guideY[k]);
+  }
+
+  const DrawOp& curve = ops[kCurve];
+  ASSERT_EQ(curve.kind, DrawOp::kStrokePath);
+  EXPECT_EQ(curve.penWidth, 2);
+  ExpectColour(curve.colour, 190 / 255.f, 190 / 255.f, 190 / 255.f);
+}
+
+TEST_F(DissolveCurveGraphTest, TheCurveIsTheEaseOfTheTwoAmounts) {
+  struct Case {
+    double in, out;
+    int x;    // a point on the curve...
+    float y;  // ...and where it is drawn
+  };
+  const Case cases[] = {
+      {0, 0, 100, 90},      // no ease: the diagonal from (0, 150) towards (250, 0)
+      {100, 100, 125, 75},  // the steepest S passes through the middle
+      {34, 34, 0, 150},     // the defaults start at the bottom left
+      {80, 10, 0, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "ease " << c.in << " / " << c.out);
+    SetEase(c.in, c.out);
+    const CustomUiResult r = Draw();
+    ASSERT_EQ(r.err, PF_Err_NONE);
+    ASSERT_EQ(r.drawing.ops.size(), size_t(kOpCount));
+    ASSERT_EQ(r.drawing.ops[kCurve].figures.size(), 1u);
+    const host::DrawFigure& figure = r.drawing.ops[kCurve].figures[0];
+    ASSERT_EQ(figure.size(), 250u);
+    for (int i = 0; i < 250; ++i) {
+      const float v = EaseBezier(i / 250.f, float(c.in / 100), float(c.out / 100));
+      ASSERT_EQ(figure[i].x, float(i));
+      ASSERT_NEAR(figure[i].y, 150 * (1 - v), 1e-3) << "x = " << i;
+    }
+    EXPECT_NEAR(figure[c.x].y, c.y, 1e-3);
+    // Whatever the ease, the guides stay 1.5 pixels inside the box.
+    EXPECT_FLOAT_EQ(r.drawing.ops[kGuides].figures[0][0].y, 1.5f);
+    EXPECT_FLOAT_EQ(r.drawing.ops[kGuides].figures[1][0].y, 148.5f);
+  }
+}
+
+TEST_F(DissolveCurveGraphTest, OnlyTheControlAreaOfTheEffectWindowIsDrawn) {
+  struct Case {
+    const char* what;
+    PF_EventType type;
+    PF_WindowType window;
+    PF_EffectArea area;
+    int32_t outFlags;  // the host hands in 0x40
+  };
+  const Case cases[] = {
+      {"click", PF_Event_DO_CLICK, PF_Window_EFFECT, PF_EA_CONTROL, 0x40},
+      {"composition window", PF_Event_DRAW, PF_Window_COMP, PF_EA_CONTROL, PF_EO_HANDLED_EVENT},
+      {"layer window", PF_Event_DRAW, PF_Window_LAYER, PF_EA_CONTROL, PF_EO_HANDLED_EVENT},
+      {"the row's title", PF_Event_DRAW, PF_Window_EFFECT, PF_EA_TITLE, PF_EO_HANDLED_EVENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CustomUiEvent event;
+    event.type = c.type;
+    event.window = c.window;
+    event.area = c.area;
+    event.outFlags = 0x40;
+    const CustomUiResult r = Draw(event);
+    EXPECT_EQ(r.err, PF_Err_NONE);
+    EXPECT_EQ(r.outFlags, c.outFlags);
+    EXPECT_TRUE(r.drawing.ops.empty());
+    EXPECT_EQ(r.drawing.objectsMade, 0);
+    ExpectEverythingReleased(r);
+  }
+}
+
+TEST_F(DissolveCurveGraphTest, AFailureStopsTheDrawingAndEverythingMadeIsReleased) {
+  const int32_t kError = 0x1234;
+  struct Case {
+    const char* call;
+    int skip;  // calls that succeed before the failing one
+    int objectsMade;
+    size_t opsDrawn;
+  };
+  const Case cases[] = {
+      {"NewPath", 1, 1, 0},    {"NewPen", 1, 3, 0},
+      {"LineTo", 100, 4, 1},  // on the curve, after both guides
+      {"StrokePath", 1, 4, 2}, {"ReleaseObject", 0, 4, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    host::ClearFaults();
+    host::ClearCallCounts();
+    host::FailCall(c.call, kError, 1, c.skip);
+    const CustomUiResult r = Draw();
+    EXPECT_EQ(r.err, kError);
+    EXPECT_EQ(r.outFlags, PF_EO_NONE);
+    EXPECT_EQ(r.drawing.objectsMade, c.objectsMade);
+    EXPECT_EQ(r.drawing.ops.size(), c.opsDrawn);
+    // Every object is handed back; only a failing release keeps its own.
+    EXPECT_EQ(host::CallCount("ReleaseObject"), c.objectsMade);
+    EXPECT_EQ(host::OutstandingSuites(), 0);
+  }
+  host::ClearFaults();
+  host::SetSuiteMissing(kDRAWBOT_PathSuite);
+  const CustomUiResult r = Draw();
+  EXPECT_EQ(r.err, PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(r.outFlags, PF_EO_NONE);
+  EXPECT_TRUE(r.drawing.ops.empty());
+  ExpectEverythingReleased(r);
+}
+
+}  // namespace
