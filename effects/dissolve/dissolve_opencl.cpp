@@ -5,12 +5,6 @@
 
 #include "framework/host/booooost.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 extern const unsigned char kDissolveKernelScrambled[];
 extern const size_t kDissolveKernelScrambledSize;
 
@@ -19,24 +13,6 @@ const char* const kDissolveOpenClBuildOptions =
 
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kOpenClLibrary = "OpenCL.dll";
-void* OpenLibrary(const char* name) { return reinterpret_cast<void*>(LoadLibraryA(name)); }
-void* FindCall(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-#else
-constexpr const char* kOpenClLibrary = "libOpenCL.so.1";
-void* OpenLibrary(const char* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
-void* FindCall(void* library, const char* name) { return dlsym(library, name); }
-#endif
-
-template <typename Call>
-bool Bind(void* library, const char* name, Call* call) {
-  *call = reinterpret_cast<Call>(FindCall(library, name));
-  return *call != nullptr;
-}
-
 // Must match the key of scramble_source.py.
 unsigned char ScrambleKey(size_t i) { return 0x80 | ((i * 0x9D + 0x3B) & 0x7F); }
 
@@ -44,28 +20,6 @@ unsigned char ScrambleKey(size_t i) { return 0x80 | ((i * 0x9D + 0x3B) & 0x7F); 
 booooost::mutex LaunchMutex;
 
 }  // namespace
-
-bool DissolveBindOpenCl(const char* library, DissolveOpenClApi* api) {
-  *api = {};
-  void* handle = OpenLibrary(library);
-  if (!handle) return false;
-  DissolveOpenClApi bound{};
-  const bool complete = Bind(handle, "clGetDeviceInfo", &bound.GetDeviceInfo) &&
-                        Bind(handle, "clCreateProgramWithSource", &bound.CreateProgramWithSource) &&
-                        Bind(handle, "clBuildProgram", &bound.BuildProgram) &&
-                        Bind(handle, "clCreateKernel", &bound.CreateKernel) &&
-                        Bind(handle, "clReleaseProgram", &bound.ReleaseProgram) &&
-                        Bind(handle, "clSetKernelArg", &bound.SetKernelArg) &&
-                        Bind(handle, "clEnqueueNDRangeKernel", &bound.EnqueueNDRangeKernel);
-  if (complete) *api = bound;
-  return complete;
-}
-
-const DissolveOpenClApi* DissolveOpenCl() {
-  static DissolveOpenClApi api;
-  static const bool bound = DissolveBindOpenCl(kOpenClLibrary, &api);
-  return bound ? &api : nullptr;
-}
 
 std::unique_ptr<char[]> DissolveUnscrambleKernelSource() {
   std::unique_ptr<char[]> text(new (std::nothrow) char[kDissolveKernelScrambledSize + 1]);
@@ -76,8 +30,8 @@ std::unique_ptr<char[]> DissolveUnscrambleKernelSource() {
   return text;
 }
 
-cl_int DissolveCreateOpenClKernel(const DissolveOpenClApi& cl, cl_context context,
-                                  cl_device_id device, cl_kernel* kernel) {
+cl_int DissolveCreateOpenClKernel(const OpenClApi& cl, cl_context context, cl_device_id device,
+                                  cl_kernel* kernel) {
   const std::unique_ptr<char[]> source = DissolveUnscrambleKernelSource();
   if (!source) return CL_OUT_OF_HOST_MEMORY;
   const char* text = source.get();
@@ -91,10 +45,10 @@ cl_int DissolveCreateOpenClKernel(const DissolveOpenClApi& cl, cl_context contex
   return status;
 }
 
-cl_int DissolveEnqueueOpenClKernel(const DissolveOpenClApi& cl, cl_command_queue queue,
-                                   cl_kernel kernel, cl_mem src0, int pitch0, cl_mem src1,
-                                   int pitch1, cl_mem dst, int pitchDst, int is16f, int width,
-                                   int height, float progress, int type) {
+cl_int DissolveEnqueueOpenClKernel(const OpenClApi& cl, cl_command_queue queue, cl_kernel kernel,
+                                   cl_mem src0, int pitch0, cl_mem src1, int pitch1, cl_mem dst,
+                                   int pitchDst, int is16f, int width, int height, float progress,
+                                   int type) {
   const size_t global[2] = {(size_t(unsigned(width)) + 15) / 16 * 16,
                             (size_t(unsigned(height)) + 15) / 16 * 16};
   const size_t local[2] = {16, 16};

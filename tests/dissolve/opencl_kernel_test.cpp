@@ -34,16 +34,6 @@ TEST(DissolveOpenClSource, StoredSourceUnscramblesToTheKernelFile) {
   EXPECT_EQ(std::string(source.get()), text.str());
 }
 
-TEST(DissolveOpenClBinding, AMissingLoaderLeavesTheBindingEmpty) {
-  DissolveOpenClApi api;
-  EXPECT_FALSE(DissolveBindOpenCl("libKeldaNoSuchOpenCL.so.1", &api));
-  EXPECT_EQ(api.GetDeviceInfo, nullptr);
-  EXPECT_EQ(api.EnqueueNDRangeKernel, nullptr);
-  // A library without the OpenCL calls binds nothing either.
-  EXPECT_FALSE(DissolveBindOpenCl("libm.so.6", &api));
-  EXPECT_EQ(api.CreateKernel, nullptr);
-}
-
 // A frame on the device in the kernel's layout, with pitch and rows beyond the picture.
 struct DeviceFrame {
   cl_mem mem = nullptr;
@@ -64,7 +54,7 @@ class OpenClKernel : public ::testing::Test {
     ASSERT_EQ(status, CL_SUCCESS);
     queue_ = clCreateCommandQueue(context_, device_, 0, &status);
     ASSERT_EQ(status, CL_SUCCESS);
-    api_ = DissolveOpenCl();
+    api_ = OpenCl();
     ASSERT_NE(api_, nullptr);
     ASSERT_EQ(DissolveCreateOpenClKernel(*api_, context_, device_, &kernel_), CL_SUCCESS);
   }
@@ -136,14 +126,14 @@ class OpenClKernel : public ::testing::Test {
   static cl_context context_;
   static cl_command_queue queue_;
   static cl_kernel kernel_;
-  static const DissolveOpenClApi* api_;
+  static const OpenClApi* api_;
 };
 
 cl_device_id OpenClKernel::device_ = nullptr;
 cl_context OpenClKernel::context_ = nullptr;
 cl_command_queue OpenClKernel::queue_ = nullptr;
 cl_kernel OpenClKernel::kernel_ = nullptr;
-const DissolveOpenClApi* OpenClKernel::api_ = nullptr;
+const OpenClApi* OpenClKernel::api_ = nullptr;
 
 // Cross agrees with the CPU renderer to 1e-6 of the larger input channel: the kernel's fused
 // formula and the CPU's (1 - kB) A + kB B round differently.
