@@ -92,6 +92,11 @@ float WarpEase(float t, const WarpCurveValues& curve) {
   }
 }
 
+float WarpTempZoom(float timedScale, double sine) {
+  const float p = float(double(timedScale) * sine);
+  return p > 0.0f ? float(1.0 + 10.0 * double(p)) : float(1.0 / (1.0 - 10.0 * double(p)));
+}
+
 void WarpZoom(float scale, float e, float zoom[2]) {
   const float u = float(double(scale) * e);
   const double k = 10.0 * double(scale), ed = e;
@@ -116,8 +121,7 @@ WarpSample WarpSampleAt(float t0, float sigma, int32_t i, int32_t sampleCount,
   const double sine = std::sin(Pi * double(e));
   s.timev = e;
   s.sintimev = float(sine);
-  const float p = float(double(timedScale) * sine);
-  s.tempZoom = p > 0.0f ? float(1.0 + 10.0 * double(p)) : float(1.0 / (1.0 - 10.0 * double(p)));
+  s.tempZoom = WarpTempZoom(timedScale, sine);
   WarpZoom(scale, e, s.zoom);
 
   // The window follows the sample time itself, not the eased time.

@@ -61,6 +61,9 @@ WarpSample WarpSampleAt(float t0, float sigma, int32_t i, int32_t sampleCount,
 // The eased time of a clamped sample time.
 float WarpEase(float t, const WarpCurveValues& curve);
 
+// `temp_zoom` for the sine of pi times the eased time.
+float WarpTempZoom(float timedScale, double sine);
+
 // `zoom` for the eased time e: (clip A's texture scale, clip B's). Finite for every scale.
 void WarpZoom(float scale, float e, float zoom[2]);
 
