@@ -3,6 +3,7 @@
 #include "effects/dissolve/dissolve_plugin.h"
 
 #include "effects/dissolve/dissolve_curve_graph.h"
+#include "effects/dissolve/dissolve_gpu_filter.h"
 #include "effects/dissolve/dissolve_params.h"
 #include "effects/dissolve/dissolve_render_frame.h"
 #include "framework/host/booooost.h"
@@ -49,6 +50,7 @@ const PluginDescription ThisPlugin = {
     nullptr,
     nullptr,
     DissolveDrawCurveGraph,
+    CreateDissolveGpuFilter,
 };
 
 PF_Err DissolveGlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*) {

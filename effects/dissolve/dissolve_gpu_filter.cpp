@@ -1,0 +1,156 @@
+#include "effects/dissolve/dissolve_gpu_filter.h"
+
+#include "effects/dissolve/dissolve_cuda.h"
+#include "effects/dissolve/dissolve_opencl.h"
+#include "effects/dissolve/dissolve_params.h"
+#include "effects/dissolve/dissolve_timing.h"
+#include "framework/host/booooost.h"
+#include "framework/host/gpu_filter.h"
+#include "framework/host/gpu_filter_params.h"
+#include "framework/host/process_state.h"
+
+namespace {
+
+// One kernel per device index, built by the first instance on that device and never released.
+cl_kernel DissolveOpenClKernelCache[kDissolveDeviceCount];
+// Held from the look-up in the cache to the store of a new kernel.
+booooost::mutex DissolveOpenClKernelCacheMutex;
+
+// A frame's device data with its pitch in pixels; null and 0 without a frame.
+struct DeviceFrame {
+  void* data = nullptr;
+  int32_t pitch = 0;
+};
+
+DeviceFrame DeviceFrameOf(const PrGPUFilterBase& filter, PPixHand frame, int32_t bytesPerPixel) {
+  DeviceFrame device;
+  if (!frame) return device;
+  int32_t rowBytes = 0;
+  filter.gpuDeviceSuite->GetGPUPPixData(frame, &device.data);
+  filter.ppixSuite->GetRowBytes(frame, &rowBytes);
+  device.pitch = rowBytes / bytesPerPixel;
+  return device;
+}
+
+// The kernels take no input sizes: they read every input at each output pixel with the output's
+// format. An input of another format, smaller than the output, or whose rows are shorter than the
+// output's width would be read beyond its memory.
+bool CoversOutput(const PrGPUFilterBase& filter, PPixHand frame, const ReferenceFrame& output) {
+  if (!frame) return true;
+  const ReferenceFrame input = DescribeReferenceFrame(filter, frame);
+  int32_t rowBytes = 0;
+  filter.ppixSuite->GetRowBytes(frame, &rowBytes);
+  return input.pixelFormat == output.pixelFormat && input.width >= output.width &&
+         input.height >= output.height &&
+         rowBytes / GpuBytesPerPixel(output.pixelFormat) >= output.width;
+}
+
+}  // namespace
+
+namespace dissolve {
+
+prSuiteError OrvaneGPUtransition::Initialize(PrGPUFilterInstance* instance) {
+  PrGPUFilterBase::Initialize(instance);
+  if (GpuDisabledFlag) return suiteError_Fail;
+  if (deviceIndex >= kDissolveDeviceCount) return suiteError_Fail;
+  instance->outIsRealtime = 1;
+  if (!transitionSuite) return suiteError_Fail;
+  switch (deviceInfo.outDeviceFramework) {
+    case PrGPUDeviceFramework_CUDA:
+      return suiteError_NoError;
+    case PrGPUDeviceFramework_OpenCL:
+      return DissolveBuildOpenClKernel(*this);
+    default:
+      // Metal included: there is no kernel for it, and a refusal sends the host to the CPU path.
+      return suiteError_Fail;
+  }
+}
+
+prSuiteError OrvaneGPUtransition::GetFrameDependencies(const PrGPUFilterRenderParams* renderParams,
+                                                       int32_t* queryIndex,
+                                                       PrGPUFilterFrameDependency* dependency) {
+  return InputFrameDependencies(*this, renderParams, queryIndex, dependency, DissolveInput - 1);
+}
+
+prSuiteError OrvaneGPUtransition::Render(const PrGPUFilterRenderParams* renderParams,
+                                         const PPixHand* frames, size_t frameCount,
+                                         PPixHand* outFrame) {
+  if (frameCount < 2 || !frames || (!frames[0] && !frames[1]) || !renderParams || !outFrame ||
+      !gpuDeviceSuite || !ppixSuite)
+    return suiteError_Fail;
+
+  int64_t duration = 0;
+  GetProperty(transitionSuite ? kVideoSegmentProperty_Transition_TransitionDuration
+                              : kVideoSegmentProperty_Effect_EffectDuration,
+              &duration);
+  const float progress = DissolveProgress(float(renderParams->inClipTime), float(duration));
+  const GpuParamSource params{videoSegmentSuite, nodeId, renderParams->inClipTime};
+  const float q = DissolveEasedCompletion(
+      progress, GpuFloatParam(params, DissolveStart), GpuFloatParam(params, DissolveEnd),
+      GpuFloatParam(params, DissolveEaseIn), GpuFloatParam(params, DissolveEaseOut));
+  // 0 "Cross Dissolve", 1 "Film Dissolve".
+  const int32_t type = GpuPopupParam(params, DissolveType);
+
+  const ReferenceFrame ref = DescribeReferenceFrame(*this, frames[0] ? frames[0] : frames[1]);
+  if (!CoversOutput(*this, frames[0], ref) || !CoversOutput(*this, frames[1], ref))
+    return suiteError_Fail;
+  PPixHand output = nullptr;
+  gpuDeviceSuite->CreateGPUPPix(ref.deviceIndex, ref.pixelFormat, ref.width, ref.height,
+                                int32_t(ref.aspectNumerator), int32_t(ref.aspectDenominator),
+                                ref.fieldOrder, &output);
+  if (!output) return suiteError_Fail;
+
+  const int32_t bytesPerPixel = GpuBytesPerPixel(ref.pixelFormat);
+  const int32_t is16f = ref.pixelFormat == PrPixelFormat_GPU_BGRA_4444_32f ? 0 : 1;
+  const DeviceFrame a = DeviceFrameOf(*this, frames[0], bytesPerPixel);
+  const DeviceFrame b = DeviceFrameOf(*this, frames[1], bytesPerPixel);
+  const DeviceFrame out = DeviceFrameOf(*this, output, bytesPerPixel);
+
+  int status;
+  if (deviceInfo.outDeviceFramework == PrGPUDeviceFramework_CUDA) {
+    // Waits for the device; the launch's own status tells whether the frame was made.
+    DissolveLaunchCudaKernel(a.data, b.data, out.data, a.pitch, b.pitch, out.pitch, is16f,
+                             ref.width, ref.height, q, type);
+    status = DissolveCudaLaunchStatus();
+  } else {
+    const OpenClApi* cl = OpenCl();
+    status = cl && openClKernel
+                 ? DissolveEnqueueOpenClKernel(
+                       *cl, openClQueue, openClKernel, static_cast<cl_mem>(a.data), a.pitch,
+                       static_cast<cl_mem>(b.data), b.pitch, static_cast<cl_mem>(out.data),
+                       out.pitch, is16f, ref.width, ref.height, q, type)
+                 : CL_INVALID_KERNEL;
+  }
+  if (status != 0) {
+    // A frame that was never drawn goes back to the host unseen.
+    ppixSuite->Dispose(output);
+    return suiteError_Fail;
+  }
+  *outFrame = output;
+  return suiteError_NoError;
+}
+
+}  // namespace dissolve
+
+PrGPUFilterBase* CreateDissolveGpuFilter() { return new dissolve::OrvaneGPUtransition; }
+
+prSuiteError DissolveBuildOpenClKernel(dissolve::OrvaneGPUtransition& filter) {
+  if (CheckOpenClVersion(filter) != suiteError_NoError) return suiteError_Fail;
+  if (filter.deviceIndex >= kDissolveDeviceCount) return suiteError_Fail;
+  filter.openClQueue = static_cast<cl_command_queue>(filter.deviceInfo.outCommandQueueHandle);
+
+  booooost::mutex::scoped_lock lock(DissolveOpenClKernelCacheMutex);
+  cl_kernel& cached = DissolveOpenClKernelCache[filter.deviceIndex];
+  if (!cached) {
+    // The version check above bound OpenCL.
+    const OpenClApi* cl = OpenCl();
+    cl_kernel kernel = nullptr;
+    if (DissolveCreateOpenClKernel(*cl, static_cast<cl_context>(filter.deviceInfo.outContextHandle),
+                                   static_cast<cl_device_id>(filter.deviceInfo.outDeviceHandle),
+                                   &kernel) != CL_SUCCESS)
+      return suiteError_Fail;
+    cached = kernel;
+  }
+  filter.openClKernel = cached;
+  return suiteError_NoError;
+}
