@@ -126,9 +126,13 @@ prSuiteError GetNodeProperty(int32_t id, const char* key, PrMemoryPtr* value) {
   return suiteError_NoError;
 }
 
-prSuiteError GetParam(int32_t, int32_t, PrTime, PrParam*) {
+prSuiteError GetParam(int32_t node, int32_t index, PrTime time, PrParam* param) {
   HOST_CALL("GetParam");
-  return suiteError_NotImplemented;  // the GPU path's parameters are not modelled yet
+#if defined(_WIN32)
+  return suiteError_NotImplemented;  // no GPU path in the Windows build of the host
+#else
+  return GetNodeParam(node, index, time, param);
+#endif
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ void InstallSuites() {
   RegisterCustomUiSuite();
   RegisterAppSuite();
   RegisterVideoSegmentSuite();
+#if !defined(_WIN32)
+  RegisterGpuDeviceSuite();
+  RegisterPPixSuites();
+#endif
 }
 
 }  // namespace host

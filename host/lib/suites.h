@@ -21,10 +21,16 @@ void RegisterDrawbotSuites();
 void RegisterCustomUiSuite();
 void RegisterAppSuite();
 void RegisterVideoSegmentSuite();
+void RegisterGpuDeviceSuite();  // with the GPU image processing suite
+void RegisterPPixSuites();      // PPix and PPix 2
 
 // The pixel format the host answers for a world it handed to a plug-in ('badf' when unknown).
 void SetWorldPixelFormat(const PF_LayerDef* world, PrPixelFormat format);
 void ForgetWorldPixelFormat(const PF_LayerDef* world);
+
+// The value GetParam of the video segment suite answers for a GPU filter's node (gpu_render.h);
+// suiteError_InvalidParms for a node or index without one.
+prSuiteError GetNodeParam(int32_t node, int32_t index, PrTime time, PrParam* param);
 
 // Blocks allocated through the memory manager suite and not yet disposed of.
 int OutstandingAllocations();

@@ -1,6 +1,8 @@
 // A transition built from the framework with the smallest chain: each clip through the input
 // prepass, then clip A copied into the output. It proves the render engine end to end; it is
-// not one of the deliverables.
+// not one of the deliverables. On the GPU path the chain cuts instead: clip A before the middle
+// of the transition (completion below 0.5), clip B from there on, so that both clips' transfers
+// show in the output.
 //
 // Own parameter (index 5): "Input Filter", Nearest (1) or Linear Mipmaps (2), the filtering of
 // the prepassed input textures.
@@ -10,6 +12,7 @@
 #include "framework/host/render_job.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
+#include "framework/render/worker_gpu.h"
 
 namespace {
 
@@ -66,11 +69,33 @@ int PassThroughRenderWorkerAe(MyThreadInData* job, int slotIndex) {
   return RunRenderWorkerAe(PassThroughChain, job, slotIndex);
 }
 
-// The GPU path renders nothing here; without a job it tears the GPU slots down as every GPU
-// worker does.
+constexpr SlotProgram PassThroughGpuPrograms[] = {KELDA_GPU_FRAMEWORK_PROGRAMS};
+
+void PassThroughReadGpuParams(const GpuParamSource& source, PassThroughParams& params) {
+  params.linearMipmaps = GpuPopupParam(source, InputFilterParam) == 1;
+}
+
+GpuInputStage PassThroughGpuInputStage(const PassThroughParams& params) {
+  if (params.linearMipmaps)
+    return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE, InputPrepass,
+            GpuInputPrepassRecord, true};
+  return {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, InputPrepass, GpuInputPrepassRecord, false};
+}
+
+RenderErrorCode PassThroughGpuDraw(ChainFrame& frame, const PassThroughParams&) {
+  uint32_t result = 0;
+  CreateChainTexture(frame, &result, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
+  return CopyPass(frame.slots, frame.slotIndex, &frame.slots[frame.slotIndex].records[CopyRecord],
+                  PassDraw, frame.progress < 0.5f ? frame.inputA : frame.inputB, result,
+                  frame.width, frame.height);
+}
+
+constexpr GpuRenderChain<PassThroughParams> PassThroughGpuChain = {
+    ProgramList(PassThroughGpuPrograms), PassThroughReadGpuParams, PassThroughGpuInputStage,
+    PassThroughGpuDraw};
+
 void PassThroughRenderWorkerGpu(MyGPUThreadInData* job) {
-  if (job) return;
-  for (int32_t i = 0; i < GpuSlotCount; ++i) DestroyContextSlot(GpuContextSlots, i);
+  RunRenderWorkerGpu(PassThroughGpuChain, job);
 }
 
 constexpr EffectCommand PassThroughCommands[] = {

@@ -1,0 +1,78 @@
+// The bundled host's GPU devices and the frames in their memory, behind the GPU device and PPix
+// suites: a test CUDA device (the test CUDA driver: device memory is host memory), an OpenCL
+// device on the machine's OpenCL platform (PoCL here), and a device of the third framework,
+// which the plug-ins accept but move no frames on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sdk/gpu_filter.h"
+
+namespace host {
+
+struct GpuDeviceOptions {
+  PrGPUDeviceFramework framework = PrGPUDeviceFramework_CUDA;
+  bool meetsMinimum = true;
+  // Offer an offscreen GL context (and its device context) in the device info for the
+  // plug-ins' contexts to share with; without one they work on windows of their own.
+  bool hostGlContext = false;
+  // Spare bytes after each row of every frame made on the device (its row pitch is the packed
+  // row plus these).
+  int32_t rowPadding = 0;
+};
+
+// Adds a device at the next index and returns the index, or -1 when the framework cannot be
+// had here (no OpenCL platform). The first CUDA device points the plug-ins' CUDA binding at the
+// test CUDA driver.
+int32_t AddGpuDevice(const GpuDeviceOptions& options);
+// No devices and no frames; every context, queue and allocation of the devices released.
+void ResetGpuDevices();
+
+uint32_t GpuDeviceCount();
+// The device info the GPU device suite answers; false for an unknown index.
+bool GetGpuDeviceInfo(uint32_t index, PrGPUDeviceInfo* info);
+
+struct ExclusiveAccessCounts {
+  int acquired;  // calls of AcquireExclusiveDeviceAccess
+  int held;      // acquired and not yet released
+};
+ExclusiveAccessCounts ExclusiveAccessOf(uint32_t index);
+
+// Bytes per pixel of a GPU pixel format: 16 for PrPixelFormat_GPU_BGRA_4444_32f, else 8.
+int32_t GpuFrameBytesPerPixel(PrPixelFormat format);
+
+// A frame in device `index`'s memory with the device's row pitch (rowBytes 0) or the given one;
+// null when it cannot be made. The host owns it until DisposeGpuFrame (or the plug-in's PPix
+// Dispose).
+PPixHand NewGpuFrame(uint32_t index, PrPixelFormat format, int32_t width, int32_t height,
+                     int32_t rowBytes = 0);
+void DisposeGpuFrame(PPixHand frame);
+// Frames made and not disposed of.
+int OutstandingGpuFrames();
+
+// What the PPix suites answer about a frame; null for a handle that is not a live frame.
+struct GpuFrameInfo {
+  uint32_t deviceIndex;
+  PrPixelFormat format;
+  int32_t width;
+  int32_t height;
+  int32_t rowBytes;
+  uint32_t aspectNumerator;
+  uint32_t aspectDenominator;
+  prFieldType fieldOrder;
+  void* data;  // CUdeviceptr (test CUDA device), cl_mem (OpenCL) or host memory
+  size_t size;
+};
+GpuFrameInfo* FindGpuFrame(PPixHand frame);
+
+// Copies a picture of `height` rows of width x bytes-per-pixel bytes, `pictureRowBytes` apart,
+// into or out of a frame's device memory. false when the device refuses.
+bool WriteGpuFrame(PPixHand frame, const void* picture, int32_t pictureRowBytes);
+bool ReadGpuFrame(PPixHand frame, void* picture, int32_t pictureRowBytes);
+
+// IEEE half floats of the 16-bit GPU frames, rounded to nearest even.
+uint16_t FloatToHalf(float value);
+float HalfToFloat(uint16_t half);
+
+}  // namespace host

@@ -1,0 +1,221 @@
+#include "host/lib/gpu_render.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "host/lib/host_calls.h"
+#include "host/lib/suite_registry.h"
+#include "host/lib/suites.h"
+#include "host/lib/timeline.h"
+
+namespace host {
+namespace {
+
+std::mutex nodesLock;
+std::map<int32_t, EffectInstance*> transitionNodes;  // node id -> the effect behind it
+
+// A parameter of the host's copy as GetParam hands it to a GPU filter (the GPU path's
+// conventions: popups from 0, angles as float degrees, points as fractions of the layer,
+// colours with 16 bits per channel).
+void ToPrParam(const PF_ParamDef& def, const EffectInstance& effect, PrParam* param) {
+  switch (def.param_type) {
+    case PF_Param_FLOAT_SLIDER:
+      param->mType = kPrParamType_Float64;
+      param->mFloat64 = def.u.fs_d.value;
+      break;
+    case PF_Param_ANGLE:
+      param->mType = kPrParamType_Float32;
+      param->mFloat32 = float(def.u.ad.value / 65536.0);
+      break;
+    case PF_Param_POPUP:
+      param->mType = kPrParamType_Int32;
+      param->mInt32 = def.u.pd.value - 1;
+      break;
+    case PF_Param_CHECKBOX:
+      param->mType = kPrParamType_Bool;
+      param->mInt32 = def.u.bd.value != 0;
+      break;
+    case PF_Param_POINT:
+      param->mType = kPrParamType_Point;
+      param->mPoint.x = def.u.td.x_value / 65536.0 / effect.layerWidth;
+      param->mPoint.y = def.u.td.y_value / 65536.0 / effect.layerHeight;
+      break;
+    case PF_Param_COLOR: {
+      // 8-bit channels widened to 16 bits (c x 257 keeps c as the high byte).
+      const PF_Pixel& c = def.u.cd.value;
+      param->mType = kPrParamType_Int64;
+      param->mInt64 = int64_t(uint64_t(c.red) * 257 << 32 | uint64_t(c.green) * 257 << 16 |
+                              uint64_t(c.blue) * 257);
+      break;
+    }
+    default:
+      param->mType = kPrParamType_Int32;
+      param->mInt32 = 0;
+      break;
+  }
+}
+
+}  // namespace
+
+// GetParam of the video segment suite: parameter `index` + 1 of the effect behind `node`.
+prSuiteError GetNodeParam(int32_t node, int32_t index, PrTime, PrParam* param) {
+  if (!param) return suiteError_InvalidParms;
+  std::lock_guard<std::mutex> hold(nodesLock);
+  auto it = transitionNodes.find(node);
+  if (it == transitionNodes.end()) return suiteError_InvalidParms;
+  const EffectInstance& effect = *it->second;
+  if (index < 0 || size_t(index) + 1 >= effect.params.size()) return suiteError_InvalidParms;
+  ToPrParam(effect.params[size_t(index) + 1], effect, param);
+  return suiteError_NoError;
+}
+
+prSuiteError StartGpuFilter(const PluginLibrary& plugin, int32_t index, GpuFilter* filter) {
+  auto entry = reinterpret_cast<PrGPUFilterEntry>(plugin.gpuFilterEntry);
+  if (!entry) return suiteError_Fail;
+  return entry(PrSDKGPUFilterInterfaceVersion, &index, 1, BasicSuite(), &filter->callbacks,
+               &filter->info);
+}
+
+prSuiteError StopGpuFilter(const PluginLibrary& plugin) {
+  auto entry = reinterpret_cast<PrGPUFilterEntry>(plugin.gpuFilterEntry);
+  if (!entry) return suiteError_Fail;
+  int32_t index = 0;
+  return entry(PrSDKGPUFilterInterfaceVersion, &index, 0, BasicSuite(), nullptr, nullptr);
+}
+
+int32_t AddGpuTransitionNode(EffectInstance& effect, PrTime duration, int32_t inputA,
+                             int32_t inputB) {
+  const int32_t node = AddTransitionSegment(effect.instanceId, inputA, inputB);
+  Timeline().nodes[node].properties[kVideoSegmentProperty_Transition_TransitionDuration] =
+      std::to_string(duration);
+  std::lock_guard<std::mutex> hold(nodesLock);
+  transitionNodes[node] = &effect;
+  return node;
+}
+
+void ClearGpuTransitionNodes() {
+  std::lock_guard<std::mutex> hold(nodesLock);
+  transitionNodes.clear();
+}
+
+prSuiteError CreateGpuInstance(GpuTransition* t, EffectInstance& effect, int32_t node,
+                               uint32_t deviceIndex) {
+  t->effect = &effect;
+  const prSuiteError started = StartGpuFilter(*effect.plugin, 0, &t->filter);
+  if (started != suiteError_NoError) return started;
+  t->instance = PrGPUFilterInstance{};
+  t->instance.piSuites = BasicSuite();
+  t->instance.inTimelineID = effect.timelineId;
+  t->instance.inNodeID = node;
+  t->instance.inDeviceIndex = deviceIndex;
+  const prSuiteError result = t->filter.callbacks.CreateInstance(&t->instance);
+  t->created = result >= 0;
+  return result;
+}
+
+void DisposeGpuInstance(GpuTransition* t) {
+  if (t->created) t->filter.callbacks.DisposeInstance(&t->instance);
+  t->created = false;
+}
+
+prSuiteError RenderGpuFrame(GpuTransition& t, PrTime clipTime, const PPixHand* frames,
+                            size_t frameCount, PPixHand* out) {
+  PrGPUFilterRenderParams params{};
+  params.inClipTime = clipTime;
+  params.inSequenceTime = clipTime;
+  params.inRenderPARNum = params.inRenderPARDen = 1.0f;
+  return t.filter.callbacks.Render(&t.instance, &params, frames, frameCount, out);
+}
+
+bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework, bool float32,
+                          GpuRenderSession* session, std::string* error) {
+  GpuDeviceOptions options;
+  options.framework = framework;
+  session->device = AddGpuDevice(options);
+  if (session->device < 0) {
+    *error = "no GPU device of that framework on this machine";
+    return false;
+  }
+  session->format = float32 ? PrPixelFormat_GPU_BGRA_4444_32f : PrPixelFormat_GPU_BGRA_4444_16f;
+  const int32_t node = AddGpuTransitionNode(effect, session->duration);
+  const prSuiteError result =
+      CreateGpuInstance(&session->transition, effect, node, uint32_t(session->device));
+  if (result < 0) {
+    *error = "the GPU filter refused the device (" + std::to_string(result) + ")";
+    return false;
+  }
+  return true;
+}
+
+prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World& clipA, const World& clipB,
+                             World* output, double progress) {
+  const int32_t w = clipA.def.width, h = clipA.def.height;
+  const bool half = session.format != PrPixelFormat_GPU_BGRA_4444_32f;
+  const int32_t bpp = GpuFrameBytesPerPixel(session.format);
+  // A float world's picture in the device format: floats as they are, or halves.
+  auto toDevice = [&](const World& world, std::vector<uint8_t>* picture) {
+    picture->assign(size_t(w) * size_t(h) * size_t(bpp), 0);
+    for (int32_t y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const float*>(world.Row(y));
+      uint8_t* out = picture->data() + size_t(y) * size_t(w) * size_t(bpp);
+      for (int32_t i = 0; i < w * 4; ++i) {
+        if (half) {
+          const uint16_t value = FloatToHalf(row[i]);
+          std::memcpy(out + i * 2, &value, 2);
+        } else {
+          std::memcpy(out + i * 4, &row[i], 4);
+        }
+      }
+    }
+  };
+  const uint32_t device = uint32_t(session.device);
+  PPixHand frames[2] = {NewGpuFrame(device, session.format, w, h),
+                        NewGpuFrame(device, session.format, w, h)};
+  std::vector<uint8_t> picture;
+  bool moved = frames[0] && frames[1];
+  if (moved) {
+    toDevice(clipA, &picture);
+    moved = WriteGpuFrame(frames[0], picture.data(), w * bpp);
+    toDevice(clipB, &picture);
+    moved = moved && WriteGpuFrame(frames[1], picture.data(), w * bpp);
+  }
+  PPixHand out = nullptr;
+  prSuiteError result = suiteError_Fail;
+  if (moved) {
+    const PrTime clipTime = PrTime(std::llround(progress * double(session.duration)));
+    result = RenderGpuFrame(session.transition, clipTime, frames, 2, &out);
+  }
+  if (result == suiteError_NoError && out) {
+    picture.assign(size_t(w) * size_t(h) * size_t(bpp), 0);
+    if (ReadGpuFrame(out, picture.data(), w * bpp)) {
+      for (int32_t y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<float*>(output->Row(y));
+        const uint8_t* in = picture.data() + size_t(y) * size_t(w) * size_t(bpp);
+        for (int32_t i = 0; i < w * 4; ++i) {
+          if (half) {
+            uint16_t value = 0;
+            std::memcpy(&value, in + i * 2, 2);
+            row[i] = HalfToFloat(value);
+          } else {
+            std::memcpy(&row[i], in + i * 4, 4);
+          }
+        }
+      }
+    } else {
+      result = suiteError_Fail;
+    }
+  }
+  DisposeGpuFrame(out);
+  DisposeGpuFrame(frames[0]);
+  DisposeGpuFrame(frames[1]);
+  return result;
+}
+
+void CloseGpuRenderSession(GpuRenderSession* session) {
+  DisposeGpuInstance(&session->transition);
+}
+
+}  // namespace host

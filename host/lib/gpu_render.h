@@ -1,0 +1,74 @@
+// The editor's side of the GPU filter API: starting a plug-in's GPU filter, applying an effect
+// instance as a transition on the timeline with a filter instance on one device, and rendering
+// frames in device memory through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/lib/gpu_devices.h"
+#include "host/lib/host_app.h"
+#include "host/lib/world.h"
+#include "sdk/gpu_filter.h"
+
+namespace host {
+
+// The filter a plug-in registered through xGPUFilterEntry.
+struct GpuFilter {
+  PrGPUFilter callbacks{};
+  PrGPUFilterInfo info{};
+};
+
+// Calls the plug-in's xGPUFilterEntry at startup for filter `index`; its result.
+// suiteError_Fail when the library has no such entry.
+prSuiteError StartGpuFilter(const PluginLibrary& plugin, int32_t index, GpuFilter* filter);
+// xGPUFilterEntry at shutdown.
+prSuiteError StopGpuFilter(const PluginLibrary& plugin);
+
+// An effect instance applied as a transition, with its GPU filter instance on one device.
+struct GpuTransition {
+  EffectInstance* effect = nullptr;
+  GpuFilter filter;
+  PrGPUFilterInstance instance{};
+  bool created = false;  // the create-instance callback accepted the device
+};
+
+// Puts `effect` on the timeline as a transition node of `duration` ticks between two clips
+// (each input: the clip node's flags, or -1 for an input the timeline lacks) and answers its
+// node's GetParam from the effect's parameters. Returns the node id.
+int32_t AddGpuTransitionNode(EffectInstance& effect, PrTime duration, int32_t inputA = 0,
+                             int32_t inputB = 0);
+// Forgets every node of AddGpuTransitionNode (GetParam answers none of them any more).
+void ClearGpuTransitionNodes();
+
+// Starts the effect's GPU filter and creates its instance for `node` on `deviceIndex`. Returns
+// the create-instance callback's result (or the entry's, when it failed).
+prSuiteError CreateGpuInstance(GpuTransition* transition, EffectInstance& effect, int32_t node,
+                               uint32_t deviceIndex);
+// The dispose-instance callback, when an instance was created.
+void DisposeGpuInstance(GpuTransition* transition);
+
+// The render callback at `clipTime` with the frames given (null: absent); *out receives the new
+// frame, which the caller disposes of.
+prSuiteError RenderGpuFrame(GpuTransition& transition, PrTime clipTime, const PPixHand* frames,
+                            size_t frameCount, PPixHand* out);
+
+// The render command's GPU path: float BGRA worlds through frames of one device.
+struct GpuRenderSession {
+  GpuTransition transition;
+  int32_t device = -1;
+  PrPixelFormat format = PrPixelFormat_GPU_BGRA_4444_32f;
+  PrTime duration = 1000;
+};
+// A device of `framework` with the effect as a transition on it; 16-bit float frames unless
+// `float32`. false with a message when the device or the filter instance cannot be had.
+bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework, bool float32,
+                          GpuRenderSession* session, std::string* error);
+// Renders clip A and clip B (float worlds of one size) at `progress` into `output`, a float
+// world of that size. Returns the render callback's result, or suiteError_Fail when the frames
+// cannot be moved.
+prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World& clipA, const World& clipB,
+                             World* output, double progress);
+void CloseGpuRenderSession(GpuRenderSession* session);
+
+}  // namespace host
