@@ -38,6 +38,7 @@ int CommandGraph(const Args& args);
 int CommandDialog(const Args& args);
 int CommandUpdate(const Args& args);
 int CommandRender(const Args& args);
+int CommandSheet(const Args& args);
 
 int Usage();
 

@@ -28,6 +28,8 @@ const Command kCommands[] = {
      cli::CommandUpdate},
     {"render", "render <plugin> [options] [<name>=<value>...]   render frames (render --help)",
      cli::CommandRender},
+    {"sheet", "sheet <plugin> [options] --out sheet.png   contact sheet of a transition (sheet --help)",
+     cli::CommandSheet},
 };
 
 }  // namespace
