@@ -22,7 +22,8 @@ function(kelda_add_plugin target)
     OUTPUT_NAME ${match_name}
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${KELDA_PLUGIN_DIR}
-    RUNTIME_OUTPUT_DIRECTORY ${KELDA_PLUGIN_DIR})
+    RUNTIME_OUTPUT_DIRECTORY ${KELDA_PLUGIN_DIR}
+    KELDA_PIPL_DESCRIPTION ${ARG_PIPL})
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
   if(NOT WIN32)
     # Unresolved symbols are errors at link time, not at load time in the host.

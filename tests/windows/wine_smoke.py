@@ -1,0 +1,376 @@
+#!/usr/bin/python3
+"""Smoke test of the Windows deliverables: the real DLLs driven by the Windows build of the
+bundled host under Wine, on a fresh Wine prefix and a private Xvfb display that this script
+starts and stops itself.
+
+For every DLL:
+- info: load, global setup and parameter setup; the PiPL (read from the DLL's resource through
+  the real resource calls) and the parameter list print exactly as the Linux build's do.
+- render: one 8-bit and one 32-bit float frame on the effect-API path, through real WGL contexts
+  on Mesa, of the same two input clips; each must match the Linux build's render of the same
+  frame (see MAX_DIFFERENCE and RMS_DIFFERENCE). The pass-through plug-in must show clip A
+  exactly, so a frame from a failed context cannot pass as a match.
+- marker files: global setup looks for them in Wine's known folders (roaming application data,
+  then program data); Wine's file trace shows which paths were opened, and so whether a marker
+  in the roaming folder was found.
+- update check: the background check of global setup reaches a loopback HTTP server through the
+  real WinHTTP with the plug-in's path and user agent, and a newer version shows the update
+  button.
+
+Prints one line per check and "N passed, N failed" at the end; exits 1 on any failure.
+"""
+import argparse
+import getpass
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+
+SIZE = (96, 54)
+RENDERS = [("8u", [], 0.3), ("32f", ["--float"], 0.7)]
+# Both builds render on Mesa's llvmpipe; the plug-ins' own float code is compiled by two
+# compilers against two C libraries, which may differ in the last bit of a uniform. Allowed, per
+# channel in units of one 8-bit level (1/255 for float frames): the largest difference, and the
+# root mean square over the whole frame.
+MAX_DIFFERENCE = 2.0
+RMS_DIFFERENCE = 0.25
+
+MARKERS = ["DISABLE_GPU.xml", "REALTIME_RENDER_FLAG.xml"]
+MARKER_FOLDER = "Adobe\\Premiere Pro\\Orvane Plugin Data"
+UPDATE_PATH = "/updates/NX4V3.ver"
+# Plug-ins that differ from the collection: the Dissolve plug-in probes only the GPU marker and
+# has its own version file.
+EXCEPTIONS = {
+    "AE_Kelda_Dissolve": {"markers": ["DISABLE_GPU.xml"], "update_path": "/updates/NX1V3.ver"},
+}
+REFERENCE_PLUGIN = "AE_Kelda_Passthrough"
+
+
+class Report:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def check(self, ok, name, what, detail=""):
+        print(f"{'ok  ' if ok else 'FAIL'} {name}: {what}{'' if ok or not detail else ': ' + detail}",
+              flush=True)
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+        return ok
+
+
+class UpdateServer:
+    """A loopback HTTP server that answers every version file with `reply` and records the
+    requests."""
+
+    def __init__(self):
+        self.reply = b"0.0.0"
+        self.requests = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                server.requests.append((self.path, self.headers.get("User-Agent")))
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(server.reply)))
+                self.end_headers()
+                self.wfile.write(server.reply)
+
+            def log_message(self, *args):
+                pass
+
+        class Server(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                pass  # a host process that ends drops its detached check's connection
+
+        self.httpd = Server(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    @property
+    def address(self):
+        return f"127.0.0.1:{self.httpd.server_address[1]}"
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class WineSession:
+    """Xvfb on a free display and a fresh Wine prefix, both ended by close()."""
+
+    def __init__(self, work, update_host):
+        self.prefix = os.path.join(work, "prefix")
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            display = f.readline().strip()
+        if not display:
+            raise RuntimeError("Xvfb did not start")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, DISPLAY=f":{display}",
+                        WINEDEBUG="-all", WINEARCH="win64",
+                        # No Mono or Gecko installers, which would wait on a dialog.
+                        WINEDLLOVERRIDES="mscoree=d;mshtml=d",
+                        KELDA_UPDATE_HOST=update_host)
+        subprocess.run([WINE, "wineboot", "--init"], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        subprocess.run([WINESERVER, "-w"], env=self.env, timeout=300)
+        self.user = getpass.getuser()
+
+    def drive_c(self, windows_path):
+        assert windows_path.startswith("C:\\")
+        return os.path.join(self.prefix, "drive_c", *windows_path[3:].split("\\"))
+
+    def known_folders(self):
+        return {"roaming": f"C:\\users\\{self.user}\\AppData\\Roaming", "program": "C:\\ProgramData"}
+
+    def run(self, args, trace=False, timeout=300):
+        env = dict(self.env, WINEDEBUG="trace+file") if trace else self.env
+        return subprocess.run([WINE] + args, env=env, capture_output=True, text=True,
+                              errors="replace", timeout=timeout)
+
+    def close(self):
+        subprocess.run([WINESERVER, "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+
+
+def windows_path(path):
+    # Wine maps drive Z: to the root of the Unix file system.
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def write_clip(path, which, fmt):
+    """A raw frame dump of an input clip: smooth ramps with hard edges, opaque, different for A
+    and B."""
+    width, height = SIZE
+    rows = []
+    for y in range(height):
+        for x in range(width):
+            u, v = (x + 0.5) / width, (y + 0.5) / height
+            if which == 0:
+                bgra = [u, v, 1.0 - u if (x // 12 + y // 9) % 2 else 0.2, 1.0]
+            else:
+                bgra = [0.9 - 0.8 * v, 0.5 if x < width // 3 else u * v, 0.3 + 0.6 * u, 1.0]
+            rows.append(bgra)
+    if fmt == "8u":
+        data = bytes(int(round(c * 255)) for pixel in rows for c in pixel)
+        code = 0x61726762
+    else:
+        data = b"".join(struct.pack("<4f", *pixel) for pixel in rows)
+        code = 0x61724742
+    with open(path, "wb") as f:
+        f.write(b"KELDAFRM" + struct.pack("<III", width, height, code) + data)
+
+
+def read_frame(path):
+    """(width, height, format code, channel values in units of one 8-bit level)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"KELDAFRM":
+        raise ValueError(f"{path}: not a raw frame dump")
+    width, height, code = struct.unpack_from("<III", data, 8)
+    pixels = data[20:]
+    if code == 0x61724742:
+        values = [v * 255.0 for v in struct.unpack(f"<{len(pixels) // 4}f", pixels)]
+    else:
+        values = [float(b) for b in pixels]
+    return width, height, code, values
+
+
+def is_error_frame(values):
+    """The render engine's error frame is red (B 0, G 0, R full, A full) but for a yellow band
+    and its label."""
+    pixels = len(values) // 4
+    red = sum(1 for i in range(0, len(values), 4) if values[i:i + 4] == [0.0, 0.0, 255.0, 255.0])
+    return pixels > 0 and red > pixels // 2
+
+
+def compare_frames(windows_file, linux_file):
+    """(ok, text) for two frames within the tolerances; an error frame never passes."""
+    try:
+        w, l = read_frame(windows_file), read_frame(linux_file)
+    except (OSError, ValueError) as error:
+        return False, str(error)
+    if w[:3] != l[:3] or len(w[3]) != len(l[3]):
+        return False, f"header {w[:3]} against {l[:3]}"
+    if is_error_frame(w[3]):
+        return False, "an error frame"
+    differences = [abs(a - b) for a, b in zip(w[3], l[3])]
+    largest = max(differences)
+    rms = (sum(d * d for d in differences) / len(differences)) ** 0.5
+    text = "bit-exact" if w[3] == l[3] else f"largest difference {largest:.4g}, rms {rms:.4g}"
+    if not any(w[3]):
+        text += "; no pixel written"
+    return largest <= MAX_DIFFERENCE and rms <= RMS_DIFFERENCE, text
+
+
+def without_pipl_path(text):
+    # The one line that names the library file, whose path differs between the builds.
+    return [line for line in text.splitlines() if not line.startswith("PiPL ")]
+
+
+def opened_markers(trace):
+    """The marker paths that CreateFileW was asked to open, in order."""
+    opened = []
+    for line in trace.splitlines():
+        start = line.find("trace:file:CreateFileW L\"")
+        if start < 0 or "Orvane Plugin Data" not in line:
+            continue
+        path = line[start + len("trace:file:CreateFileW L\""):].split("\"", 1)[0]
+        opened.append(path.replace("\\\\", "\\"))
+    return opened
+
+
+def expected_marker_opens(session, markers, roaming_has):
+    """CreateFileW calls of global setup: each marker in the roaming folder, then in program data
+    unless the roaming one opened."""
+    folders = session.known_folders()
+    opens = []
+    for marker in markers:
+        opens.append(f"{folders['roaming']}\\{MARKER_FOLDER}\\{marker}")
+        if marker not in roaming_has:
+            opens.append(f"{folders['program']}\\{MARKER_FOLDER}\\{marker}")
+    return opens
+
+
+def smoke_one(report, session, server, args, work, name, dll, linux_lib, clips):
+    rules = EXCEPTIONS.get(name, {})
+    host_exe = args.windows_host
+    linux_env = dict(os.environ, KELDA_UPDATE_HOST=server.address)
+
+    # Load, global setup, parameter setup; the marker probe of global setup traced.
+    server.reply = b"0.0.0"
+    win = session.run([host_exe, "info", windows_path(dll)], trace=True)
+    lin = subprocess.run([args.linux_host, "info", linux_lib], env=linux_env, capture_output=True,
+                         text=True, timeout=300)
+    report.check(win.returncode == 0 and lin.returncode == 0, name,
+                 "loads, global setup and parameter setup",
+                 f"exit {win.returncode} (Linux {lin.returncode}) {win.stdout[-300:]}")
+    win_lines, lin_lines = without_pipl_path(win.stdout), without_pipl_path(lin.stdout)
+    first = next((i for i, (a, b) in enumerate(zip(win_lines, lin_lines)) if a != b),
+                 min(len(win_lines), len(lin_lines)))
+    listed = any(line.startswith("parameters (") for line in win_lines)
+    report.check(win_lines == lin_lines and listed, name,
+                 "the PiPL from the resource and the parameters print as on Linux",
+                 f"first difference at line {first}: "
+                 f"{(win_lines + [''])[first]!r} against {(lin_lines + [''])[first]!r}")
+
+    markers = rules.get("markers", MARKERS)
+    expected = expected_marker_opens(session, markers, roaming_has=set())
+    report.check(opened_markers(win.stderr) == expected, name,
+                 "no marker: both known folders are looked in",
+                 f"opened {opened_markers(win.stderr)}")
+    roaming = session.drive_c(f"{session.known_folders()['roaming']}\\{MARKER_FOLDER}")
+    marker = os.path.join(roaming, markers[0])
+    for kind in ("file", "folder"):
+        os.makedirs(roaming, exist_ok=True)
+        if kind == "file":
+            open(marker, "w").close()
+        else:
+            os.makedirs(marker)
+        traced = session.run([host_exe, "info", windows_path(dll)], trace=True)
+        found = {markers[0]} if kind == "file" else set()
+        expected = expected_marker_opens(session, markers, roaming_has=found)
+        what = (f"{markers[0]} in the roaming folder is found there"
+                if kind == "file" else f"a folder named {markers[0]} counts as no marker")
+        report.check(traced.returncode == 0 and opened_markers(traced.stderr) == expected, name,
+                     what, f"opened {opened_markers(traced.stderr)}")
+        shutil.rmtree(marker) if kind == "folder" else os.remove(marker)
+
+    # Renders of the same frame by both builds.
+    for fmt, options, progress in RENDERS:
+        out_win = os.path.join(work, f"{name}_{fmt}_windows.raw")
+        out_lin = os.path.join(work, f"{name}_{fmt}_linux.raw")
+        common = ["--a", clips[fmt][0], "--b", clips[fmt][1], "--progress", str(progress)] + options
+        win = session.run([host_exe, "render", windows_path(dll)] +
+                          [windows_path(c) if c in clips[fmt] else c for c in common] +
+                          ["--out", windows_path(out_win)])
+        lin = subprocess.run([args.linux_host, "render", linux_lib] + common + ["--out", out_lin],
+                             env=linux_env, capture_output=True, text=True, timeout=300)
+        if lin.returncode != 0:
+            report.check(win.returncode == lin.returncode, name,
+                         f"{fmt} render fails as on Linux", f"exit {win.returncode} {win.stderr[-300:]}")
+            continue
+        ok, text = compare_frames(out_win, out_lin) if win.returncode == 0 else (
+            False, f"exit {win.returncode} {win.stderr[-300:]}")
+        report.check(ok, name, f"{fmt} frame at progress {progress} matches Linux ({text})", text)
+        if name == REFERENCE_PLUGIN and win.returncode == 0:
+            shows_a, text = compare_frames(out_win, clips[fmt][0])
+            report.check(shows_a and text.startswith("bit-exact"), name,
+                         f"{fmt} frame is clip A unchanged",
+                         text)
+
+    # The update check of global setup through WinHTTP.
+    server.reply = b"9.9.9"
+    server.requests.clear()
+    win = session.run([host_exe, "update", windows_path(dll), "--wait", "60"])
+    path = rules.get("update_path", UPDATE_PATH)
+    report.check(win.returncode == 0 and "update available" in win.stdout, name,
+                 "a newer version on the loopback server shows the update button",
+                 f"exit {win.returncode}: {win.stdout.strip()} {win.stderr[-300:]}")
+    report.check(bool(server.requests) and all(r == (path, "WinHTTP/1.0") for r in server.requests),
+                 name, f"update requests are GET {path} from WinHTTP/1.0", f"{server.requests}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--windows-host", required=True, help="kelda-host.exe")
+    parser.add_argument("--linux-host", required=True, help="the Linux build's kelda-host")
+    parser.add_argument("--linux-plugins", required=True, help="the Linux build's plug-in folder")
+    parser.add_argument("--work", required=True, help="a folder for the prefix and the frames")
+    parser.add_argument("dlls", nargs="+")
+    args = parser.parse_args()
+
+    for needed in (args.windows_host, args.linux_host):
+        if not os.path.isfile(needed):
+            sys.exit(f"wine_smoke: {needed} is missing; build it first")
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    work = tempfile.mkdtemp(dir=args.work)
+    args.windows_host = windows_path(args.windows_host)
+
+    clips = {}
+    for fmt, _, _ in RENDERS:
+        clips[fmt] = [os.path.join(work, f"clip_{which}_{fmt}.raw") for which in "AB"]
+        for which, path in enumerate(clips[fmt]):
+            write_clip(path, which, fmt)
+
+    report = Report()
+    server = UpdateServer()
+    started = time.monotonic()
+    session = WineSession(work, server.address)
+    try:
+        for dll in args.dlls:
+            name = os.path.splitext(os.path.basename(dll))[0]
+            linux_lib = os.path.join(args.linux_plugins, name + ".so")
+            if not report.check(os.path.isfile(linux_lib), name, "the Linux build has it too",
+                                linux_lib):
+                continue
+            smoke_one(report, session, server, args, work, name, dll, linux_lib, clips)
+    finally:
+        session.close()
+        server.close()
+    print(f"wine smoke test: {len(args.dlls)} DLLs in {time.monotonic() - started:.0f} s")
+    print(f"{report.passed} passed, {report.failed} failed")
+    return 1 if report.failed or not report.passed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
