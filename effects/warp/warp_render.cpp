@@ -5,6 +5,7 @@
 #include "effects/warp/warp_params.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
+#include "framework/render/worker_gpu.h"
 
 namespace {
 
@@ -43,6 +44,27 @@ RenderErrorCode DrawAe(ChainFrame& frame, const WarpParams& p) {
 
 constexpr AeRenderChain<WarpParams> WarpAeChain = {
     ProgramList(WarpAePrograms), ReadParamsAe, WarpAeInputStage, DrawAe};
+
+constexpr SlotProgram WarpGpuPrograms[] = {
+    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    {BuildProgramOf<WarpMeshPass>, WarpMeshRecord},
+    {BuildProgramOf<MotionBlurResolvePass>, WarpResolveRecord},
+};
+
+GpuInputStage WarpGpuInputStage(const WarpParams& p) {
+  return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, p.wrapMode, InputPrepass, GpuInputPrepassRecord,
+          true};
+}
+
+RenderErrorCode DrawGpu(ChainFrame& frame, const WarpParams& read) {
+  WarpParams p = read;
+  p.moveX = float(-read.gpuMoveX * double(frame.pixelAspect));
+  p.timedMoveX = float(read.gpuTimedMoveX * double(frame.pixelAspect));
+  return WarpDrawChain(frame, p, GpuMeshBuffers);
+}
+
+constexpr GpuRenderChain<WarpParams> WarpGpuChain = {
+    ProgramList(WarpGpuPrograms), WarpReadParamsGpu, WarpGpuInputStage, DrawGpu};
 
 }  // namespace
 
@@ -101,6 +123,46 @@ void WarpReadParamsAe(const MyThreadInData& job, WarpParams& p) {
   WarpDeriveValues(p);
 }
 
+void WarpReadParamsGpu(const GpuParamSource& source, WarpParams& p) {
+  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
+  auto percent = [&](int32_t i) { return float(slider(i) / 100.0); };
+
+  p.curve.curveType = GpuPopupParam(source, WarpType);
+  p.curve.bounces = RoundedBounces(slider(WarpBounces));
+  p.curve.velocity = percent(WarpInitialVelocity);
+  p.curve.elasticity = percent(WarpElasticity);
+  p.curve.frequency = float(slider(WarpFrequency));
+  p.curve.amplitude = percent(WarpAmplitude);
+  p.curve.decay = percent(WarpDecay);
+  p.curve.preventUndershoot = GpuCheckboxParam(source, WarpPreventUndershoot) ? 1.0f : 0.0f;
+  p.curve.easeIn = percent(WarpEaseIn);
+  p.curve.easeOut = percent(WarpEaseOut);
+
+  const prFPoint64 move = GpuPointParam(source, WarpMove);
+  p.gpuMoveX = move.x;
+  p.moveY = float(-move.y);
+  p.scale = float(slider(WarpScale) / -1000.0);
+  const prFPoint64 pivot = GpuPointParam(source, WarpPivotPoint);
+  p.pivotX = float(pivot.x);
+  p.pivotY = float(pivot.y);
+  p.rotation = GpuAngleParam(source, WarpRotation);
+
+  const prFPoint64 timedMove = GpuPointParam(source, WarpTimedMove);
+  p.gpuTimedMoveX = timedMove.x;
+  p.timedMoveY = float(timedMove.y);
+  p.timedScale = float(slider(WarpTimedScale) / -1000.0);
+  p.timedRotation = GpuAngleParam(source, WarpTimedRotation);
+  p.tiltX = float(slider(WarpFlipX) * -Pi / 180.0);
+  p.tiltY = float(slider(WarpFlipY) * -Pi / 180.0);
+
+  p.motionBlur = GpuCheckboxParam(source, WarpEnableMotionBlur);
+  p.blurAmount = percent(WarpMotionBlur);
+  p.dissolveTime = percent(WarpDissolveTime);
+  p.dissolveCenter = percent(WarpDissolveCenter);
+  p.edgeBehavior = GpuPopupParam(source, WarpEdgeBehavior);
+  WarpDeriveValues(p);
+}
+
 InputStage WarpAeInputStage(const WarpParams& p) {
   return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, p.wrapMode, InputPrepassWithRatio,
           WarpAePrepassRecord, true};
@@ -151,7 +213,4 @@ int RenderWorkerAe(MyThreadInData* job, int slotIndex) {
   return RunRenderWorkerAe(WarpAeChain, job, slotIndex);
 }
 
-void RenderWorkerGpu(MyGPUThreadInData* job) {
-  if (job) return;
-  for (int32_t i = 0; i < GpuSlotCount; ++i) DestroyContextSlot(GpuContextSlots, i);
-}
+void RenderWorkerGpu(MyGPUThreadInData* job) { RunRenderWorkerGpu(WarpGpuChain, job); }

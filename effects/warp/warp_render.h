@@ -8,6 +8,7 @@
 #include "effects/warp/warp_mesh.h"
 #include "framework/host/plugin.h"
 #include "framework/host/render_job.h"
+#include "framework/host/gpu_filter_params.h"
 #include "framework/render/chain.h"
 #include "framework/render/mesh.h"
 
@@ -36,11 +37,18 @@ struct WarpParams {
   int32_t edgeBehavior;  // counted from 0
   int32_t sampleCount;
   GLenum wrapMode;  // of both input textures
+  // GPU path: the two Move x values as fractions of the frame, before the pixel aspect (known
+  // only to the chain there) scales them into moveX and timedMoveX.
+  double gpuMoveX, gpuTimedMoveX;
 };
 
 // The parameter block of an effect-API job: values from its parameter array, points in layer
 // pixels of the job's frame.
 void WarpReadParamsAe(const MyThreadInData& job, WarpParams& params);
+
+// The parameter block of a GPU job, fetched from the host at the job's clip time (popups from
+// 0, points as fractions of the frame); moveX and timedMoveX wait for the pixel aspect.
+void WarpReadParamsGpu(const GpuParamSource& source, WarpParams& params);
 
 // What the motion-blur switch and amount make of the sample count and blur amount, and the wrap
 // mode of the edge behaviour; both readers finish with it.

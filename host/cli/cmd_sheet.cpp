@@ -70,9 +70,19 @@ bool ParseOptions(const Args& args, SheetOptions* o) {
   return !o->out.empty();
 }
 
-// A session at the plug-in's defaults with one row's assignments applied as a user makes them.
-bool OpenRow(const std::string& plugin, const std::string& settings, Session* s) {
+// A session at the plug-in's defaults on a layer of the tiles' size, with one row's assignments
+// applied as a user makes them.
+bool OpenRow(const std::string& plugin, const std::string& settings, int32_t width,
+             int32_t height, Session* s) {
   if (!OpenSession(plugin, s)) return false;
+  // As the editor does when it applies the effect to the layer, the points' defaults (percent
+  // of the layer) become layer pixels.
+  s->instance.layerWidth = width, s->instance.layerHeight = height;
+  for (PF_ParamDef& p : s->instance.params) {
+    if (p.param_type != PF_Param_POINT) continue;
+    p.u.td.x_value = PF_Fixed(int64_t(p.u.td.x_dephault) * width / 100);
+    p.u.td.y_value = PF_Fixed(int64_t(p.u.td.y_dephault) * height / 100);
+  }
   for (size_t start = 0; start < settings.size();) {
     size_t end = settings.find(';', start);
     if (end == std::string::npos) end = settings.size();
@@ -133,7 +143,7 @@ int CommandSheet(const Args& args) {
 
   for (int32_t r = 0; r < rows; ++r) {
     Session s;
-    if (!OpenRow(args[0], o.rows[size_t(r)], &s)) return 1;
+    if (!OpenRow(args[0], o.rows[size_t(r)], tileW, tileH, &s)) return 1;
     for (int32_t c = 0; c < columns; ++c) {
       host::World tile;
       host::MakeWorld(&tile, tileW, tileH, PrPixelFormat_BGRA_4444_8u);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "compat_gl_control.h"
 #include "effects/warp/warp_params.h"
 #include "framework/render/error_frame.h"
+#include "host/lib/gpu_devices.h"
+#include "host/lib/gpu_render.h"
 #include "host/lib/render.h"
 #include "host/lib/timeline.h"
 #include "host/lib/world.h"
@@ -56,6 +59,14 @@ class WarpRenderTest : public testing::Test {
     effect = std::make_unique<testing_support::LoadedEffect>("AE_Kelda_Warp");
     ASSERT_EQ(host::SendGlobalSetup(Instance()), PF_Err_NONE);
     ASSERT_EQ(host::SendParamsSetup(Instance()), PF_Err_NONE);
+    // The effect sits on a W x H layer; as the editor does when it applies the effect, the
+    // points' defaults (percent of the layer) become layer pixels.
+    Instance().layerWidth = W, Instance().layerHeight = H;
+    for (PF_ParamDef& p : Instance().params) {
+      if (p.param_type != PF_Param_POINT) continue;
+      p.u.td.x_value = PF_Fixed(int64_t(p.u.td.x_dephault) * W / 100);
+      p.u.td.y_value = PF_Fixed(int64_t(p.u.td.y_dephault) * H / 100);
+    }
     for (const PrPixelFormat f : {PrPixelFormat_BGRA_4444_8u, PrPixelFormat_BGRA_4444_32f}) {
       host::World& a = clipA[f == PrPixelFormat_BGRA_4444_32f];
       host::World& b = clipB[f == PrPixelFormat_BGRA_4444_32f];
@@ -217,5 +228,104 @@ INSTANTIATE_TEST_SUITE_P(MeshPass, WarpBuildFailureTest,
                                          BuildFailure{"glCompileShader:fragment", 400281},
                                          BuildFailure{"glLinkProgram", 400282}),
                          [](const auto& info) { return std::to_string(info.param.code); });
+
+
+// The GPU path: the same frames through the test CUDA device and the OpenCL device, in 32-bit
+// and 16-bit float device frames.
+struct GpuCase {
+  PrGPUDeviceFramework framework;
+  bool float32;
+};
+void PrintTo(const GpuCase& c, std::ostream* os) {
+  *os << (c.framework == PrGPUDeviceFramework_CUDA ? "CUDA" : "OpenCL")
+      << (c.float32 ? " 32f" : " 16f");
+}
+
+class WarpGpuTest : public WarpRenderTest, public testing::WithParamInterface<GpuCase> {
+ protected:
+  void SetUp() override {
+    WarpRenderTest::SetUp();
+    host::ResetGpuDevices();
+    std::string error;
+    if (!host::OpenGpuRenderSession(Instance(), GetParam().framework, GetParam().float32, &session,
+                                    &error))
+      GTEST_SKIP() << error;
+    open = true;
+  }
+  void TearDown() override {
+    if (open) host::CloseGpuRenderSession(&session);
+    host::ClearGpuTransitionNodes();
+    WarpRenderTest::TearDown();
+    host::ResetGpuDevices();
+  }
+
+  Frame RenderGpu(double progress) {
+    host::World out;
+    host::MakeWorld(&out, W, H, PrPixelFormat_BGRA_4444_32f);
+    EXPECT_EQ(host::RenderGpuWorlds(session, clipA[1], clipB[1], &out, progress),
+              suiteError_NoError);
+    return Channels(out);
+  }
+
+  // Half-float device frames hold the clips to 11 significant bits.
+  float Tolerance() const { return GetParam().float32 ? 2e-4f : 1e-3f; }
+
+  host::GpuRenderSession session;
+  bool open = false;
+};
+
+TEST_P(WarpGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
+  for (int32_t type = 1; type <= 3; ++type) {
+    for (const int32_t edge : {2, 4, 5}) {
+      for (const int32_t blur : {0, 1}) {
+        Param(WarpType).u.pd.value = type;
+        Param(WarpEdgeBehavior).u.pd.value = edge;
+        Param(WarpEnableMotionBlur).u.bd.value = blur;
+        const std::string what = "type " + std::to_string(type) + " edge " +
+                                 std::to_string(edge) + " blur " + std::to_string(blur);
+        EXPECT_LE(MaxDifference(RenderGpu(0.0), A(PrPixelFormat_BGRA_4444_32f)), Tolerance())
+            << what;
+        EXPECT_LE(MaxDifference(RenderGpu(1.0), B(PrPixelFormat_BGRA_4444_32f)), Tolerance())
+            << what;
+      }
+    }
+  }
+}
+
+TEST_P(WarpGpuTest, OpaqueAndBlurredAtTheEndsLikeUnblurred) {
+  const Frame middle = RenderGpu(0.5);
+  for (size_t i = 3; i < middle.size(); i += 4) ASSERT_GE(middle[i], 1.0f - 1e-3f) << i / 4;
+  Param(WarpMotionBlur).u.fs_d.value = 100;
+  const Frame blurred = RenderGpu(1.0);
+  Param(WarpEnableMotionBlur).u.bd.value = 0;
+  EXPECT_LE(MaxDifference(blurred, RenderGpu(1.0)), 1e-5f);
+}
+
+TEST_P(WarpGpuTest, AgreesWithTheEffectApiFloatPath) {
+  // One picture through both paths: the same passes on the same GL, only the frames' way in and
+  // out differs. Linear filtering and mipmaps read the same texels; a 16-bit device frame rounds
+  // the clips and the result to half floats.
+  for (const double progress : {0.1, 0.3, 0.6}) {
+    const Frame gpu = RenderGpu(progress);
+    const Frame effectApi = Render(PrPixelFormat_BGRA_4444_32f, progress);
+    double sum = 0;
+    for (size_t i = 0; i < gpu.size(); ++i) sum += double(gpu[i] - effectApi[i]) * (gpu[i] - effectApi[i]);
+    const double rms = std::sqrt(sum / double(gpu.size()));
+    EXPECT_LE(MaxDifference(gpu, effectApi), GetParam().float32 ? 1e-4f : 4e-3f) << progress;
+    EXPECT_LE(rms, GetParam().float32 ? 1e-5 : 1e-3) << progress;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WarpGpuTest,
+                         testing::Values(GpuCase{PrGPUDeviceFramework_CUDA, true},
+                                         GpuCase{PrGPUDeviceFramework_CUDA, false},
+                                         GpuCase{PrGPUDeviceFramework_OpenCL, true},
+                                         GpuCase{PrGPUDeviceFramework_OpenCL, false}),
+                         [](const auto& info) {
+                           return std::string(info.param.framework == PrGPUDeviceFramework_CUDA
+                                                  ? "Cuda"
+                                                  : "OpenCl") +
+                                  (info.param.float32 ? "32f" : "16f");
+                         });
 
 }  // namespace
