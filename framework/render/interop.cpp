@@ -226,6 +226,7 @@ RenderErrorCode CopyIntoInteropBuffers(const GpuTransfer& t, const CudaDriverApi
   for (int i = 0; i < 2; ++i)
     if (sides[i].data) present[count] = &sides[i], resources[count++] = *sides[i].resource;
 
+  if (count == 0) return RenderOk;
   RenderErrorCode code = RenderOk;
   for (unsigned i = 0; i < count && code == RenderOk; ++i)
     code = CudaCode(
