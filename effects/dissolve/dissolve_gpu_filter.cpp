@@ -12,7 +12,14 @@
 namespace {
 
 // One kernel per device index, built by the first instance on that device and never released.
-cl_kernel DissolveOpenClKernelCache[kDissolveDeviceCount];
+// A kernel works only in the context it was built in: a device index whose context the host has
+// replaced gets a new kernel. (A cached kernel keeps its context alive, so no new context can
+// take the old one's address.)
+struct CachedKernel {
+  cl_context context;
+  cl_kernel kernel;
+};
+CachedKernel DissolveOpenClKernelCache[kDissolveDeviceCount];
 // Held from the look-up in the cache to the store of a new kernel.
 booooost::mutex DissolveOpenClKernelCacheMutex;
 
@@ -139,18 +146,18 @@ prSuiteError DissolveBuildOpenClKernel(dissolve::OrvaneGPUtransition& filter) {
   if (filter.deviceIndex >= kDissolveDeviceCount) return suiteError_Fail;
   filter.openClQueue = static_cast<cl_command_queue>(filter.deviceInfo.outCommandQueueHandle);
 
+  const auto context = static_cast<cl_context>(filter.deviceInfo.outContextHandle);
   booooost::mutex::scoped_lock lock(DissolveOpenClKernelCacheMutex);
-  cl_kernel& cached = DissolveOpenClKernelCache[filter.deviceIndex];
-  if (!cached) {
+  CachedKernel& cached = DissolveOpenClKernelCache[filter.deviceIndex];
+  if (!cached.kernel || cached.context != context) {
     // The version check above bound OpenCL.
-    const OpenClApi* cl = OpenCl();
     cl_kernel kernel = nullptr;
-    if (DissolveCreateOpenClKernel(*cl, static_cast<cl_context>(filter.deviceInfo.outContextHandle),
+    if (DissolveCreateOpenClKernel(*OpenCl(), context,
                                    static_cast<cl_device_id>(filter.deviceInfo.outDeviceHandle),
                                    &kernel) != CL_SUCCESS)
       return suiteError_Fail;
-    cached = kernel;
+    cached = {context, kernel};
   }
-  filter.openClKernel = cached;
+  filter.openClKernel = cached.kernel;
   return suiteError_NoError;
 }
