@@ -45,11 +45,9 @@ DeviceFrame DeviceFrameOf(const PrGPUFilterBase& filter, PPixHand frame, int32_t
 bool CoversOutput(const PrGPUFilterBase& filter, PPixHand frame, const ReferenceFrame& output) {
   if (!frame) return true;
   const ReferenceFrame input = DescribeReferenceFrame(filter, frame);
-  int32_t rowBytes = 0;
-  filter.ppixSuite->GetRowBytes(frame, &rowBytes);
+  const DeviceFrame device = DeviceFrameOf(filter, frame, GpuBytesPerPixel(output.pixelFormat));
   return input.pixelFormat == output.pixelFormat && input.width >= output.width &&
-         input.height >= output.height &&
-         rowBytes / GpuBytesPerPixel(output.pixelFormat) >= output.width;
+         input.height >= output.height && device.pitch >= output.width;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The Dissolve plug-in's shell: global setup and its process-wide state beyond the framework's
-// (UpdateCheckResult and GpuDisabledFlag live in framework/host/process_state.h).
+// The Dissolve plug-in's global setup. The plug-in's process-wide state is the framework's
+// UpdateCheckResult and GpuDisabledFlag (framework/host/process_state.h) and its GPU filter's
+// OpenCL kernel cache (dissolve_gpu_filter.cpp).
 #pragma once
 
 #include "sdk/ae_effect.h"
