@@ -36,14 +36,12 @@ float FixedDegrees(PF_Fixed v) { return float(v >> 16) + float(v & 0xFFFF) * (1.
 
 double PointPixels(PF_Fixed v) { return double(v) / 65536.0; }
 
-void ReadParamsAe(const MyThreadInData& job, WarpParams& p) { WarpReadParamsAe(job, p); }
-
 RenderErrorCode DrawAe(ChainFrame& frame, const WarpParams& p) {
   return WarpDrawChain(frame, p, AeMeshBuffers);
 }
 
 constexpr AeRenderChain<WarpParams> WarpAeChain = {
-    ProgramList(WarpAePrograms), ReadParamsAe, WarpAeInputStage, DrawAe};
+    ProgramList(WarpAePrograms), WarpReadParamsAe, WarpAeInputStage, DrawAe};
 
 constexpr SlotProgram WarpGpuPrograms[] = {
     KELDA_GPU_FRAMEWORK_PROGRAMS,

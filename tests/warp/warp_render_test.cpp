@@ -193,6 +193,23 @@ TEST_F(WarpRenderTest, ScaleHundredStaysDefined) {
   }
 }
 
+TEST_F(WarpRenderTest, MissingClipIsTransparentAndTheChainRunsUnchanged) {
+  for (const PrPixelFormat f : kFormats) {
+    const int i = f == PrPixelFormat_BGRA_4444_32f;
+    host::World out;
+    host::MakeWorld(&out, W, H, f);
+    ASSERT_EQ(host::RenderEffectFrame(Instance(), &clipA[i], nullptr, &out,
+                                      host::TimeAtProgress(1.0)),
+              PF_Err_NONE);
+    EXPECT_EQ(MaxDifference(Channels(out), Frame(size_t(W) * H * 4, 0.0f)), 0.0f)
+        << "clip B stands in as transparent black";
+    ASSERT_EQ(host::RenderEffectFrame(Instance(), nullptr, &clipB[i], &out,
+                                      host::TimeAtProgress(1.0)),
+              PF_Err_NONE);
+    EXPECT_LE(MaxDifference(Channels(out), B(f)), EndTolerance(f)) << "clip A missing";
+  }
+}
+
 struct BuildFailure {
   const char* call;
   RenderErrorCode code;
