@@ -9,6 +9,9 @@
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
 #include "host/lib/render.h"
+#if !defined(_WIN32)
+#include "host/lib/gpu_render.h"
+#endif
 
 namespace cli {
 namespace {
@@ -21,6 +24,9 @@ const char kRenderUsage[] =
     "  --progress P[,P...]  progress values from 0 to 1 (default 0.5)\n"
     "  --frames N           N frames evenly from progress 0 to 1 instead\n"
     "  --field              field rendering (the pixel aspect is halved)\n"
+    "  --path P             effect (default), or the GPU path: gpu-cuda (test CUDA device) or\n"
+    "                       gpu-opencl; GPU frames are 16-bit float, 32-bit with --float, and\n"
+    "                       are written as EXR\n"
     "  --out PATH           output file; with several frames _NNNN goes before the extension\n"
     "                       (default render.png or render.exr)\n";
 
@@ -28,6 +34,7 @@ struct RenderOptions {
   std::string clipA, clipB, out;
   int32_t width = 320, height = 180;
   bool floatFrames = false, field = false;
+  std::string path = "effect";  // or gpu-cuda, gpu-opencl
   std::vector<double> progress;
   std::vector<std::string> assignments;
 };
@@ -49,6 +56,10 @@ bool ParseOptions(const Args& args, RenderOptions* o) {
       if (!value(&o->out)) return false;
     } else if (a == "--float") {
       o->floatFrames = true;
+    } else if (a == "--path") {
+      if (!value(&o->path) ||
+          (o->path != "effect" && o->path != "gpu-cuda" && o->path != "gpu-opencl"))
+        return false;
     } else if (a == "--field") {
       o->field = true;
     } else if (a == "--size") {
@@ -78,7 +89,7 @@ bool ParseOptions(const Args& args, RenderOptions* o) {
 #if defined(_WIN32)
   if (o->out.empty()) o->out = "render.raw";  // the only files this build writes
 #else
-  if (o->out.empty()) o->out = o->floatFrames ? "render.exr" : "render.png";
+  if (o->out.empty()) o->out = o->floatFrames || o->path != "effect" ? "render.exr" : "render.png";
 #endif
   return true;
 }
@@ -126,13 +137,35 @@ int CommandRender(const Args& args) {
     host::SendUserChangedParam(s.instance, index);
   }
 
+  const bool gpu = o.path != "effect";
   const PrPixelFormat format =
-      o.floatFrames ? PrPixelFormat_BGRA_4444_32f : PrPixelFormat_BGRA_4444_8u;
+      o.floatFrames || gpu ? PrPixelFormat_BGRA_4444_32f : PrPixelFormat_BGRA_4444_8u;
   host::World clipA, clipB;
   if (!LoadClip(o.clipA, 0, o, format, &clipA) || !LoadClip(o.clipB, 1, o, format, &clipB))
     return 1;
   if (clipB.def.width < clipA.def.width || clipB.def.height < clipA.def.height)
     std::fprintf(stderr, "kelda-host: clip B is smaller than clip A; the plug-in sees it as missing\n");
+
+#if !defined(_WIN32)
+  host::GpuRenderSession gpuSession;
+  std::string gpuError;
+  if (gpu && (clipB.def.width != clipA.def.width || clipB.def.height != clipA.def.height)) {
+    std::fprintf(stderr, "kelda-host: the GPU path needs clips of one size\n");
+    return 1;
+  }
+  if (gpu && !host::OpenGpuRenderSession(s.instance,
+                                         o.path == "gpu-cuda" ? PrGPUDeviceFramework_CUDA
+                                                              : PrGPUDeviceFramework_OpenCL,
+                                         o.floatFrames, &gpuSession, &gpuError)) {
+    std::fprintf(stderr, "kelda-host: %s\n", gpuError.c_str());
+    return 1;
+  }
+#else
+  if (gpu) {
+    std::fprintf(stderr, "kelda-host: this build of the host has no GPU path\n");
+    return 1;
+  }
+#endif
 
   int failures = 0;
   for (size_t k = 0; k < o.progress.size(); ++k) {
@@ -140,7 +173,13 @@ int CommandRender(const Args& args) {
     host::MakeWorld(&output, clipA.def.width, clipA.def.height, format);
     host::RenderTime time = host::TimeAtProgress(o.progress[k]);
     if (o.field) time.field = PF_Field_UPPER;
+#if !defined(_WIN32)
+    const PF_Err err =
+        gpu ? host::RenderGpuWorlds(gpuSession, clipA, clipB, &output, o.progress[k])
+            : host::RenderEffectFrame(s.instance, &clipA, &clipB, &output, time);
+#else
     const PF_Err err = host::RenderEffectFrame(s.instance, &clipA, &clipB, &output, time);
+#endif
     const std::string path = FramePath(o.out, k, o.progress.size());
     std::string error;
     const bool written = err == PF_Err_NONE && host::WriteFrameFile(path, output, &error);
@@ -150,6 +189,9 @@ int CommandRender(const Args& args) {
                                     : error.c_str());
     failures += !written;
   }
+#if !defined(_WIN32)
+  if (gpu) host::CloseGpuRenderSession(&gpuSession);
+#endif
   return failures ? 1 : 0;
 }
 

@@ -208,3 +208,69 @@ TEST_F(PassThroughGpuTest, ThirdFrameworkMovesNoFrames) {
 
 }  // namespace
 }  // namespace gpu_testing
+
+namespace gpu_testing {
+namespace {
+
+// The render command's GPU path: float worlds in, through 16-bit or 32-bit device frames, and
+// back as float worlds.
+TEST_F(PassThroughGpuTest, RenderCommandMovesWorldsThroughDeviceFrames) {
+  for (const bool float32 : {false, true}) {
+    for (const PrGPUDeviceFramework framework :
+         {PrGPUDeviceFramework_CUDA, PrGPUDeviceFramework_OpenCL}) {
+      host::GpuRenderSession session;
+      std::string error;
+      ASSERT_TRUE(host::OpenGpuRenderSession(Instance(), framework, float32, &session, &error))
+          << error;
+      host::World clipA, clipB, output;
+      for (host::World* w : {&clipA, &clipB, &output})
+        host::MakeWorld(w, 16, 8, PrPixelFormat_BGRA_4444_32f);
+      host::FillSampleFrame(&clipA, 0);
+      host::FillSampleFrame(&clipB, 1);
+      for (const auto& shown : {std::make_pair(0.25, &clipA), std::make_pair(0.75, &clipB)}) {
+        ASSERT_EQ(host::RenderGpuWorlds(session, clipA, clipB, &output, shown.first),
+                  suiteError_NoError);
+        for (int32_t y = 0; y < 8; ++y) {
+          const auto* got = reinterpret_cast<const float*>(output.Row(y));
+          const auto* want = reinterpret_cast<const float*>(shown.second->Row(y));
+          for (int32_t i = 0; i < 16 * 4; ++i) {
+            const float expected = float32 ? want[i] : host::HalfToFloat(host::FloatToHalf(want[i]));
+            ASSERT_EQ(got[i], expected) << "row " << y << " float " << i;
+          }
+        }
+      }
+      host::CloseGpuRenderSession(&session);
+    }
+  }
+  EXPECT_EQ(host::OutstandingGpuFrames(), 0);
+}
+
+}  // namespace
+}  // namespace gpu_testing
+
+namespace gpu_testing {
+namespace {
+
+TEST(HalfFloats, RoundToNearestEvenBothWays) {
+  const struct {
+    float value;
+    uint16_t half;
+    bool exact;  // the half is the value itself
+  } cases[] = {
+      {1.0f, 0x3C00, true},          {-2.0f, 0xC000, true},
+      {0.1f, 0x2E66, false},         {65504.0f, 0x7BFF, true},
+      {65520.0f, 0x7C00, false},     {5.9604645e-8f, 0x0001, true},  // 2^-24
+      {6.1035156e-5f, 0x0400, true},                                 // 2^-14
+      {1.00048828f, 0x3C00, false},  // 1 + 2^-11: the tie goes to the even 0x3C00
+      {1.00146484f, 0x3C02, false},  // 1 + 3 x 2^-11: the tie goes to the even 0x3C02
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::FloatToHalf(c.value), c.half) << c.value;
+    if (c.exact) {
+      EXPECT_EQ(host::HalfToFloat(c.half), c.value) << c.value;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gpu_testing
