@@ -108,9 +108,14 @@ prSuiteError CheckOpenClVersion(const PrGPUFilterBase& filter) {
   }
   cl->GetDeviceInfo(device, CL_DEVICE_VERSION, size, text.data(), nullptr);
   text[size] = '\0';
+  return OpenClVersionAccepted(text.data()) ? suiteError_NoError : suiteError_Fail;
+}
+
+bool OpenClVersionAccepted(const char* text) {
   float version = 0.0f;
-  std::sscanf(text.data(), "OpenCL %f ", &version);
-  return double(version) < MinimumOpenClVersion ? suiteError_Fail : suiteError_NoError;
+  std::sscanf(text, "OpenCL %f ", &version);
+  // The float read is widened before the comparison: "OpenCL 1.1" reads as 1.10000002.
+  return double(version) >= MinimumOpenClVersion;
 }
 
 prSuiteError OrvaneGPUtransition::Initialize(PrGPUFilterInstance* instance) {

@@ -63,6 +63,9 @@ prSuiteError CheckCudaDriverVersion(const PrGPUFilterBase& filter);
 // The version check of Initialize on OpenCL devices: 0 for a device whose version text reads
 // "OpenCL 1.1" or later, else suiteError_Fail (also when the text cannot be read).
 prSuiteError CheckOpenClVersion(const PrGPUFilterBase& filter);
+// Whether a CL_DEVICE_VERSION text ("OpenCL <major>.<minor> <vendor text>") names 1.1 or later;
+// a text that does not parse reads as version 0.
+bool OpenClVersionAccepted(const char* text);
 
 // --- Render steps shared by the system's GPU filters ------------------------------------------
 

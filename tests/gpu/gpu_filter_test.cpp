@@ -184,6 +184,17 @@ TEST_F(GpuFilterTest, OpenClVersionIsReadFromTheDevice) {
   EXPECT_EQ(CheckOpenClVersion(filter), suiteError_Fail);
 }
 
+TEST(OpenClVersionText, From1Point1On) {
+  const struct {
+    const char* text;
+    bool accepted;
+  } cases[] = {{"OpenCL 1.0 vendor", false}, {"OpenCL 1.1 vendor", true},
+               {"OpenCL 2.0 ", true},        {"OpenCL 3.0 PoCL 3.1", true},
+               {"OpenCL 1.09 x", false},     {"", false},
+               {"CUDA 12.0", false},         {"OpenCL x.y", false}};
+  for (const auto& c : cases) EXPECT_EQ(OpenClVersionAccepted(c.text), c.accepted) << c.text;
+}
+
 TEST_F(GpuFilterTest, CudaDriverFrom5050On) {
   OrvaneGPUtransition filter;
   for (const auto& c : {std::make_pair(5049, suiteError_Fail),
