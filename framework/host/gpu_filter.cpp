@@ -25,7 +25,7 @@ constexpr int32_t EndParam = 3;
 // released on every way out, a thread that cannot be started included.
 class ExclusiveDeviceAccess {
  public:
-  ExclusiveDeviceAccess(const PrGPUFilterBase& filter) {
+  explicit ExclusiveDeviceAccess(const PrGPUFilterBase& filter) {
     if (filter.deviceInfo.outDeviceFramework != PrGPUDeviceFramework_CUDA ||
         !filter.deviceInfo.outMeetsMinimumRequirementsForAcceleration || !filter.gpuDeviceSuite)
       return;
