@@ -20,7 +20,6 @@ For every DLL:
 Prints one line per check and "N passed, N failed" at the end; exits 1 on any failure.
 """
 import argparse
-import getpass
 import http.server
 import os
 import shutil
@@ -127,7 +126,12 @@ class WineSession:
         subprocess.run([WINE, "wineboot", "--init"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
         subprocess.run([WINESERVER, "-w"], env=self.env, timeout=300)
-        self.user = getpass.getuser()
+        # The one profile that wineboot made besides Public is the user's, whatever Wine named it.
+        profiles = [d for d in os.listdir(os.path.join(self.prefix, "drive_c", "users"))
+                    if d != "Public"]
+        if len(profiles) != 1:
+            raise RuntimeError(f"wineboot made the profiles {profiles}")
+        self.user = profiles[0]
 
     def drive_c(self, windows_path):
         assert windows_path.startswith("C:\\")
