@@ -30,8 +30,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# Boost.Thread is linked statically; without this its headers expect the DLL.
-set(CMAKE_CXX_FLAGS_INIT "-DBOOST_THREAD_USE_LIB")
+# Boost.Thread is linked statically (its headers default to that on mingw).
 set(Boost_USE_STATIC_LIBS ON)
 set(Boost_USE_STATIC_RUNTIME ON)
 set(Boost_USE_MULTITHREADED ON)
