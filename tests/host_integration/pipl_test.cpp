@@ -46,8 +46,9 @@ void Property(Bytes& out, const char* key, Bytes data, uint32_t length) {
 }
 
 Bytes Pascal(const std::string& s) {
-  Bytes b{uint8_t(s.size())};
-  b.insert(b.end(), s.begin(), s.end());
+  Bytes b;
+  b.push_back(uint8_t(s.size()));
+  for (char c : s) b.push_back(uint8_t(c));
   Pad(b);
   return b;
 }

@@ -198,7 +198,9 @@ TEST_F(PassTest, PrepassLooksUpNeighbourOffsetsOnEveryDrawAndCachesTheRest) {
     EXPECT_EQ(offsets, 9) << "draw " << draw;
     // The shader reads no `resolution`: its location stays -1 and is asked for again.
     EXPECT_EQ(resolution, 1) << "draw " << draw;
-    if (draw == 1) EXPECT_EQ(tex0, 0) << "a found location is kept";
+    if (draw == 1) {
+      EXPECT_EQ(tex0, 0) << "a found location is kept";
+    }
   }
   // resolution, then addcoord1 .. addcoord9.
   ASSERT_EQ(UniformLog::values2f.size(), 10u);

@@ -76,7 +76,9 @@ TEST_F(PassThroughTest, HundredsOfFramesLeakNothing) {
   EXPECT_EQ(live.glContexts, 1u);
   // A frame's objects are all released: 300 more frames may not grow the process by a frame's
   // worth of textures each (a 96 x 54 half-float texture is 40 KiB).
-  if (!kAddressSanitizer) EXPECT_LT(ResidentKiB() - rss, 2048) << "KiB grown over 300 frames";
+  if (!kAddressSanitizer) {
+    EXPECT_LT(ResidentKiB() - rss, 2048) << "KiB grown over 300 frames";
+  }
   ASSERT_EQ(Setdown(), PF_Err_NONE);
   const CompatWindowObjects after = CompatCountWindowObjects();
   EXPECT_EQ(after.windows + after.deviceContexts + after.glContexts, 0u);
