@@ -34,13 +34,8 @@ struct Zizo {
     }
     instance.plugin = &plugin;
     instance.layerWidth = W, instance.layerHeight = H;
+    // Parameter setup places the points on the W x H layer.
     if (host::SendGlobalSetup(instance) || host::SendParamsSetup(instance)) return;
-    // The points' defaults (percent of the layer) as layer pixels, as the editor hands them.
-    for (PF_ParamDef& p : instance.params) {
-      if (p.param_type != PF_Param_POINT) continue;
-      p.u.td.x_value = PF_Fixed(int64_t(p.u.td.x_dephault) * W / 100);
-      p.u.td.y_value = PF_Fixed(int64_t(p.u.td.y_dephault) * H / 100);
-    }
     for (host::World* w : {&clipA, &clipB, &out}) host::MakeWorld(w, W, H, PrPixelFormat_BGRA_4444_32f);
     host::FillSampleFrame(&clipA, 0);
     host::FillSampleFrame(&clipB, 1);

@@ -29,6 +29,10 @@ int FindParam(const Session& session, const std::string& name);
 // "#rrggbb") into the host's copy of the parameter; false when it does not fit the kind.
 bool SetParamValue(PF_ParamDef& param, const std::string& text);
 
+// Sets each "<name>=<value>" as a user does (the value, then the user-changed-param command);
+// false, with a message, at the first one that does not fit.
+bool ApplyAssignments(Session& session, const std::vector<std::string>& assignments);
+
 // Each command: arguments after the command's name; returns the process's exit code.
 int CommandList(const Args& args);
 int CommandInfo(const Args& args);

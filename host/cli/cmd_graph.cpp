@@ -54,16 +54,7 @@ int CommandGraph(const Args& args) {
   }
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
-  for (const std::string& a : o.assignments) {
-    const size_t eq = a.find('=');
-    const int index = FindParam(s, a.substr(0, eq));
-    if (index < 1 || index >= int(s.instance.params.size()) ||
-        !SetParamValue(s.instance.params[index], a.substr(eq + 1))) {
-      std::fprintf(stderr, "kelda-host: cannot set %s\n", a.c_str());
-      return 1;
-    }
-    host::SendUserChangedParam(s.instance, index);
-  }
+  if (!ApplyAssignments(s, o.assignments)) return 1;
 
   const int32_t control = host::FindCustomControl(s.instance);
   if (control < 0) {

@@ -126,16 +126,6 @@ int CommandRender(const Args& args) {
   }
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
-  for (const std::string& a : o.assignments) {
-    const size_t eq = a.find('=');
-    const int index = FindParam(s, a.substr(0, eq));
-    if (index < 1 || index >= int(s.instance.params.size()) ||
-        !SetParamValue(s.instance.params[index], a.substr(eq + 1))) {
-      std::fprintf(stderr, "kelda-host: cannot set %s\n", a.c_str());
-      return 1;
-    }
-    host::SendUserChangedParam(s.instance, index);
-  }
 
   const bool gpu = o.path != "effect";
   const PrPixelFormat format =
@@ -143,6 +133,9 @@ int CommandRender(const Args& args) {
   host::World clipA, clipB;
   if (!LoadClip(o.clipA, 0, o, format, &clipA) || !LoadClip(o.clipB, 1, o, format, &clipB))
     return 1;
+  // The effect sits on clip A's layer; points are then set in its pixels.
+  host::PlaceOnLayer(s.instance, clipA.def.width, clipA.def.height);
+  if (!ApplyAssignments(s, o.assignments)) return 1;
   if (clipB.def.width < clipA.def.width || clipB.def.height < clipA.def.height)
     std::fprintf(stderr, "kelda-host: clip B is smaller than clip A; the plug-in sees it as missing\n");
 

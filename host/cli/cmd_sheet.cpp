@@ -75,30 +75,15 @@ bool ParseOptions(const Args& args, SheetOptions* o) {
 bool OpenRow(const std::string& plugin, const std::string& settings, int32_t width,
              int32_t height, Session* s) {
   if (!OpenSession(plugin, s)) return false;
-  // As the editor does when it applies the effect to the layer, the points' defaults (percent
-  // of the layer) become layer pixels.
-  s->instance.layerWidth = width, s->instance.layerHeight = height;
-  for (PF_ParamDef& p : s->instance.params) {
-    if (p.param_type != PF_Param_POINT) continue;
-    p.u.td.x_value = PF_Fixed(int64_t(p.u.td.x_dephault) * width / 100);
-    p.u.td.y_value = PF_Fixed(int64_t(p.u.td.y_dephault) * height / 100);
-  }
-  for (size_t start = 0; start < settings.size();) {
+  host::PlaceOnLayer(s->instance, width, height);
+  std::vector<std::string> assignments;
+  for (size_t start = 0; start <= settings.size();) {
     size_t end = settings.find(';', start);
     if (end == std::string::npos) end = settings.size();
-    const std::string a = settings.substr(start, end - start);
+    if (end > start) assignments.push_back(settings.substr(start, end - start));
     start = end + 1;
-    if (a.empty()) continue;
-    const size_t eq = a.find('=');
-    const int index = eq == std::string::npos ? -1 : FindParam(*s, a.substr(0, eq));
-    if (index < 1 || index >= int(s->instance.params.size()) ||
-        !SetParamValue(s->instance.params[index], a.substr(eq + 1))) {
-      std::fprintf(stderr, "kelda-host: cannot set %s\n", a.c_str());
-      return false;
-    }
-    host::SendUserChangedParam(s->instance, index);
   }
-  return true;
+  return ApplyAssignments(*s, assignments);
 }
 
 bool LoadClip(const std::string& path, int which, const SheetOptions& o, host::World* world) {

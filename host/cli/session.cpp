@@ -74,4 +74,18 @@ bool SetParamValue(PF_ParamDef& p, const std::string& text) {
   }
 }
 
+bool ApplyAssignments(Session& s, const std::vector<std::string>& assignments) {
+  for (const std::string& a : assignments) {
+    const size_t eq = a.find('=');
+    const int index = eq == std::string::npos ? -1 : FindParam(s, a.substr(0, eq));
+    if (index < 1 || index >= int(s.instance.params.size()) ||
+        !SetParamValue(s.instance.params[index], a.substr(eq + 1))) {
+      std::fprintf(stderr, "kelda-host: cannot set %s\n", a.c_str());
+      return false;
+    }
+    host::SendUserChangedParam(s.instance, index);
+  }
+  return true;
+}
+
 }  // namespace cli

@@ -130,11 +130,24 @@ PF_Err SendGlobalSetup(EffectInstance& instance) {
   return SendCommand(instance, PF_Cmd_GLOBAL_SETUP);
 }
 
+void PlaceOnLayer(EffectInstance& instance, int32_t width, int32_t height) {
+  instance.layerWidth = width;
+  instance.layerHeight = height;
+  for (PF_ParamDef& p : instance.params) {
+    if (p.param_type != PF_Param_POINT) continue;
+    p.u.td.x_value = PF_Fixed(int64_t(p.u.td.x_dephault) * width / 100);
+    p.u.td.y_value = PF_Fixed(int64_t(p.u.td.y_dephault) * height / 100);
+  }
+}
+
 PF_Err SendParamsSetup(EffectInstance& instance) {
   instance.params.assign(1, OwnLayer());
   instance.customUi.clear();
   instance.transitionInputs.clear();
-  return SendCommand(instance, PF_Cmd_PARAMS_SETUP);
+  const PF_Err err = SendCommand(instance, PF_Cmd_PARAMS_SETUP);
+  instance.addedParams = instance.params;
+  PlaceOnLayer(instance, instance.layerWidth, instance.layerHeight);
+  return err;
 }
 
 PF_Err SendUserChangedParam(EffectInstance& instance, int32_t index) {

@@ -49,6 +49,9 @@ struct EffectInstance {
 
   // Index 0 is the effect's own layer, supplied by the host; the rest were added by the effect.
   std::vector<PF_ParamDef> params;
+  // The definitions exactly as the effect added them (params holds the host's working copy,
+  // with points placed on the layer).
+  std::vector<PF_ParamDef> addedParams;
   int32_t numParams = 0;  // what the effect reported in PF_OutData::num_params
 
   PF_OutData outData{};   // out data of the last command
@@ -68,9 +71,14 @@ PF_InData MakeInData(EffectInstance& instance);
 PF_Err SendCommand(EffectInstance& instance, PF_Cmd cmd, void* extra = nullptr,
                    PF_LayerDef* output = nullptr);
 
+// Puts the instance on a width x height layer, as the editor does when it applies the effect to a
+// layer: every point parameter moves to its default (percent of the layer) in layer pixels.
+void PlaceOnLayer(EffectInstance& instance, int32_t width, int32_t height);
+
 // The commands a user's actions cause.
 PF_Err SendGlobalSetup(EffectInstance& instance);
-PF_Err SendParamsSetup(EffectInstance& instance);  // fills instance.params
+// Fills instance.params and places the instance on its layer (PlaceOnLayer).
+PF_Err SendParamsSetup(EffectInstance& instance);
 PF_Err SendUserChangedParam(EffectInstance& instance, int32_t index);
 PF_Err SendUpdateParamsUi(EffectInstance& instance);
 

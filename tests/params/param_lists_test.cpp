@@ -105,7 +105,7 @@ TEST_P(ParamListTest, MatchesTheStoredListRowByRow) {
   ASSERT_EQ(int32_t(effect.instance.params.size()), c.numParams);
   std::vector<ExpectedRow> rows = c.rows();
   for (const ExpectedRow& tail : TailRows(c.input, false)) rows.push_back(tail);
-  for (const ExpectedRow& e : rows) ExpectRow(e, effect.instance.params[e.index]);
+  for (const ExpectedRow& e : rows) ExpectRow(e, effect.instance.addedParams[e.index]);
   EXPECT_EQ(host::OutstandingSuites(), 0);
 }
 
@@ -237,6 +237,26 @@ TEST(WarpCurveGraph, RegistersEffectWindowEventsRightAfterTheRow) {
   EXPECT_EQ(r.info.comp_ui_width + r.info.comp_ui_height + r.info.layer_ui_width +
                 r.info.layer_ui_height + r.info.preview_ui_width + r.info.preview_ui_height,
             0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WarpPoints, TheEditorPlacesPercentDefaultsOnTheLayerInPixels) {
+  LoadedEffect effect("AE_Kelda_Warp");
+  effect.instance.layerWidth = 1920;
+  effect.instance.layerHeight = 1080;
+  ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
+  const PF_PointDef& move = effect.instance.params[22].u.td;
+  EXPECT_EQ(move.x_value, 288 * 65536);  // 15 % of 1920
+  EXPECT_EQ(move.y_value, 162 * 65536);
+  EXPECT_EQ(move.x_dephault, 15 * 65536);  // the default stays in percent
+
+  host::PlaceOnLayer(effect.instance, 96, 54);
+  const PF_PointDef& pivot = effect.instance.params[24].u.td;
+  EXPECT_EQ(pivot.x_value, 48 * 65536);
+  EXPECT_EQ(pivot.y_value, 27 * 65536);
 }
 
 }  // namespace

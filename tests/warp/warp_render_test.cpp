@@ -59,14 +59,7 @@ class WarpRenderTest : public testing::Test {
     effect = std::make_unique<testing_support::LoadedEffect>("AE_Kelda_Warp");
     ASSERT_EQ(host::SendGlobalSetup(Instance()), PF_Err_NONE);
     ASSERT_EQ(host::SendParamsSetup(Instance()), PF_Err_NONE);
-    // The effect sits on a W x H layer; as the editor does when it applies the effect, the
-    // points' defaults (percent of the layer) become layer pixels.
-    Instance().layerWidth = W, Instance().layerHeight = H;
-    for (PF_ParamDef& p : Instance().params) {
-      if (p.param_type != PF_Param_POINT) continue;
-      p.u.td.x_value = PF_Fixed(int64_t(p.u.td.x_dephault) * W / 100);
-      p.u.td.y_value = PF_Fixed(int64_t(p.u.td.y_dephault) * H / 100);
-    }
+    host::PlaceOnLayer(Instance(), W, H);
     for (const PrPixelFormat f : {PrPixelFormat_BGRA_4444_8u, PrPixelFormat_BGRA_4444_32f}) {
       host::World& a = clipA[f == PrPixelFormat_BGRA_4444_32f];
       host::World& b = clipB[f == PrPixelFormat_BGRA_4444_32f];
