@@ -20,11 +20,13 @@ const char kSheetUsage[] =
     "  --progress P[,P...]  one column per value (default 0,0.25,0.5,0.75,1)\n"
     "  --row SETTINGS       one row: <name>=<value> assignments separated by ';' on top of the\n"
     "                       defaults; an empty SETTINGS is the defaults (default: one such row)\n"
-    "  --gap N              pixels between tiles (default 4)\n";
+    "  --gap N              pixels between tiles (default 4)\n"
+    "  --float              render 32-bit float frames (the sheet shows them clamped to 8 bits)\n";
 
 struct SheetOptions {
   std::string clipA, clipB, out;
   int32_t width = 192, height = 108, gap = 4;
+  bool floatFrames = false;
   std::vector<double> progress;
   std::vector<std::string> rows;
 };
@@ -42,6 +44,10 @@ bool ParseProgress(const std::string& text, std::vector<double>* values) {
 bool ParseOptions(const Args& args, SheetOptions* o) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--float") {
+      o->floatFrames = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return false;
     const std::string& v = args[++i];
     if (a == "--a") {
@@ -86,22 +92,37 @@ bool OpenRow(const std::string& plugin, const std::string& settings, int32_t wid
   return ApplyAssignments(*s, assignments);
 }
 
+PrPixelFormat FrameFormat(const SheetOptions& o) {
+  return o.floatFrames ? PrPixelFormat_BGRA_4444_32f : PrPixelFormat_BGRA_4444_8u;
+}
+
 bool LoadClip(const std::string& path, int which, const SheetOptions& o, host::World* world) {
   if (path.empty()) {
-    host::MakeWorld(world, o.width, o.height, PrPixelFormat_BGRA_4444_8u);
+    host::MakeWorld(world, o.width, o.height, FrameFormat(o));
     host::FillSampleFrame(world, which);
     return true;
   }
   std::string error;
-  if (host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_8u, world, &error)) return true;
+  if (host::ReadFrameFile(path, FrameFormat(o), world, &error)) return true;
   std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
   return false;
 }
 
-// Copies `tile` into the sheet with its top left corner at (x, y).
+// Copies `tile` into the 8-bit sheet with its top left corner at (x, y); float channels are
+// clamped to [0, 1] and rounded.
 void Place(const host::World& tile, int32_t x, int32_t y, host::World* sheet) {
-  for (int32_t row = 0; row < tile.def.height; ++row)
-    std::memcpy(sheet->Row(y + row) + int64_t(x) * 4, tile.Row(row), size_t(tile.def.width) * 4);
+  for (int32_t row = 0; row < tile.def.height; ++row) {
+    uint8_t* to = sheet->Row(y + row) + int64_t(x) * 4;
+    if (tile.format == PrPixelFormat_BGRA_4444_8u) {
+      std::memcpy(to, tile.Row(row), size_t(tile.def.width) * 4);
+      continue;
+    }
+    const float* from = reinterpret_cast<const float*>(tile.Row(row));
+    for (int32_t i = 0; i < tile.def.width * 4; ++i) {
+      const float v = from[i] > 0 ? (from[i] < 1 ? from[i] : 1) : 0;
+      to[i] = uint8_t(v * 255 + 0.5f);
+    }
+  }
 }
 
 }  // namespace
@@ -131,7 +152,7 @@ int CommandSheet(const Args& args) {
     if (!OpenRow(args[0], o.rows[size_t(r)], tileW, tileH, &s)) return 1;
     for (int32_t c = 0; c < columns; ++c) {
       host::World tile;
-      host::MakeWorld(&tile, tileW, tileH, PrPixelFormat_BGRA_4444_8u);
+      host::MakeWorld(&tile, tileW, tileH, FrameFormat(o));
       const PF_Err err = host::RenderEffectFrame(s.instance, &clipA, &clipB, &tile,
                                                  host::TimeAtProgress(o.progress[size_t(c)]));
       if (err != PF_Err_NONE) {
