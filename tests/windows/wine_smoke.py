@@ -26,7 +26,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -254,83 +253,105 @@ def expected_marker_opens(session, markers, roaming_has):
     return opens
 
 
-def smoke_one(report, session, server, args, work, name, dll, linux_lib, clips):
-    rules = EXCEPTIONS.get(name, {})
-    host_exe = args.windows_host
-    linux_env = dict(os.environ, KELDA_UPDATE_HOST=server.address)
+class Bench:
+    """What every check of one DLL works with."""
 
-    # Load, global setup, parameter setup; the marker probe of global setup traced.
-    server.reply = b"0.0.0"
-    win = session.run([host_exe, "info", windows_path(dll)], trace=True)
-    lin = subprocess.run([args.linux_host, "info", linux_lib], env=linux_env, capture_output=True,
-                         text=True, timeout=300)
-    report.check(win.returncode == 0 and lin.returncode == 0, name,
-                 "loads, global setup and parameter setup",
-                 f"exit {win.returncode} (Linux {lin.returncode}) {win.stdout[-300:]}")
+    def __init__(self, report, session, server, args, work, clips):
+        self.report, self.session, self.server = report, session, server
+        self.windows_host, self.linux_host = args.windows_host, args.linux_host
+        self.work, self.clips = work, clips
+
+    def linux(self, args):
+        env = dict(os.environ, KELDA_UPDATE_HOST=self.server.address)
+        return subprocess.run([self.linux_host] + args, env=env, capture_output=True, text=True,
+                              errors="replace", timeout=300)
+
+    def windows(self, args, trace=False):
+        return self.session.run([self.windows_host] + args, trace=trace)
+
+
+def check_setup(bench, name, dll, linux_lib, markers):
+    """Load, global setup and parameter setup, as `info` shows them on both builds; global
+    setup's marker probe is traced."""
+    bench.server.reply = b"0.0.0"  # no update: the button stays hidden whenever the check ends
+    win = bench.windows(["info", windows_path(dll)], trace=True)
+    lin = bench.linux(["info", linux_lib])
+    bench.report.check(win.returncode == 0 and lin.returncode == 0, name,
+                       "loads, global setup and parameter setup",
+                       f"exit {win.returncode} (Linux {lin.returncode}) {win.stdout[-300:]}")
     win_lines, lin_lines = without_pipl_path(win.stdout), without_pipl_path(lin.stdout)
     first = next((i for i, (a, b) in enumerate(zip(win_lines, lin_lines)) if a != b),
                  min(len(win_lines), len(lin_lines)))
     listed = any(line.startswith("parameters (") for line in win_lines)
-    report.check(win_lines == lin_lines and listed, name,
-                 "the PiPL from the resource and the parameters print as on Linux",
-                 f"first difference at line {first}: "
-                 f"{(win_lines + [''])[first]!r} against {(lin_lines + [''])[first]!r}")
+    bench.report.check(win_lines == lin_lines and listed, name,
+                       "the PiPL from the resource and the parameters print as on Linux",
+                       f"first difference at line {first}: "
+                       f"{(win_lines + [''])[first]!r} against {(lin_lines + [''])[first]!r}")
+    opened = opened_markers(win.stderr)
+    bench.report.check(opened == expected_marker_opens(bench.session, markers, set()), name,
+                       "no marker: both known folders are looked in", f"opened {opened}")
 
-    markers = rules.get("markers", MARKERS)
-    expected = expected_marker_opens(session, markers, roaming_has=set())
-    report.check(opened_markers(win.stderr) == expected, name,
-                 "no marker: both known folders are looked in",
-                 f"opened {opened_markers(win.stderr)}")
-    roaming = session.drive_c(f"{session.known_folders()['roaming']}\\{MARKER_FOLDER}")
+
+def check_markers(bench, name, dll, markers):
+    """The first marker in the roaming folder, as a file and as a folder."""
+    folders = bench.session.known_folders()
+    roaming = bench.session.drive_c(f"{folders['roaming']}\\{MARKER_FOLDER}")
+    os.makedirs(roaming, exist_ok=True)
     marker = os.path.join(roaming, markers[0])
-    for kind in ("file", "folder"):
-        os.makedirs(roaming, exist_ok=True)
-        if kind == "file":
+    for as_file in (True, False):
+        if as_file:
             open(marker, "w").close()
         else:
             os.makedirs(marker)
-        traced = session.run([host_exe, "info", windows_path(dll)], trace=True)
-        found = {markers[0]} if kind == "file" else set()
-        expected = expected_marker_opens(session, markers, roaming_has=found)
-        what = (f"{markers[0]} in the roaming folder is found there"
-                if kind == "file" else f"a folder named {markers[0]} counts as no marker")
-        report.check(traced.returncode == 0 and opened_markers(traced.stderr) == expected, name,
-                     what, f"opened {opened_markers(traced.stderr)}")
-        shutil.rmtree(marker) if kind == "folder" else os.remove(marker)
+        traced = bench.windows(["info", windows_path(dll)], trace=True)
+        opened = opened_markers(traced.stderr)
+        expected = expected_marker_opens(bench.session, markers, {markers[0]} if as_file else set())
+        what = (f"{markers[0]} in the roaming folder is found there" if as_file
+                else f"a folder named {markers[0]} counts as no marker")
+        bench.report.check(traced.returncode == 0 and opened == expected, name, what,
+                           f"opened {opened}")
+        if as_file:
+            os.remove(marker)
+        else:
+            os.rmdir(marker)
 
-    # Renders of the same frame by both builds.
+
+def check_renders(bench, name, dll, linux_lib):
+    """The same frames rendered by both builds from the same clips."""
     for fmt, options, progress in RENDERS:
-        out_win = os.path.join(work, f"{name}_{fmt}_windows.raw")
-        out_lin = os.path.join(work, f"{name}_{fmt}_linux.raw")
-        common = ["--a", clips[fmt][0], "--b", clips[fmt][1], "--progress", str(progress)] + options
-        win = session.run([host_exe, "render", windows_path(dll)] +
-                          [windows_path(c) if c in clips[fmt] else c for c in common] +
-                          ["--out", windows_path(out_win)])
-        lin = subprocess.run([args.linux_host, "render", linux_lib] + common + ["--out", out_lin],
-                             env=linux_env, capture_output=True, text=True, timeout=300)
+        clip_a, clip_b = bench.clips[fmt]
+        out_win = os.path.join(bench.work, f"{name}_{fmt}_windows.raw")
+        out_lin = os.path.join(bench.work, f"{name}_{fmt}_linux.raw")
+        frame = ["--progress", str(progress)] + options
+        win = bench.windows(["render", windows_path(dll), "--a", windows_path(clip_a),
+                             "--b", windows_path(clip_b), "--out", windows_path(out_win)] + frame)
+        lin = bench.linux(["render", linux_lib, "--a", clip_a, "--b", clip_b, "--out", out_lin] +
+                          frame)
         if lin.returncode != 0:
-            report.check(win.returncode == lin.returncode, name,
-                         f"{fmt} render fails as on Linux", f"exit {win.returncode} {win.stderr[-300:]}")
+            bench.report.check(win.returncode == lin.returncode, name,
+                               f"{fmt} render fails as on Linux",
+                               f"exit {win.returncode} {win.stderr[-300:]}")
             continue
-        ok, text = compare_frames(out_win, out_lin) if win.returncode == 0 else (
-            False, f"exit {win.returncode} {win.stderr[-300:]}")
-        report.check(ok, name, f"{fmt} frame at progress {progress} matches Linux ({text})", text)
+        ok, text = (compare_frames(out_win, out_lin) if win.returncode == 0
+                    else (False, f"exit {win.returncode} {win.stderr[-300:]}"))
+        bench.report.check(ok, name, f"{fmt} frame at progress {progress} matches Linux ({text})")
         if name == REFERENCE_PLUGIN and win.returncode == 0:
-            shows_a, text = compare_frames(out_win, clips[fmt][0])
-            report.check(shows_a and text.startswith("bit-exact"), name,
-                         f"{fmt} frame is clip A unchanged",
-                         text)
+            shows_a, text = compare_frames(out_win, clip_a)
+            bench.report.check(shows_a and text.startswith("bit-exact"), name,
+                               f"{fmt} frame is clip A unchanged", text)
 
-    # The update check of global setup through WinHTTP.
-    server.reply = b"9.9.9"
-    server.requests.clear()
-    win = session.run([host_exe, "update", windows_path(dll), "--wait", "60"])
-    path = rules.get("update_path", UPDATE_PATH)
-    report.check(win.returncode == 0 and "update available" in win.stdout, name,
-                 "a newer version on the loopback server shows the update button",
-                 f"exit {win.returncode}: {win.stdout.strip()} {win.stderr[-300:]}")
-    report.check(bool(server.requests) and all(r == (path, "WinHTTP/1.0") for r in server.requests),
-                 name, f"update requests are GET {path} from WinHTTP/1.0", f"{server.requests}")
+
+def check_update(bench, name, dll, path):
+    """Global setup's background check, through WinHTTP to the loopback server."""
+    bench.server.reply = b"9.9.9"
+    bench.server.requests.clear()
+    win = bench.windows(["update", windows_path(dll), "--wait", "60"])
+    bench.report.check(win.returncode == 0 and "update available" in win.stdout, name,
+                       "a newer version on the loopback server shows the update button",
+                       f"exit {win.returncode}: {win.stdout.strip()} {win.stderr[-300:]}")
+    requests = bench.server.requests
+    bench.report.check(bool(requests) and all(r == (path, "WinHTTP/1.0") for r in requests), name,
+                       f"update requests are GET {path} from WinHTTP/1.0", f"{requests}")
 
 
 def main():
@@ -345,9 +366,9 @@ def main():
     for needed in (args.windows_host, args.linux_host):
         if not os.path.isfile(needed):
             sys.exit(f"wine_smoke: {needed} is missing; build it first")
-    shutil.rmtree(args.work, ignore_errors=True)
-    os.makedirs(args.work)
-    work = tempfile.mkdtemp(dir=args.work)
+    work = args.work
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
     args.windows_host = windows_path(args.windows_host)
 
     clips = {}
@@ -360,14 +381,20 @@ def main():
     server = UpdateServer()
     started = time.monotonic()
     session = WineSession(work, server.address)
+    bench = Bench(report, session, server, args, work, clips)
     try:
         for dll in args.dlls:
             name = os.path.splitext(os.path.basename(dll))[0]
+            rules = EXCEPTIONS.get(name, {})
+            markers = rules.get("markers", MARKERS)
             linux_lib = os.path.join(args.linux_plugins, name + ".so")
             if not report.check(os.path.isfile(linux_lib), name, "the Linux build has it too",
                                 linux_lib):
                 continue
-            smoke_one(report, session, server, args, work, name, dll, linux_lib, clips)
+            check_setup(bench, name, dll, linux_lib, markers)
+            check_markers(bench, name, dll, markers)
+            check_renders(bench, name, dll, linux_lib)
+            check_update(bench, name, dll, rules.get("update_path", UPDATE_PATH))
     finally:
         session.close()
         server.close()
