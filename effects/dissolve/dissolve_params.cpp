@@ -43,11 +43,11 @@ constexpr DissolveParamRow kDissolveRows[] = {
     {5, Popup("Type", 2, 1, kTypeItems, kSupervisedFixed)},
     {6, Popup("Ease", 21, 3, kEaseItems, kSupervisedFixed, kHidden)},
     // Five slots that projects keep under the ids the list leaves free.
-    {7, Checkbox("Reserved", false, PF_ParamFlag_CANNOT_TIME_VARY, kHidden)},
-    {8, Checkbox("Reserved", false, PF_ParamFlag_CANNOT_TIME_VARY, kHidden)},
-    {9, Checkbox("Reserved", false, PF_ParamFlag_CANNOT_TIME_VARY, kHidden)},
-    {10, Checkbox("Reserved", false, PF_ParamFlag_CANNOT_TIME_VARY, kHidden)},
-    {11, Checkbox("Reserved", false, PF_ParamFlag_CANNOT_TIME_VARY, kHidden)},
+    {7, ReservedSlot()},
+    {8, ReservedSlot()},
+    {9, ReservedSlot()},
+    {10, ReservedSlot()},
+    {11, ReservedSlot()},
 };
 
 static_assert(int32_t(DissolveStart) == StartParam && int32_t(DissolveEnd) == EndParam,

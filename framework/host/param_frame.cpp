@@ -139,12 +139,14 @@ ParamRow UpdateButtonRow() {
 }
 
 PF_Err SetupParamFrame(PF_InData* in_data, PF_OutData* out_data, const ParamRow* ownRows,
-                       size_t ownRowCount) {
+                       size_t ownRowCount, int32_t reservedSlots) {
   int32_t index = TimingGroupParam;
   for (const ParamRow& row : kTimingRows)
     if (PF_Err err = AddParamRow(in_data, row, index++)) return err;
   for (size_t i = 0; i < ownRowCount; ++i)
     if (PF_Err err = AddParamRow(in_data, ownRows[i], index++)) return err;
+  for (int32_t i = 0; i < reservedSlots; ++i)
+    if (PF_Err err = AddParamRow(in_data, ReservedSlot(), index++)) return err;
 
   const int32_t inputIndex = index;
   RegisterTransitionInput(in_data, out_data, inputIndex);

@@ -76,6 +76,11 @@ constexpr ParamRow Color(const char* label, PF_Pixel color, int32_t flags, int32
 constexpr ParamRow Layer(const char* label, int32_t flags = 0, int32_t uiFlags = 0) {
   return {ParamKind::Layer, label, flags, uiFlags, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, {}};
 }
+// A slot that keeps later indices in place for stored projects: hidden, never keyframed, read by
+// nothing.
+constexpr ParamRow ReservedSlot() {
+  return Checkbox("Reserved", false, PF_ParamFlag_CANNOT_TIME_VARY, PF_PUI_INVISIBLE);
+}
 // The "Curve Graph" area of 250 × 150; its custom UI is registered right after it is added.
 constexpr ParamRow CurveGraph(const char* label) {
   return {ParamKind::CurveGraph, label, 0, PF_PUI_CONTROL, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, {}};
@@ -97,15 +102,16 @@ void RegisterTransitionInput(PF_InData* in_data, PF_OutData* out_data, int32_t i
 ParamRow UpdateButtonRow();
 
 // Parameter setup of an OpenGL transition: the "Transition Timing" group with Start and End
-// (indices 1 to 4), the effect's own rows from index 5 (ids equal indices), the transition-input
-// registration, "Input" and the update button; then num_params. The first failing PF_ADD_PARAM
-// ends it with that error.
+// (indices 1 to 4), the effect's own rows from index 5 (ids equal indices), `reservedSlots`
+// reserved slots, the transition-input registration, "Input" and the update button; then
+// num_params. The first failing PF_ADD_PARAM ends it with that error.
 PF_Err SetupParamFrame(PF_InData* in_data, PF_OutData* out_data, const ParamRow* ownRows,
-                       size_t ownRowCount);
+                       size_t ownRowCount, int32_t reservedSlots = 0);
 
 template <size_t N>
-PF_Err SetupParamFrame(PF_InData* in_data, PF_OutData* out_data, const ParamRow (&ownRows)[N]) {
-  return SetupParamFrame(in_data, out_data, ownRows, N);
+PF_Err SetupParamFrame(PF_InData* in_data, PF_OutData* out_data, const ParamRow (&ownRows)[N],
+                       int32_t reservedSlots = 0) {
+  return SetupParamFrame(in_data, out_data, ownRows, N, reservedSlots);
 }
 
 // Indices of the frame's rows that every OpenGL transition shares.
