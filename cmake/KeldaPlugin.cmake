@@ -8,6 +8,7 @@
 # the description: beside the library on Linux, as a resource inside the DLL on Windows.
 set(KELDA_PLUGIN_DIR ${CMAKE_BINARY_DIR}/plugins CACHE INTERNAL "")
 set(KELDA_PIPL_TOOL ${CMAKE_SOURCE_DIR}/tools/pipl.py CACHE INTERNAL "")
+set(KELDA_EXPORTS_MAP ${CMAKE_SOURCE_DIR}/cmake/plugin_exports.map CACHE INTERNAL "")
 
 function(kelda_add_plugin target)
   cmake_parse_arguments(ARG "" "PIPL" "SOURCES;LIBRARIES" ${ARGN})
@@ -26,8 +27,11 @@ function(kelda_add_plugin target)
     KELDA_PIPL_DESCRIPTION ${ARG_PIPL})
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
   if(NOT WIN32)
-    # Unresolved symbols are errors at link time, not at load time in the host.
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    # Unresolved symbols are errors at link time, not at load time in the host; only the entry
+    # points are exported.
+    target_link_options(${target} PRIVATE -Wl,--no-undefined
+                        -Wl,--version-script=${KELDA_EXPORTS_MAP})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KELDA_EXPORTS_MAP})
   endif()
 
   if(WIN32)
