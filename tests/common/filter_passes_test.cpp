@@ -1,0 +1,218 @@
+// InputCopyPass and Filter3x3Pass on a real context: what they draw, the GL state they leave,
+// the uniforms the 3 x 3 filter sets, and their build failures.
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "compat_control.h"
+#include "effects/common/filter_passes.h"
+#include "framework/render/passes.h"
+#include "framework/render/textures.h"
+#include "tests/render/gl_fixture.h"
+
+namespace {
+
+class FilterPassTest : public GlTest {
+ protected:
+  // A w x h RGBA32F texture holding `rgba` (rows in GL order).
+  uint32_t Source(int32_t w, int32_t h, const std::vector<float>& rgba,
+                  GLenum wrap = GL_CLAMP_TO_EDGE) {
+    uint32_t t = 0;
+    CreateTexture(slots, 0, &t, w, h, GL_RGBA32F, rgba.data(), w * 16, GL_NEAREST, GL_NEAREST,
+                  wrap, wrap);
+    textures.push_back(t);
+    return t;
+  }
+  ShaderProgramRecord& Record(int index) { return slots[0].records[index]; }
+
+  std::vector<float> Filter(uint32_t source, int32_t w, int32_t h, float progress) {
+    const uint32_t target = FloatTarget(w, h);
+    EXPECT_EQ(Filter3x3Pass(slots, 0, &Record(6), PassDraw, source, target, w, h, progress, 1.0f),
+              0);
+    return ReadRgba(w, h);
+  }
+};
+
+// Distinct values in every texel and channel, so that any flip, shift or mix-up shows.
+std::vector<float> Ramp(int32_t w, int32_t h) {
+  std::vector<float> v(size_t(w) * h * 4);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = float(i) / float(v.size());
+  return v;
+}
+
+TEST_F(FilterPassTest, InputCopyReproducesTheSourceAndLeavesDepthTestOffBlendingAlone) {
+  const std::vector<float> ramp = Ramp(7, 5);
+  const uint32_t source = Source(7, 5, ramp, GL_CLAMP_TO_BORDER);
+  const uint32_t target = FloatTarget(7, 5);
+  ASSERT_EQ(InputCopyPass(slots, 0, &Record(3), PassBuild | PassDraw, source, target, 7, 5), 0);
+  EXPECT_EQ(ReadRgba(7, 5), ramp);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);  // the default blend function copies
+  EXPECT_EQ(InputCopyPass(slots, 0, &Record(3), PassDraw, source, target, 7, 5), 0);
+  EXPECT_EQ(ReadRgba(7, 5), ramp);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(FilterPassTest, FlagsZeroDoNothing) {
+  const uint32_t source = Source(4, 4, Ramp(4, 4));
+  FloatTarget(4, 4);
+  glClearColor(0.25f, 0.25f, 0.25f, 0.25f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(InputCopyPass(slots, 0, &Record(3), 0, source, 0, 4, 4), 0);
+  EXPECT_EQ(Filter3x3Pass(slots, 0, &Record(6), 0, source, 0, 4, 4, 0.5f, 1.0f), 0);
+  EXPECT_EQ(Record(3).program, 0u);
+  EXPECT_EQ(Record(6).program, 0u);
+  EXPECT_EQ(ReadRgba(4, 4), std::vector<float>(4 * 4 * 4, 0.25f));
+}
+
+TEST_F(FilterPassTest, FilterPassesThePictureUnchangedAtBothEnds) {
+  const std::vector<float> ramp = Ramp(9, 6);
+  const uint32_t source = Source(9, 6, ramp);
+  ASSERT_EQ(Filter3x3Pass(slots, 0, &Record(6), PassBuild, 0, 0, 0, 0, 0, 0), 0);
+  glEnable(GL_DEPTH_TEST);
+  EXPECT_EQ(Filter(source, 9, 6, 0.0f), ramp);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_EQ(Filter(source, 9, 6, 1.0f), ramp);
+  // The same texture drawn as a wide frame: screenratio carries 1 only within rounding.
+  const std::vector<float> wide = Ramp(97, 3);
+  EXPECT_EQ(Filter(Source(97, 3, wide), 97, 3, 1.0f), wide);
+}
+
+TEST_F(FilterPassTest, FilterSoftensWithTheBinomialWeightsInTheMiddle) {
+  // One bright texel in the middle of a 5 x 5 black picture.
+  std::vector<float> spot(5 * 5 * 4, 0.0f);
+  for (int c = 0; c < 4; ++c) spot[(2 * 5 + 2) * 4 + c] = 1.0f;
+  const uint32_t source = Source(5, 5, spot);
+  ASSERT_EQ(Filter3x3Pass(slots, 0, &Record(6), PassBuild, 0, 0, 0, 0, 0, 0), 0);
+  struct Case {
+    float progress;
+    float strength;  // 4 p (1 - p)
+  };
+  for (const Case c : {Case{0.5f, 1.0f}, Case{0.25f, 0.75f}, Case{0.9f, 0.36f}}) {
+    const std::vector<float> out = Filter(source, 5, 5, c.progress);
+    auto at = [&](int x, int y) { return out[size_t(y * 5 + x) * 4]; };
+    const float s = c.strength;
+    EXPECT_NEAR(at(2, 2), 1.0f - s + s * 4.0f / 16, 1e-5f) << c.progress;
+    EXPECT_NEAR(at(3, 2), s * 2.0f / 16, 1e-5f) << c.progress;
+    EXPECT_NEAR(at(2, 1), s * 2.0f / 16, 1e-5f) << c.progress;
+    EXPECT_NEAR(at(1, 3), s * 1.0f / 16, 1e-5f) << c.progress;
+    EXPECT_EQ(at(0, 2), 0.0f) << "two texels away";
+    EXPECT_NEAR(out[(2 * 5 + 2) * 4 + 3], at(2, 2), 1e-6f) << "alpha filtered alike";
+  }
+}
+
+TEST_F(FilterPassTest, FilterKeepsOpaqueEdgesOverATransparentBorder) {
+  // A plain opaque picture wrapped with a transparent black border: no neighbour from outside.
+  std::vector<float> plain;
+  for (int i = 0; i < 6 * 4; ++i) plain.insert(plain.end(), {0.2f, 0.6f, 0.4f, 1.0f});
+  const uint32_t source = Source(6, 4, plain, GL_CLAMP_TO_BORDER);
+  ASSERT_EQ(Filter3x3Pass(slots, 0, &Record(6), PassBuild, 0, 0, 0, 0, 0, 0), 0);
+  const std::vector<float> out = Filter(source, 6, 4, 0.5f);
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], plain[i], 1e-6f) << i;
+}
+
+// Records the lookups and vec2 / float values a draw sets through the slot's table.
+struct UniformLog {
+  static std::vector<std::string> lookups;
+  static std::vector<std::vector<float>> values2f;
+  static std::vector<float> values1f;
+  static PFNGLGETUNIFORMLOCATIONPROC realLookup;
+  static PFNGLUNIFORM2FPROC realUniform2f;
+  static PFNGLUNIFORM1FPROC realUniform1f;
+  static GLint APIENTRY Lookup(GLuint program, const GLchar* name) {
+    lookups.push_back(name);
+    return realLookup(program, name);
+  }
+  static void APIENTRY Uniform2f(GLint location, GLfloat x, GLfloat y) {
+    values2f.push_back({x, y});
+    realUniform2f(location, x, y);
+  }
+  static void APIENTRY Uniform1f(GLint location, GLfloat x) {
+    values1f.push_back(x);
+    realUniform1f(location, x);
+  }
+};
+std::vector<std::string> UniformLog::lookups;
+std::vector<std::vector<float>> UniformLog::values2f;
+std::vector<float> UniformLog::values1f;
+PFNGLGETUNIFORMLOCATIONPROC UniformLog::realLookup;
+PFNGLUNIFORM2FPROC UniformLog::realUniform2f;
+PFNGLUNIFORM1FPROC UniformLog::realUniform1f;
+
+TEST_F(FilterPassTest, FilterSetsItsUniformsAndLooksUpTheOffsetsOnEveryDraw) {
+  GlFunctionTable& gl = slots[0].functions;
+  UniformLog::realLookup = gl.glGetUniformLocation;
+  UniformLog::realUniform2f = gl.glUniform2f;
+  UniformLog::realUniform1f = gl.glUniform1f;
+  gl.glGetUniformLocation = UniformLog::Lookup;
+  gl.glUniform2f = UniformLog::Uniform2f;
+  gl.glUniform1f = UniformLog::Uniform1f;
+  const uint32_t source = Source(4, 4, Ramp(4, 4));
+  const uint32_t target = FloatTarget(1280, 720);
+  ASSERT_EQ(Filter3x3Pass(slots, 0, &Record(6), PassBuild, 0, 0, 0, 0, 0, 0), 0);
+  for (int draw = 0; draw < 2; ++draw) {
+    UniformLog::lookups.clear();
+    UniformLog::values2f.clear();
+    UniformLog::values1f.clear();
+    Filter3x3Pass(slots, 0, &Record(6), PassDraw, source, target, 1280, 720, 0.3f, 2.0f);
+    int offsets = 0, cached = 0;
+    for (const std::string& name : UniformLog::lookups) {
+      offsets += name.rfind("addcoord", 0) == 0;
+      cached += name == "resolution" || name == "tex0" || name == "screenratio";
+    }
+    EXPECT_EQ(offsets, 9) << "draw " << draw;
+    EXPECT_EQ(cached, draw == 0 ? 3 : 0) << "draw " << draw;
+    // resolution, then addcoord1 .. addcoord9.
+    ASSERT_EQ(UniformLog::values2f.size(), 10u);
+    EXPECT_EQ(UniformLog::values2f[0], (std::vector<float>{1280.0f, 720.0f}));
+    const float dx = float(1.0 / 1280.0), dy = float(1.0 / 720.0);
+    EXPECT_EQ(UniformLog::values2f[4], (std::vector<float>{dx, -dy})) << "addcoord4";
+    EXPECT_EQ(UniformLog::values2f[9], (std::vector<float>{-dx, -dy})) << "addcoord9";
+    // screenratio from the first trailing float; the pixel aspect is not read.
+    EXPECT_EQ(UniformLog::values1f, (std::vector<float>{1280.0f * 0.3f / 720.0f}));
+  }
+}
+
+struct BuildCase {
+  const char* pass;
+  PassBuildFunction build;
+  RenderErrorCode base;
+};
+void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.pass; }
+const BuildCase kPasses[] = {
+    {"Filter3x3Pass", BuildProgramOf<Filter3x3Pass>, 400860},
+    {"InputCopyPass", BuildProgramOf<InputCopyPass>, 400940},
+};
+struct Failure {
+  const char* call;
+  RenderErrorCode step;
+};
+const Failure kFailures[] = {
+    {"glCompileShader:vertex", VertexShaderNotCompiled},
+    {"glCompileShader:fragment", FragmentShaderNotCompiled},
+    {"glLinkProgram", ProgramNotLinked},
+};
+
+class FilterPassBuildTest : public FilterPassTest,
+                            public testing::WithParamInterface<BuildCase> {};
+
+TEST_P(FilterPassBuildTest, EachDriverFailureGivesBasePlusItsStep) {
+  for (const Failure& f : kFailures) {
+    CompatFailCall(f.call, 1, 0, 1);
+    ShaderProgramRecord record{};
+    EXPECT_EQ(GetParam().build(slots, 0, &record), GetParam().base + f.step) << f.call;
+    CompatReset();
+    DestroyPassProgram(slots, 0, &record, true);
+  }
+  ShaderProgramRecord record{};
+  EXPECT_EQ(GetParam().build(slots, 0, &record), 0) << "builds once the driver agrees";
+  EXPECT_EQ(record.status, 1);
+  DestroyPassProgram(slots, 0, &record, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedPasses, FilterPassBuildTest, testing::ValuesIn(kPasses),
+                         [](const auto& info) { return std::string(info.param.pass); });
+
+}  // namespace
