@@ -1,0 +1,70 @@
+#include "effects/split/split_curve.h"
+
+#include <math.h>
+
+#include "effects/split/split_params.h"
+#include "framework/timing/curve_graph.h"
+
+float SplitEaseStopDrive(float t, float ease, float stop, float drive) {
+  // Three power segments of exponent k in x, which runs from 0 to the point where the last one
+  // reaches 1: x^k up to a, a mirrored power whose top would lie at x = B down to E, then a
+  // power again. Every constant is what makes the segments meet: a^k (P) is the level of the
+  // pause, D normalises the whole curve to end at 1.
+  const float k = ease * 10.0f + 1.0f;
+  const float r = 1.0f / k;
+  const float a = powf(stop, r);
+  const float P = powf(a, k);
+  const float A = 2.0f * P;
+  const float B = 2.0f * a;
+  const float C = a * drive;
+  const float E = B - C;
+  const float F = 2.0f * (A - powf(fabsf(E - B), k));
+  const float D = 2.0f - powf(drive, k);
+  const float G = powf(fabsf((D - F) + A), r);
+  const float x = ((G + B) - 2.0f * C) * t;
+  if (a > x) return powf(x, k) / D;
+  if (E >= x) return (A - powf(fabsf(x - B), k)) / D;
+  // Also where a comparison above met a NaN.
+  return (powf(fabsf((x - B) + 2.0f * C), k) + (F - A)) / D;
+}
+
+namespace {
+
+float Percent(PF_ParamDef* params[], int32_t index) {
+  return float(params[index]->u.fs_d.value / 100);
+}
+
+void PlotSplitCurve(CurveGraphCanvas& c, PF_ParamDef* params[]) {
+  DRAWBOT_PathRef guidePath = NewGraphPath(c);
+  DRAWBOT_PathRef curvePath = NewGraphPath(c);
+  DRAWBOT_PenRef guidePen = NewGraphPen(c, kGuidePen);
+  DRAWBOT_PenRef curvePen = NewGraphPen(c, kCurvePen);
+  PaintGraphBox(c);
+
+  // The curve stays within 0 to 1 for sliders in range, so the box spans exactly that.
+  const CurveGraphRange range = {0, 1};
+  AddGuideLines(c, guidePath, range);
+  float curve[kCurveGraphSamples];
+  for (int i = 0; i < kCurveGraphSamples; ++i)
+    curve[i] = SplitEaseStopDrive(float(i) / kCurveGraphWidth, Percent(params, SplitSimpleEase),
+                                  Percent(params, SplitStop), Percent(params, SplitDrive));
+  TraceGraphCurve(c, curvePath, curve, range);
+
+  StrokeGraphPath(c, guidePath, guidePen);
+  StrokeGraphPath(c, curvePath, curvePen);
+
+  ReleaseGraphObject(c, curvePen);
+  ReleaseGraphObject(c, guidePen);
+  ReleaseGraphObject(c, curvePath);
+  ReleaseGraphObject(c, guidePath);
+}
+
+}  // namespace
+
+PF_Err SplitDrawCurveGraph(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                           PF_LayerDef*, void* extra) {
+  auto* event = static_cast<PF_EventExtra*>(extra);
+  CurveGraphCanvas canvas;
+  if (BeginCurveGraph(in_data, out_data, event, &canvas)) PlotSplitCurve(canvas, params);
+  return EndCurveGraph(&canvas, event);
+}

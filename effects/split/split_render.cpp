@@ -1,0 +1,170 @@
+#include "effects/split/split_render.h"
+
+#include <utility>
+
+#include "effects/split/split_params.h"
+#include "framework/render/passes.h"
+#include "framework/render/textures.h"
+#include "framework/render/worker_ae.h"
+#include "framework/render/worker_gpu.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+// GL wrap mode of the input textures by the edge behaviour index.
+constexpr GLenum SplitWrapModes[] = {
+    GL_MIRRORED_REPEAT,  // Mirror Repeat
+    GL_CLAMP_TO_BORDER,  // Transparent
+};
+
+// With the switch off the pass still spreads 12 samples, over a window of 0.0006.
+constexpr float SplitUnblurredAmount = 0.01f;
+constexpr int32_t SplitUnblurredSamples = 12;
+
+constexpr SlotProgram SplitAePrograms[] = {
+    {BuildProgramOf<InputPrepassWithRatio>, SplitAePrepassRecord},
+    {BuildProgramOf<SplitMeshPass>, SplitMeshRecord},
+    {BuildProgramOf<MotionBlurResolvePass>, SplitResolveRecord},
+};
+
+InputStage SplitAeInputStage(const SplitParams& p) {
+  return {GL_LINEAR, GL_LINEAR, p.wrapMode, InputPrepassWithRatio, SplitAePrepassRecord, false};
+}
+
+RenderErrorCode DrawAe(ChainFrame& frame, const SplitParams& p) {
+  return SplitDrawChain(frame, p, AeMeshBuffers);
+}
+
+constexpr AeRenderChain<SplitParams> SplitAeChain = {
+    ProgramList(SplitAePrograms), SplitReadParamsAe, SplitAeInputStage, DrawAe};
+
+constexpr SlotProgram SplitGpuPrograms[] = {
+    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    {BuildProgramOf<SplitMeshPass>, SplitMeshRecord},
+    {BuildProgramOf<MotionBlurResolvePass>, SplitResolveRecord},
+};
+
+GpuInputStage SplitGpuInputStage(const SplitParams& p) {
+  return {GL_LINEAR, GL_LINEAR, p.wrapMode, InputPrepass, GpuInputPrepassRecord, false};
+}
+
+RenderErrorCode DrawGpu(ChainFrame& frame, const SplitParams& p) {
+  return SplitDrawChain(frame, p, GpuMeshBuffers);
+}
+
+constexpr GpuRenderChain<SplitParams> SplitGpuChain = {
+    ProgramList(SplitGpuPrograms), SplitReadParamsGpu, SplitGpuInputStage, DrawGpu};
+
+float Percent(double value) { return float(value / 100.0); }
+
+float Radians(double degrees) { return float(degrees * -Pi / 180.0); }
+
+}  // namespace
+
+void SplitDeriveValues(SplitParams& p) {
+  if (p.motionBlur) {
+    p.sampleCount = int32_t(p.blurAmount * 48.0f + 32.0f);
+  } else {
+    p.blurAmount = SplitUnblurredAmount;
+    p.sampleCount = SplitUnblurredSamples;
+  }
+  // Any index but Transparent's (a damaged project) mirrors, as the pass then does.
+  const bool transparent = p.edgeBehavior == SplitEdgeTransparent;
+  p.wrapMode = SplitWrapModes[transparent ? SplitEdgeTransparent : SplitEdgeMirrorRepeat];
+}
+
+void SplitReadParamsAe(const MyThreadInData& job, SplitParams& p) {
+  if (!job.params) return;
+  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
+  p.ease = Percent(slider(SplitSimpleEase));
+  p.stop = Percent(slider(SplitStop));
+  p.drive = Percent(slider(SplitDrive));
+  p.mode = job.params[SplitMode]->u.pd.value - 1;
+  p.angle = Radians(double(job.params[SplitAngle]->u.ad.value) / 65536.0);
+  const PF_PointDef& point = job.params[SplitSplitPoint]->u.td;
+  p.splitX = float(double(point.x_value) / 65536.0 / double(job.width));
+  p.splitY = float(double(point.y_value) / 65536.0 / double(job.height));
+  p.stretch = float(1.0 - slider(SplitStretch) / 100.0);
+  p.scale = float(slider(SplitScale) / 400.0);
+  p.backgroundZoom = float(slider(SplitMove) / -400.0);
+  p.motionBlur = job.params[SplitEnableMotionBlur]->u.bd.value;
+  p.blurAmount = Percent(slider(SplitMotionBlur));
+  p.edgeBehavior = job.params[SplitEdgeBehavior]->u.pd.value - 1;
+  SplitDeriveValues(p);
+}
+
+void SplitReadParamsGpu(const GpuParamSource& source, SplitParams& p) {
+  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
+  p.ease = Percent(slider(SplitSimpleEase));
+  p.stop = Percent(slider(SplitStop));
+  p.drive = Percent(slider(SplitDrive));
+  p.mode = GpuPopupParam(source, SplitMode);
+  p.angle = Radians(GpuAngleParam(source, SplitAngle));
+  const prFPoint64 point = GpuPointParam(source, SplitSplitPoint);
+  p.splitX = float(point.x);
+  p.splitY = float(point.y);
+  p.stretch = float(1.0 - slider(SplitStretch) / 100.0);
+  p.scale = float(slider(SplitScale) / 400.0);
+  p.backgroundZoom = float(slider(SplitMove) / -400.0);
+  p.motionBlur = GpuCheckboxParam(source, SplitEnableMotionBlur);
+  p.blurAmount = Percent(slider(SplitMotionBlur));
+  p.edgeBehavior = GpuPopupParam(source, SplitEdgeBehavior);
+  SplitDeriveValues(p);
+}
+
+RenderErrorCode SplitDrawChain(ChainFrame& f, const SplitParams& p, MeshBuffers& mesh) {
+  GlContextSlot* slots = f.slots;
+  const int32_t si = f.slotIndex;
+  ShaderProgramRecord* records = slots[si].records;
+
+  // Close runs Open backwards with the clips swapped: the arriving clip's pieces close over the
+  // leaving one. The prepasses have already run with the progress as it came.
+  uint32_t pieces = f.inputA, background = f.inputB;
+  float progress = f.progress;
+  if (p.mode == SplitModeClose) {
+    std::swap(pieces, background);
+    progress = 1.0f - progress;
+  }
+
+  SplitBuildMesh(slots, si, f.width, f.height, f.pixelAspect, p.angle, SplitStrips,
+                 SplitSegments, p.splitX, p.splitY, &mesh.vertexBuffer, &mesh.indexBuffer);
+
+  uint32_t depth = 0, accumulation = 0;
+  RenderErrorCode code =
+      CreateFrameTexture(slots, si, *f.textures, &depth, f.width, f.height, GlFormatDepth,
+                         nullptr, 0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
+  // The samples add up in 32-bit float whatever the frame's format: 80 samples summed in half
+  // floats would round each addition to a few hundredths and shift the mean by several 8-bit
+  // steps.
+  if (code == RenderOk)
+    code = CreateFrameTexture(slots, si, *f.textures, &accumulation, f.width, f.height,
+                              GL_RGBA32F, nullptr, 0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER,
+                              GL_CLAMP_TO_BORDER);
+  if (code == RenderOk)
+    code = SplitMeshPass(slots, si, &records[SplitMeshRecord], PassDraw, pieces, background,
+                         depth, accumulation, f.width, f.height, f.pixelAspect, p.sampleCount,
+                         p.blurAmount, SplitStrips, SplitSegments, progress, &mesh.vertexBuffer,
+                         &mesh.indexBuffer, p.ease, p.stop, p.drive, p.angle, p.splitX, p.splitY,
+                         p.stretch, p.scale, p.backgroundZoom, p.edgeBehavior);
+  DeleteFrameTexture(*f.textures, &f.inputA);
+  DeleteFrameTexture(*f.textures, &f.inputB);
+  DeleteFrameTexture(*f.textures, &depth);
+
+  uint32_t resolved = 0;
+  if (code == RenderOk)
+    code = CreateChainTexture(f, &resolved, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
+  if (code == RenderOk)
+    code = MotionBlurResolvePass(slots, si, &records[SplitResolveRecord], PassDraw, accumulation,
+                                 resolved, f.width, f.height, progress, f.pixelAspect,
+                                 float(p.sampleCount));
+  DeleteFrameTexture(*f.textures, &accumulation);
+  ReleaseMesh(slots[si].functions, mesh);
+  return code;
+}
+
+int SplitRenderWorkerAe(MyThreadInData* job, int slotIndex) {
+  return RunRenderWorkerAe(SplitAeChain, job, slotIndex);
+}
+
+void SplitRenderWorkerGpu(MyGPUThreadInData* job) { RunRenderWorkerGpu(SplitGpuChain, job); }
