@@ -226,12 +226,14 @@ float GpuCompletion(const PrGPUFilterBase& filter, const PrGPUFilterRenderParams
   filter.GetProperty(filter.transitionSuite ? kVideoSegmentProperty_Transition_TransitionDuration
                                             : kVideoSegmentProperty_Effect_EffectDuration,
                      &duration);
-  float progress = float(renderParams.inClipTime) / float(duration);
+  const GpuParamSource source{filter.videoSegmentSuite, filter.nodeId, renderParams.inClipTime};
+  float progress = ThisPlugin.gpuProgress
+                       ? ThisPlugin.gpuProgress(source, renderParams, duration)
+                       : float(renderParams.inClipTime) / float(duration);
   // A duration of 0 gives an infinite or undefined quotient; the comparisons take either to an
   // end of the range (a clip time of 0 over 0 reads as the start).
   if (!(progress >= 0.0f)) progress = 0.0f;
   if (progress > 1.0f) progress = 1.0f;
-  const GpuParamSource source{filter.videoSegmentSuite, filter.nodeId, renderParams.inClipTime};
   float start = float(GpuFloatParam(source, StartParam) / 100.0);
   const float end = float(GpuFloatParam(source, EndParam) / 100.0);
   if (start > end) start = end;

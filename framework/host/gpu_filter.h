@@ -77,8 +77,9 @@ prSuiteError InputFrameDependencies(const PrGPUFilterBase& filter,
                                     int32_t* queryIndex, PrGPUFilterFrameDependency* dependency,
                                     int32_t inputGpuIndex);
 
-// The completion of the render: clip time over the node's duration, clamped to 0..1 and mapped
-// into the Start-End window (Start lowered to End when above it).
+// The completion of the render: clip time over the node's duration (or the plug-in's
+// gpuProgress of them), clamped to 0..1 and mapped into the Start-End window (Start lowered to
+// End when above it).
 float GpuCompletion(const PrGPUFilterBase& filter, const PrGPUFilterRenderParams& renderParams);
 
 // What the output frame takes from the reference frame (frame 0, else frame 1).

@@ -9,6 +9,8 @@
 
 struct MyThreadInData;
 struct MyGPUThreadInData;
+struct GpuParamSource;
+struct PrGPUFilterRenderParams;
 class PrGPUFilterBase;
 
 // Makes an instance of the OpenGL plug-ins' GPU filter class, OrvaneGPUtransition.
@@ -38,6 +40,12 @@ using RenderWorkerAeFunc = int (*)(MyThreadInData* job, int slotIndex);
 // The GPU render worker: run with a job, or with no job to tear all GPU context slots down.
 using RenderWorkerGpuFunc = void (*)(MyGPUThreadInData* job);
 
+// The transition's progress of one GPU frame before the Start-End window, from the clip time of
+// `render` over `duration`, the node's length in ticks; the caller clamps it to [0, 1]. Its
+// parameters are read from `params` at the clip time.
+using GpuProgressFunc = float (*)(const GpuParamSource& params,
+                                  const PrGPUFilterRenderParams& render, int64_t duration);
+
 struct PluginDescription {
   uint32_t versionWord;            // PF_VERSION word reported at global setup
   InstalledVersion version;        // the same version as the update check sees it
@@ -58,6 +66,9 @@ struct PluginDescription {
   // Makes the instances of the plug-in's GPU filter for xGPUFilterEntry. A plug-in with a GPU
   // filter class of its own names its factory here; the others get OrvaneGPUtransition.
   PrGPUFilterBase* (*createGpuFilter)() = CreateOrvaneGPUtransition;
+  // The progress of OrvaneGPUtransition's frames where a plug-in steps or reshapes it; null
+  // gives the clip time over the duration.
+  GpuProgressFunc gpuProgress = nullptr;
 };
 
 extern const PluginDescription ThisPlugin;

@@ -177,6 +177,11 @@ PF_Err CollectTransitionInputFlags(PF_InData* in_data, uint32_t* flags) {
 
 PF_Err RenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                    PF_LayerDef* output) {
+  return RenderFrameWithProgress(in_data, out_data, params, output, nullptr);
+}
+
+PF_Err RenderFrameWithProgress(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                               PF_LayerDef* output, RenderProgressFunc progressOf) {
   PF_ParamDef input;
   std::memset(&input, 0, sizeof input);
   // A host without the callback is taken as one whose checkout gave an empty layer.
@@ -185,7 +190,8 @@ PF_Err RenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params
                                   in_data->current_time, in_data->time_step, in_data->time_scale,
                                   &input);
 
-  float progress = float(in_data->current_time) / float(in_data->total_time);
+  float progress = progressOf ? progressOf(in_data, params)
+                              : float(in_data->current_time) / float(in_data->total_time);
   // A total time of 0 gives 0 / 0 for the first frame: no progress, like any value below 0.
   if (!(progress >= 0.0f)) progress = 0.0f;
   if (progress > 1.0f) progress = 1.0f;

@@ -45,6 +45,15 @@ struct MyThreadInData {
 PF_Err RenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                    PF_LayerDef* output);
 
+// The transition's progress of one effect-API frame before the Start-End window, from the
+// render call's times and parameters; the render command clamps it to [0, 1].
+using RenderProgressFunc = float (*)(const PF_InData* in_data, PF_ParamDef* params[]);
+
+// RenderFrame with the progress of a plug-in that steps or reshapes it: the render command of
+// such a plug-in is this call with its own progress.
+PF_Err RenderFrameWithProgress(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                               PF_LayerDef* output, RenderProgressFunc progressOf);
+
 // ORs the flags of this instance's transition node inputs that the timeline lacks or flags into
 // *flags. 0, or suiteError_Fail when a suite of the walk is missing (flags untouched).
 PF_Err CollectTransitionInputFlags(PF_InData* in_data, uint32_t* flags);

@@ -1,0 +1,30 @@
+#include "effects/grunge/grunge_stepping.h"
+
+#include <cmath>
+
+#include "effects/grunge/grunge_params.h"
+
+double GrungeStepLength(double strobe) {
+  return strobe >= 0.0 ? std::floor(strobe + 0.5) : std::ceil(strobe - 0.5);
+}
+
+float GrungeSteppedProgress(double time, double frameLength, double duration, double steps) {
+  // Without a frame length (a host that gives none) the step would be 0 / 0.
+  if (!(frameLength > 0.0)) return float(time) / float(duration);
+  const float q = float(time / frameLength / steps);
+  const float step = std::floor(q);
+  return float(double(step) * steps * frameLength / duration);
+}
+
+float GrungeProgressAe(const PF_InData* in_data, PF_ParamDef* params[]) {
+  const double steps = GrungeStepLength(params[GrungeStrobe]->u.fs_d.value);
+  return GrungeSteppedProgress(double(in_data->current_time), double(in_data->time_step),
+                               double(in_data->total_time), steps);
+}
+
+float GrungeProgressGpu(const GpuParamSource& params, const PrGPUFilterRenderParams& render,
+                        int64_t duration) {
+  const double steps = GrungeStepLength(GpuFloatParam(params, GrungeStrobe));
+  return GrungeSteppedProgress(double(render.inClipTime), double(render.inRenderTicksPerFrame),
+                               double(duration), steps);
+}
