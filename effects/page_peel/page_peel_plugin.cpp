@@ -1,14 +1,18 @@
 // The Voda Vede plug-in (AE_Kelda_Page_Peel): its command table and the constants that specialise the
 // framework.
 #include "effects/page_peel/page_peel_params.h"
+#include "effects/page_peel/page_peel_render.h"
 #include "framework/host/collection.h"
 #include "framework/host/entry.h"
+#include "framework/host/render_job.h"
 
 namespace {
 
 constexpr EffectCommand kPagePeelCommands[] = {
     {PF_Cmd_GLOBAL_SETUP, GlobalSetup, nullptr},
+    {PF_Cmd_GLOBAL_SETDOWN, GlobalSetdown, nullptr},
     {PF_Cmd_PARAMS_SETUP, PagePeelParamsSetup, nullptr},
+    {PF_Cmd_RENDER, RenderFrame, nullptr},
     {PF_Cmd_DO_DIALOG, DoDialog, nullptr},
     {PF_Cmd_USER_CHANGED_PARAM, nullptr, PagePeelUserChangedParam},
 };
@@ -27,6 +31,6 @@ const PluginDescription ThisPlugin = {
     PagePeelInput,
     PagePeelUpdateButton,
     PagePeelNumParams,
-    nullptr,
-    nullptr,
+    PagePeelRenderWorkerAe,
+    PagePeelRenderWorkerGpu,
 };

@@ -1,0 +1,183 @@
+#include "effects/page_peel/page_peel_mesh.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "framework/render/mesh.h"
+#include "framework/render/passes.h"
+#include "page_peel_shaders.h"
+
+namespace {
+
+// The page lies this far in front of the eye; scaled by (4, 4, 1) its +-4 units then fill the
+// 90-degree view.
+constexpr float PageDepth = -16.0f;
+
+struct PagePeelMeshShaders {
+  const char* vertexSource;
+  const char* fragmentSource;
+  // Uniform locations, in the order they are cached.
+  GLint timev, myratio, desaturate, backcolor, backcoloramount, renderface, vAngle, circumference,
+      lightingEffect, tex0;
+};
+PagePeelMeshShaders PagePeelMeshTexts{kPagePeelMeshVert, kPagePeelMeshFrag, -1, -1, -1, -1, -1,
+                                      -1, -1, -1, -1, -1};
+
+// The page's vertex and index arrays; every frame runs under RenderMutex, so one builder at a
+// time fills them.
+MeshVertex PageVertices[PagePeelMeshVertexCapacity];
+uint32_t PageIndices[PagePeelMeshVertexCapacity];
+
+}  // namespace
+
+int32_t PagePeelBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
+                          float pixelAspect, float angle, int32_t rows, int32_t columns,
+                          uint32_t* vertexBuffer, uint32_t* indexBuffer) {
+  const float ratio = float(width) * pixelAspect / float(height);
+  const double c = std::cos(double(angle)), s = std::sin(double(angle));
+  // The frame spans 8 ratio by 8 units; the grid, rotated by angle, must still cover it.
+  const float ex = float(std::fabs(c) * ratio + std::fabs(s));
+  const float ey = float(std::fabs(s) * ratio + std::fabs(c));
+  const float dx = float(8.0 * ex / columns);
+  const float dy = float(8.0 * ey / rows);
+
+  auto point = [&](int32_t i, int32_t j) {
+    const double gx = double(i) * dx - 4.0 * ex, gy = double(j) * dy - 4.0 * ey;
+    MeshVertex v{};
+    v.position[0] = float(gx * c - gy * s);
+    v.position[1] = float(gx * s + gy * c);
+    v.position[2] = PageDepth;
+    v.texCoord[0] = float(v.position[0] / (8.0 * ratio) + 0.5);
+    v.texCoord[1] = float(v.position[1] / 8.0 + 0.5);
+    v.colour[0] = float(double(i) / columns);
+    v.colour[1] = float(double(j) / rows);
+    v.colour[3] = 1.0f;
+    return v;
+  };
+
+  std::memset(PageVertices, 0, sizeof PageVertices);
+  // Row j's strip zigzags between grid lines j and j + 1 from slot 4 x columns x j.
+  for (int32_t j = 0; j < rows; ++j) {
+    MeshVertex* strip = PageVertices + 4 * columns * j;
+    for (int32_t i = 0; i <= columns; ++i) {
+      strip[2 * i] = point(i, j);
+      strip[2 * i + 1] = point(i, j + 1);
+    }
+  }
+  for (uint32_t k = 0; k < uint32_t(PagePeelMeshVertexCapacity); ++k) PageIndices[k] = k;
+  UploadMesh(slots, slotIndex, PageVertices, size_t(rows) * size_t(columns) * 4, PageIndices,
+             PagePeelMeshVertexCapacity, vertexBuffer, indexBuffer);
+  return 0;
+}
+
+PagePeelSampleWindow PagePeelWindowOf(float progress, float blurAmount) {
+  const float k = float(double(blurAmount) * 0.03);
+  return {k, float((1.0 + 2.0 * double(k)) * double(progress) - double(k))};
+}
+
+PagePeelSample PagePeelSampleAt(const PagePeelSampleWindow& window, int32_t i,
+                                int32_t sampleCount, float angle, float animationAngle) {
+  double x = double(window.t0) + (double(float(i)) + 0.5) * double(window.k) / sampleCount;
+  if (x > 1.0) x = 1.0;
+  if (x < 0.0) x = 0.0;
+  const float timev = float(x);
+  return {timev, float(double(timev) * double(animationAngle) + double(angle))};
+}
+
+RenderErrorCode PagePeelMeshPass(GlContextSlot* slots, int32_t slotIndex,
+                                 ShaderProgramRecord* program, uint32_t flags,
+                                 uint32_t frontTexture, uint32_t underlayTexture,
+                                 uint32_t depthTexture, uint32_t target, int32_t width,
+                                 int32_t height, float pixelAspect, int32_t sampleCount,
+                                 float blurAmount, int32_t rows, int32_t columns, float progress,
+                                 uint32_t* vertexBuffer, uint32_t* indexBuffer, float angle,
+                                 float animationAngle, float radius, float colorize,
+                                 float lighting, float backRed, float backGreen, float backBlue,
+                                 float desaturate, int32_t renderFace) {
+  PagePeelMeshShaders& u = PagePeelMeshTexts;
+  if (flags & PassBuild) {
+    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
+                                                u.fragmentSource, PagePeelMeshPassBase))
+      return code;
+  }
+  const GlFunctionTable& gl = slots[slotIndex].functions;
+  if (flags & PassDraw) {
+    const bool front = renderFace == PagePeelFrontRun;
+    AttachTarget(gl, target);
+    if (front)
+      gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D,
+                                   depthTexture, 0);
+    const uint32_t prog = program->program;
+    gl.glUseProgram(prog);
+
+    const float ratio = float(width) * pixelAspect / float(height);
+    const GLint timev = CachedUniform(gl, prog, u.timev, "timev");
+    gl.glUniform1f(CachedUniform(gl, prog, u.myratio, "myratio"), ratio);
+    gl.glUniform1f(CachedUniform(gl, prog, u.desaturate, "desaturate"), desaturate);
+    gl.glUniform3f(CachedUniform(gl, prog, u.backcolor, "backcolor"), backRed, backGreen,
+                   backBlue);
+    gl.glUniform1f(CachedUniform(gl, prog, u.backcoloramount, "backcoloramount"), colorize);
+    gl.glUniform1f(CachedUniform(gl, prog, u.renderface, "renderface"), float(renderFace));
+    const GLint vAngle = CachedUniform(gl, prog, u.vAngle, "V_angle");
+    gl.glUniform1f(CachedUniform(gl, prog, u.circumference, "Circumference"),
+                   float(2.0 * double(radius)));
+    // Only the turned-over side is lit; the front keeps the clip's own colours.
+    gl.glUniform1f(CachedUniform(gl, prog, u.lightingEffect, "LightingEffect"),
+                   front ? 0.0f : lighting);
+    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, frontTexture);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glViewport(0, 0, width, height);
+    gluPerspective(90.0, ratio, 0.15, 900.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glShadeModel(GL_SMOOTH);
+
+    // The page at rest presents back faces (its strips wind clockwise on screen), so the front
+    // run keeps back faces and the back run keeps only what has turned over.
+    if (front) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+    }
+    glEnable(GL_CULL_FACE);
+    glCullFace(front ? GL_FRONT : GL_BACK);
+    // Every sample adds to what the target already holds.
+    glEnable(GL_BLEND);
+    gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+    gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScalef(4.0f, 4.0f, 1.0f);
+
+    const PagePeelSampleWindow window = PagePeelWindowOf(progress, blurAmount);
+    BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
+    for (int32_t i = 0; i < sampleCount; ++i) {
+      if (front) glClear(GL_DEPTH_BUFFER_BIT);
+      const PagePeelSample s = PagePeelSampleAt(window, i, sampleCount, angle, animationAngle);
+      gl.glUniform1f(timev, s.timev);
+      gl.glUniform1f(vAngle, s.vAngle);
+      glBindTexture(GL_TEXTURE_2D, frontTexture);
+      for (int32_t r = 0; r < rows; ++r) DrawMeshRow(gl, rows, columns, r);
+      if (front) {
+        // The same page at rest, showing the underlay: the depth test LESS keeps it wherever
+        // the page's surface lies at the same depth or nearer.
+        gl.glUniform1f(timev, 0.0f);
+        gl.glUniform1f(vAngle, 0.0f);
+        glBindTexture(GL_TEXTURE_2D, underlayTexture);
+        for (int32_t r = 0; r < rows; ++r) DrawMeshRow(gl, rows, columns, r);
+      }
+    }
+    EndMeshDraw(gl);
+    glFlush();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    if (front)
+      gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, 0,
+                                   0);
+  }
+  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);
+  return RenderOk;
+}

@@ -1,0 +1,112 @@
+#include "effects/page_peel/page_peel_passes.h"
+
+#include "effects/common/directional_blur.h"
+#include "framework/render/passes.h"
+#include "page_peel_shaders.h"
+
+namespace {
+
+struct PagePeelMotionBlurShaders {
+  const char* vertexSource;
+  const char* fragmentSource;
+  GLint motionBlurSamples;
+  GLint tex0;
+};
+PagePeelMotionBlurShaders PagePeelMotionBlurTexts{kPagePeelFullFrameVert, kPagePeelMaskFrag, -1,
+                                                  -1};
+
+struct PagePeelCompositeShaders {
+  const char* vertexSource;
+  const char* fragmentSource;
+  GLint motionBlurSteps, opacity, shadow, tex3, tex2, tex1;
+};
+PagePeelCompositeShaders PagePeelCompositeTexts{
+    kPagePeelFullFrameVert, kPagePeelCompositeFrag, -1, -1, -1, -1, -1, -1};
+
+DirectionalBlurShaders PagePeelDirectionalBlurTexts{kPagePeelFullFrameVert, kPagePeelBlurFrag, -1, -1,
+                                                    -1};
+
+template <typename Shaders>
+RenderErrorCode BuildIfAsked(GlContextSlot* slots, int32_t slotIndex,
+                             ShaderProgramRecord* program, uint32_t flags, const Shaders& shaders,
+                             RenderErrorCode base) {
+  if (flags & PassBuild)
+    return BuildPassProgram(slots, slotIndex, program, shaders.vertexSource,
+                            shaders.fragmentSource, base);
+  return RenderOk;
+}
+
+// The full-frame draw of both passes once their uniforms are set: no state of their own (the
+// page pass has left blending, depth testing and culling off), the colour cleared, one quad.
+void DrawFullFrame(int32_t width, int32_t height) {
+  SetFullFrameProjection(width, height, 2048.0);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  DrawFullFrameQuad();
+  glFlush();
+}
+
+}  // namespace
+
+RenderErrorCode PagePeelMotionBlurPass(GlContextSlot* slots, int32_t slotIndex,
+                                       ShaderProgramRecord* program, uint32_t flags,
+                                       uint32_t source, uint32_t target, int32_t width,
+                                       int32_t height, float, float, float samples) {
+  PagePeelMotionBlurShaders& u = PagePeelMotionBlurTexts;
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, PagePeelMotionBlurPassBase))
+    return code;
+  const GlFunctionTable& gl = slots[slotIndex].functions;
+  if (flags & PassDraw) {
+    glViewport(0, 0, width, height);
+    AttachTarget(gl, target);
+    const uint32_t prog = program->program;
+    gl.glUseProgram(prog);
+    gl.glUniform1f(CachedUniform(gl, prog, u.motionBlurSamples, "MotionBlurSamples"), samples);
+    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, source);
+    DrawFullFrame(width, height);
+  }
+  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);
+  return RenderOk;
+}
+
+RenderErrorCode PagePeelDirectionalBlurPass(GlContextSlot* slots, int32_t slotIndex,
+                                            ShaderProgramRecord* program, uint32_t flags,
+                                            uint32_t source, uint32_t target, int32_t width,
+                                            int32_t height, float pixelAspect, float progress,
+                                            float angle, float strength, float shift) {
+  return RunDirectionalBlurPass(PagePeelDirectionalBlurTexts, slots, slotIndex, program, flags,
+                                source, target, width, height, pixelAspect, progress, angle,
+                                strength, shift);
+}
+
+RenderErrorCode PagePeelCompositePass(GlContextSlot* slots, int32_t slotIndex,
+                                      ShaderProgramRecord* program, uint32_t flags,
+                                      uint32_t scene, uint32_t mask, uint32_t back,
+                                      uint32_t target, int32_t width, int32_t height, float,
+                                      float, float opacity, float shadow, int32_t sampleCount) {
+  PagePeelCompositeShaders& u = PagePeelCompositeTexts;
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, PagePeelCompositePassBase))
+    return code;
+  const GlFunctionTable& gl = slots[slotIndex].functions;
+  if (flags & PassDraw) {
+    glViewport(0, 0, width, height);
+    AttachTarget(gl, target);
+    const uint32_t prog = program->program;
+    gl.glUseProgram(prog);
+    gl.glUniform1f(CachedUniform(gl, prog, u.motionBlurSteps, "MotionBlurSteps"),
+                   float(sampleCount));
+    gl.glUniform1f(CachedUniform(gl, prog, u.opacity, "opacity"), opacity);
+    gl.glUniform1f(CachedUniform(gl, prog, u.shadow, "shadow"), shadow);
+    BindSampler(gl, CachedUniform(gl, prog, u.tex3, "tex3"), 3, back);
+    BindSampler(gl, CachedUniform(gl, prog, u.tex2, "tex2"), 2, mask);
+    BindSampler(gl, CachedUniform(gl, prog, u.tex1, "tex1"), 1, scene);
+    // Unit 0 is left active with the scene bound, for whatever draws next.
+    gl.glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene);
+    DrawFullFrame(width, height);
+  }
+  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);
+  return RenderOk;
+}

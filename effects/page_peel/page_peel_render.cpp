@@ -1,0 +1,231 @@
+#include "effects/page_peel/page_peel_render.h"
+
+#include <utility>
+
+#include "effects/page_peel/page_peel_mesh.h"
+#include "effects/page_peel/page_peel_params.h"
+#include "effects/page_peel/page_peel_passes.h"
+#include "framework/render/passes.h"
+#include "framework/render/worker_ae.h"
+#include "framework/render/worker_gpu.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+// The four draws that soften the shadow mask: twice along the vertical, then twice along the
+// horizontal, each pair a third and then half of the blur's full length.
+struct ShadowBlur {
+  float angle;  // degrees
+  float strength;
+};
+constexpr ShadowBlur PagePeelShadowBlurs[] = {
+    {0.0f, float(1.0 / 3.0)},
+    {0.0f, 0.5f},
+    {90.0f, float(1.0 / 3.0)},
+    {90.0f, 0.5f},
+};
+
+constexpr SlotProgram PagePeelAePrograms[] = {
+    {BuildProgramOf<PagePeelMeshPass>, PagePeelMeshRecord},
+    {BuildProgramOf<InputPrepassWithRatio>, PagePeelAePrepassRecord},
+    {BuildProgramOf<PagePeelCompositePass>, PagePeelCompositeRecord},
+    {BuildProgramOf<PagePeelMotionBlurPass>, PagePeelMotionBlurRecord},
+    {BuildProgramOf<PagePeelDirectionalBlurPass>, PagePeelDirectionalBlurRecord},
+};
+
+constexpr SlotProgram PagePeelGpuPrograms[] = {
+    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    {BuildProgramOf<PagePeelMeshPass>, PagePeelMeshRecord},
+    {BuildProgramOf<PagePeelCompositePass>, PagePeelCompositeRecord},
+    {BuildProgramOf<PagePeelMotionBlurPass>, PagePeelMotionBlurRecord},
+    {BuildProgramOf<PagePeelDirectionalBlurPass>, PagePeelDirectionalBlurRecord},
+};
+
+// Both clips are sampled with linear filtering and clamped edges, without mipmaps: the page is
+// never drawn smaller than the frame.
+InputStage PagePeelAeInputStage(const PagePeelParams&) {
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, InputPrepassWithRatio, PagePeelAePrepassRecord,
+          false};
+}
+
+GpuInputStage PagePeelGpuInputStage(const PagePeelParams&) {
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, InputPrepass, GpuInputPrepassRecord, false};
+}
+
+// Degrees as the page pass takes its angles: radians with the sign reversed.
+float PageAngle(double degrees) { return float(degrees * -Pi / 180.0); }
+
+RenderErrorCode DrawAe(ChainFrame& frame, const PagePeelParams& p) {
+  return PagePeelDrawChain(frame, p, AeMeshBuffers);
+}
+
+// The GPU path's textures hold the device frames' blue in red and their red in blue (BGRA read
+// as RGBA), so the back side's colour goes to the shader in that order too: a red Color tints
+// the back red on both paths.
+RenderErrorCode DrawGpu(ChainFrame& frame, const PagePeelParams& read) {
+  PagePeelParams p = read;
+  std::swap(p.backRed, p.backBlue);
+  return PagePeelDrawChain(frame, p, GpuMeshBuffers);
+}
+
+constexpr AeRenderChain<PagePeelParams> PagePeelAeChain = {
+    ProgramList(PagePeelAePrograms), PagePeelReadParamsAe, PagePeelAeInputStage, DrawAe};
+constexpr GpuRenderChain<PagePeelParams> PagePeelGpuChain = {
+    ProgramList(PagePeelGpuPrograms), PagePeelReadParamsGpu, PagePeelGpuInputStage, DrawGpu};
+
+float Fraction(double value) { return float(value / 100.0); }
+float RadiusOf(double value) { return float(value * 0.98 / 100.0 + 0.02); }
+float BlurAmountOf(double value) { return float(value * 0.99 / 100.0 + 0.01); }
+
+}  // namespace
+
+void PagePeelDeriveValues(PagePeelParams& p) {
+  if (p.motionBlur) {
+    p.sampleCount = int32_t(double(p.blurAmount) * 48.0 + 32.0);
+  } else {
+    p.sampleCount = 16;
+    p.blurAmount = 0.01f;
+  }
+}
+
+float PagePeelPeeledProgress(float progress, float radius) {
+  const double r = radius;
+  return float(double(progress) * (1.0 - r + r * r / 2.0));
+}
+
+void PagePeelReadParamsAe(const MyThreadInData& job, PagePeelParams& p) {
+  if (!job.params) return;
+  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
+  auto angle = [&](int32_t i) { return PageAngle(double(job.params[i]->u.ad.value) / 65536.0); };
+
+  p.mode = job.params[PagePeelMode]->u.pd.value - 1;
+  p.radius = RadiusOf(slider(PagePeelRadius));
+  p.angle = angle(PagePeelAngle);
+  p.animationAngle = angle(PagePeelAnimationAngle);
+  p.lighting = Fraction(slider(PagePeelLighting));
+  p.shadow = Fraction(slider(PagePeelShadow));
+  p.backSide = job.params[PagePeelBackSide]->u.pd.value - 1;
+  p.opacity = Fraction(slider(PagePeelOpacity));
+  p.desaturate = Fraction(slider(PagePeelDesaturate));
+  const PF_Pixel& color = job.params[PagePeelColor]->u.cd.value;
+  p.backRed = float(color.red) / 255.0f;
+  p.backGreen = float(color.green) / 255.0f;
+  p.backBlue = float(color.blue) / 255.0f;
+  p.colorize = Fraction(slider(PagePeelColorize));
+  p.motionBlur = job.params[PagePeelEnableMotionBlur]->u.bd.value;
+  p.blurAmount = BlurAmountOf(slider(PagePeelMotionBlur));
+  PagePeelDeriveValues(p);
+}
+
+void PagePeelReadParamsGpu(const GpuParamSource& source, PagePeelParams& p) {
+  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
+
+  p.mode = GpuPopupParam(source, PagePeelMode);
+  p.radius = RadiusOf(slider(PagePeelRadius));
+  p.angle = PageAngle(GpuAngleParam(source, PagePeelAngle));
+  p.animationAngle = PageAngle(GpuAngleParam(source, PagePeelAnimationAngle));
+  p.lighting = Fraction(slider(PagePeelLighting));
+  p.shadow = Fraction(slider(PagePeelShadow));
+  p.backSide = GpuPopupParam(source, PagePeelBackSide);
+  p.opacity = Fraction(slider(PagePeelOpacity));
+  p.desaturate = Fraction(slider(PagePeelDesaturate));
+  const GpuColor color = GpuColorParam(source, PagePeelColor);
+  p.backRed = float(color.red) / 255.0f;
+  p.backGreen = float(color.green) / 255.0f;
+  p.backBlue = float(color.blue) / 255.0f;
+  p.colorize = Fraction(slider(PagePeelColorize));
+  p.motionBlur = GpuCheckboxParam(source, PagePeelEnableMotionBlur);
+  p.blurAmount = BlurAmountOf(slider(PagePeelMotionBlur));
+  PagePeelDeriveValues(p);
+}
+
+RenderErrorCode PagePeelDrawChain(ChainFrame& f, const PagePeelParams& p, MeshBuffers& mesh) {
+  GlContextSlot* slots = f.slots;
+  const int32_t si = f.slotIndex;
+  const int32_t w = f.width, h = f.height;
+  ShaderProgramRecord* records = slots[si].records;
+
+  // A missing clip is a transparent stand-in: the back shows the clip that is there.
+  int32_t backSide = p.backSide;
+  if (f.flags & MissingA) backSide = PagePeelBackIncoming;
+  if (f.flags & MissingB) backSide = PagePeelBackOutgoing;
+  float progress = f.progress;
+  if (p.mode == PagePeelModeReversePeel) {
+    std::swap(f.inputA, f.inputB);
+    backSide = 1 - backSide;
+    progress = 1.0f - progress;
+  }
+  const float peeled = PagePeelPeeledProgress(progress, p.radius);
+
+  PagePeelBuildMesh(slots, si, w, h, f.pixelAspect, 0.0f, PagePeelBandCount, 1,
+                    &mesh.vertexBuffer, &mesh.indexBuffer);
+  auto create = [&](uint32_t* texture, uint32_t format, GLenum filter) {
+    return CreateFrameTexture(slots, si, *f.textures, texture, w, h, format, nullptr, 0, filter,
+                              filter, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+  };
+  auto page = [&](uint32_t front, uint32_t underlay, uint32_t depth, uint32_t target,
+                  int32_t face) {
+    return PagePeelMeshPass(slots, si, &records[PagePeelMeshRecord], PassDraw, front, underlay,
+                            depth, target, w, h, f.pixelAspect, p.sampleCount, p.blurAmount,
+                            PagePeelBandCount, 1, peeled, &mesh.vertexBuffer, &mesh.indexBuffer,
+                            p.angle, p.animationAngle, p.radius, p.colorize, p.lighting,
+                            p.backRed, p.backGreen, p.backBlue, p.desaturate, face);
+  };
+
+  // Both runs add up to 80 samples: they sum in 32-bit float whatever the frame's format, since
+  // half floats would round every addition to a few thousandths and move the mean by several
+  // 8-bit steps (and leave the ends short of the clips).
+  uint32_t scene = 0, depth = 0;
+  RenderErrorCode code = create(&scene, GL_RGBA32F, GL_NEAREST);
+  if (code == RenderOk) code = create(&depth, GL_DEPTH, GL_NEAREST);
+  if (code == RenderOk) code = page(f.inputA, f.inputB, depth, scene, PagePeelFrontRun);
+  DeleteFrameTexture(*f.textures, &depth);
+
+  uint32_t back = 0;
+  const uint32_t backImage = backSide == PagePeelBackOutgoing ? f.inputA : f.inputB;
+  if (code == RenderOk) code = create(&back, GL_RGBA32F, GL_NEAREST);
+  if (code == RenderOk) code = page(backImage, backImage, 0, back, PagePeelBackRun);
+  DeleteFrameTexture(*f.textures, &f.inputA);
+  DeleteFrameTexture(*f.textures, &f.inputB);
+
+  uint32_t mask1 = 0, mask2 = 0, shadowMask = 0;
+  if (code == RenderOk) code = create(&mask1, GL_RED, GL_LINEAR);
+  if (code == RenderOk) code = create(&mask2, GL_RED, GL_LINEAR);
+  if (code == RenderOk)
+    code = PagePeelMotionBlurPass(slots, si, &records[PagePeelMotionBlurRecord], PassDraw, back,
+                                  mask1, w, h, peeled, f.pixelAspect, float(p.sampleCount));
+  auto blur = [&](int call, uint32_t source, uint32_t target) {
+    if (code == RenderOk)
+      code = PagePeelDirectionalBlurPass(
+          slots, si, &records[PagePeelDirectionalBlurRecord], PassDraw, source, target, w, h,
+          f.pixelAspect, peeled, PagePeelShadowBlurs[call].angle,
+          PagePeelShadowBlurs[call].strength, 0.0f);
+  };
+  blur(0, mask1, mask2);
+  blur(1, mask2, mask1);
+  blur(2, mask1, mask2);
+  DeleteFrameTexture(*f.textures, &mask1);
+  if (code == RenderOk) code = create(&shadowMask, GL_RED, GL_NEAREST);
+  blur(3, mask2, shadowMask);
+  DeleteFrameTexture(*f.textures, &mask2);
+
+  uint32_t result = 0;
+  if (code == RenderOk)
+    code = CreateChainTexture(f, &result, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+  if (code == RenderOk)
+    code = PagePeelCompositePass(slots, si, &records[PagePeelCompositeRecord], PassDraw, scene,
+                                 shadowMask, back, result, w, h, peeled, f.pixelAspect,
+                                 p.opacity, p.shadow, p.sampleCount);
+  DeleteFrameTexture(*f.textures, &scene);
+  DeleteFrameTexture(*f.textures, &shadowMask);
+  DeleteFrameTexture(*f.textures, &back);
+  ReleaseMesh(slots[si].functions, mesh);
+  return code;
+}
+
+int PagePeelRenderWorkerAe(MyThreadInData* job, int slotIndex) {
+  return RunRenderWorkerAe(PagePeelAeChain, job, slotIndex);
+}
+
+void PagePeelRenderWorkerGpu(MyGPUThreadInData* job) { RunRenderWorkerGpu(PagePeelGpuChain, job); }
