@@ -1,6 +1,7 @@
 // The Zodovi plug-in (AE_Kelda_Grunge): its command table and the constants that specialise the
 // framework.
 #include "effects/grunge/grunge_params.h"
+#include "effects/grunge/grunge_render.h"
 #include "effects/grunge/grunge_stepping.h"
 #include "framework/host/collection.h"
 #include "framework/host/entry.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr EffectCommand kGrungeCommands[] = {
     {PF_Cmd_GLOBAL_SETUP, GlobalSetup, nullptr},
+    {PF_Cmd_GLOBAL_SETDOWN, GlobalSetdown, nullptr},
     {PF_Cmd_PARAMS_SETUP, GrungeParamsSetup, nullptr},
     {PF_Cmd_RENDER, GrungeRenderFrame, nullptr},
     {PF_Cmd_DO_DIALOG, DoDialog, nullptr},
@@ -36,8 +38,8 @@ const PluginDescription ThisPlugin = {
     GrungeInput,
     GrungeUpdateButton,
     GrungeNumParams,
-    nullptr,
-    nullptr,
+    GrungeRenderWorkerAe,
+    GrungeRenderWorkerGpu,
     nullptr,
     CreateOrvaneGPUtransition,
     GrungeProgressGpu,
