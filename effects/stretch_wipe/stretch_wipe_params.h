@@ -1,0 +1,38 @@
+// Vudurad Iror's parameter list: indices as the host stores them in projects (ids equal
+// indices).
+#pragma once
+
+#include "framework/host/param_frame.h"
+
+enum StretchWipeParamIndex : int32_t {
+  StretchWipeAngle = 5,
+  StretchWipeStretch = 6,
+  StretchWipeStretchClipA = 7,
+  StretchWipeStretchClipB = 8,
+  StretchWipeEnableMotionBlur = 9,
+  StretchWipeMotionBlur = 10,
+  StretchWipeExposure = 11,
+  StretchWipeEdgeBehavior = 12,
+  StretchWipeFirstReserved = 13,
+  StretchWipeInput = 18,
+  StretchWipeUpdateButton = 19,
+  StretchWipeNumParams = 20,
+};
+
+// Invisible slots 13 to 17 keep Input and the update button at the indices stored projects use.
+constexpr int32_t StretchWipeReservedSlots = StretchWipeInput - StretchWipeFirstReserved;
+
+// The Edge Behavior popup counted from 0.
+enum StretchWipeEdge : int32_t {
+  StretchWipeEdgeMirrorRepeat = 0,
+  StretchWipeEdgeRepeatEdgePixels = 1,
+  StretchWipeEdgeTransparent = 2,
+};
+
+PF_Err StretchWipeParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                              PF_LayerDef* output);
+
+// The Start/End order, the update button's press and its reveal; no effect row changes another
+// or sets an out flag.
+PF_Err StretchWipeUserChangedParam(PF_InData* in_data, PF_OutData* out_data,
+                                   PF_ParamDef* params[], PF_LayerDef* output, void* extra);

@@ -1,0 +1,220 @@
+#include "effects/stretch_wipe/stretch_wipe_render.h"
+
+#include "effects/common/directional_blur.h"
+#include "effects/common/motion_blur_resolve_alt.h"
+#include "effects/stretch_wipe/stretch_wipe_mesh.h"
+#include "effects/stretch_wipe/stretch_wipe_params.h"
+#include "effects/stretch_wipe/stretch_wipe_passes.h"
+#include "framework/render/passes.h"
+#include "framework/render/textures.h"
+#include "framework/render/worker_ae.h"
+#include "framework/render/worker_gpu.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+// GL wrap mode of the frame's textures by the Edge Behavior index.
+constexpr GLenum StretchWipeWrapModes[] = {
+    GL_MIRRORED_REPEAT,  // Mirror Repeat
+    GL_CLAMP_TO_EDGE,    // Repeat Edge Pixels
+    GL_CLAMP_TO_BORDER,  // Transparent
+};
+constexpr int32_t StretchWipeEdgeCount =
+    int32_t(sizeof StretchWipeWrapModes / sizeof StretchWipeWrapModes[0]);
+
+// Motion blur's samples: 24 at Motion Blur 0, 48 at 100.
+constexpr float SamplesPerBlur = 24.0f;
+constexpr float FewestBlurredSamples = 24.0f;
+
+constexpr SlotProgram StretchWipeAePrograms[] = {
+    {BuildProgramOf<DirectionalBlurPass>, StretchWipeBlurRecord},
+    {BuildProgramOf<MotionBlurResolveAltPass>, StretchWipeResolveRecord},
+    {BuildProgramOf<InputPrepassWithRatio>, StretchWipeAePrepassRecord},
+    {BuildProgramOf<StretchWipeMeshPass>, StretchWipeMeshRecord},
+    {BuildProgramOf<StretchWipeStreakPass>, StretchWipeStreakRecord},
+    {BuildProgramOf<StretchWipeExposurePass>, StretchWipeExposureRecord},
+};
+
+// The input textures get no mipmaps; a missing clip's border wrap is set by the chain, which
+// alone sees on both paths which clips arrived.
+InputStage StretchWipeAeInputStage(const StretchWipeParams& p) {
+  return {GL_LINEAR, GL_LINEAR, p.wrapMode, InputPrepassWithRatio, StretchWipeAePrepassRecord,
+          false};
+}
+
+RenderErrorCode DrawAe(ChainFrame& frame, const StretchWipeParams& p) {
+  return StretchWipeDrawChain(frame, p, AeMeshBuffers);
+}
+
+constexpr AeRenderChain<StretchWipeParams> StretchWipeAeChain = {
+    ProgramList(StretchWipeAePrograms), StretchWipeReadParamsAe, StretchWipeAeInputStage, DrawAe};
+
+constexpr SlotProgram StretchWipeGpuPrograms[] = {
+    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    {BuildProgramOf<DirectionalBlurPass>, StretchWipeBlurRecord},
+    {BuildProgramOf<MotionBlurResolveAltPass>, StretchWipeResolveRecord},
+    {BuildProgramOf<StretchWipeMeshPass>, StretchWipeMeshRecord},
+    {BuildProgramOf<StretchWipeStreakPass>, StretchWipeStreakRecord},
+    {BuildProgramOf<StretchWipeExposurePass>, StretchWipeExposureRecord},
+};
+
+GpuInputStage StretchWipeGpuInputStage(const StretchWipeParams& p) {
+  return {GL_LINEAR, GL_LINEAR, p.wrapMode, InputPrepass, GpuInputPrepassRecord, false};
+}
+
+RenderErrorCode DrawGpu(ChainFrame& frame, const StretchWipeParams& p) {
+  return StretchWipeDrawChain(frame, p, GpuMeshBuffers);
+}
+
+constexpr GpuRenderChain<StretchWipeParams> StretchWipeGpuChain = {
+    ProgramList(StretchWipeGpuPrograms), StretchWipeReadParamsGpu, StretchWipeGpuInputStage,
+    DrawGpu};
+
+float Percent(double value) { return float(value / 100.0); }
+
+void SetWrap(uint32_t texture, GLenum wrap) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(wrap));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(wrap));
+}
+
+}  // namespace
+
+void StretchWipeAngles(double angleDegrees, StretchWipeParams& p) {
+  p.wipeAngle = float((180.0 - angleDegrees) * Pi / 180.0);
+  p.blurAngle = float(double(p.wipeAngle) * -180.0 / Pi);
+}
+
+float StretchWipeFeather(double stretch) { return Percent(stretch) * 1.9f + 0.1f; }
+
+void StretchWipeDeriveValues(StretchWipeParams& p) {
+  if (p.motionBlur) {
+    p.sampleCount = int32_t(p.blurAmount * SamplesPerBlur + FewestBlurredSamples);
+  } else {
+    p.sampleCount = 1;
+    p.blurAmount = 0.0f;
+  }
+  // A popup value outside the list (a damaged project) wraps like the default, Mirror Repeat.
+  const bool known = p.edgeBehavior >= 0 && p.edgeBehavior < StretchWipeEdgeCount;
+  p.wrapMode = StretchWipeWrapModes[known ? p.edgeBehavior : StretchWipeEdgeMirrorRepeat];
+}
+
+void StretchWipeReadParamsAe(const MyThreadInData& job, StretchWipeParams& p) {
+  if (!job.params) return;
+  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
+  StretchWipeAngles(double(job.params[StretchWipeAngle]->u.ad.value) / 65536.0, p);
+  p.feather = StretchWipeFeather(slider(StretchWipeStretch));
+  p.stretchA = float(job.params[StretchWipeStretchClipA]->u.bd.value);
+  p.stretchB = float(job.params[StretchWipeStretchClipB]->u.bd.value);
+  p.motionBlur = job.params[StretchWipeEnableMotionBlur]->u.bd.value;
+  p.blurAmount = Percent(slider(StretchWipeMotionBlur));
+  p.exposure = Percent(slider(StretchWipeExposure));
+  p.edgeBehavior = job.params[StretchWipeEdgeBehavior]->u.pd.value - 1;
+  StretchWipeDeriveValues(p);
+}
+
+void StretchWipeReadParamsGpu(const GpuParamSource& source, StretchWipeParams& p) {
+  StretchWipeAngles(GpuAngleParam(source, StretchWipeAngle), p);
+  p.feather = StretchWipeFeather(GpuFloatParam(source, StretchWipeStretch));
+  p.stretchA = float(GpuCheckboxParam(source, StretchWipeStretchClipA));
+  p.stretchB = float(GpuCheckboxParam(source, StretchWipeStretchClipB));
+  p.motionBlur = GpuCheckboxParam(source, StretchWipeEnableMotionBlur);
+  p.blurAmount = Percent(GpuFloatParam(source, StretchWipeMotionBlur));
+  p.exposure = Percent(GpuFloatParam(source, StretchWipeExposure));
+  p.edgeBehavior = GpuPopupParam(source, StretchWipeEdgeBehavior);
+  StretchWipeDeriveValues(p);
+}
+
+StretchWipeBlurStrengths StretchWipeBlurStrengthsOf(float blurAmount) {
+  const double m = blurAmount;
+  return {float(m / 7.0), float(m / 3.0), float(m)};
+}
+
+GLenum StretchWipeFrameWrap(const StretchWipeParams& p, uint32_t inputFlags) {
+  return (inputFlags & (MissingA | MissingB)) ? GLenum(GL_CLAMP_TO_BORDER) : p.wrapMode;
+}
+
+RenderErrorCode StretchWipeDrawChain(ChainFrame& f, const StretchWipeParams& p,
+                                     MeshBuffers& mesh) {
+  GlContextSlot* slots = f.slots;
+  const int32_t si = f.slotIndex;
+  ShaderProgramRecord* records = slots[si].records;
+  FrameTextures& textures = *f.textures;
+  const GLenum wrap = StretchWipeFrameWrap(p, f.flags);
+  if (wrap != p.wrapMode) {
+    SetWrap(f.inputA, wrap);
+    SetWrap(f.inputB, wrap);
+  }
+
+  StretchWipeBuildMesh(slots, si, f.width, f.height, f.pixelAspect, 0.0f, StretchWipeStrips,
+                       StretchWipeCells, &mesh.vertexBuffer, &mesh.indexBuffer);
+
+  // The samples add up in 32-bit float whatever the frame's format: in half floats, 48 equal
+  // samples of an 8-bit picture would not even sum exactly, and motion blur would shift the
+  // picture at the ends of the transition.
+  uint32_t accumulation = 0;
+  RenderErrorCode code = CreateFrameTexture(slots, si, textures, &accumulation, f.width,
+                                            f.height, GL_RGBA32F, nullptr, 0, GL_NEAREST,
+                                            GL_NEAREST, wrap, wrap);
+  if (code == RenderOk)
+    code = StretchWipeMeshPass(slots, si, &records[StretchWipeMeshRecord], PassDraw, f.inputA,
+                               f.inputB, accumulation, f.width, f.height, f.pixelAspect,
+                               p.sampleCount, p.blurAmount, StretchWipeStrips, StretchWipeCells,
+                               f.progress, &mesh.vertexBuffer, &mesh.indexBuffer, p.feather,
+                               p.wipeAngle, p.stretchA, p.stretchB);
+  DeleteFrameTexture(textures, &f.inputA);
+  DeleteFrameTexture(textures, &f.inputB);
+
+  uint32_t resolved = 0;
+  if (code == RenderOk) code = CreateChainTexture(f, &resolved, GL_NEAREST, GL_NEAREST, wrap);
+  if (code == RenderOk)
+    code = MotionBlurResolveAltPass(slots, si, &records[StretchWipeResolveRecord], PassDraw,
+                                    accumulation, resolved, f.width, f.height, f.progress,
+                                    f.pixelAspect, float(p.sampleCount));
+  DeleteFrameTexture(textures, &accumulation);
+
+  uint32_t streak = 0, blur = 0, streaks = 0;
+  if (code == RenderOk) code = CreateChainTexture(f, &streak, GL_LINEAR, GL_LINEAR, wrap);
+  if (code == RenderOk)
+    code = StretchWipeStreakPass(slots, si, &records[StretchWipeStreakRecord], PassDraw, resolved,
+                                 streak, f.width, f.height, f.pixelAspect, p.blurAmount,
+                                 StretchWipeStrips, StretchWipeCells, f.progress,
+                                 &mesh.vertexBuffer, &mesh.indexBuffer, p.feather, p.wipeAngle);
+
+  // Three blurs of growing length along the wipe, between two textures.
+  const StretchWipeBlurStrengths strength = StretchWipeBlurStrengthsOf(p.blurAmount);
+  ShaderProgramRecord* blurRecord = &records[StretchWipeBlurRecord];
+  auto blurPass = [&](uint32_t from, uint32_t to, float length) {
+    return DirectionalBlurPass(slots, si, blurRecord, PassDraw, from, to, f.width, f.height,
+                               f.pixelAspect, f.progress, p.blurAngle, length, 0.0f);
+  };
+  if (code == RenderOk) code = CreateChainTexture(f, &blur, GL_LINEAR, GL_LINEAR, wrap);
+  if (code == RenderOk) code = blurPass(streak, blur, strength.first);
+  if (code == RenderOk) code = blurPass(blur, streak, strength.second);
+  DeleteFrameTexture(textures, &blur);
+  if (code == RenderOk) code = CreateChainTexture(f, &streaks, GL_NEAREST, GL_NEAREST, wrap);
+  if (code == RenderOk) code = blurPass(streak, streaks, strength.third);
+  DeleteFrameTexture(textures, &streak);
+
+  uint32_t frameTexture = 0;
+  if (code == RenderOk)
+    code = CreateChainTexture(f, &frameTexture, GL_NEAREST, GL_NEAREST, wrap);
+  if (code == RenderOk)
+    code = StretchWipeExposurePass(slots, si, &records[StretchWipeExposureRecord], PassDraw,
+                                   resolved, streaks, frameTexture, f.width, f.height,
+                                   f.progress, f.pixelAspect, p.exposure);
+
+  ReleaseMesh(slots[si].functions, mesh);
+  DeleteFrameTexture(textures, &resolved);
+  DeleteFrameTexture(textures, &streaks);
+  return code;
+}
+
+int StretchWipeRenderWorkerAe(MyThreadInData* job, int slotIndex) {
+  return RunRenderWorkerAe(StretchWipeAeChain, job, slotIndex);
+}
+
+void StretchWipeRenderWorkerGpu(MyGPUThreadInData* job) {
+  RunRenderWorkerGpu(StretchWipeGpuChain, job);
+}
