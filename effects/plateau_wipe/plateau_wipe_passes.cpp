@@ -106,6 +106,39 @@ void DrawPlaneSamples(const GlFunctionTable& gl, uint32_t prog, PlaneShaders& u,
   glDisable(GL_BLEND);
 }
 
+// Both plane passes: clip A's draws into `target` alone; clip B's also into `secondTarget`
+// through draw buffer 1.
+RenderErrorCode PlanePass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
+                          uint32_t flags, PlaneShaders& u, uint32_t target, uint32_t secondTarget,
+                          const PlaneDraw& d, bool clipB) {
+  if (flags & PassBuild) {
+    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
+                                                u.fragmentSource, PlateauWipePlanePassBase))
+      return code;
+  }
+  const GlFunctionTable& gl = slots[slotIndex].functions;
+  if (flags & PassDraw) {
+    AttachTarget(gl, target);
+    if (clipB) {
+      // Both attachments selected before the clear, so the clear and every sample reach both.
+      gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_TEXTURE_2D,
+                                   secondTarget, 0);
+      const GLenum both[] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT};
+      gl.glDrawBuffers(2, both);
+    }
+    DrawPlaneSamples(gl, program->program, u, d, clipB);
+    if (clipB) {
+      // The later passes expect colour attachment 0 alone.
+      gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_TEXTURE_2D,
+                                   0, 0);
+      const GLenum first[] = {GL_COLOR_ATTACHMENT0_EXT};
+      gl.glDrawBuffers(1, first);
+    }
+  }
+  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
+  return RenderOk;
+}
+
 }  // namespace
 
 PlateauWipeSample PlateauWipeSampleAt(float progress, float blurAmount, int32_t k,
@@ -149,22 +182,10 @@ RenderErrorCode PlateauWipePlanePass(GlContextSlot* slots, int32_t slotIndex,
                                      float angle, float animationAngle, float feather,
                                      int32_t colour, float colorize, float desaturate,
                                      float contrast) {
-  PlaneShaders& u = PlaneATexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, PlateauWipePlanePassBase))
-      return code;
-  }
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    AttachTarget(gl, target);
-    const PlaneDraw d{clipTexture, width,       height,      pixelAspect, progress,
-                      blurAmount,  sampleCount, lift,        angle,       animationAngle,
-                      feather,     colour,      colorize,    desaturate,  contrast};
-    DrawPlaneSamples(gl, program->program, u, d, false);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  const PlaneDraw d{clipTexture, width,       height,   pixelAspect, progress,
+                    blurAmount,  sampleCount, lift,     angle,       animationAngle,
+                    feather,     colour,      colorize, desaturate,  contrast};
+  return PlanePass(slots, slotIndex, program, flags, PlaneATexts, target, 0, d, false);
 }
 
 RenderErrorCode PlateauWipeDualTargetPlanePass(GlContextSlot* slots, int32_t slotIndex,
@@ -176,32 +197,10 @@ RenderErrorCode PlateauWipeDualTargetPlanePass(GlContextSlot* slots, int32_t slo
                                                float angle, float animationAngle, float feather,
                                                int32_t colour, float colorize, float desaturate,
                                                float contrast) {
-  PlaneShaders& u = PlaneBTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, PlateauWipePlanePassBase))
-      return code;
-  }
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    // Both attachments selected before the clear, so the clear and every sample reach both.
-    AttachTarget(gl, target);
-    gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_TEXTURE_2D,
-                                 secondTarget, 0);
-    const GLenum both[] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT};
-    gl.glDrawBuffers(2, both);
-    const PlaneDraw d{clipTexture, width,       height,      pixelAspect, progress,
-                      blurAmount,  sampleCount, lift,        angle,       animationAngle,
-                      feather,     colour,      colorize,    desaturate,  contrast};
-    DrawPlaneSamples(gl, program->program, u, d, true);
-    // The later passes expect colour attachment 0 alone.
-    gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_TEXTURE_2D, 0,
-                                 0);
-    const GLenum first[] = {GL_COLOR_ATTACHMENT0_EXT};
-    gl.glDrawBuffers(1, first);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  const PlaneDraw d{clipTexture, width,       height,   pixelAspect, progress,
+                    blurAmount,  sampleCount, lift,     angle,       animationAngle,
+                    feather,     colour,      colorize, desaturate,  contrast};
+  return PlanePass(slots, slotIndex, program, flags, PlaneBTexts, target, secondTarget, d, true);
 }
 
 RenderErrorCode PlateauWipeMotionBlurPass(GlContextSlot* slots, int32_t slotIndex,
