@@ -163,20 +163,27 @@ TEST_F(PlateauWipeRenderTest, ProgressZeroShowsClipAAndOneShowsClipB) {
   }
 }
 
-TEST_F(PlateauWipeRenderTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
-  for (const double amount : {0.0, 60.0, 100.0}) {
+TEST_F(PlateauWipeRenderTest, MotionBlurAtTheEndsOrAtZeroEqualsNoMotionBlur) {
+  // At the ends every sample is the same render; with Motion Blur 0 all 32 samples lie at the
+  // progress itself, wherever it is.
+  struct Case {
+    double amount, progress;
+  };
+  const Case cases[] = {{0, 0}, {60, 0}, {100, 0}, {0, 1}, {60, 1}, {100, 1}, {0, 0.3}, {0, 0.6}};
+  for (const Case& c : cases) {
     for (const PrPixelFormat f : kFormats) {
-      for (const double progress : {0.0, 1.0}) {
-        Apply(kSettings[0]);
-        Param(PlateauWipeMotionBlur).u.fs_d.value = amount;
-        const Frame blurred = Render(f, progress);
-        Param(PlateauWipeEnableMotionBlur).u.bd.value = 0;
-        const Frame sharp = Render(f, progress);
-        // Up to 64 equal samples of an 8-bit frame sum exactly in the float planes; float
-        // samples round in their last bits on the way.
-        EXPECT_LE(MaxDifference(blurred, sharp), f == PrPixelFormat_BGRA_4444_8u ? 0.0f : 1e-6f)
-            << amount << " " << progress << FormatName(f);
-      }
+      Apply(kSettings[0]);
+      Param(PlateauWipeMotionBlur).u.fs_d.value = c.amount;
+      const Frame blurred = Render(f, c.progress);
+      Param(PlateauWipeEnableMotionBlur).u.bd.value = 0;
+      const Frame sharp = Render(f, c.progress);
+      // At the ends up to 64 equal samples of an 8-bit frame (half floats) sum exactly in the
+      // float planes. In between a sample is any float, whose sum rounds in its last bits: a
+      // mean on the edge of two 8-bit steps may land on either.
+      const bool end = c.progress == 0 || c.progress == 1;
+      const float tolerance = f == PrPixelFormat_BGRA_4444_8u ? (end ? 0.0f : 1.0f / 255) : 1e-6f;
+      EXPECT_LE(MaxDifference(blurred, sharp), tolerance)
+          << c.amount << " at " << c.progress << FormatName(f);
     }
   }
 }
