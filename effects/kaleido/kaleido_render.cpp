@@ -1,0 +1,247 @@
+#include "effects/kaleido/kaleido_render.h"
+
+#include <cmath>
+
+#include "effects/common/filter_passes.h"
+#include "effects/kaleido/kaleido_mesh.h"
+#include "effects/kaleido/kaleido_params.h"
+#include "effects/kaleido/kaleido_passes.h"
+#include "framework/render/mesh.h"
+#include "framework/render/passes.h"
+#include "framework/render/worker_ae.h"
+#include "framework/render/worker_gpu.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+constexpr int32_t KaleidoSegmentItems = int32_t(sizeof KaleidoSegmentCounts / sizeof(int32_t));
+constexpr int32_t KaleidoDefaultSegments = 2;  // 16
+
+// Which axes each clip is mirrored on, by motion mode: flip A undoes the mirror of the copy the
+// drift starts on; flip B that of the copy it ends on, to which every odd half-turn (S) adds a
+// mirror on both axes. flip B = ((S + x) mod 2, (S + y) mod 2).
+struct KaleidoFlips {
+  float ax, ay;
+  int32_t bx, by;
+};
+constexpr KaleidoFlips KaleidoFlipTable[] = {
+    {0, 0, 0, 0},  // None: starts and ends on wedge 0's copy
+    {1, 0, 0, 1},  // Top Right: from the copy to the right to the one above
+    {1, 1, 0, 0},  // Top Left: from the copy to the upper right back to wedge 0's
+    {0, 0, 1, 1},  // Bottom Right: from wedge 0's copy to the one to the upper left
+    {0, 1, 1, 0},  // Bottom Left: from the copy above to the one to the left
+};
+
+// The effect-API slot builds Kaleido's four programs; a GPU slot first the framework's, with the
+// input copy in the prepass's record.
+constexpr SlotProgram KaleidoAePrograms[] = {
+    {BuildProgramOf<KaleidoMeshPass>, KaleidoMeshRecord},
+    {BuildProgramOf<MotionBlurResolvePass>, KaleidoResolveRecord},
+    {BuildProgramOf<KaleidoWipePass>, KaleidoWipeRecord},
+    {BuildProgramOf<InputPrepassWithRatio>, KaleidoPrepassRecord},
+};
+
+constexpr SlotProgram KaleidoGpuPrograms[] = {
+    {BuildProgramOf<InputCopyPass>, GpuInputPrepassRecord},
+    {BuildProgramOf<CopyPass>, GpuCopyRecord},
+    {BuildProgramOf<EmptinessQueryPass>, EmptinessQueryRecord},
+    {BuildProgramOf<ContentBoundsPass>, ContentBoundsRecord},
+    {BuildProgramOf<KaleidoMeshPass>, KaleidoMeshRecord},
+    {BuildProgramOf<MotionBlurResolvePass>, KaleidoResolveRecord},
+    {BuildProgramOf<KaleidoWipePass>, KaleidoWipeRecord},
+    {BuildProgramOf<InputPrepassWithRatio>, KaleidoPrepassRecord},
+};
+
+// The clips go into the wipe as they are, read texel for texel.
+InputStage KaleidoAeInputStage(const KaleidoParams&) {
+  return {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr, 0, false};
+}
+
+GpuInputStage KaleidoGpuInputStage(const KaleidoParams&) {
+  return {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, InputCopyPass, GpuInputPrepassRecord, false};
+}
+
+constexpr AeRenderChain<KaleidoParams> KaleidoAeChain = {
+    ProgramList(KaleidoAePrograms), KaleidoReadParamsAe, KaleidoAeInputStage, KaleidoDrawChain};
+
+constexpr GpuRenderChain<KaleidoParams> KaleidoGpuChain = {
+    ProgramList(KaleidoGpuPrograms), KaleidoReadParamsGpu, KaleidoGpuInputStage,
+    KaleidoDrawChain};
+
+float Quotient(double value, double divisor) { return float(value / divisor); }
+
+// Half away from zero, in single precision.
+float RoundedHalfTurns(double value) {
+  const float v = float(value);
+  return v >= 0.0f ? std::floor(v + 0.5f) : std::ceil(v - 0.5f);
+}
+
+float WipeRadians(double degrees) { return float(degrees * -Pi / 180.0); }
+
+// Item indices counted from 0, as both readers hold them.
+int32_t SegmentsOf(int32_t item) {
+  // An item outside the list (a damaged project) is read as the default.
+  const bool known = item >= 0 && item < KaleidoSegmentItems;
+  return KaleidoSegmentCounts[known ? item : KaleidoDefaultSegments];
+}
+
+}  // namespace
+
+void KaleidoDeriveValues(KaleidoParams& p) {
+  if (p.motionBlur) {
+    const double m = p.blurAmount;
+    p.sampleCount = int32_t((1.0 - (1.0 - m) * (1.0 - m) * (1.0 - m)) * 128.0 + 32.0);
+  } else {
+    p.blurAmount = 0.0f;
+    p.sampleCount = 1;
+  }
+  // A mode outside the list (a damaged project) neither drifts nor flips.
+  if (p.motionMode < KaleidoMotionNone || p.motionMode > KaleidoMotionBottomLeft)
+    p.motionMode = KaleidoMotionNone;
+  const KaleidoFlips& f = KaleidoFlipTable[p.motionMode];
+  const int32_t turns = std::abs(p.outerHalfTurns) + std::abs(p.innerHalfTurns);
+  p.flipA[0] = f.ax;
+  p.flipA[1] = f.ay;
+  p.flipB[0] = float((turns + f.bx) % 2);
+  p.flipB[1] = float((turns + f.by) % 2);
+}
+
+void KaleidoReadParamsAe(const MyThreadInData& job, KaleidoParams& p) {
+  if (!job.params) return;
+  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
+  auto degrees = [&](int32_t i) { return double(job.params[i]->u.ad.value) / 65536.0; };
+  p.segments = SegmentsOf(job.params[KaleidoSegments]->u.pd.value - 1);
+  p.zoomAmount = Quotient(slider(KaleidoZoom), 4000.0);
+  p.innerZoomAmount = Quotient(slider(KaleidoInnerZoom), 4000.0);
+  const PF_PointDef& center = job.params[KaleidoInnerZoomCenter]->u.td;
+  p.centerX = float(double(center.x_value) / 65536.0 / double(job.width));
+  p.centerY = float(double(center.y_value) / 65536.0 / double(job.height));
+  p.zoomTime = Quotient(slider(KaleidoZoomTime), 100.0);
+  p.outerHalfTurns = int32_t(-RoundedHalfTurns(slider(KaleidoRotation)));
+  p.rotationAngle = float(-degrees(KaleidoRotationAngle));
+  p.innerHalfTurns = int32_t(RoundedHalfTurns(slider(KaleidoInnerRotation)));
+  p.rotationTime = Quotient(slider(KaleidoRotationTime), 100.0);
+  p.wipeAngle = WipeRadians(degrees(KaleidoWipeAngle));
+  p.feather = Quotient(slider(KaleidoWipeFeather), 100.0);
+  p.wipeLength = Quotient(slider(KaleidoWipeTime), 100.0);
+  p.motionMode = job.params[KaleidoMotion]->u.pd.value - 1;
+  p.motionTime = Quotient(slider(KaleidoMotionTime), 100.0);
+  p.motionBlur = job.params[KaleidoEnableMotionBlur]->u.bd.value;
+  p.blurAmount = Quotient(slider(KaleidoMotionBlur), 100.0);
+  KaleidoDeriveValues(p);
+}
+
+void KaleidoReadParamsGpu(const GpuParamSource& source, KaleidoParams& p) {
+  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
+  p.segments = SegmentsOf(GpuPopupParam(source, KaleidoSegments));
+  p.zoomAmount = Quotient(slider(KaleidoZoom), 4000.0);
+  p.innerZoomAmount = Quotient(slider(KaleidoInnerZoom), 4000.0);
+  const prFPoint64 center = GpuPointParam(source, KaleidoInnerZoomCenter);
+  p.centerX = float(center.x);
+  p.centerY = float(center.y);
+  p.zoomTime = Quotient(slider(KaleidoZoomTime), 100.0);
+  p.outerHalfTurns = int32_t(-RoundedHalfTurns(slider(KaleidoRotation)));
+  p.rotationAngle = -GpuAngleParam(source, KaleidoRotationAngle);
+  p.innerHalfTurns = int32_t(RoundedHalfTurns(slider(KaleidoInnerRotation)));
+  p.rotationTime = Quotient(slider(KaleidoRotationTime), 100.0);
+  p.wipeAngle = WipeRadians(GpuAngleParam(source, KaleidoWipeAngle));
+  p.feather = Quotient(slider(KaleidoWipeFeather), 100.0);
+  p.wipeLength = Quotient(slider(KaleidoWipeTime), 100.0);
+  p.motionMode = GpuPopupParam(source, KaleidoMotion);
+  p.motionTime = Quotient(slider(KaleidoMotionTime), 100.0);
+  p.motionBlur = GpuCheckboxParam(source, KaleidoEnableMotionBlur);
+  p.blurAmount = Quotient(slider(KaleidoMotionBlur), 100.0);
+  KaleidoDeriveValues(p);
+}
+
+KaleidoTimes KaleidoTimesAt(float p, float wipeLength, uint32_t inputFlags) {
+  // Never quite 0, so the wipe always has a length to divide by.
+  const double length = double(wipeLength) * 0.9999 + 0.0001;
+  const double t = p;
+  KaleidoTimes times{};
+  if (inputFlags & MissingA) {
+    times.wipe = t < 0.0 ? 0.0f : p > float(length) ? 1.0f : float(t / length);
+    times.progress = p * 0.5f + 0.5f;
+  } else if (inputFlags & MissingB) {
+    const double start = 1.0 - length;
+    times.wipe = t < start ? 0.0f : t > 1.0 ? 1.0f : float((t - start) / length);
+    times.progress = p * 0.5f;
+  } else {
+    const float h = float(length * 0.5);
+    const double start = 0.5 - double(h);
+    times.wipe = t < start ? 0.0f : t > 0.5 + double(h) ? 1.0f : float((t - start) / (2.0 * h));
+    times.progress = p;
+  }
+  return times;
+}
+
+RenderErrorCode KaleidoDrawChain(ChainFrame& f, const KaleidoParams& p) {
+  GlContextSlot* slots = f.slots;
+  const int32_t si = f.slotIndex;
+  ShaderProgramRecord* records = slots[si].records;
+  const KaleidoTimes times = KaleidoTimesAt(f.progress, p.wipeLength, f.flags);
+
+  MeshBuffers mesh{0, 0};
+  KaleidoBuildMesh(slots, si, &records[KaleidoMeshRecord], PassDraw, f.width, f.height,
+                   f.pixelAspect, p.segments, &mesh.vertexBuffer, &mesh.indexBuffer);
+
+  uint32_t wiped = 0;
+  RenderErrorCode code = CreateChainTexture(f, &wiped, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+  if (code == RenderOk)
+    code = KaleidoWipePass(slots, si, &records[KaleidoWipeRecord], PassDraw, f.inputA, f.inputB,
+                           wiped, f.width, f.height, f.pixelAspect, times.progress, p.flipA[0],
+                           p.flipA[1], p.flipB[0], p.flipB[1], times.wipe, p.feather,
+                           p.wipeAngle);
+  DeleteFrameTexture(*f.textures, &f.inputA);
+  DeleteFrameTexture(*f.textures, &f.inputB);
+
+  // The picture the kaleidoscope reads repeats mirror-wise beyond its edges, and is mipmapped
+  // for the strongly reduced copies in the middle of the zoom.
+  uint32_t picture = 0;
+  if (code == RenderOk)
+    code = CreateChainTexture(f, &picture, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_MIRRORED_REPEAT);
+  if (code == RenderOk)
+    code = InputPrepassWithRatio(slots, si, &records[KaleidoPrepassRecord], PassDraw, wiped,
+                                 picture, f.width, f.height, times.progress, f.pixelAspect);
+  if (code == RenderOk) {
+    glBindTexture(GL_TEXTURE_2D, picture);
+    slots[si].functions.glGenerateMipmapEXT(GL_TEXTURE_2D);
+  }
+  DeleteFrameTexture(*f.textures, &wiped);
+
+  // The samples add up in 32-bit float whatever the frame's format: up to 160 of them summed in
+  // half floats would round each addition and shift the mean by several 8-bit steps, and the
+  // ends would no longer show the clips unchanged.
+  uint32_t accumulation = 0;
+  if (code == RenderOk)
+    code = CreateFrameTexture(slots, si, *f.textures, &accumulation, f.width, f.height,
+                              GL_RGBA32F, nullptr, 0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE,
+                              GL_CLAMP_TO_EDGE);
+  if (code == RenderOk)
+    code = KaleidoMeshPass(slots, si, &records[KaleidoMeshRecord], PassDraw, picture,
+                           accumulation, f.width, f.height, f.pixelAspect, f.flags,
+                           uint32_t(p.motionBlur), p.blurAmount, p.segments, times.progress,
+                           p.sampleCount, p.zoomAmount, p.innerZoomAmount, p.centerX, p.centerY,
+                           p.zoomTime, p.outerHalfTurns, p.innerHalfTurns, p.rotationAngle,
+                           p.rotationTime, p.motionMode, p.motionTime, &mesh.vertexBuffer,
+                           &mesh.indexBuffer);
+  DeleteFrameTexture(*f.textures, &picture);
+
+  uint32_t resolved = 0;
+  if (code == RenderOk)
+    code = CreateChainTexture(f, &resolved, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+  if (code == RenderOk)
+    code = MotionBlurResolvePass(slots, si, &records[KaleidoResolveRecord], PassDraw,
+                                 accumulation, resolved, f.width, f.height, times.progress,
+                                 f.pixelAspect, float(p.sampleCount));
+  DeleteFrameTexture(*f.textures, &accumulation);
+  ReleaseMesh(slots[si].functions, mesh);
+  return code;
+}
+
+int KaleidoRenderWorkerAe(MyThreadInData* job, int slotIndex) {
+  return RunRenderWorkerAe(KaleidoAeChain, job, slotIndex);
+}
+
+void KaleidoRenderWorkerGpu(MyGPUThreadInData* job) { RunRenderWorkerGpu(KaleidoGpuChain, job); }
