@@ -39,6 +39,8 @@ const float Pi = 3.14159265;
 const float PageHeight = 8.0;
 // Kept between the roll and the frame at both ends of the travel, in page units.
 const float Margin = 0.05;
+// In normalised depth: a few steps of a 16-bit depth buffer at the page's depth.
+const float DepthBias = 1.0e-4;
 
 void main() {
   if (timev <= 0.0) {
@@ -80,4 +82,8 @@ void main() {
   // across, which keeps the perspective of the lifted paper gentle even for the largest roll.
   gl_Position = gl_ModelViewProjectionMatrix * vec4(turn * vec2(local.x, y),
                                                     gl_Vertex.z + height, 1.0);
+  // The underlay lies at the flat page's depth, and where a band climbs from the page onto the
+  // roll the interpolated depth can round to just beyond it: a page off its rest position is
+  // moved a little nearer in depth only, so the underlay never shows through paper.
+  gl_Position.z -= DepthBias * gl_Position.w;
 }
