@@ -1,6 +1,7 @@
 #include "effects/grunge/grunge_render.h"
 
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "effects/common/directional_blur.h"
@@ -46,8 +47,27 @@ GpuInputStage GrungeGpuInputStage(const GrungeParams&) {
   return {GL_NEAREST, GL_NEAREST, GL_MIRRORED_REPEAT, InputCopyPass, GpuInputPrepassRecord, false};
 }
 
-// The values the readers share once the parameters are in.
-void GrungeDeriveValues(GrungeParams& p) { p.scratchEdges = p.vignette * p.scratches; }
+// Every value but the colour, from `slider(index)`, the double value of the float slider at an
+// effect-API index. Divisions by 100 and 1000 are made in double; whole numbers are rounded in
+// float.
+template <typename Slider>
+void GrungeReadSliders(Slider slider, GrungeParams& p) {
+  auto percent = [&](int32_t i) { return float(slider(i) / 100.0); };
+  p.seed = float(double(GrungeRoundHalfAway(float(slider(GrungeSeed)))) / 1000.0);
+  p.wiggleX = percent(GrungeWiggleX);
+  p.wiggleY = percent(GrungeWiggleY);
+  p.wiggleScale = percent(GrungeWiggleScale);
+  p.roll = GrungeRoundHalfAway(float(slider(GrungeRoll)));
+  p.colorGrunge = percent(GrungeColorGrunge);
+  p.dirt = percent(GrungeDirt);
+  p.scratches = percent(GrungeScratches);
+  p.inverseDetail = float(1.0 - slider(GrungeDetail) / 100.0);
+  p.flashes = percent(GrungeFlashIntensity);
+  p.colorize = percent(GrungeColorize);
+  p.vignette = percent(GrungeVignette);
+  p.scratchEdges = p.vignette * p.scratches;
+  p.dissolveTime = percent(GrungeDissolveTime);
+}
 
 // The eight blurs of the blurred copy: four along the vertical line (angle 0), then four along
 // the horizontal one (angle 90), each four growing g / 7, g / 3, g, 2.5 g.
@@ -84,44 +104,14 @@ float GrungeRoundHalfAway(float value) {
 
 void GrungeReadParamsAe(const MyThreadInData& job, GrungeParams& p) {
   if (!job.params) return;
-  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
-  auto percent = [&](int32_t i) { return float(slider(i) / 100.0); };
-  p.seed = float(double(GrungeRoundHalfAway(float(slider(GrungeSeed)))) / 1000.0);
-  p.wiggleX = percent(GrungeWiggleX);
-  p.wiggleY = percent(GrungeWiggleY);
-  p.wiggleScale = percent(GrungeWiggleScale);
-  p.roll = GrungeRoundHalfAway(float(slider(GrungeRoll)));
-  p.colorGrunge = percent(GrungeColorGrunge);
-  p.dirt = percent(GrungeDirt);
-  p.scratches = percent(GrungeScratches);
-  p.inverseDetail = float(1.0 - slider(GrungeDetail) / 100.0);
-  p.flashes = percent(GrungeFlashIntensity);
+  GrungeReadSliders([&](int32_t i) { return job.params[i]->u.fs_d.value; }, p);
   const PF_Pixel& c = job.params[GrungeColor]->u.cd.value;
   p.color = uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | uint32_t(c.blue);
-  p.colorize = percent(GrungeColorize);
-  p.vignette = percent(GrungeVignette);
-  p.dissolveTime = percent(GrungeDissolveTime);
-  GrungeDeriveValues(p);
 }
 
 void GrungeReadParamsGpu(const GpuParamSource& source, GrungeParams& p) {
-  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
-  auto percent = [&](int32_t i) { return float(slider(i) / 100.0); };
-  p.seed = float(double(GrungeRoundHalfAway(float(slider(GrungeSeed)))) / 1000.0);
-  p.wiggleX = percent(GrungeWiggleX);
-  p.wiggleY = percent(GrungeWiggleY);
-  p.wiggleScale = percent(GrungeWiggleScale);
-  p.roll = GrungeRoundHalfAway(float(slider(GrungeRoll)));
-  p.colorGrunge = percent(GrungeColorGrunge);
-  p.dirt = percent(GrungeDirt);
-  p.scratches = percent(GrungeScratches);
-  p.inverseDetail = float(1.0 - slider(GrungeDetail) / 100.0);
-  p.flashes = percent(GrungeFlashIntensity);
+  GrungeReadSliders([&](int32_t i) { return GpuFloatParam(source, i); }, p);
   p.color = GpuColorWord(GpuColorParam(source, GrungeColor));
-  p.colorize = percent(GrungeColorize);
-  p.vignette = percent(GrungeVignette);
-  p.dissolveTime = percent(GrungeDissolveTime);
-  GrungeDeriveValues(p);
 }
 
 float GrungeBlend(float progress, float dissolveTime) {
@@ -185,8 +175,7 @@ RenderErrorCode GrungeDrawChain(ChainFrame& f, const GrungeParams& p) {
   uint32_t* target = &blur2;
   for (const BlurStep& step : GrungeBlurSteps) {
     if (code != RenderOk) break;
-    const bool last = &step == &GrungeBlurSteps[7];
-    if (last) {
+    if (&step == std::end(GrungeBlurSteps) - 1) {
       DeleteFrameTexture(*f.textures, &blur1);
       code = CreateChainTexture(f, &blurred, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
       target = &blurred;
