@@ -1,0 +1,178 @@
+#include "effects/slice/slice_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "effects/common/gauss_random.h"
+#include "framework/render/mesh.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+// The strips' vertex and index arrays; every frame runs under RenderMutex, so one builder at a
+// time fills them.
+MeshVertex StripVertices[SliceMeshVertexCount];
+uint32_t StripIndices[SliceMeshVertexCount];
+
+// The strips' corners in their own axes (u across, v along), in triangle-strip order, with the
+// colours that tag them: red 1 on the u- edge, green 1 on the v- end.
+struct StripCorner {
+  float u, v;  // -1 or +1: which half-width and half-length
+  float red, green;
+};
+constexpr StripCorner StripCorners[4] = {
+    {-1, -1, 1, 1},
+    {+1, -1, 0, 1},
+    {-1, +1, 1, 0},
+    {+1, +1, 0, 0},
+};
+
+float FrameRatio(int32_t width, int32_t height, float pixelAspect) {
+  return float(width) * pixelAspect / float(height);
+}
+
+}  // namespace
+
+int32_t SliceStripCount(int32_t slices) { return std::clamp(slices, 0, SliceStripCapacity); }
+
+int32_t SliceBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord*, uint32_t,
+                       int32_t width, int32_t height, float pixelAspect, float angle,
+                       int32_t slices, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
+  const float ratio = FrameRatio(width, height, pixelAspect);
+  const float c = std::cos(angle), s = std::sin(angle);
+  const float absC = float(std::fabs(double(c))), absS = float(std::fabs(double(s)));
+  // The strips together cover the frame turned by the angle: Lu across them, Lv along them.
+  const float acrossAll = absC * ratio + absS;
+  const float along = absS * ratio + absC;
+  const float width1 = float(double(acrossAll) * 8.0 / slices);  // one strip's width W
+  const float length = float(double(along) * 8.0);                // its length L
+
+  float cornerX[4], cornerY[4];
+  for (int n = 0; n < 4; ++n) {
+    const float a = float(double(StripCorners[n].u * width1) * 0.5);
+    const float b = float(double(StripCorners[n].v * length) * 0.5);
+    cornerX[n] = c * a - s * b;
+    cornerY[n] = s * a + c * b;
+  }
+
+  // Texture coordinates in frame heights: the strips' edges across and their two ends along.
+  const double vMinus = double(float((double(along) - 1.0) * -0.5)) - 0.5;
+  const double vPlus = double(float((double(along) - 1.0) * 0.5 + 1.0)) - 0.5;
+  auto uEdge = [&](double i) {
+    return double(float(i * width1 * 0.125 - (double(acrossAll) - 1.0) * 0.5)) - 0.5;
+  };
+
+  std::fill(std::begin(StripVertices), std::end(StripVertices), MeshVertex{});
+  const int32_t count = SliceStripCount(slices);
+  const double offsetBase = double(width1) * 0.5 - double(float(slices) * width1) * 0.5;
+  double i = 0.0;
+  for (int32_t strip = 0; strip < count; ++strip, i += 1.0) {
+    const double offset = double(float(i) * width1) + offsetBase;
+    const double uMinus = uEdge(i), uPlus = uEdge(i + 1.0);
+    for (int n = 0; n < 4; ++n) {
+      MeshVertex& v = StripVertices[4 * strip + n];
+      v.position[0] = float(double(cornerX[n]) + double(c) * offset);
+      v.position[1] = float(double(cornerY[n]) + double(s) * offset);
+      // At rest a vertex samples the frame where it is drawn: s = x / (8 rho) + 0.5,
+      // t = y / 8 + 0.5.
+      const double u = StripCorners[n].u < 0 ? uMinus : uPlus;
+      const double w = StripCorners[n].v < 0 ? vMinus : vPlus;
+      v.texCoord[0] = float((double(float(double(c) * u - double(s) * w + 0.5)) - 0.5) / ratio + 0.5);
+      v.texCoord[1] = float(double(s) * u + double(c) * w + 0.5);
+      v.colour[0] = StripCorners[n].red;
+      v.colour[1] = StripCorners[n].green;
+    }
+  }
+  for (uint32_t k = 0; k < uint32_t(SliceMeshVertexCount); ++k) StripIndices[k] = k;
+  UploadMesh(slots, slotIndex, StripVertices, SliceMeshVertexCount, StripIndices,
+             SliceMeshVertexCount, vertexBuffer, indexBuffer);
+  return 0;
+}
+
+SliceSchedule SliceScheduleFor(int32_t slices, int32_t horizontal, int32_t randomOrder,
+                               int32_t seed, float startCenter, float delay) {
+  SliceSchedule schedule{};
+  schedule.count = SliceStripCount(slices);
+  SeedGaussRandom(seed);
+  float minStart = 1.0f, maxEnd = 0.0f;
+  if (!randomOrder) {
+    // Each strip's window is w long; the strips leave one after another from the one nearest to
+    // the start centre, spread over the rest of the transition.
+    const float d = float(double(delay) * 0.45);
+    const float window = float(double(d) / slices + (1.0 - double(d)));
+    const float rest = float(1.0 - double(window));
+    for (int32_t i = 0; i < schedule.count; ++i) {
+      SliceStrip& strip = schedule.strips[i];
+      const float distance = startCenter - float(i) / float(slices - 1);
+      strip.start = float(std::fabs(double(distance)) * rest);
+      strip.end = strip.start + window;
+      strip.direction = (horizontal & i) ? 1.0f : -1.0f;
+      minStart = std::min(minStart, strip.start);
+      maxEnd = std::max(maxEnd, strip.end);
+    }
+  } else {
+    // Starts scattered below 0.45 and ends above 0.55 by the delay; the first draw picks which
+    // way the strips go.
+    const float sign = std::fabs(std::fmod(GaussRandom(), 1.0f)) >= 0.5f ? 1.0f : -1.0f;
+    const double spread = double(delay) * 0.45;
+    for (int32_t i = 0; i < schedule.count; ++i) {
+      SliceStrip& strip = schedule.strips[i];
+      strip.start = float(0.45 - double(std::fabs(std::fmod(GaussRandom(), 1.0f))) * spread);
+      strip.end = float(double(std::fabs(std::fmod(GaussRandom(), 1.0f))) * spread + 0.55);
+      strip.direction = (horizontal & i) ? sign : -sign;
+      minStart = std::min(minStart, strip.start);
+      maxEnd = std::max(maxEnd, strip.end);
+    }
+  }
+  // The earliest start becomes 0 and the latest end 1.
+  const float scale = float(1.0 / double(maxEnd - minStart));
+  for (int32_t i = 0; i < schedule.count; ++i) {
+    SliceStrip& strip = schedule.strips[i];
+    strip.start = (strip.start - minStart) * scale;
+    strip.end = (strip.end - minStart) * scale;
+  }
+  return schedule;
+}
+
+float SliceLocalProgress(const SliceStrip& strip, float tau) {
+  if (strip.start > tau) return 0.0f;
+  if (tau > strip.end) return 1.0f;
+  return (tau - strip.start) / (strip.end - strip.start);
+}
+
+SliceTravel SliceTravelFor(int32_t width, int32_t height, float pixelAspect, float angle) {
+  const float ratio = FrameRatio(width, height, pixelAspect);
+  SliceTravel travel{};
+  travel.angle = double(angle) + Pi / 2.0;
+  travel.length =
+      float(double(std::fabs(std::sin(angle)) * ratio + std::fabs(std::cos(angle))) * 8.0);
+  travel.scale = 1.0f;
+  // A full travel is cut to the frame height, or else to the frame width, where it is longer.
+  const float ax = std::fabs(std::cos(float(travel.angle)) * travel.length);
+  const float ay = std::fabs(std::sin(float(travel.angle)) * travel.length);
+  if (double(ay) * 0.125 > 1.0)
+    travel.scale = float(8.0 / double(ay));
+  else if (double(ax) / (8.0 * double(ratio)) > 1.0)
+    travel.scale = float(8.0 * double(ratio) / double(ax));
+  return travel;
+}
+
+double SliceDistance(const SliceTravel& travel, float direction, float q, float tau,
+                     float endCenter) {
+  // A cosine ease of the strip's own progress, times the transition-wide sine rise that End
+  // Center weighs in.
+  const float e = float((1.0 - double(std::cos(float(double(q) * Pi)))) * 0.5);
+  const double f =
+      std::sin(double(tau) * Pi * 0.5) * double(endCenter) + (1.0 - double(endCenter));
+  return double(float(double(e) * f)) * travel.length * direction * travel.scale;
+}
+
+float SliceSampleTime(int32_t j, int32_t sampleCount, float blurAmount, float progress) {
+  const float sigma = float(double(blurAmount) * 0.06);
+  const float samples = float(sampleCount);
+  const float base = float((double(sigma) * 2.0 + 1.0) * double(progress) - double(sigma));
+  const float tau = float((double(float(j)) + 0.5) * double(sigma) / double(samples) + double(base));
+  return std::clamp(tau, 0.0f, 1.0f);
+}

@@ -1,0 +1,67 @@
+// Vazud's strips: the mesh that cuts the frame into parallel strips at an angle, the schedule
+// that says when each strip leaves and which way, the travel that moves it along its own length,
+// and the sample times of the passes that draw it. The passes (slice_passes.h) draw from these.
+//
+// World frame of the strips: the camera looks down -z with a 90-degree field of view and the
+// aspect ratio rho = width x pixelAspect / height; the mesh lies at z = -4, so the frame spans
+// 8 rho by 8 units, x from -4 rho to 4 rho and y from -4 to 4.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/render/slot.h"
+
+// Room for 64 strips of four vertices; the Slices control allows 2 to 32.
+constexpr int32_t SliceStripCapacity = 64;
+constexpr int32_t SliceMeshVertexCount = 4 * SliceStripCapacity;
+
+// The strips that a count asks for, within the mesh's room.
+int32_t SliceStripCount(int32_t slices);
+
+// Builds `slices` strips across the frame turned by `angle` (radians), uploads all 256 vertices
+// and indices into two new GL buffers whose ids go to the out-parameters, and leaves the vertex
+// buffer bound with its pointers set for the passes that follow. `program` and `flags` are not
+// read. Returns 0.
+int32_t SliceBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
+                       uint32_t flags, int32_t width, int32_t height, float pixelAspect,
+                       float angle, int32_t slices, uint32_t* vertexBuffer, uint32_t* indexBuffer);
+
+// When a strip moves (normalised to the transition: the earliest start is 0, the latest end 1)
+// and which way along its length.
+struct SliceStrip {
+  float start;
+  float end;
+  float direction;  // +1 or -1
+};
+
+struct SliceSchedule {
+  int32_t count;
+  SliceStrip strips[SliceStripCapacity];
+};
+
+// The schedule of the burn and mesh passes. Seeds the process-wide normal-random generator with
+// `seed` first; the random order then draws from it.
+SliceSchedule SliceScheduleFor(int32_t slices, int32_t horizontal, int32_t randomOrder,
+                               int32_t seed, float startCenter, float delay);
+
+// A strip's own progress at sample time tau: 0 before its window, 1 after it.
+float SliceLocalProgress(const SliceStrip& strip, float tau);
+
+// How far the strips travel: along (cos angle', sin angle') with angle' = angle + pi / 2, a full
+// travel being length x scale.
+struct SliceTravel {
+  double angle;  // angle' in radians
+  float length;  // the strip length L
+  float scale;   // k: cuts the travel's extent to the frame height or width
+};
+
+SliceTravel SliceTravelFor(int32_t width, int32_t height, float pixelAspect, float angle);
+
+// Clip A's displacement along the travel for a strip with local progress q at sample time tau;
+// clip B's strip follows a full travel behind it.
+double SliceDistance(const SliceTravel& travel, float direction, float q, float tau,
+                     float endCenter);
+
+// Sample j of sampleCount spread over blurAmount x 0.06 of the transition around `progress`,
+// clamped to [0, 1].
+float SliceSampleTime(int32_t j, int32_t sampleCount, float blurAmount, float progress);

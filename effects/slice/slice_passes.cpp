@@ -1,0 +1,376 @@
+#include "effects/slice/slice_passes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/common/gauss_random.h"
+#include "effects/slice/slice_mesh.h"
+#include "framework/render/mesh.h"
+#include "framework/render/passes.h"
+#include "slice_shaders.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+struct SliceBurnShaders {
+  const char* vertexSource;
+  const char* fragmentSource;
+  GLint amountoverprogress, burnAmount, lineWidth, preLineWidth, resolution, glowcolor,
+      highlightcolor, tex0;
+};
+SliceBurnShaders SliceBurnTexts{kSliceStripVert, kSliceBurnFrag, -1, -1, -1, -1, -1, -1, -1, -1};
+
+struct SliceMeshShaders {
+  const char* vertexSource;
+  const char* fragmentSource;
+  GLint tex0;
+};
+SliceMeshShaders SliceMeshTexts{kSliceStripVert, kSliceMeshFrag, -1};
+
+struct SliceStepShaders {
+  const char* vertexSource;
+  const char* fragmentSource;
+  GLint stepsToDraw, resolution, nextBlock, tex0, time, progress;
+};
+SliceStepShaders SliceStepTexts{kSliceStripVert, kSliceStepFrag, -1, -1, -1, -1, -1, -1};
+
+struct SliceBlendShaders {
+  const char* vertexSource;
+  const char* fragmentSource;
+  GLint tex0;
+};
+SliceBlendShaders SliceBlendTexts{kSliceQuadVert, kSliceBlendFrag, -1};
+
+struct SliceMotionBlurShaders {
+  const char* vertexSource;
+  const char* fragmentSource;
+  GLint motionBlurSteps, tex1, tex0;
+};
+SliceMotionBlurShaders SliceMotionBlurTexts{kSliceQuadVert, kSliceMotionBlurFrag, -1, -1, -1};
+
+template <typename Shaders>
+RenderErrorCode BuildIfAsked(GlContextSlot* slots, int32_t slotIndex,
+                             ShaderProgramRecord* program, uint32_t flags, const Shaders& shaders,
+                             RenderErrorCode base) {
+  if (flags & PassBuild)
+    return BuildPassProgram(slots, slotIndex, program, shaders.vertexSource,
+                            shaders.fragmentSource, base);
+  return RenderOk;
+}
+
+float FrameRatio(int32_t width, int32_t height, float pixelAspect) {
+  return float(width) * pixelAspect / float(height);
+}
+
+// The strips' camera: 90 degrees at the frame's ratio, the mesh plane at depth -4 so that the
+// frame spans 8 ratio by 8 units.
+void SetStripProjection(int32_t width, int32_t height, float ratio) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glViewport(0, 0, width, height);
+  gluPerspective(90.0, ratio, 0.15, 800.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void EnableBlending(const GlFunctionTable& gl, GLenum equation) {
+  glEnable(GL_BLEND);
+  gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+  gl.glBlendEquationSeparate(equation, equation);
+}
+
+void ClearAndPlaceStrips() {
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glTranslatef(0.0f, 0.0f, -4.0f);
+}
+
+// Both clips' strip i at sample time tau: clip A's moved along the travel by its distance,
+// clip B's a full travel behind it. The burn pass moves clip A's strip by the single-precision
+// products.
+void DrawTravellingStrip(const GlFunctionTable& gl, const SliceSchedule& schedule,
+                         const SliceTravel& travel, int32_t i, float tau, float endCenter,
+                         uint32_t textureA, uint32_t textureB, bool singlePrecision) {
+  const SliceStrip& strip = schedule.strips[i];
+  const double cosine = std::cos(travel.angle), sine = std::sin(travel.angle);
+  const double distance =
+      SliceDistance(travel, strip.direction, SliceLocalProgress(strip, tau), tau, endCenter);
+  glPushMatrix();
+  glBindTexture(GL_TEXTURE_2D, textureA);
+  if (singlePrecision)
+    glTranslatef(float(distance * cosine), float(distance * sine), 0.0f);
+  else
+    glTranslated(distance * cosine, distance * sine, 0.0);
+  DrawMeshRow(gl, schedule.count, 1, i);
+  glBindTexture(GL_TEXTURE_2D, textureB);
+  const double behind = double(travel.length) * strip.direction * travel.scale;
+  glTranslated(-behind * cosine, -behind * sine, 0.0);
+  DrawMeshRow(gl, schedule.count, 1, i);
+  glPopMatrix();
+}
+
+void FinishStripDraw(const GlFunctionTable& gl) {
+  EndMeshDraw(gl);
+  glFlush();
+  glDisable(GL_BLEND);
+}
+
+}  // namespace
+
+SliceBurnUniforms SliceBurnUniformsFor(float progress, float burnWidth, int32_t burnColor,
+                                       float burnWhite) {
+  SliceBurnUniforms u{};
+  const double p = progress;
+  const float cube = progress * progress * progress;
+  u.amountOverProgress = float(2.8 * (1.0 - double(cube)) * 3.0 * p * p * (1.0 - p));
+  u.lineWidth = float((1.0 - double(burnWidth)) * 3.0);
+  u.preLineWidth = float(1.0 - double(burnWidth));
+  const int shifts[3] = {16, 8, 0};
+  for (int c = 0; c < 3; ++c) {
+    const float channel = float((burnColor >> shifts[c]) & 255) / 255.0f;
+    u.glowColor[c] = channel * channel;
+    u.highlightColor[c] = burnWhite * burnWhite;
+  }
+  u.glowColor[3] = u.highlightColor[3] = 1.0f;
+  return u;
+}
+
+void SliceNextBlock(int32_t width, int32_t height, float pixelAspect, float angle, int32_t slices,
+                    float nextBlock[2]) {
+  const float ratio = FrameRatio(width, height, pixelAspect);
+  const float c = std::cos(angle), s = std::sin(angle);
+  const float k = float(double(std::fabs(c) * ratio + std::fabs(s)) / (double(slices) * 3.0));
+  nextBlock[0] = k * c / ratio;
+  nextBlock[1] = k * s;
+}
+
+void SliceJitter(int32_t width, int32_t height, float time, double jitter[2]) {
+  const double weight = std::sin(Pi * double(time));
+  jitter[0] = double(std::fmod(GaussRandom(), 1.0f)) * 4.0 / width * weight;
+  jitter[1] = double(std::fmod(GaussRandom(), 1.0f)) * 4.0 / height * weight;
+}
+
+RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
+                              ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
+                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
+                              float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
+                              int32_t horizontal, int32_t slices, float progress,
+                              int32_t sampleCount, int32_t burnColor, float burnWhite,
+                              int32_t randomOrder, int32_t seed, uint32_t* vertexBuffer,
+                              uint32_t* indexBuffer, float startCenter, float delay,
+                              float burnWidth, float endCenter, float burnAmount) {
+  SliceBurnShaders& u = SliceBurnTexts;
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, SliceBurnPassBase))
+    return code;
+  const GlFunctionTable& gl = slots[slotIndex].functions;
+  if (flags & PassDraw) {
+    AttachTarget(gl, target);
+    const uint32_t prog = program->program;
+    gl.glUseProgram(prog);
+    const SliceBurnUniforms values =
+        SliceBurnUniformsFor(progress, burnWidth, burnColor, burnWhite);
+    gl.glUniform1f(CachedUniform(gl, prog, u.amountoverprogress, "amountoverprogress"),
+                   values.amountOverProgress);
+    gl.glUniform1f(CachedUniform(gl, prog, u.burnAmount, "BurnAmount"), burnAmount);
+    gl.glUniform1f(CachedUniform(gl, prog, u.lineWidth, "LineWidth"), values.lineWidth);
+    gl.glUniform1f(CachedUniform(gl, prog, u.preLineWidth, "PreLineWidth"), values.preLineWidth);
+    gl.glUniform2f(CachedUniform(gl, prog, u.resolution, "resolution"), float(width),
+                   float(height));
+    gl.glUniform4fv(CachedUniform(gl, prog, u.glowcolor, "glowcolor"), 1, values.glowColor);
+    gl.glUniform4fv(CachedUniform(gl, prog, u.highlightcolor, "highlightcolor"), 1,
+                    values.highlightColor);
+    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, textureB);
+
+    const float ratio = FrameRatio(width, height, pixelAspect);
+    SetStripProjection(width, height, ratio);
+    // The strips' samples combine by per-channel maximum: the burn layer holds the brightest
+    // edge that passed each pixel.
+    EnableBlending(gl, GL_MAX);
+    ClearAndPlaceStrips();
+    BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
+    const SliceSchedule schedule =
+        SliceScheduleFor(slices, horizontal, randomOrder, seed, startCenter, delay);
+    const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
+    for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
+      const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
+      for (int32_t i = 0; i < schedule.count; ++i)
+        DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, true);
+    }
+    FinishStripDraw(gl);
+  }
+  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
+  return RenderOk;
+}
+
+RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
+                              ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
+                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
+                              float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
+                              int32_t horizontal, int32_t slices, float progress,
+                              int32_t sampleCount, int32_t randomOrder, int32_t seed,
+                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float startCenter,
+                              float delay, float endCenter) {
+  SliceMeshShaders& u = SliceMeshTexts;
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, SliceMeshPassBase))
+    return code;
+  const GlFunctionTable& gl = slots[slotIndex].functions;
+  if (flags & PassDraw) {
+    AttachTarget(gl, target);
+    const uint32_t prog = program->program;
+    gl.glUseProgram(prog);
+    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, textureB);
+
+    const float ratio = FrameRatio(width, height, pixelAspect);
+    SetStripProjection(width, height, ratio);
+    // Every sample adds to what the target holds; the motion-blur pass divides by their count.
+    EnableBlending(gl, GL_FUNC_ADD);
+    ClearAndPlaceStrips();
+    BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
+    const SliceSchedule schedule =
+        SliceScheduleFor(slices, horizontal, randomOrder, seed, startCenter, delay);
+    // The jitter is the same for the same progress, frame after frame.
+    SeedGaussRandom(int32_t(progress * 10000.0f));
+    const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
+    for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
+      const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
+      double jitter[2];
+      SliceJitter(width, height, progress, jitter);
+      glPushMatrix();
+      glTranslated(jitter[0], jitter[1], 0.0);
+      for (int32_t i = 0; i < schedule.count; ++i)
+        DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, false);
+      glPopMatrix();
+    }
+    FinishStripDraw(gl);
+  }
+  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
+  return RenderOk;
+}
+
+RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
+                              ShaderProgramRecord* program, uint32_t flags, uint32_t source,
+                              uint32_t, uint32_t target, int32_t width, int32_t height,
+                              float pixelAspect, uint32_t, float angle, int32_t, int32_t slices,
+                              float progress, int32_t stepCount, uint32_t* vertexBuffer,
+                              uint32_t* indexBuffer) {
+  SliceStepShaders& u = SliceStepTexts;
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, SliceStepPassBase))
+    return code;
+  const GlFunctionTable& gl = slots[slotIndex].functions;
+  if (flags & PassDraw) {
+    AttachTarget(gl, target);
+    const uint32_t prog = program->program;
+    gl.glUseProgram(prog);
+    gl.glUniform1f(CachedUniform(gl, prog, u.stepsToDraw, "StepsToDraw"), float(stepCount));
+    gl.glUniform2f(CachedUniform(gl, prog, u.resolution, "resolution"), float(width),
+                   float(height));
+    const GLint nextBlock = CachedUniform(gl, prog, u.nextBlock, "NextBlock");
+    const GLint tex0 = CachedUniform(gl, prog, u.tex0, "tex0");
+    // The program's `time` and `progress` are looked up and never set: they stay 0.
+    CachedUniform(gl, prog, u.time, "time");
+    CachedUniform(gl, prog, u.progress, "progress");
+    BindSampler(gl, tex0, 0, source);
+
+    const float ratio = FrameRatio(width, height, pixelAspect);
+    SetStripProjection(width, height, ratio);
+    EnableBlending(gl, GL_FUNC_ADD);
+    ClearAndPlaceStrips();
+    BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
+    float block[2];
+    SliceNextBlock(width, height, pixelAspect, angle, slices, block);
+    gl.glUniform2f(nextBlock, block[0], block[1]);
+    const int32_t count = SliceStripCount(slices);
+    // No seeding: the jitter goes on from where the mesh pass left the generator.
+    for (int32_t j = 0; float(j) < float(stepCount); ++j) {
+      const float tau = std::clamp(progress, 0.0f, 1.0f);
+      double jitter[2];
+      SliceJitter(width, height, tau, jitter);
+      glPushMatrix();
+      glTranslated(jitter[0], jitter[1], 0.0);
+      for (int32_t i = 0; i < count; ++i) DrawMeshRow(gl, count, 1, i);
+      glPopMatrix();
+    }
+    FinishStripDraw(gl);
+  }
+  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
+  return RenderOk;
+}
+
+RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,
+                               ShaderProgramRecord* program, uint32_t flags, uint32_t source,
+                               uint32_t target, int32_t width, int32_t height, float) {
+  SliceBlendShaders& u = SliceBlendTexts;
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, SliceBlendPassBase))
+    return code;
+  const GlFunctionTable& gl = slots[slotIndex].functions;
+  if (flags & PassDraw) {
+    glViewport(0, 0, width, height);
+    AttachTarget(gl, target);
+    gl.glUseProgram(program->program);
+    BindSampler(gl, CachedUniform(gl, program->program, u.tex0, "tex0"), 0, source);
+    SetFullFrameProjection(width, height, 2048.0);
+    glDisable(GL_CULL_FACE);
+    EnableBlending(gl, GL_MAX);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    // The source and four copies one pixel away diagonally: a dilation by maximum.
+    const int shifts[5][2] = {{0, 0}, {1, 1}, {-1, -1}, {-1, 1}, {1, -1}};
+    const float px = 2.0f / float(width), py = 2.0f / float(height);
+    glBegin(GL_QUADS);
+    for (const auto& shift : shifts) {
+      const float x = float(shift[0]) * px, y = float(shift[1]) * py;
+      glTexCoord2f(0.0f, 0.0f);
+      glVertex3f(-1.0f + x, -1.0f + y, -1.0f);
+      glTexCoord2f(1.0f, 0.0f);
+      glVertex3f(1.0f + x, -1.0f + y, -1.0f);
+      glTexCoord2f(1.0f, 1.0f);
+      glVertex3f(1.0f + x, 1.0f + y, -1.0f);
+      glTexCoord2f(0.0f, 1.0f);
+      glVertex3f(-1.0f + x, 1.0f + y, -1.0f);
+    }
+    glEnd();
+    glFlush();
+    glDisable(GL_BLEND);
+  }
+  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
+  return RenderOk;
+}
+
+RenderErrorCode SliceMotionBlurPass(GlContextSlot* slots, int32_t slotIndex,
+                                    ShaderProgramRecord* program, uint32_t flags,
+                                    uint32_t texture0, uint32_t texture1, uint32_t target,
+                                    int32_t width, int32_t height, float, float,
+                                    int32_t sampleCount) {
+  SliceMotionBlurShaders& u = SliceMotionBlurTexts;
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, SliceMotionBlurPassBase))
+    return code;
+  const GlFunctionTable& gl = slots[slotIndex].functions;
+  if (flags & PassDraw) {
+    glViewport(0, 0, width, height);
+    AttachTarget(gl, target);
+    const uint32_t prog = program->program;
+    gl.glUseProgram(prog);
+    gl.glUniform1f(CachedUniform(gl, prog, u.motionBlurSteps, "MotionBlurSteps"),
+                   float(sampleCount));
+    BindSampler(gl, CachedUniform(gl, prog, u.tex1, "tex1"), 1, texture1);
+    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, texture0);
+    SetFullFrameProjection(width, height, 2048.0);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    DrawFullFrameQuad();
+    glFlush();
+  }
+  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
+  return RenderOk;
+}

@@ -1,0 +1,217 @@
+#include "effects/slice/slice_render.h"
+
+#include <cmath>
+
+#include "effects/common/directional_blur.h"
+#include "effects/slice/slice_params.h"
+#include "framework/render/passes.h"
+#include "framework/render/worker_ae.h"
+#include "framework/render/worker_gpu.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+// The six blurs that spread the glow, alternating between the glow layer and the result
+// texture: along the cuts, across them (as far as the burning band is wide), then along them
+// again, further each time.
+struct GlowBlur {
+  double angleOffset;       // degrees added to the cuts' angle
+  float strength;           // used when burnWidthDivisor is 0
+  double burnWidthDivisor;  // else: strength = burnWidth x 0.5 / divisor
+};
+constexpr GlowBlur GlowBlurs[] = {
+    {0.0, 0.071428575f, 0.0},  // 1 / 14
+    {0.0, 0.16666667f, 0.0},   // 1 / 6
+    {90.0, 0.0f, 7.0},
+    {90.0, 0.0f, 3.0},
+    {0.0, 0.6896552f, 0.0},  // 20 / 29
+    {0.0, 1.0f, 0.0},
+};
+
+constexpr SlotProgram SliceAePrograms[] = {
+    {BuildProgramOf<SliceBurnPass>, SliceBurnRecord},
+    {BuildProgramOf<SliceStepPass>, SliceStepRecord},
+    {BuildProgramOf<SliceBlendPass>, SliceBlendRecord},
+    {BuildProgramOf<InputPrepassWithRatio>, SliceAePrepassRecord},
+    {BuildProgramOf<SliceMeshPass>, SliceMeshRecord},
+    {BuildProgramOf<SliceMotionBlurPass>, SliceMotionBlurRecord},
+    {BuildProgramOf<DirectionalBlurPass>, SliceBlurRecord},
+};
+
+constexpr SlotProgram SliceGpuPrograms[] = {
+    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    {BuildProgramOf<SliceBurnPass>, SliceBurnRecord},
+    {BuildProgramOf<SliceStepPass>, SliceStepRecord},
+    {BuildProgramOf<SliceBlendPass>, SliceBlendRecord},
+    {BuildProgramOf<SliceMeshPass>, SliceMeshRecord},
+    {BuildProgramOf<SliceMotionBlurPass>, SliceMotionBlurRecord},
+    {BuildProgramOf<DirectionalBlurPass>, SliceBlurRecord},
+};
+
+// The inputs are sampled linearly, without mipmaps; a strip's picture ends at the clip's edge
+// pixels.
+InputStage SliceAeInputStage(const SliceParams&) {
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, InputPrepassWithRatio, SliceAePrepassRecord,
+          false};
+}
+
+GpuInputStage SliceGpuInputStage(const SliceParams&) {
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, InputPrepass, GpuInputPrepassRecord, false};
+}
+
+int32_t PackedColor(int32_t red, int32_t green, int32_t blue) {
+  return red * 65536 + green * 256 + blue;
+}
+
+RenderErrorCode DrawAe(ChainFrame& frame, const SliceParams& p) {
+  return SliceDrawChain(frame, p, p.burnColor, AeMeshBuffers);
+}
+
+// GPU textures hold the device frame's blue in red: the glow's colour goes to the burn pass in
+// that order too, so that it comes out of the device frame as the colour the user chose.
+RenderErrorCode DrawGpu(ChainFrame& frame, const SliceParams& p) {
+  const int32_t c = p.burnColor;
+  return SliceDrawChain(frame, p, PackedColor(c & 255, (c >> 8) & 255, (c >> 16) & 255),
+                        GpuMeshBuffers);
+}
+
+constexpr AeRenderChain<SliceParams> SliceAeChain = {
+    ProgramList(SliceAePrograms), SliceReadParamsAe, SliceAeInputStage, DrawAe};
+
+constexpr GpuRenderChain<SliceParams> SliceGpuChain = {
+    ProgramList(SliceGpuPrograms), SliceReadParamsGpu, SliceGpuInputStage, DrawGpu};
+
+}  // namespace
+
+int32_t SliceRoundedCount(double value) {
+  const float x = float(value);
+  return int32_t(x >= 0.0f ? std::floor(x + 0.5f) : std::ceil(x - 0.5f));
+}
+
+void SliceDeriveValues(SliceParams& p) {
+  p.angleRadians = float(double(p.angleDegrees) * -Pi / 180.0);
+  if (p.motionBlurOn) {
+    p.sampleCount = int32_t(double(p.blurAmount) * 64.0 + 32.0);
+  } else {
+    p.blurAmount = 0.01f;
+    p.sampleCount = 12;
+  }
+}
+
+void SliceReadParamsAe(const MyThreadInData& job, SliceParams& p) {
+  if (!job.params) return;
+  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
+  auto percent = [&](int32_t i) { return float(slider(i) / 100.0); };
+  p.slices = SliceRoundedCount(slider(SliceSlices));
+  p.angleDegrees = float(double(job.params[SliceAngle]->u.ad.value) / 65536.0);
+  p.horizontal = job.params[SliceHorizontal]->u.bd.value;
+  p.startCenter = percent(SliceStartCenter);
+  p.endCenter = percent(SliceEndCenter);
+  p.delay = percent(SliceDelay);
+  p.randomOrder = job.params[SliceRandom]->u.bd.value;
+  p.seed = SliceRoundedCount(slider(SliceSeed));
+  p.burnAmount = percent(SliceBurnAmount);
+  p.burnWidth = percent(SliceBurnWidth);
+  const PF_Pixel& color = job.params[SliceBurnColor]->u.cd.value;
+  p.burnColor = PackedColor(color.red, color.green, color.blue);
+  p.burnWhite = percent(SliceBurnWhite);
+  p.motionBlurOn = job.params[SliceEnableMotionBlur]->u.bd.value;
+  p.blurAmount = float(slider(SliceMotionBlur) * 0.99 / 100.0 + 0.01);
+  SliceDeriveValues(p);
+}
+
+void SliceReadParamsGpu(const GpuParamSource& source, SliceParams& p) {
+  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
+  auto percent = [&](int32_t i) { return float(slider(i) / 100.0); };
+  p.slices = SliceRoundedCount(slider(SliceSlices));
+  p.angleDegrees = GpuAngleParam(source, SliceAngle);
+  p.horizontal = GpuCheckboxParam(source, SliceHorizontal);
+  p.startCenter = percent(SliceStartCenter);
+  p.endCenter = percent(SliceEndCenter);
+  p.delay = percent(SliceDelay);
+  p.randomOrder = GpuCheckboxParam(source, SliceRandom);
+  p.seed = SliceRoundedCount(slider(SliceSeed));
+  p.burnAmount = percent(SliceBurnAmount);
+  p.burnWidth = percent(SliceBurnWidth);
+  const GpuColor color = GpuColorParam(source, SliceBurnColor);
+  p.burnColor = PackedColor(color.red, color.green, color.blue);
+  p.burnWhite = percent(SliceBurnWhite);
+  p.motionBlurOn = GpuCheckboxParam(source, SliceEnableMotionBlur);
+  p.blurAmount = float(slider(SliceMotionBlur) * 0.99 / 100.0 + 0.01);
+  SliceDeriveValues(p);
+}
+
+RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read, int32_t burnColor,
+                               MeshBuffers& mesh) {
+  GlContextSlot* slots = f.slots;
+  const int32_t si = f.slotIndex;
+  ShaderProgramRecord* records = slots[si].records;
+  const int32_t w = f.width, h = f.height;
+  const float aspect = f.pixelAspect, progress = f.progress;
+  SliceParams p = read;
+  // A missing clip is no reason to hold the strips back: they travel their full way.
+  if (f.flags & (MissingA | MissingB)) p.endCenter = 0.0f;
+
+  SliceBuildMesh(slots, si, &records[SliceBurnRecord], PassDraw, w, h, aspect, p.angleRadians,
+                 p.slices, &mesh.vertexBuffer, &mesh.indexBuffer);
+  uint32_t burn = 0, slice = 0, result = 0;
+  RenderErrorCode code = CreateChainTexture(f, &burn, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
+  // The slices image sums up to 96 samples: in 32-bit float whatever the frame's format, so
+  // that the sum is exact for 8-bit and half-float clips and their mean comes back unchanged.
+  if (code == RenderOk)
+    code = CreateFrameTexture(slots, si, *f.textures, &slice, w, h, GL_RGBA32F, nullptr, 0,
+                              GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
+  if (code == RenderOk)
+    code = SliceBurnPass(slots, si, &records[SliceBurnRecord], PassDraw, f.inputA, f.inputB, burn,
+                         w, h, aspect, f.flags, p.motionBlurOn, p.blurAmount, p.angleRadians,
+                         p.horizontal, p.slices, progress, SliceBurnSampleCount, burnColor,
+                         p.burnWhite, p.randomOrder, p.seed, &mesh.vertexBuffer,
+                         &mesh.indexBuffer, p.startCenter, p.delay, p.burnWidth, p.endCenter,
+                         p.burnAmount);
+  if (code == RenderOk)
+    code = SliceMeshPass(slots, si, &records[SliceMeshRecord], PassDraw, f.inputA, f.inputB,
+                         slice, w, h, aspect, f.flags, p.motionBlurOn, p.blurAmount,
+                         p.angleRadians, p.horizontal, p.slices, progress, p.sampleCount,
+                         p.randomOrder, p.seed, &mesh.vertexBuffer, &mesh.indexBuffer,
+                         p.startCenter, p.delay, p.endCenter);
+  // At most four frame-size textures at once: the clips go before the result is made.
+  DeleteFrameTexture(*f.textures, &f.inputA);
+  DeleteFrameTexture(*f.textures, &f.inputB);
+
+  if (code == RenderOk)
+    code = CreateChainTexture(f, &result, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
+  if (code == RenderOk)
+    code = SliceStepPass(slots, si, &records[SliceStepRecord], PassDraw, burn, burn, result, w, h,
+                         aspect, f.flags, p.angleRadians, p.horizontal, p.slices, progress, 1,
+                         &mesh.vertexBuffer, &mesh.indexBuffer);
+  if (code == RenderOk)
+    code = SliceBlendPass(slots, si, &records[SliceBlendRecord], PassDraw, result, burn, w, h,
+                          aspect);
+  for (size_t n = 0; n < sizeof GlowBlurs / sizeof GlowBlurs[0] && code == RenderOk; ++n) {
+    const GlowBlur& blur = GlowBlurs[n];
+    const float angle = float(double(p.angleDegrees) + blur.angleOffset);
+    const float strength = blur.burnWidthDivisor == 0.0
+                               ? blur.strength
+                               : float(double(p.burnWidth) * 0.5 / blur.burnWidthDivisor);
+    const bool fromGlow = n % 2 == 0;
+    code = DirectionalBlurPass(slots, si, &records[SliceBlurRecord], PassDraw,
+                               fromGlow ? burn : result, fromGlow ? result : burn, w, h, aspect,
+                               progress, angle, strength, 0.0f);
+  }
+  // The blurred glow is back in the burn texture; the result goes to the result texture, which
+  // stays attached for the readback.
+  if (code == RenderOk)
+    code = SliceMotionBlurPass(slots, si, &records[SliceMotionBlurRecord], PassDraw, slice, burn,
+                               result, w, h, progress, aspect, p.sampleCount);
+  DeleteFrameTexture(*f.textures, &burn);
+  DeleteFrameTexture(*f.textures, &slice);
+  ReleaseMesh(slots[si].functions, mesh);
+  return code;
+}
+
+int SliceRenderWorkerAe(MyThreadInData* job, int slotIndex) {
+  return RunRenderWorkerAe(SliceAeChain, job, slotIndex);
+}
+
+void SliceRenderWorkerGpu(MyGPUThreadInData* job) { RunRenderWorkerGpu(SliceGpuChain, job); }

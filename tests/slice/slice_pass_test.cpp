@@ -1,0 +1,371 @@
+// Vazud's strips and passes on a real context: the vertices as GL reads them from the buffer,
+// the range draws of each sample (through a recording function table), what the mesh and burn
+// passes put into their targets at the ends and in the middle, the generator the step pass
+// continues, and a chain that blurs the glow as its table says and leaves no texture or buffer
+// behind.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compat_control.h"
+#include "effects/common/directional_blur.h"
+#include "effects/common/gauss_random.h"
+#include "effects/slice/slice_mesh.h"
+#include "effects/slice/slice_passes.h"
+#include "effects/slice/slice_render.h"
+#include "framework/render/mesh.h"
+#include "framework/render/passes.h"
+#include "framework/render/textures.h"
+#include "tests/render/gl_fixture.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+struct RangeDraw {
+  GLenum mode;
+  GLuint start, end;
+  GLsizei count;
+  GLenum type;
+  uintptr_t offset;
+};
+struct Recording {
+  GlFunctionTable real;
+  std::vector<RangeDraw> draws;
+  std::string lastLookup;
+  std::vector<std::vector<float>> firstTaps;  // addcoord1 of every blur draw
+};
+Recording* recording = nullptr;
+
+void APIENTRY RecordDrawRange(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                              const void* indices) {
+  recording->draws.push_back({mode, start, end, count, type, reinterpret_cast<uintptr_t>(indices)});
+  recording->real.glDrawRangeElements(mode, start, end, count, type, indices);
+}
+GLint APIENTRY RecordLookup(GLuint program, const GLchar* name) {
+  recording->lastLookup = name;
+  return recording->real.glGetUniformLocation(program, name);
+}
+void APIENTRY RecordUniform2f(GLint location, GLfloat a, GLfloat b) {
+  if (recording->lastLookup == "addcoord1") recording->firstTaps.push_back({a, b});
+  recording->lastLookup.clear();
+  recording->real.glUniform2f(location, a, b);
+}
+
+// Every program of the chain, in its record.
+struct SlicePassTest : public GlTest {
+  static constexpr int32_t W = 96, H = 54;
+
+  void SetUp() override {
+    GlTest::SetUp();
+    AeMeshBuffers = {0, 0};
+  }
+  void TearDown() override {
+    if (AeMeshBuffers.vertexBuffer != 0 && AeMeshBuffers.vertexBuffer != ReleasedMeshBuffer)
+      ReleaseMesh(slots[0].functions, AeMeshBuffers);
+    for (int32_t r = SliceBurnRecord; r <= SliceBlendRecord; ++r)
+      if (slots[0].records[r].program) DestroyPassProgram(slots, 0, &slots[0].records[r], true);
+    GlTest::TearDown();
+  }
+
+  ShaderProgramRecord* Record(int32_t r) { return &slots[0].records[r]; }
+
+  void BuildAll() {
+    ShaderProgramRecord* r = slots[0].records;
+    ASSERT_EQ(BuildProgramOf<SliceBurnPass>(slots, 0, &r[SliceBurnRecord]), 0);
+    ASSERT_EQ(BuildProgramOf<SliceMeshPass>(slots, 0, &r[SliceMeshRecord]), 0);
+    ASSERT_EQ(BuildProgramOf<SliceStepPass>(slots, 0, &r[SliceStepRecord]), 0);
+    ASSERT_EQ(BuildProgramOf<SliceBlendPass>(slots, 0, &r[SliceBlendRecord]), 0);
+    ASSERT_EQ(BuildProgramOf<SliceMotionBlurPass>(slots, 0, &r[SliceMotionBlurRecord]), 0);
+    ASSERT_EQ(BuildProgramOf<DirectionalBlurPass>(slots, 0, &r[SliceBlurRecord]), 0);
+  }
+
+  // A w x h float texture of one colour, sampled as the chain samples its inputs.
+  uint32_t Plain(float r, float g, float b, float a) {
+    std::vector<float> rgba;
+    for (int32_t i = 0; i < W * H; ++i) rgba.insert(rgba.end(), {r, g, b, a});
+    uint32_t t = 0;
+    CreateTexture(slots, 0, &t, W, H, GL_RGBA32F, rgba.data(), W * 16, GL_LINEAR, GL_LINEAR,
+                  GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    textures.push_back(t);
+    return t;
+  }
+
+  void BuildMesh(int32_t width, int32_t height, float angle, int32_t slices) {
+    SliceBuildMesh(slots, 0, Record(SliceBurnRecord), PassDraw, width, height, 1.0f, angle, slices,
+                   &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer);
+  }
+
+  RenderErrorCode Mesh(uint32_t a, uint32_t b, uint32_t target, float progress, float angle,
+                       int32_t slices, int32_t samples, int32_t randomOrder = 0) {
+    return SliceMeshPass(slots, 0, Record(SliceMeshRecord), PassDraw, a, b, target, W, H, 1.0f, 0,
+                         1, 0.3268f, angle, 1, slices, progress, samples, randomOrder, 5,
+                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 0.0f, 1.0f,
+                         1.0f);
+  }
+
+  RenderErrorCode Burn(uint32_t a, uint32_t b, uint32_t target, float progress, int32_t slices) {
+    return SliceBurnPass(slots, 0, Record(SliceBurnRecord), PassDraw, a, b, target, W, H, 1.0f, 0,
+                         1, 0.3268f, 0.0f, 1, slices, progress, 16, 0xFF8000, 0.5f, 0, 1,
+                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 0.0f, 1.0f,
+                         0.1f, 1.0f, 1.0f);
+  }
+
+  std::vector<MeshVertex> ReadVertices() {
+    const GlFunctionTable& gl = slots[0].functions;
+    GLint bytes = 0;
+    gl.glBindBuffer(GL_ARRAY_BUFFER, AeMeshBuffers.vertexBuffer);
+    gl.glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    std::vector<MeshVertex> v(size_t(bytes) / sizeof(MeshVertex));
+    std::memcpy(v.data(), gl.glMapBuffer(GL_ARRAY_BUFFER, GL_READ_ONLY), v.size() * 36);
+    gl.glUnmapBuffer(GL_ARRAY_BUFFER);
+    return v;
+  }
+};
+
+void ExpectVertex(const MeshVertex& v, std::vector<float> expected, const char* what) {
+  float fields[9];
+  std::memcpy(fields, &v, sizeof fields);
+  for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(fields[i], expected[i], 1e-5) << what << " field " << i;
+}
+
+TEST_F(SlicePassTest, StripsAsTheBufferHoldsThem) {
+  // 1920 x 1080 at angle 0, 7 strips: each 8 x 16 / 9 / 7 = 2.031746 wide and 8 long.
+  BuildMesh(1920, 1080, 0.0f, 7);
+  const std::vector<MeshVertex> v = ReadVertices();
+  ASSERT_EQ(v.size(), 256u) << "the whole room is uploaded";
+  const float x = 7.1111111f, w = 2.031746f;
+  ExpectVertex(v[0], {-x, -4, 0, 0, 0, 1, 1, 0, 0}, "strip 0, u- v-");
+  ExpectVertex(v[1], {-x + w, -4, 0, 1 / 7.0f, 0, 0, 1, 0, 0}, "strip 0, u+ v-");
+  ExpectVertex(v[2], {-x, 4, 0, 0, 1, 1, 0, 0, 0}, "strip 0, u- v+");
+  ExpectVertex(v[3], {-x + w, 4, 0, 1 / 7.0f, 1, 0, 0, 0, 0}, "strip 0, u+ v+");
+  ExpectVertex(v[24], {x - w, -4, 0, 6 / 7.0f, 0, 1, 1, 0, 0}, "strip 6, u- v-");
+  ExpectVertex(v[27], {x, 4, 0, 1, 1, 0, 0, 0, 0}, "strip 6, u+ v+");
+  for (size_t i = 28; i < 256; ++i) ExpectVertex(v[i], {0, 0, 0, 0, 0, 0, 0, 0, 0}, "unused");
+
+  const GlFunctionTable& gl = slots[0].functions;
+  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, AeMeshBuffers.indexBuffer);
+  GLint bytes = 0;
+  gl.glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+  ASSERT_EQ(bytes, 1024);
+  const auto* indices =
+      static_cast<const uint32_t*>(gl.glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_READ_ONLY));
+  for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(indices[i], i);
+  gl.glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+TEST_F(SlicePassTest, EveryVertexAtRestSamplesTheFrameWhereItIsDrawn) {
+  for (const double degrees : {30.0, -45.0, 90.0, 137.0}) {
+    for (const int32_t slices : {2, 7, 32}) {
+      if (AeMeshBuffers.vertexBuffer) ReleaseMesh(slots[0].functions, AeMeshBuffers);
+      const float angle = float(degrees * -Pi / 180);
+      BuildMesh(1920, 1080, angle, slices);
+      const std::vector<MeshVertex> v = ReadVertices();
+      const double ratio = 16.0 / 9;
+      for (int32_t i = 0; i < 4 * slices; ++i) {
+        EXPECT_NEAR(v[i].texCoord[0], v[i].position[0] / (8 * ratio) + 0.5, 1e-5) << degrees << " " << i;
+        EXPECT_NEAR(v[i].texCoord[1], v[i].position[1] / 8 + 0.5, 1e-5) << degrees << " " << i;
+      }
+      // Neighbouring strips share their cut: strip i's u+ corners are strip i + 1's u- corners.
+      for (int32_t i = 0; i + 1 < slices; ++i) {
+        for (const int corner : {1, 3}) {
+          const MeshVertex& a = v[4 * i + corner];
+          const MeshVertex& b = v[4 * (i + 1) + corner - 1];
+          EXPECT_NEAR(a.position[0], b.position[0], 2e-6) << degrees << " strip " << i;
+          EXPECT_NEAR(a.position[1], b.position[1], 2e-6) << degrees << " strip " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SlicePassTest, MeshPassDrawsBothClipsStripByStripPerSample) {
+  BuildAll();
+  const uint32_t a = Plain(1, 0, 0, 1), b = Plain(0, 0, 1, 1), target = FloatTarget(W, H);
+  BuildMesh(W, H, 0.0f, 5);
+  Recording r{slots[0].functions, {}, {}, {}};
+  recording = &r;
+  slots[0].functions.glDrawRangeElements = RecordDrawRange;
+  ASSERT_EQ(Mesh(a, b, target, 0.5f, 0.0f, 5, 3), 0);
+  slots[0].functions = r.real;
+  recording = nullptr;
+
+  // Three samples of five strips, clip A then clip B of each.
+  ASSERT_EQ(r.draws.size(), 3u * 5u * 2u);
+  for (size_t k = 0; k < r.draws.size(); ++k) {
+    const RangeDraw& d = r.draws[k];
+    EXPECT_EQ(d.mode, GLenum(GL_TRIANGLE_STRIP));
+    EXPECT_EQ(d.start, 0u);
+    EXPECT_EQ(d.end, 20u);
+    EXPECT_EQ(d.count, 4);
+    EXPECT_EQ(d.type, GLenum(GL_UNSIGNED_INT));
+    EXPECT_EQ(d.offset, 16u * ((k / 2) % 5)) << k;
+  }
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  GLint binding = -1;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &binding);
+  EXPECT_EQ(binding, 0);
+}
+
+TEST_F(SlicePassTest, AtTheEndsTheSamplesSumOneClipWithoutGapsOrOverlaps) {
+  // Clip A at rest covers the frame exactly once, and clip B's strips, a full travel away, show
+  // nothing inside it: five samples sum to five times clip A (premultiplied). At the other end
+  // the same for clip B, whatever the angle and order.
+  BuildAll();
+  const uint32_t a = Plain(0.25f, 0.5f, 0.125f, 1), b = Plain(0.5f, 0.25f, 1, 0.5f);
+  const uint32_t target = FloatTarget(W, H);
+  struct Case {
+    float progress;
+    float expected[4];
+  };
+  const Case ends[] = {{0.0f, {1.25f, 2.5f, 0.625f, 5}}, {1.0f, {1.25f, 0.625f, 2.5f, 2.5f}}};
+  for (const double degrees : {0.0, 30.0, -100.0}) {
+    for (const int32_t randomOrder : {0, 1}) {
+      for (const Case& c : ends) {
+        if (AeMeshBuffers.vertexBuffer) ReleaseMesh(slots[0].functions, AeMeshBuffers);
+        const float angle = float(degrees * -Pi / 180);
+        BuildMesh(W, H, angle, 7);
+        ASSERT_EQ(Mesh(a, b, target, c.progress, angle, 7, 5, randomOrder), 0);
+        const std::vector<float> sum = ReadRgba(W, H);
+        for (size_t i = 0; i < sum.size(); ++i)
+          ASSERT_NEAR(sum[i], c.expected[i % 4], 1e-5)
+              << degrees << " " << randomOrder << " " << c.progress << " pixel " << i / 4;
+      }
+    }
+  }
+}
+
+TEST_F(SlicePassTest, BurnLightsTheCutsOnlyInTheMiddle) {
+  // Four vertical strips of 24 pixels; Burn Width 10 % burns the pixel beside each cut.
+  BuildAll();
+  const uint32_t a = Plain(0.3f, 0.3f, 0.3f, 1), b = Plain(0.6f, 0.6f, 0.6f, 1);
+  const uint32_t target = FloatTarget(W, H);
+  BuildMesh(W, H, 0.0f, 4);
+  for (const float progress : {0.0f, 1.0f}) {
+    ASSERT_EQ(Burn(a, b, target, progress, 4), 0);
+    EXPECT_EQ(ReadRgba(W, H), std::vector<float>(size_t(W) * H * 4, 0.0f)) << progress;
+  }
+  ASSERT_EQ(Burn(a, b, target, 0.5f, 4), 0);
+  const std::vector<float> burn = ReadRgba(W, H);
+  auto red = [&](int32_t x, int32_t y) { return burn[(size_t(y) * W + x) * 4]; };
+  auto blue = [&](int32_t x, int32_t y) { return burn[(size_t(y) * W + x) * 4 + 2]; };
+  for (int32_t y = 0; y < H; ++y) {
+    for (const int32_t middle : {12, 36, 60, 84}) EXPECT_EQ(red(middle, y), 0.0f) << middle << " " << y;
+    for (const int32_t cut : {24, 48, 72}) {
+      EXPECT_GT(std::max(red(cut - 1, y), red(cut, y)), 0.0f) << cut << " " << y;
+      EXPECT_EQ(blue(cut, y), std::max(0.0f, blue(cut, y))) << "no negative light";
+    }
+  }
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(SlicePassTest, StepPassGoesOnWithTheGeneratorTheMeshPassSeeded) {
+  BuildAll();
+  const uint32_t a = Plain(1, 0, 0, 1), b = Plain(0, 0, 1, 1);
+  const uint32_t sum = FloatTarget(W, H), step = FloatTarget(W, H);
+  BuildMesh(W, H, 0.0f, 7);
+  ASSERT_EQ(Mesh(a, b, sum, 0.37f, 0.0f, 7, 6, 1), 0);
+  ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, sum, sum, step, W, H, 1.0f,
+                          0, 0.0f, 1, 7, 0.37f, 1, &AeMeshBuffers.vertexBuffer,
+                          &AeMeshBuffers.indexBuffer),
+            0);
+  // The mesh pass seeds with trunc(0.37 x 10000) after its schedule, then draws two jitter
+  // values per sample; the step pass draws two more without seeding.
+  const GaussRandomStateRecord after = GaussRandomState;
+  SeedGaussRandom(3700);
+  for (int k = 0; k < 2 * 6 + 2; ++k) GaussRandom();
+  EXPECT_EQ(std::vector<float>(after.u, after.u + 17),
+            std::vector<float>(GaussRandomState.u, GaussRandomState.u + 17));
+  EXPECT_EQ(after.i, GaussRandomState.i);
+  EXPECT_EQ(after.j, GaussRandomState.j);
+}
+
+TEST_F(SlicePassTest, BuildFailuresCarryEachPassBase) {
+  struct Case {
+    RenderErrorCode (*build)(GlContextSlot*, int32_t, ShaderProgramRecord*);
+    int32_t record;
+    RenderErrorCode base;
+  };
+  const Case passes[] = {
+      {BuildProgramOf<SliceBurnPass>, SliceBurnRecord, 400170},
+      {BuildProgramOf<SliceMeshPass>, SliceMeshRecord, 400180},
+      {BuildProgramOf<SliceBlendPass>, SliceBlendRecord, 400190},
+      {BuildProgramOf<SliceStepPass>, SliceStepRecord, 400200},
+      {BuildProgramOf<SliceMotionBlurPass>, SliceMotionBlurRecord, 400770},
+  };
+  const std::pair<const char*, RenderErrorCode> failures[] = {
+      {"glCompileShader:vertex", 0}, {"glCompileShader:fragment", 1}, {"glLinkProgram", 2}};
+  for (const Case& pass : passes) {
+    for (const auto& [call, step] : failures) {
+      CompatFailCall(call, 1, 0, 1);
+      EXPECT_EQ(pass.build(slots, 0, Record(pass.record)), pass.base + step) << call;
+      DestroyPassProgram(slots, 0, Record(pass.record), true);
+      ResetCompat();
+    }
+    EXPECT_EQ(pass.build(slots, 0, Record(pass.record)), 0) << pass.base;
+  }
+}
+
+TEST_F(SlicePassTest, ChainBlursTheGlowAsItsTableSaysAndReleasesEverything) {
+  BuildAll();
+  struct Case {
+    float angleDegrees, burnWidth;
+    float angles[6], strengths[6];
+  };
+  const Case cases[] = {
+      {30, 0.1f, {30, 30, 120, 120, 30, 30},
+       {1 / 14.0f, 1 / 6.0f, 0.1f * 0.5f / 7, 0.1f * 0.5f / 3, 0.6896552f, 1}},
+      {0, 0.0f, {0, 0, 90, 90, 0, 0}, {1 / 14.0f, 1 / 6.0f, 0, 0, 0.6896552f, 1}},
+  };
+  for (const Case& c : cases) {
+    FrameTextures made{};
+    ChainFrame frame{slots, 0, &made, GL_RGBA32F, W, H, 0.5f, 1.0f, 0, 0, 0};
+    CreateFrameTexture(slots, 0, made, &frame.inputA, W, H, GL_RGBA32F, nullptr, 0, GL_LINEAR,
+                       GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    CreateFrameTexture(slots, 0, made, &frame.inputB, W, H, GL_RGBA32F, nullptr, 0, GL_LINEAR,
+                       GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    const uint32_t inputs[] = {frame.inputA, frame.inputB};
+    SliceParams params{};
+    params.slices = 7, params.angleDegrees = c.angleDegrees;
+    params.angleRadians = float(c.angleDegrees * -Pi / 180);
+    params.burnWidth = c.burnWidth, params.burnAmount = 1, params.delay = 1, params.endCenter = 1;
+    params.blurAmount = 0.01f, params.sampleCount = 12;
+
+    Recording r{slots[0].functions, {}, {}, {}};
+    recording = &r;
+    slots[0].functions.glGetUniformLocation = RecordLookup;
+    slots[0].functions.glUniform2f = RecordUniform2f;
+    ASSERT_EQ(SliceDrawChain(frame, params, 0xFF8000, AeMeshBuffers), 0);
+    slots[0].functions = r.real;
+    recording = nullptr;
+
+    ASSERT_EQ(r.firstTaps.size(), 6u) << "six blurs";
+    for (int n = 0; n < 6; ++n) {
+      const DirectionalBlurOffsets o =
+          DirectionalBlurOffsetsFor(W, H, 1.0f, c.angles[n], c.strengths[n], 0.0f);
+      EXPECT_NEAR(r.firstTaps[n][0], o.addcoord[0][0], 1e-7) << c.angleDegrees << " blur " << n;
+      EXPECT_NEAR(r.firstTaps[n][1], o.addcoord[0][1], 1e-7) << c.angleDegrees << " blur " << n;
+    }
+
+    EXPECT_EQ(AeMeshBuffers.vertexBuffer, ReleasedMeshBuffer);
+    EXPECT_EQ(AeMeshBuffers.indexBuffer, ReleasedMeshBuffer);
+    const auto isBuffer = reinterpret_cast<PFNGLISBUFFERPROC>(
+        reinterpret_cast<void*>(wglGetProcAddress("glIsBuffer")));
+    for (uint32_t id = 1; id < 64; ++id) EXPECT_FALSE(isBuffer(id)) << "buffer " << id;
+    for (const uint32_t id : inputs) EXPECT_FALSE(glIsTexture(id)) << id;
+    // Only the result is left for the readback, attached to the framebuffer; the frame's end
+    // deletes it.
+    ASSERT_EQ(made.count, 1);
+    GLint attached = 0;
+    slots[0].functions.glGetFramebufferAttachmentParameterivEXT(
+        GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT,
+        &attached);
+    EXPECT_EQ(uint32_t(attached), made.ids[0]);
+    glDeleteTextures(1, &made.ids[0]);
+    AeMeshBuffers = {0, 0};
+  }
+}
+
+}  // namespace
