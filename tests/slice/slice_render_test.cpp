@@ -244,21 +244,28 @@ TEST_F(SliceRenderTest, AMissingClipTakesTheStripsTheirFullWay) {
   }
 }
 
-struct BuildFailure {
-  unsigned earlierBuilds;  // programs the slot builds before the failing one
+// A fault in the first use of the effect-API slot, and the code it paints.
+struct SlotFailure {
+  const char* name;
+  void (*fault)();
   RenderErrorCode code;
 };
-void PrintTo(const BuildFailure& f, std::ostream* os) { *os << f.code; }
+void PrintTo(const SlotFailure& f, std::ostream* os) { *os << f.name; }
 
-class SliceBuildFailureTest : public SliceRenderTest,
-                              public testing::WithParamInterface<BuildFailure> {};
+// The effect-API slot builds seven programs at its first use, in the order burn, step, blend,
+// input prepass, mesh, motion blur, directional blur; each compiles one fragment shader.
+template <unsigned EarlierBuilds>
+void FailFragmentBuild() {
+  CompatFailCall("glCompileShader:fragment", 1, EarlierBuilds, 1);
+}
 
-TEST_P(SliceBuildFailureTest, PaintsBasePlusOneAndTheNextFrameBuildsAgain) {
-  // The effect-API slot builds seven programs at its first use, in the order burn, step, blend,
-  // input prepass, mesh, motion blur, directional blur; each compiles one fragment shader.
+class SliceSlotFailureTest : public SliceRenderTest,
+                             public testing::WithParamInterface<SlotFailure> {};
+
+TEST_P(SliceSlotFailureTest, PaintsItsCodeAndTheNextFrameSetsTheSlotUpAgain) {
   for (const PrPixelFormat f : kFormats) {
     host::SendCommand(Instance(), PF_Cmd_GLOBAL_SETDOWN);
-    CompatFailCall("glCompileShader:fragment", 1, GetParam().earlierBuilds, 1);
+    GetParam().fault();
     const Frame failed = Render(f, 0.0);
     host::World painted;
     host::MakeWorld(&painted, W, H, f);
@@ -266,24 +273,31 @@ TEST_P(SliceBuildFailureTest, PaintsBasePlusOneAndTheNextFrameBuildsAgain) {
     job.width = W, job.height = H, job.rowBytesOut = painted.def.rowbytes;
     job.dataOut = painted.def.data;
     if (f == PrPixelFormat_BGRA_4444_8u)
-      PaintErrorFrameBgra8(job, GetParam().code + 1);
+      PaintErrorFrameBgra8(job, GetParam().code);
     else
-      PaintErrorFrameBgra32f(job, GetParam().code + 1);
-    EXPECT_EQ(MaxDifference(failed, Channels(painted)), 0.0f) << GetParam().code;
+      PaintErrorFrameBgra32f(job, GetParam().code);
+    EXPECT_EQ(MaxDifference(failed, Channels(painted)), 0.0f) << GetParam().name;
     CompatReset();
-    EXPECT_LE(MaxDifference(Render(f, 0.0), A(f)), EndTolerance(f)) << "the slot is built again";
+    CompatGlReset();
+    EXPECT_LE(MaxDifference(Render(f, 0.0), A(f)), EndTolerance(f)) << "the slot is set up again";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, SliceBuildFailureTest,
-                         testing::Values(BuildFailure{0, 400170}, BuildFailure{1, 400200},
-                                         BuildFailure{2, 400190}, BuildFailure{3, 400850},
-                                         BuildFailure{4, 400180}, BuildFailure{5, 400770},
-                                         BuildFailure{6, 400280}),
-                         [](const auto& info) { return std::to_string(info.param.code); });
+INSTANTIATE_TEST_SUITE_P(
+    Slot, SliceSlotFailureTest,
+    testing::Values(
+        SlotFailure{"GlVersion20", [] { CompatGlSetString(COMPAT_GL_VERSION, "2.0 Mesa"); }, 800200},
+        SlotFailure{"Burn", FailFragmentBuild<0>, 400171},
+        SlotFailure{"Step", FailFragmentBuild<1>, 400201},
+        SlotFailure{"Blend", FailFragmentBuild<2>, 400191},
+        SlotFailure{"InputPrepassWithRatio", FailFragmentBuild<3>, 400851},
+        SlotFailure{"Mesh", FailFragmentBuild<4>, 400181},
+        SlotFailure{"MotionBlur", FailFragmentBuild<5>, 400771},
+        SlotFailure{"DirectionalBlur", FailFragmentBuild<6>, 400281}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SliceRenderTest, FirstFrameBuildsSevenPrograms) {
-  // An eighth fragment compile would fail; none happens.
+  // An eighth fragment compile would fail; none is made.
   CompatFailCall("glCompileShader:fragment", 1, 7, 1);
   for (const PrPixelFormat f : kFormats)
     EXPECT_LE(MaxDifference(Render(f, 0.0), A(f)), EndTolerance(f)) << FormatName(f);
@@ -316,6 +330,18 @@ class SliceGpuTest : public SliceRenderTest, public testing::WithParamInterface<
     host::ClearGpuTransitionNodes();
     SliceRenderTest::TearDown();
     host::ResetGpuDevices();
+  }
+
+  // A device frame of the session holding a float world's picture.
+  PPixHand NewGpuFrameOf(const host::World& world) {
+    PPixHand frame = host::NewGpuFrame(uint32_t(session.device), session.format, W, H);
+    std::vector<float> picture;
+    for (int32_t y = 0; y < H; ++y) {
+      const auto* row = reinterpret_cast<const float*>(world.Row(y));
+      picture.insert(picture.end(), row, row + W * 4);
+    }
+    EXPECT_TRUE(host::WriteGpuFrame(frame, picture.data(), W * 16));
+    return frame;
   }
 
   Frame RenderGpu(double progress) {
@@ -358,16 +384,68 @@ TEST_P(SliceGpuTest, AgreesWithTheEffectApiFloatPath) {
   }
 }
 
+// What is compared value for value, in 32-bit device frames.
+class SliceGpu32Test : public SliceGpuTest {};
+
+TEST_P(SliceGpu32Test, AnAbsentFrameTakesTheStripsTheirFullWay) {
+  // Clip B's frame absent: the worker adds MissingB to its flags, and End Center counts as 0.
+  auto renderWithoutB = [&](double progress) {
+    PPixHand frames[2] = {NewGpuFrameOf(clipA[1]), nullptr};
+    PPixHand out = nullptr;
+    const PrTime time = PrTime(std::llround(progress * double(session.duration)));
+    EXPECT_EQ(host::RenderGpuFrame(session.transition, time, frames, 2, &out), suiteError_NoError);
+    std::vector<float> picture(size_t(W) * H * 4, -1.0f);
+    if (out) {
+      EXPECT_TRUE(host::ReadGpuFrame(out, picture.data(), W * 16));
+    }
+    host::DisposeGpuFrame(out);
+    host::DisposeGpuFrame(frames[0]);
+    return picture;
+  };
+  Set({SliceEndCenter, 100});
+  const Frame full = renderWithoutB(0.4);
+  Set({SliceEndCenter, 0});
+  EXPECT_EQ(renderWithoutB(0.4), full);
+  EXPECT_NE(RenderGpu(0.4), full);
+  EXPECT_EQ(renderWithoutB(1.0), Frame(size_t(W) * H * 4, 0.0f)) << "transparent at the end";
+}
+
+// The GPU slot's first use and the codes its builds paint, compared in 32-bit frames: the
+// framework's four programs, then burn, step, blend, mesh, motion blur, directional blur.
+TEST_P(SliceGpu32Test, FailedBuildsPaintTheirCodesAndTheFirstFrameBuildsTenPrograms) {
+  const std::pair<unsigned, RenderErrorCode> failures[] = {{4, 400171}, {9, 400281}};
+  for (const auto& [earlier, code] : failures) {
+    host::SendCommand(Instance(), PF_Cmd_GLOBAL_SETDOWN);
+    CompatFailCall("glCompileShader:fragment", 1, earlier, 1);
+    const Frame failed = RenderGpu(0.0);
+    std::vector<uint8_t> painted(size_t(W) * H * 16);
+    PaintErrorFrameGpu(painted.data(), W * 16, 16, W, H, code + 1);
+    Frame expected(size_t(W) * H * 4);
+    std::memcpy(expected.data(), painted.data(), painted.size());
+    EXPECT_EQ(failed, expected) << code;
+    CompatReset();
+  }
+  host::SendCommand(Instance(), PF_Cmd_GLOBAL_SETDOWN);
+  CompatFailCall("glCompileShader:fragment", 1, 10, 1);
+  EXPECT_LE(MaxDifference(RenderGpu(0.0), A(PrPixelFormat_BGRA_4444_32f)), Tolerance())
+      << "an eleventh build would have failed";
+}
+
+std::string DeviceName(const testing::TestParamInfo<GpuCase>& info) {
+  return std::string(info.param.framework == PrGPUDeviceFramework_CUDA ? "Cuda" : "OpenCl") +
+         (info.param.float32 ? "32f" : "16f");
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, SliceGpuTest,
                          testing::Values(GpuCase{PrGPUDeviceFramework_CUDA, true},
                                          GpuCase{PrGPUDeviceFramework_CUDA, false},
                                          GpuCase{PrGPUDeviceFramework_OpenCL, true},
                                          GpuCase{PrGPUDeviceFramework_OpenCL, false}),
-                         [](const auto& info) {
-                           return std::string(info.param.framework == PrGPUDeviceFramework_CUDA
-                                                  ? "Cuda"
-                                                  : "OpenCl") +
-                                  (info.param.float32 ? "32f" : "16f");
-                         });
+                         DeviceName);
+
+INSTANTIATE_TEST_SUITE_P(Devices, SliceGpu32Test,
+                         testing::Values(GpuCase{PrGPUDeviceFramework_CUDA, true},
+                                         GpuCase{PrGPUDeviceFramework_OpenCL, true}),
+                         DeviceName);
 
 }  // namespace
