@@ -1,6 +1,7 @@
 #include "effects/kaleido/kaleido_render.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "effects/common/filter_passes.h"
 #include "effects/kaleido/kaleido_mesh.h"

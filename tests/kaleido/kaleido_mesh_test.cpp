@@ -174,7 +174,8 @@ TEST_F(KaleidoMeshTest, EightSegmentsOfAFullHdFrameAsTheBufferHoldsThem) {
   }
   for (size_t i = 14; i < v.size(); ++i) EXPECT_EQ(v[i].position[2], 0.0f) << "unused " << i;
 
-  const std::vector<uint32_t> indices = ReadBuffer<uint32_t>(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+  const std::vector<uint32_t> indices =
+      ReadBuffer<uint32_t>(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
   ASSERT_EQ(indices.size(), 42u);
   for (uint32_t i = 0; i < 42; ++i) EXPECT_EQ(indices[i], i);
 }
@@ -228,8 +229,10 @@ TEST_F(KaleidoMeshTest, FanShapesForEverySegmentCount) {
       // The picture of wedge 0 fills the rectangle K by K / r about the origin: its lower
       // right corner (s, t) = (1, 0) lies on the wedge's second edge, which runs from the
       // centre to rim 1.
-      const double ex = v[2].position[0] - v[0].position[0], ey = v[2].position[1] - v[0].position[1];
-      const double px = cell.K / 2 - v[0].position[0], py = -cell.K / 2 / ratio - v[0].position[1];
+      const double ex = v[2].position[0] - v[0].position[0];
+      const double ey = v[2].position[1] - v[0].position[1];
+      const double px = cell.K / 2 - v[0].position[0];
+      const double py = -cell.K / 2 / ratio - v[0].position[1];
       EXPECT_NEAR(ex * py - ey * px, 0.0, 1e-4);
     }
   }
@@ -384,8 +387,9 @@ TEST_F(KaleidoMeshTest, ChainDeletesItsTexturesAndBuffers) {
                                            : BuildProgramOf<KaleidoWipePass>)(
                   slots, 0, &slots[0].records[record]),
               0);
-  ASSERT_EQ(BuildProgramOf<MotionBlurResolvePass>(slots, 0, &slots[0].records[KaleidoResolveRecord]), 0);
-  ASSERT_EQ(BuildProgramOf<InputPrepassWithRatio>(slots, 0, &slots[0].records[KaleidoPrepassRecord]), 0);
+  ShaderProgramRecord* records = slots[0].records;
+  ASSERT_EQ(BuildProgramOf<MotionBlurResolvePass>(slots, 0, &records[KaleidoResolveRecord]), 0);
+  ASSERT_EQ(BuildProgramOf<InputPrepassWithRatio>(slots, 0, &records[KaleidoPrepassRecord]), 0);
 
   FrameTextures made{};
   ChainFrame frame{slots, 0, &made, GL_RGBA32F, 48, 27, 0.5f, 1.0f, 0, 0, 0};

@@ -84,7 +84,8 @@ void ExpectRow(const ExpectedRow& e, const PF_ParamDef& p) {
       EXPECT_EQ(p.u.pd.dephault, int16_t(e.dflt));
       ASSERT_NE(p.u.pd.namesptr, nullptr);
       EXPECT_STREQ(p.u.pd.namesptr, e.items);
-      EXPECT_EQ(p.u.pd.num_choices, 1 + int(std::count(e.items, e.items + std::strlen(e.items), '|')));
+      EXPECT_EQ(p.u.pd.num_choices,
+                1 + int(std::count(e.items, e.items + std::strlen(e.items), '|')));
       break;
     case PF_Param_CHECKBOX:
       EXPECT_EQ(p.u.bd.value, int32_t(e.dflt));
@@ -133,7 +134,8 @@ TEST(KaleidoPlugin, GlobalSetupSetsItsFlagsAndTheDialogFlagUnlessHostEightPointO
               PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG |
                   PF_OutFlag2_PRESERVES_FULLY_OPAQUE_PIXELS);
     EXPECT_EQ(effect.instance.pixelFormats,
-              (std::vector<PrPixelFormat>{PrPixelFormat_BGRA_4444_8u, PrPixelFormat_BGRA_4444_32f}));
+              (std::vector<PrPixelFormat>{PrPixelFormat_BGRA_4444_8u,
+                                          PrPixelFormat_BGRA_4444_32f}));
   }
 }
 

@@ -182,7 +182,8 @@ TEST_F(KaleidoRenderTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
       const Frame blurred = Render(f, progress);
       Param(KaleidoEnableMotionBlur).u.bd.value = 0;
       // 66 equal samples sum in the float accumulation and are divided by 66 again.
-      EXPECT_LE(MaxDifference(blurred, Render(f, progress)), f == PrPixelFormat_BGRA_4444_8u ? 0.0f : 1e-5f)
+      const float tolerance = f == PrPixelFormat_BGRA_4444_8u ? 0.0f : 1e-5f;
+      EXPECT_LE(MaxDifference(blurred, Render(f, progress)), tolerance)
           << FormatName(f) << " at " << progress;
     }
   }
