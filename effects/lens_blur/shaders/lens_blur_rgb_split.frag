@@ -1,0 +1,52 @@
+#version 120
+// RGB split: the last bokeh stage resolved (divided by its weight total MotionBlurSteps), its
+// highlights brought back down, and each colour channel read from its own copy of the picture,
+// scaled about the frame's centre:
+//
+//   uv' = uv - (uv - 0.5) x (1 - scale)
+//
+// A scale of (1, 1) reads the texel itself; below 1 the channel's copy is magnified, so it
+// drifts outwards towards the edges and colour fringes open up there. The pass hands the scales
+// in the texture's channel order.
+//
+// The highlights come back through the inverse of the mix pass's gain, with the same
+// k = 0.96 x c: brightness y (the brightest channel) returns to x = y / (1 + k y), or to
+// y x (1 - k) above the knee y = 1 / (1 - k) that float clips brighter than 1 reach. Applied to
+// each read before its channel is taken, it cancels the gain exactly wherever the bokeh spread
+// one tone, and keeps the raised brightness of the lights that it spread over darker ones. c2,
+// cc and cc2 (2c, c^2, 2c^2) are not needed for this curve.
+uniform sampler2D tex0;  // the red scale's read
+uniform sampler2D tex1;  // the green scale's read
+uniform sampler2D tex2;  // the blue scale's read
+uniform float c;
+uniform float c2;
+uniform float cc;
+uniform float cc2;
+uniform float MotionBlurSteps;
+uniform vec2 red;
+uniform vec2 green;
+uniform vec2 blue;
+
+const float MaxGain = 0.96;
+
+vec4 Resolved(sampler2D source, vec2 scale) {
+  vec2 uv = gl_TexCoord[0].st;
+  vec4 v = texture2D(source, uv - (uv - 0.5) * (1.0 - scale)) / MotionBlurSteps;
+  float k = MaxGain * c;
+  float brightest = max(max(v.r, v.g), v.b);
+  if (k > 0.0 && brightest > 0.0)
+    v.rgb *= brightest * (1.0 - k) <= 1.0 ? 1.0 / (1.0 + k * brightest) : 1.0 - k;
+  return v;
+}
+
+void main() {
+  // Nothing accumulated: transparent black rather than 0 / 0.
+  if (!(MotionBlurSteps > 0.0)) {
+    gl_FragColor = vec4(0.0);
+    return;
+  }
+  vec4 r = Resolved(tex0, red);
+  vec4 g = Resolved(tex1, green);
+  vec4 b = Resolved(tex2, blue);
+  gl_FragColor = vec4(r.r, g.g, b.b, max(max(r.a, g.a), b.a));
+}
