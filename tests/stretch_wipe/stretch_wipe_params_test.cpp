@@ -1,5 +1,5 @@
-// Vudurad Iror's parameter list as the host stores it in projects, row by row, its command
-// entry, and what its parameter handler does with a change.
+// Vudurad Iror's parameter list as the host stores it in projects, row by row, its PiPL and
+// command entry, and what its parameter handler does with a change.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <compat_control.h>
 
 #include "host/lib/host_calls.h"
+#include "host/lib/pipl.h"
 #include "host/lib/suite_registry.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/compat/scoped_env.h"
@@ -225,6 +226,20 @@ TEST_F(StretchWipeParamsTest, FailingUpdateBecomesTheResultAndSkipsTheReveal) {
   host::FailCall("PF_UpdateParamUI", PF_Err_OUT_OF_MEMORY);
   EXPECT_EQ(Change(kStart), PF_Err_OUT_OF_MEMORY);
   EXPECT_EQ(host::CallCount("PF_UpdateParamUI"), 1);
+}
+
+TEST(StretchWipeEntry, PiplDescribesTheTransition) {
+  host::Pipl pipl;
+  std::string error;
+  ASSERT_TRUE(host::ReadPiplFile(std::string(KELDA_PLUGIN_DIR) + "/AE_Kelda_Stretch_Wipe.pipl",
+                                 &pipl, &error))
+      << error;
+  EXPECT_EQ(pipl.PascalString("name"), "Kelda Vudurad Iror");
+  EXPECT_EQ(pipl.PascalString("catg"), "Veltro 4");
+  EXPECT_EQ(pipl.PascalString("eMNA"), "AE_Kelda_Stretch_Wipe");
+  // The out flags that global setup sets, with the dialog flag.
+  EXPECT_EQ(pipl.U32("eGLO"), 0x24u);
+  EXPECT_EQ(pipl.U32("eGL2"), 0x8u);
 }
 
 TEST(StretchWipeEntry, GlobalSetupFlagsAndUnhandledCommands) {
