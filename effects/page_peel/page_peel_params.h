@@ -25,5 +25,7 @@ enum PagePeelParamIndex : int32_t {
 PF_Err PagePeelParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                            PF_LayerDef* output);
 
-// Voda Vede's own rows ask nothing of the handler: the common one serves.
-constexpr PF_CmdHandlerWithExtra PagePeelUserChangedParam = CommonUserChangedParam;
+// Voda Vede's own rows ask nothing of the handler: the common one serves. Inline, so that a file
+// that reads only the indices (the render chain, tests) emits no reference to it, which would
+// pull the parameter frame and its ThisPlugin into unoptimised builds.
+inline constexpr PF_CmdHandlerWithExtra PagePeelUserChangedParam = CommonUserChangedParam;
