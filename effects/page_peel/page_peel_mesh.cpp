@@ -161,7 +161,7 @@ RenderErrorCode PagePeelMeshPass(GlContextSlot* slots, int32_t slotIndex,
       glBindTexture(GL_TEXTURE_2D, frontTexture);
       for (int32_t r = 0; r < rows; ++r) DrawMeshRow(gl, rows, columns, r);
       if (front) {
-        // The same page at rest, showing the underlay: the depth test LESS keeps it wherever
+        // The same page at rest, showing the underlay: the depth test LESS keeps it out wherever
         // the page's surface lies at the same depth or nearer.
         gl.glUniform1f(timev, 0.0f);
         gl.glUniform1f(vAngle, 0.0f);

@@ -10,8 +10,6 @@
 
 constexpr RenderErrorCode PagePeelCompositePassBase = 400250;
 constexpr RenderErrorCode PagePeelMotionBlurPassBase = 400260;
-// The same base as the shared directional blur's: the pass is that blur with texts of its own.
-constexpr RenderErrorCode PagePeelDirectionalBlurPassBase = 400280;
 
 // The back run's sum of `samples` renders (source) as the mask of the page's shadow, in the red
 // channel of a one-channel target. Reads neither progress nor pixel aspect.
@@ -22,7 +20,8 @@ RenderErrorCode PagePeelMotionBlurPass(GlContextSlot* slots, int32_t slotIndex,
                                        float samples);
 
 // The shared 15-tap directional blur with shaders that blur the mask's one channel. Its
-// arguments are DirectionalBlurPass's.
+// arguments and build failures (DirectionalBlurPassBase + PassBuildError) are
+// DirectionalBlurPass's.
 RenderErrorCode PagePeelDirectionalBlurPass(GlContextSlot* slots, int32_t slotIndex,
                                             ShaderProgramRecord* program, uint32_t flags,
                                             uint32_t source, uint32_t target, int32_t width,
