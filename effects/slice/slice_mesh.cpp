@@ -29,18 +29,18 @@ constexpr StripCorner StripCorners[4] = {
     {+1, +1, 0, 0},
 };
 
-float FrameRatio(int32_t width, int32_t height, float pixelAspect) {
+}  // namespace
+
+float SliceFrameRatio(int32_t width, int32_t height, float pixelAspect) {
   return float(width) * pixelAspect / float(height);
 }
-
-}  // namespace
 
 int32_t SliceStripCount(int32_t slices) { return std::clamp(slices, 0, SliceStripCapacity); }
 
 int32_t SliceBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord*, uint32_t,
                        int32_t width, int32_t height, float pixelAspect, float angle,
                        int32_t slices, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
-  const float ratio = FrameRatio(width, height, pixelAspect);
+  const float ratio = SliceFrameRatio(width, height, pixelAspect);
   const float c = std::cos(angle), s = std::sin(angle);
   const float absC = float(std::fabs(double(c))), absS = float(std::fabs(double(s)));
   // The strips together cover the frame turned by the angle: Lu across them, Lv along them.
@@ -143,7 +143,7 @@ float SliceLocalProgress(const SliceStrip& strip, float tau) {
 }
 
 SliceTravel SliceTravelFor(int32_t width, int32_t height, float pixelAspect, float angle) {
-  const float ratio = FrameRatio(width, height, pixelAspect);
+  const float ratio = SliceFrameRatio(width, height, pixelAspect);
   SliceTravel travel{};
   travel.angle = double(angle) + Pi / 2.0;
   travel.length =

@@ -15,6 +15,9 @@
 constexpr int32_t SliceStripCapacity = 64;
 constexpr int32_t SliceMeshVertexCount = 4 * SliceStripCapacity;
 
+// rho: the frame's width over its height, with the pixel aspect, in single precision.
+float SliceFrameRatio(int32_t width, int32_t height, float pixelAspect);
+
 // The strips that a count asks for, within the mesh's room.
 int32_t SliceStripCount(int32_t slices);
 

@@ -59,10 +59,6 @@ RenderErrorCode BuildIfAsked(GlContextSlot* slots, int32_t slotIndex,
   return RenderOk;
 }
 
-float FrameRatio(int32_t width, int32_t height, float pixelAspect) {
-  return float(width) * pixelAspect / float(height);
-}
-
 // The strips' camera: 90 degrees at the frame's ratio, the mesh plane at depth -4 so that the
 // frame spans 8 ratio by 8 units.
 void SetStripProjection(int32_t width, int32_t height, float ratio) {
@@ -138,7 +134,7 @@ SliceBurnUniforms SliceBurnUniformsFor(float progress, float burnWidth, int32_t 
 
 void SliceNextBlock(int32_t width, int32_t height, float pixelAspect, float angle, int32_t slices,
                     float nextBlock[2]) {
-  const float ratio = FrameRatio(width, height, pixelAspect);
+  const float ratio = SliceFrameRatio(width, height, pixelAspect);
   const float c = std::cos(angle), s = std::sin(angle);
   const float k = float(double(std::fabs(c) * ratio + std::fabs(s)) / (double(slices) * 3.0));
   nextBlock[0] = k * c / ratio;
@@ -183,7 +179,7 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
                     values.highlightColor);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, textureB);
 
-    const float ratio = FrameRatio(width, height, pixelAspect);
+    const float ratio = SliceFrameRatio(width, height, pixelAspect);
     SetStripProjection(width, height, ratio);
     // The strips' samples combine by per-channel maximum: the burn layer holds the brightest
     // edge that passed each pixel.
@@ -223,7 +219,7 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
     gl.glUseProgram(prog);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, textureB);
 
-    const float ratio = FrameRatio(width, height, pixelAspect);
+    const float ratio = SliceFrameRatio(width, height, pixelAspect);
     SetStripProjection(width, height, ratio);
     // Every sample adds to what the target holds; the motion-blur pass divides by their count.
     EnableBlending(gl, GL_FUNC_ADD);
@@ -275,7 +271,7 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
     CachedUniform(gl, prog, u.progress, "progress");
     BindSampler(gl, tex0, 0, source);
 
-    const float ratio = FrameRatio(width, height, pixelAspect);
+    const float ratio = SliceFrameRatio(width, height, pixelAspect);
     SetStripProjection(width, height, ratio);
     EnableBlending(gl, GL_FUNC_ADD);
     ClearAndPlaceStrips();
