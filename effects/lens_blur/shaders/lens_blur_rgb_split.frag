@@ -9,12 +9,13 @@
 // drifts outwards towards the edges and colour fringes open up there. The pass hands the scales
 // in the texture's channel order.
 //
-// The highlights come back through the inverse of the mix pass's gain, with the same
-// k = 0.96 x c: brightness y (the brightest channel) returns to x = y / (1 + k y), or to
-// y x (1 - k) above the knee y = 1 / (1 - k) that float clips brighter than 1 reach. Applied to
-// each read before its channel is taken, it cancels the gain exactly wherever the bokeh spread
-// one tone, and keeps the raised brightness of the lights that it spread over darker ones. c2,
-// cc and cc2 (2c, c^2, 2c^2) are not needed for this curve.
+// The highlights come back through the inverse of the mix pass's gain, with the same curve (c is
+// the amount the mix pass got as highlights): brightness y (the brightest channel) up to the
+// knee stays; up to the white level W = 64^c, u' = (y - knee) / (1 - knee) returns to
+// u = u' / (1 + k u'); above W, y returns to y / W. Applied to each read before its channel is
+// taken, it cancels the gain exactly wherever the bokeh spread one tone, and keeps the raised
+// brightness of the lights it spread over darker ones. c2, cc and cc2 (2c, c^2, 2c^2) are not
+// needed for this curve.
 uniform sampler2D tex0;  // the red scale's read
 uniform sampler2D tex1;  // the green scale's read
 uniform sampler2D tex2;  // the blue scale's read
@@ -27,15 +28,20 @@ uniform vec2 red;
 uniform vec2 green;
 uniform vec2 blue;
 
-const float MaxGain = 0.96;
+const float Knee = 0.6;
+const float WhiteGain = 64.0;
 
 vec4 Resolved(sampler2D source, vec2 scale) {
   vec2 uv = gl_TexCoord[0].st;
   vec4 v = texture2D(source, uv - (uv - 0.5) * (1.0 - scale)) / MotionBlurSteps;
-  float k = MaxGain * c;
-  float brightest = max(max(v.r, v.g), v.b);
-  if (k > 0.0 && brightest > 0.0)
-    v.rgb *= brightest * (1.0 - k) <= 1.0 ? 1.0 / (1.0 + k * brightest) : 1.0 - k;
+  float y = max(max(v.r, v.g), v.b);
+  if (c > 0.0 && y > Knee) {
+    float white = pow(WhiteGain, c);
+    float k = 1.0 - (1.0 - Knee) / (white - Knee);
+    float u = (y - Knee) / (1.0 - Knee);
+    float x = y > white ? y / white : Knee + (1.0 - Knee) * u / (1.0 + k * u);
+    v.rgb *= x / y;
+  }
   return v;
 }
 
