@@ -34,8 +34,9 @@ void main() {
   vec2 uv = gl_TexCoord[0].st;
   vec4 mixed = texture2D(tex0, uv) * (1.0 - blend) + texture2D(tex1, uv) * blend;
   float x = max(max(mixed.r, mixed.g), mixed.b);
-  if (highlights > 0.0 && x > Knee) {
-    float white = pow(WhiteGain, highlights);
+  // No gain where white would not rise (highlights 0, or an amount too small to move it).
+  float white = pow(WhiteGain, highlights);
+  if (white > 1.0 && x > Knee) {
     float k = 1.0 - (1.0 - Knee) / (white - Knee);
     float u = (min(x, 1.0) - Knee) / (1.0 - Knee);
     float raised = x > 1.0 ? x * white : Knee + (1.0 - Knee) * u / (1.0 - k * u);

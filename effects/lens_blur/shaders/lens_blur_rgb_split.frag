@@ -35,8 +35,8 @@ vec4 Resolved(sampler2D source, vec2 scale) {
   vec2 uv = gl_TexCoord[0].st;
   vec4 v = texture2D(source, uv - (uv - 0.5) * (1.0 - scale)) / MotionBlurSteps;
   float y = max(max(v.r, v.g), v.b);
-  if (c > 0.0 && y > Knee) {
-    float white = pow(WhiteGain, c);
+  float white = pow(WhiteGain, c);
+  if (white > 1.0 && y > Knee) {
     float k = 1.0 - (1.0 - Knee) / (white - Knee);
     float u = (y - Knee) / (1.0 - Knee);
     float x = y > white ? y / white : Knee + (1.0 - Knee) * u / (1.0 + k * u);
