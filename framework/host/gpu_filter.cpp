@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "framework/compute/cuda_driver.h"
@@ -147,7 +148,8 @@ prSuiteError OrvaneGPUtransition::Render(const PrGPUFilterRenderParams* renderPa
                                          PPixHand* outFrame) {
   if (frameCount < 2 || !frames || (!frames[0] && !frames[1]) || !renderParams)
     return suiteError_Fail;
-  const float progress = GpuCompletion(*this, *renderParams);
+  GpuWorkerCall worker;
+  const float progress = GpuCompletion(*this, *renderParams, &worker);
   const PPixHand reference = frames[0] ? frames[0] : frames[1];
   const ReferenceFrame ref = DescribeReferenceFrame(*this, reference);
   const int32_t bytesPerPixel = GpuBytesPerPixel(ref.pixelFormat);
@@ -195,8 +197,8 @@ prSuiteError OrvaneGPUtransition::Render(const PrGPUFilterRenderParams* renderPa
 
   ExclusiveDeviceAccess access(*this);
   try {
-    if (!ThisPlugin.renderWorkerGpu) throw booooost::thread_resource_error();
-    booooost::thread(ThisPlugin.renderWorkerGpu, &job).join();
+    if (!worker) throw booooost::thread_resource_error();
+    booooost::thread(worker, &job).join();
   } catch (const booooost::thread_resource_error&) {
     // Without a worker nothing is rendered: the new frame goes back to the host unseen.
     if (ppixSuite) ppixSuite->Dispose(output);
@@ -221,15 +223,25 @@ prSuiteError InputFrameDependencies(const PrGPUFilterBase& filter,
   return suiteError_NoError;
 }
 
-float GpuCompletion(const PrGPUFilterBase& filter, const PrGPUFilterRenderParams& renderParams) {
+float GpuCompletion(const PrGPUFilterBase& filter, const PrGPUFilterRenderParams& renderParams,
+                    GpuWorkerCall* worker) {
   int64_t duration = 0;
-  filter.GetProperty(filter.transitionSuite ? kVideoSegmentProperty_Transition_TransitionDuration
-                                            : kVideoSegmentProperty_Effect_EffectDuration,
+  const bool transition = filter.transitionSuite != nullptr;
+  filter.GetProperty(transition ? kVideoSegmentProperty_Transition_TransitionDuration
+                                : kVideoSegmentProperty_Effect_EffectDuration,
                      &duration);
   const GpuParamSource source{filter.videoSegmentSuite, filter.nodeId, renderParams.inClipTime};
-  float progress = ThisPlugin.gpuProgress
-                       ? ThisPlugin.gpuProgress(source, renderParams, duration)
-                       : float(renderParams.inClipTime) / float(duration);
+  GpuFrameTiming timing;
+  if (ThisPlugin.gpuTiming) {
+    timing = ThisPlugin.gpuTiming(source, renderParams, duration, transition);
+  } else {
+    timing.progress = ThisPlugin.gpuProgress
+                          ? ThisPlugin.gpuProgress(source, renderParams, duration)
+                          : float(renderParams.inClipTime) / float(duration);
+    if (ThisPlugin.renderWorkerGpu) timing.worker = ThisPlugin.renderWorkerGpu;
+  }
+  if (worker) *worker = std::move(timing.worker);
+  float progress = timing.progress;
   // A duration of 0 gives an infinite or undefined quotient; the comparisons take either to an
   // end of the range (a clip time of 0 over 0 reads as the start).
   if (!(progress >= 0.0f)) progress = 0.0f;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framework/host/plugin.h"
 #include "framework/host/render_job.h"
 #include "sdk/gpu_filter.h"
 
@@ -78,9 +79,11 @@ prSuiteError InputFrameDependencies(const PrGPUFilterBase& filter,
                                     int32_t inputGpuIndex);
 
 // The completion of the render: clip time over the node's duration (or the plug-in's
-// gpuProgress of them), clamped to 0..1 and mapped into the Start-End window (Start lowered to
-// End when above it).
-float GpuCompletion(const PrGPUFilterBase& filter, const PrGPUFilterRenderParams& renderParams);
+// gpuTiming or gpuProgress of them), clamped to 0..1 and mapped into the Start-End window (Start
+// lowered to End when above it). `worker`, when given, receives the worker call of the frame:
+// the plug-in's gpuTiming's, else its renderWorkerGpu.
+float GpuCompletion(const PrGPUFilterBase& filter, const PrGPUFilterRenderParams& renderParams,
+                    GpuWorkerCall* worker = nullptr);
 
 // What the output frame takes from the reference frame (frame 0, else frame 1).
 struct ReferenceFrame {

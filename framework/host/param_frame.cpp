@@ -51,8 +51,10 @@ PF_ParamDef MakeParamDef(const PF_InData* in_data, const ParamRow& row, int32_t 
       PF_FloatSliderDef& fs = def.u.fs_d;
       fs.value = row.value;
       fs.dephault = PF_FpShort(row.value);
-      fs.valid_min = fs.slider_min = row.rangeMin;
-      fs.valid_max = fs.slider_max = row.rangeMax;
+      fs.valid_min = row.rangeMin;
+      fs.valid_max = row.rangeMax;
+      fs.slider_min = row.sliderMin;
+      fs.slider_max = row.sliderMax;
       fs.precision = row.precision;
       fs.display_flags = row.display;
       fs.curve_tolerance = kCurveTolerance;
@@ -74,6 +76,7 @@ PF_ParamDef MakeParamDef(const PF_InData* in_data, const ParamRow& row, int32_t 
       def.param_type = PF_Param_POINT;
       def.u.td.x_value = def.u.td.x_dephault = ToFixed(row.x);
       def.u.td.y_value = def.u.td.y_dephault = ToFixed(row.y);
+      def.u.td.restrict_bounds = row.restrictBounds;
       break;
     case ParamKind::Angle:
       def.param_type = PF_Param_ANGLE;

@@ -39,6 +39,10 @@ struct ParamRow {
   const char* items;     // popup items joined by '|'
   double x, y;           // point, percent of the layer
   PF_Pixel color;
+  // Float slider: the range the slider spans, where it differs from the valid range.
+  float sliderMin = rangeMin;
+  float sliderMax = rangeMax;
+  bool restrictBounds = false;  // point: kept on the layer by the host
 };
 
 constexpr ParamRow GroupStart(const char* label, int32_t flags = 0, int32_t uiFlags = 0) {
@@ -53,6 +57,15 @@ constexpr ParamRow FloatSlider(const char* label, double dflt, float min, float 
   return {ParamKind::FloatSlider, label, flags, uiFlags, dflt, min, max, precision, display, 0,
           nullptr, 0, 0, {}};
 }
+// A float slider whose slider spans more than the host accepts: the host clamps a value dragged
+// outside [validMin, validMax] back into it.
+constexpr ParamRow ClampedFloatSlider(const char* label, double dflt, float validMin,
+                                      float validMax, float sliderMin, float sliderMax,
+                                      int16_t precision, int16_t display, int32_t flags,
+                                      int32_t uiFlags = 0) {
+  return {ParamKind::FloatSlider, label, flags, uiFlags, dflt, validMin, validMax, precision,
+          display, 0, nullptr, 0, 0, {}, sliderMin, sliderMax, false};
+}
 constexpr ParamRow Popup(const char* label, int16_t choices, int16_t dflt, const char* items,
                          int32_t flags, int32_t uiFlags = 0) {
   return {ParamKind::Popup, label, flags, uiFlags, double(dflt), 0, 0, 0, 0, choices, items, 0, 0, {}};
@@ -63,6 +76,12 @@ constexpr ParamRow Checkbox(const char* label, bool on, int32_t flags, int32_t u
 constexpr ParamRow Point(const char* label, double xPercent, double yPercent, int32_t flags,
                          int32_t uiFlags = 0) {
   return {ParamKind::Point, label, flags, uiFlags, 0, 0, 0, 0, 0, 0, nullptr, xPercent, yPercent, {}};
+}
+// A point the host keeps within the layer.
+constexpr ParamRow RestrictedPoint(const char* label, double xPercent, double yPercent,
+                                   int32_t flags, int32_t uiFlags = 0) {
+  return {ParamKind::Point, label, flags, uiFlags, 0, 0, 0, 0, 0, 0, nullptr, xPercent, yPercent,
+          {}, 0, 0, true};
 }
 constexpr ParamRow Angle(const char* label, double degrees, int32_t flags, int32_t uiFlags = 0) {
   return {ParamKind::Angle, label, flags, uiFlags, degrees, 0, 0, 0, 0, 0, nullptr, 0, 0, {}};

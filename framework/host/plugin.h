@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "sdk/ae_effect.h"
 
@@ -46,6 +47,23 @@ using RenderWorkerGpuFunc = void (*)(MyGPUThreadInData* job);
 using GpuProgressFunc = float (*)(const GpuParamSource& params,
                                   const PrGPUFilterRenderParams& render, int64_t duration);
 
+// The GPU worker as OrvaneGPUtransition::Render runs it for one frame, on a thread of its own
+// with the job: the plug-in's GPU worker with whatever else the plug-in binds to that thread.
+using GpuWorkerCall = std::function<void(MyGPUThreadInData* job)>;
+
+// What a plug-in that binds values of its own timing to its worker threads makes of one GPU
+// frame: the progress before the clamp and the Start-End window, and the worker call.
+struct GpuFrameTiming {
+  float progress;
+  GpuWorkerCall worker;
+};
+// Such a plug-in's timing of one GPU frame, from the clip time of `render` and `duration`, the
+// node's length in ticks; `transition` tells whether the filter runs as a transition (the
+// duration is then the transition's, else the effect's). Parameters are read from `params`.
+using GpuTimingFunc = GpuFrameTiming (*)(const GpuParamSource& params,
+                                         const PrGPUFilterRenderParams& render, int64_t duration,
+                                         bool transition);
+
 struct PluginDescription {
   uint32_t versionWord;            // PF_VERSION word reported at global setup
   InstalledVersion version;        // the same version as the update check sees it
@@ -69,6 +87,9 @@ struct PluginDescription {
   // The progress of OrvaneGPUtransition's frames where a plug-in steps or reshapes it; null
   // gives the clip time over the duration.
   GpuProgressFunc gpuProgress = nullptr;
+  // The progress and worker call of OrvaneGPUtransition's frames where a plug-in binds more than
+  // the job to its worker; null runs renderWorkerGpu. Takes the place of gpuProgress.
+  GpuTimingFunc gpuTiming = nullptr;
 };
 
 extern const PluginDescription ThisPlugin;

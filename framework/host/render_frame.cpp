@@ -175,13 +175,13 @@ PF_Err CollectTransitionInputFlags(PF_InData* in_data, uint32_t* flags) {
   return PF_Err_NONE;
 }
 
-PF_Err RenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                   PF_LayerDef* output) {
-  return RenderFrameWithProgress(in_data, out_data, params, output, nullptr);
-}
+namespace {
 
-PF_Err RenderFrameWithProgress(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                               PF_LayerDef* output, RenderProgressFunc progressOf) {
+// The render command of every plug-in: the plug-in's own timing when it has one, else its own
+// progress (or the current time over the total) and ThisPlugin.renderWorkerAe.
+PF_Err RunRenderCommand(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                        PF_LayerDef* output, RenderProgressFunc progressOf,
+                        RenderTimingFunc timingOf) {
   PF_ParamDef input;
   std::memset(&input, 0, sizeof input);
   // A host without the callback is taken as one whose checkout gave an empty layer.
@@ -190,8 +190,15 @@ PF_Err RenderFrameWithProgress(PF_InData* in_data, PF_OutData* out_data, PF_Para
                                   in_data->current_time, in_data->time_step, in_data->time_scale,
                                   &input);
 
-  float progress = progressOf ? progressOf(in_data, params)
-                              : float(in_data->current_time) / float(in_data->total_time);
+  AeFrameTiming timing;
+  if (timingOf) {
+    timing = timingOf(in_data, params);
+  } else {
+    timing.progress = progressOf ? progressOf(in_data, params)
+                                 : float(in_data->current_time) / float(in_data->total_time);
+    if (ThisPlugin.renderWorkerAe) timing.worker = ThisPlugin.renderWorkerAe;
+  }
+  float progress = timing.progress;
   // A total time of 0 gives 0 / 0 for the first frame: no progress, like any value below 0.
   if (!(progress >= 0.0f)) progress = 0.0f;
   if (progress > 1.0f) progress = 1.0f;
@@ -259,10 +266,10 @@ PF_Err RenderFrameWithProgress(PF_InData* in_data, PF_OutData* out_data, PF_Para
 
   if (result == PF_Err_NONE) result = CollectTransitionInputFlags(in_data, &job.flags);
 
-  if (result == PF_Err_NONE && ThisPlugin.renderWorkerAe) {
+  if (result == PF_Err_NONE && timing.worker) {
     booooost::mutex::scoped_lock hold(RenderMutex);
     try {
-      booooost::thread(ThisPlugin.renderWorkerAe, &job, 0).join();
+      booooost::thread(timing.worker, &job, 0).join();
     } catch (const booooost::thread_resource_error&) {
       result = PF_Err_OUT_OF_MEMORY;  // no thread for the worker: nothing was rendered
     }
@@ -273,4 +280,21 @@ PF_Err RenderFrameWithProgress(PF_InData* in_data, PF_OutData* out_data, PF_Para
   if (flags & MissingA) FreeSubstituteFrame(in_data, &substituteA);
   if (in_data->inter.checkin_param) in_data->inter.checkin_param(in_data->effect_ref, &input);
   return result;
+}
+
+}  // namespace
+
+PF_Err RenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                   PF_LayerDef* output) {
+  return RunRenderCommand(in_data, out_data, params, output, nullptr, nullptr);
+}
+
+PF_Err RenderFrameWithProgress(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                               PF_LayerDef* output, RenderProgressFunc progressOf) {
+  return RunRenderCommand(in_data, out_data, params, output, progressOf, nullptr);
+}
+
+PF_Err RenderFrameWithTiming(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                             PF_LayerDef* output, RenderTimingFunc timingOf) {
+  return RunRenderCommand(in_data, out_data, params, output, nullptr, timingOf);
 }

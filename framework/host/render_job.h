@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "sdk/ae_effect.h"
 #include "sdk/ae_suites.h"
@@ -53,6 +54,25 @@ using RenderProgressFunc = float (*)(const PF_InData* in_data, PF_ParamDef* para
 // such a plug-in is this call with its own progress.
 PF_Err RenderFrameWithProgress(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                                PF_LayerDef* output, RenderProgressFunc progressOf);
+
+// The effect-API worker as the render command runs it for one frame, on a thread of its own with
+// the job and slot index 0: the plug-in's worker with whatever else the plug-in binds to that
+// thread.
+using AeWorkerCall = std::function<int(MyThreadInData* job, int slotIndex)>;
+
+// What a plug-in that binds values of its own timing to its worker threads makes of one frame's
+// times and parameters: the progress before the clamp and the Start-End window, and the worker
+// call.
+struct AeFrameTiming {
+  float progress;
+  AeWorkerCall worker;
+};
+using RenderTimingFunc = AeFrameTiming (*)(const PF_InData* in_data, PF_ParamDef* params[]);
+
+// RenderFrame with the timing of such a plug-in: its progress, and its worker call in place of
+// ThisPlugin.renderWorkerAe.
+PF_Err RenderFrameWithTiming(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                             PF_LayerDef* output, RenderTimingFunc timingOf);
 
 // ORs the flags of this instance's transition node inputs that the timeline lacks or flags into
 // *flags. 0, or suiteError_Fail when a suite of the walk is missing (flags untouched).

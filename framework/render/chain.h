@@ -43,7 +43,8 @@ using InputPrepassFunction = RenderErrorCode (*)(GlContextSlot* slots, int32_t s
 // How each present clip becomes its input texture: a raw upload drawn by `prepass` (record
 // `prepassRecord`) into a texture with these filters and wrap mode, or, without a prepass, the
 // clip uploaded straight into it. `mipmaps` generates the input texture's mipmaps after the
-// prepass.
+// prepass. A missing clip becomes a 64 x 64 transparent texture, or, without `blankMissing`, no
+// texture at all (id 0).
 struct InputStage {
   GLenum magFilter;
   GLenum minFilter;
@@ -51,4 +52,5 @@ struct InputStage {
   InputPrepassFunction prepass;
   int32_t prepassRecord;
   bool mipmaps;
+  bool blankMissing = true;
 };

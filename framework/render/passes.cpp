@@ -73,6 +73,19 @@ void DestroyPassProgram(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRe
   gl.glDeleteProgram(program->program);
 }
 
+void SetNeighbourOffsets(const GlFunctionTable& gl, uint32_t program, int32_t width,
+                         int32_t height) {
+  const float dx = float(1.0 / double(float(width)));
+  const float dy = float(1.0 / double(float(height)));
+  const float offsets[9][2] = {{0, 0},   {dx, dy},  {dx, 0},  {dx, -dy}, {0, dy},
+                               {0, -dy}, {-dx, dy}, {-dx, 0}, {-dx, -dy}};
+  char name[] = "addcoord1";
+  for (int i = 0; i < 9; ++i) {
+    name[8] = char('1' + i);
+    gl.glUniform2f(gl.glGetUniformLocation(program, name), offsets[i][0], offsets[i][1]);
+  }
+}
+
 GLint CachedUniform(const GlFunctionTable& gl, uint32_t program, GLint& cached, const char* name) {
   if (cached < 0) cached = gl.glGetUniformLocation(program, name);
   return cached;
@@ -166,15 +179,7 @@ void SetPrepassUniforms(const GlFunctionTable& gl, uint32_t program, Shaders& sh
                         uint32_t source, int32_t width, int32_t height) {
   gl.glUniform2f(CachedUniform(gl, program, shaders.resolution, "resolution"), float(width),
                  float(height));
-  const float dx = float(1.0 / double(float(width)));
-  const float dy = float(1.0 / double(float(height)));
-  const float offsets[9][2] = {{0, 0},   {dx, dy},  {dx, 0},   {dx, -dy}, {0, dy},
-                               {0, -dy}, {-dx, dy}, {-dx, 0},  {-dx, -dy}};
-  char name[] = "addcoord1";
-  for (int i = 0; i < 9; ++i) {
-    name[8] = char('1' + i);
-    gl.glUniform2f(gl.glGetUniformLocation(program, name), offsets[i][0], offsets[i][1]);
-  }
+  SetNeighbourOffsets(gl, program, width, height);
   BindSampler(gl, CachedUniform(gl, program, shaders.tex0, "tex0"), 0, source);
 }
 

@@ -49,6 +49,12 @@ void SetFullFrameProjection(int32_t width, int32_t height, double farPlane);
 // target row 0.
 void DrawFullFrameQuad();
 
+// The prepass frame's `addcoord1` to `addcoord9`: the centre texel and its eight neighbours, one
+// texel apart, in the order (0, 0), (dx, dy), (dx, 0), (dx, -dy), (0, dy), (0, -dy), (-dx, dy),
+// (-dx, 0), (-dx, -dy). Their names are numbered, so they are looked up on every draw.
+void SetNeighbourOffsets(const GlFunctionTable& gl, uint32_t program, int32_t width,
+                         int32_t height);
+
 // Builds one pass's program in a new slot; the pass gets zero for every argument it draws with.
 using PassBuildFunction = RenderErrorCode (*)(GlContextSlot* slots, int32_t slotIndex,
                                               ShaderProgramRecord* program);

@@ -14,6 +14,7 @@ RenderErrorCode PrepareClip(ChainFrame& f, const MyThreadInData& job, const Inpu
                             bool missing, const void* pixels, int32_t rowBytes, uint32_t* input) {
   GlContextSlot* slots = f.slots;
   if (missing) {
+    if (!stage.blankMissing) return RenderOk;
     RenderErrorCode code =
         CreateFrameTexture(slots, f.slotIndex, *f.textures, input, 64, 64, f.formatCode, nullptr, 0,
                            GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);

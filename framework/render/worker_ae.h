@@ -38,7 +38,8 @@ bool AeJobIsRenderable(const MyThreadInData& job);
 RenderErrorCode StartAeFrame(GlContextSlot* slots, int32_t slotIndex, SlotProgramList programs);
 
 // Clip A, then clip B, into frame.inputA and frame.inputB by the input stage; a missing clip
-// becomes a 64 x 64 texture cleared to transparent black.
+// becomes a 64 x 64 texture cleared to transparent black (none without the stage's
+// blankMissing).
 RenderErrorCode PrepareAeInputs(ChainFrame& frame, const MyThreadInData& job,
                                 const InputStage& stage);
 
@@ -46,16 +47,18 @@ RenderErrorCode PrepareAeInputs(ChainFrame& frame, const MyThreadInData& job,
 void FinishAeFrame(GlContextSlot* slots, int32_t slotIndex, const MyThreadInData& job,
                    FrameTextures& textures, RenderErrorCode code);
 
+// `initial` is the parameter block before the chain reads the job's parameters into it: a worker
+// that is handed more than the job puts those values there.
 template <typename Params>
 int RunRenderWorkerAe(const AeRenderChain<Params>& chain, MyThreadInData* jobPointer,
-                      int slotIndex) {
+                      int slotIndex, const Params& initial = Params{}) {
   GlContextSlot* slots = &AeContextSlot;
   if (!jobPointer) {
     DestroyContextSlot(slots, slotIndex);
     return 0;
   }
   const MyThreadInData job = *jobPointer;
-  Params params{};
+  Params params = initial;
   chain.readParams(job, params);
   if (!AeJobIsRenderable(job)) return 0;
 

@@ -18,6 +18,7 @@ RenderErrorCode PrepareClip(ChainFrame& f, const GpuInputStage& stage, uint32_t 
   GlContextSlot* slots = f.slots;
   if (missing || raw == 0) {
     DeleteFrameTexture(*f.textures, &raw);
+    if (!stage.blankMissing) return RenderOk;
     RenderErrorCode code =
         CreateFrameTexture(slots, f.slotIndex, *f.textures, input, 64, 64, f.formatCode, nullptr,
                            0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);

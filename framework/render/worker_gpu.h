@@ -27,7 +27,8 @@ using GpuInputPrepassFunction = RenderErrorCode (*)(GlContextSlot* slots, int32_
 
 // How each present clip becomes its input texture: its raw upload drawn by `prepass` (record
 // `prepassRecord`) into a texture with these filters and wrap mode, with mipmaps generated
-// afterwards when `mipmaps` is set.
+// afterwards when `mipmaps` is set. A missing clip becomes a 64 x 64 transparent texture, or,
+// without `blankMissing`, no texture at all (id 0).
 struct GpuInputStage {
   GLenum magFilter;
   GLenum minFilter;
@@ -35,6 +36,7 @@ struct GpuInputStage {
   GpuInputPrepassFunction prepass;
   int32_t prepassRecord;
   bool mipmaps;
+  bool blankMissing = true;
 };
 
 // The records that the framework's passes keep in every GPU slot.
@@ -77,8 +79,8 @@ RenderErrorCode StartGpuFrame(const GpuTransfer& transfer, SlotProgramList progr
 
 // Clip A, then clip B, from their raw uploads into frame.inputA and frame.inputB by the input
 // stage; a clip without a raw texture, or flagged missing, becomes a 64 x 64 texture cleared to
-// transparent black and adds its Missing flag to frame.flags. With a pending code the raw
-// textures are only deleted.
+// transparent black (none without the stage's blankMissing) and adds its Missing flag to
+// frame.flags. With a pending code the raw textures are only deleted.
 RenderErrorCode PrepareGpuInputs(ChainFrame& frame, const GpuInputStage& stage, uint32_t rawA,
                                  uint32_t rawB, RenderErrorCode code);
 
@@ -90,8 +92,11 @@ RenderErrorCode FinishGpuChain(ChainFrame& frame, const GpuTransfer& transfer);
 // end.
 void EndGpuFrame(const GpuTransfer& transfer, RenderErrorCode code);
 
+// `initial` is the parameter block before the chain reads the job's parameters into it: a worker
+// that is handed more than the job puts those values there.
 template <typename Params>
-void RunRenderWorkerGpu(const GpuRenderChain<Params>& chain, MyGPUThreadInData* jobPointer) {
+void RunRenderWorkerGpu(const GpuRenderChain<Params>& chain, MyGPUThreadInData* jobPointer,
+                        const Params& initial = Params{}) {
   if (!jobPointer) {
     DestroyGpuSlots();
     return;
@@ -100,7 +105,7 @@ void RunRenderWorkerGpu(const GpuRenderChain<Params>& chain, MyGPUThreadInData* 
   if (!job.deviceInfo) return;
   const PrGPUDeviceInfo device = *job.deviceInfo;
   job.deviceInfo = &device;
-  Params params{};
+  Params params = initial;
   chain.readParams(GpuParamsOf(job), params);
   if (!GpuJobIsRenderable(job)) return;
 
