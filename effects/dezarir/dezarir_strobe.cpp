@@ -1,0 +1,70 @@
+#include "effects/dezarir/dezarir_strobe.h"
+
+#include <cmath>
+
+#include "effects/dezarir/dezarir_params.h"
+
+namespace {
+
+// A whole number of frames as a 32-bit integer; beyond the integer's range (a transition of
+// billions of frames) it stays at the nearest end instead of being undefined.
+int32_t WholeFrames(double x) {
+  if (!(x > -2147483648.0)) return x != x ? 0 : INT32_MIN;
+  if (x >= 2147483647.0) return INT32_MAX;
+  return int32_t(x);
+}
+
+// Outside the strobe: the plain progress, clip A, the effect applied.
+DezarirStrobeTiming Unstepped(double time, double duration) {
+  return {float(time) / float(duration), 0, 0.0f, 1.0f};
+}
+
+}  // namespace
+
+double DezarirRound(double x) { return x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
+
+DezarirStrobeTiming DezarirStrobeStep(double time, double frameLength, double duration,
+                                double strobeLength) {
+  if (!(frameLength > 0.0)) return Unstepped(time, duration);
+  const double S = strobeLength;
+  const double f = time / frameLength;
+  const double q = std::floor(float(f / S));
+  DezarirStrobeTiming strobe;
+  strobe.progress = float(q * S * frameLength / duration);
+  const double F = DezarirRound(f);
+  strobe.dezarirIndex = WholeFrames(std::floor(F / (2.0 * S)));
+  // The even steps show clip B: the first frame of a transition shows the incoming clip.
+  const int32_t k = WholeFrames(std::floor(F / S));
+  strobe.dezarirPhase = float(~k & 1);
+  strobe.applyEffect = 1.0f;
+  return strobe;
+}
+
+void DezarirEndDezarirs(DezarirStrobeTiming& strobe) {
+  strobe.applyEffect = 0.0f;
+  strobe.dezarirPhase = 1.0f;
+}
+
+DezarirStrobeTiming DezarirStrobeAe(const PF_InData* in_data, PF_ParamDef* params[]) {
+  const double strobeLength = DezarirRound(params[DezarirStrobe]->u.fs_d.value);
+  DezarirStrobeTiming strobe =
+      DezarirStrobeStep(double(in_data->current_time), double(in_data->time_step),
+                        double(in_data->total_time), strobeLength);
+  const int32_t count = WholeFrames(DezarirRound(params[DezarirDezarirCount]->u.fs_d.value));
+  if (strobe.dezarirIndex >= count && params[DezarirLimitDezarirs]->u.bd.value)
+    DezarirEndDezarirs(strobe);
+  return strobe;
+}
+
+DezarirStrobeTiming DezarirStrobeGpu(const GpuParamSource& params, const PrGPUFilterRenderParams& render,
+                               int64_t duration, bool transition) {
+  if (!transition) return Unstepped(double(render.inClipTime), double(duration));
+  const double strobeLength = DezarirRound(GpuFloatParam(params, DezarirStrobe));
+  DezarirStrobeTiming strobe =
+      DezarirStrobeStep(double(render.inClipTime), double(render.inRenderTicksPerFrame),
+                        double(duration), strobeLength);
+  const double count = DezarirRound(GpuFloatParam(params, DezarirDezarirCount));
+  if (double(strobe.dezarirIndex) >= count && GpuCheckboxParam(params, DezarirLimitDezarirs))
+    DezarirEndDezarirs(strobe);
+  return strobe;
+}

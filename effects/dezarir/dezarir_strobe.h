@@ -1,0 +1,60 @@
+// Dezarir's strobe timing and the render entries it replaces: the transition alternates between
+// the two clips in steps of Strobe frames, each pair of steps being one dezarir. From a frame's
+// time and three parameters the entries work out which step the frame belongs to, which clip it
+// shows, which dezarir it is part of and whether the counted dezarirs are over, hand those to the
+// worker threads, and let the progress stand still within a step (so that a step draws one set
+// of random values). Every value is recomputed per frame: frames render in any order.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/host/gpu_filter_params.h"
+#include "framework/host/render_job.h"
+#include "sdk/ae_effect.h"
+
+struct DezarirStrobeTiming {
+  float progress;        // at the start of the frame's step, before the clamp and Start-End
+  int32_t dezarirIndex;  // 0 for the first dezarir; one dezarir is two steps
+  float dezarirPhase;    // 1.0: the step shows clip B (the Input layer); 0.0: clip A
+  float applyEffect;     // 1.0 while the step's transform and colour treatment apply
+};
+
+// Half away from zero: floor(x + 0.5) for x >= 0, ceil(x - 0.5) below.
+double DezarirRound(double x);
+
+// The step of the frame at `time`, with `frameLength` time units per frame, in a transition of
+// `duration` units and steps of `strobeLength` frames (Strobe rounded); the effect still
+// applies. The step's quotient is rounded to float before its floor; the progress is formed in
+// double and rounded to float. A frame length that is not positive gives no frames to step: the
+// frame is then timed as outside a transition (time / duration, clip A, effect applied).
+DezarirStrobeTiming DezarirStrobeStep(double time, double frameLength, double duration,
+                                double strobeLength);
+
+// The counted dezarirs are over: clip B is shown with no effect until the transition ends.
+void DezarirEndDezarirs(DezarirStrobeTiming& strobe);
+
+// The strobe of an effect-API frame, from in_data's times and the render call's parameters.
+DezarirStrobeTiming DezarirStrobeAe(const PF_InData* in_data, PF_ParamDef* params[]);
+
+// The strobe of a GPU frame, from the clip time and ticks per frame over `duration`; Strobe,
+// Dezarir Count and, only once the count is reached, Limit Dezarirs are fetched in that order.
+// Outside a transition there is no strobe: clip time / duration, clip A, effect applied.
+DezarirStrobeTiming DezarirStrobeGpu(const GpuParamSource& params, const PrGPUFilterRenderParams& render,
+                               int64_t duration, bool transition);
+
+// --- The entries (dezarir_entries.cpp, compiled into the plug-in) ----------------------------
+
+// PF_Cmd_RENDER: the framework's render command with the strobe's progress, running
+// DezarirRenderWorkerAe with the strobe's three values.
+PF_Err DezarirRenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                          PF_LayerDef* output);
+
+// The GPU filter's timing of a frame (ThisPlugin.gpuTiming): the strobe's progress and
+// DezarirRenderWorkerGpu with its three values.
+GpuFrameTiming DezarirTimingGpu(const GpuParamSource& params, const PrGPUFilterRenderParams& render,
+                                int64_t duration, bool transition);
+
+// PF_Cmd_GLOBAL_SETDOWN: both workers run once without a job, each on its own thread and joined,
+// and tear their context slots down. Takes no lock.
+PF_Err DezarirGlobalSetdown(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                            PF_LayerDef* output);
