@@ -28,4 +28,4 @@ PF_Err GrungeParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* 
                          PF_LayerDef* output);
 
 // Zodovi's own rows ask nothing of the handler: the common one serves.
-constexpr PF_CmdHandlerWithExtra GrungeUserChangedParam = CommonUserChangedParam;
+inline constexpr PF_CmdHandlerWithExtra GrungeUserChangedParam = CommonUserChangedParam;

@@ -27,4 +27,4 @@ PF_Err PlateauWipeParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_Param
                               PF_LayerDef* output);
 
 // Plateau Wipe's own rows ask nothing of the handler: the common one serves.
-constexpr PF_CmdHandlerWithExtra PlateauWipeUserChangedParam = CommonUserChangedParam;
+inline constexpr PF_CmdHandlerWithExtra PlateauWipeUserChangedParam = CommonUserChangedParam;
