@@ -276,7 +276,8 @@ TEST_F(SplitMeshTest, TurnedMeshCarriesTheFramePointsItCoversAndCutsThroughTheSp
   }
   // Strip 0's far side is strip 1's near side, and the split point lies on it.
   for (int k : {1, 3}) {
-    for (int f = 0; f < 5; ++f) EXPECT_EQ(mesh[k].position[f], mesh[k + 3].position[f]) << k;
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(mesh[k].position[f], mesh[k + 3].position[f]) << k;
+    for (int f = 0; f < 2; ++f) EXPECT_EQ(mesh[k].texCoord[f], mesh[k + 3].texCoord[f]) << k;
   }
   const float px = (v.splitX - 0.5f) * 8 * r, py = (v.splitY - 0.5f) * 8;
   const float ax = mesh[1].position[0] - px, ay = mesh[1].position[1] - py;
