@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/lib/host_calls.h"
+#include "host/lib/pipl.h"
 #include "host/lib/suite_registry.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/compat/scoped_env.h"
@@ -196,6 +197,19 @@ TEST(SplitParams, SetupFailuresAndTheMissingTransitionSuite) {
     EXPECT_EQ(effect.instance.params.size(), size_t(1 + failAt));
     EXPECT_EQ(effect.instance.numParams, 0);
   }
+}
+
+TEST(SplitPlugin, PiplDeclaresTheCollectionsEffect) {
+  host::Pipl pipl;
+  std::string error;
+  ASSERT_TRUE(host::ReadPiplFile(KELDA_PLUGIN_DIR "/AE_Kelda_Split.pipl", &pipl, &error)) << error;
+  EXPECT_EQ(pipl.PascalString("name"), "Kelda Split");
+  EXPECT_EQ(pipl.PascalString("catg"), "Veltro 4");
+  EXPECT_EQ(pipl.PascalString("eMNA"), "AE_Kelda_Split");
+  // The PiPL's flags differ from global setup's in NOP_RENDER (0x40000) and
+  // SEND_UPDATE_PARAMS_UI (0x4000000).
+  EXPECT_EQ(pipl.U32("eGLO"), 0x48024u);
+  EXPECT_EQ(pipl.U32("eGL2"), 0x108u);
 }
 
 TEST(SplitPlugin, GlobalSetupSetsSplitsFlags) {
