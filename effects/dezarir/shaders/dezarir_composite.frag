@@ -76,7 +76,11 @@ void main() {
   vec3 tint = field * (Luma(colour.rgb) / max(Luma(field), 0.001));
   colour.rgb = mix(colour.rgb, tint, Colorize_Amount);
 
-  float noise = Hash(gl_FragCoord.xy, Luma(field) + SwitchH) - 0.5;
+  // The grain's seed follows the step's random values, quantised so that the last bits in
+  // which the two paths' parameters may differ cannot change the noise.
+  float step = floor(fract(rotate * 7.0 + scale.x * 13.0 + scale.y * 17.0 + RGBsplit.y * 19.0 +
+                           Position.x * 23.0 + Position.y * 29.0) * 64.0);
+  float noise = Hash(gl_FragCoord.xy, step + SwitchH) - 0.5;
   colour.rgb += vec3(noise * GrainAmount);
 
   float across = 1.0 - StripesAmount.x * (1.0 - abs(sin(uv.y * lines.x)));

@@ -10,13 +10,13 @@ uniform float myratio;
 
 const int Elements = 38;
 
-// c turned about the grey axis by `turns` whole turns (Rodrigues' formula): the hue moves, the
-// grey level stays.
-vec3 TurnHue(vec3 c, float turns) {
-  float angle = turns * 6.2831853;
-  vec3 k = vec3(0.57735027);
-  float ca = cos(angle);
-  return c * ca + cross(k, c) * sin(angle) + k * dot(k, c) * (1.0 - ca);
+// The blob's colour: the Color moved by `variation` (in [-0.5, 0.5] at full Hue Variation)
+// towards its complement (below 0) or along the green-magenta axis (above 0). Both moves treat
+// red and blue alike, so the GPU path, whose textures hold blue in red and which gets the Color
+// that way, draws the same field channel for channel.
+vec3 VaryHue(vec3 c, float variation) {
+  vec3 complement = mix(c, vec3(1.0) - c, -2.0 * min(variation, 0.0));
+  return clamp(complement + max(variation, 0.0) * vec3(-1.0, 2.0, -1.0), 0.0, 1.0);
 }
 
 void main() {
@@ -35,7 +35,7 @@ void main() {
     float radius = 0.25 + 0.75 * rv[b + 1];
     float w = exp(rv[b + 5] * 12.0 * dot(r, r) / (radius * radius));
     float flicker = 0.6 + 0.4 * sin(rv[b + 10] + time * (1.0 + rv[b + 0]));
-    sum += TurnHue(icolor.rgb, rv[b + 7]) * (w * flicker);
+    sum += VaryHue(icolor.rgb, rv[b + 7]) * (w * flicker);
     weight += w;
   }
   gl_FragColor = vec4(sum / weight, 1.0);
