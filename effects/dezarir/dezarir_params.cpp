@@ -64,7 +64,7 @@ PF_Err DezarirUserChangedParam(PF_InData* in_data, PF_OutData*, PF_ParamDef* par
   if (!in_data || !in_data->pica_basicP || !extra) return PF_Err_BAD_CALLBACK_PARAM;
   const int32_t changed = static_cast<PF_UserChangedParamExtra*>(extra)->param_index;
   ParamUiUpdates ui(in_data);
-  const bool uniform = params[DezarirUniformScale]->u.bd.value != 0;
+  auto uniform = [&] { return params[DezarirUniformScale]->u.bd.value != 0; };
   switch (changed) {
     case StartParam:
     case EndParam:
@@ -72,10 +72,10 @@ PF_Err DezarirUserChangedParam(PF_InData* in_data, PF_OutData*, PF_ParamDef* par
       break;
     case DezarirScaleX:
     case DezarirUniformScale:
-      if (uniform) CopyScale(params, DezarirScaleX, DezarirScaleY, ui);
+      if (uniform()) CopyScale(params, DezarirScaleX, DezarirScaleY, ui);
       break;
     case DezarirScaleY:
-      if (uniform) CopyScale(params, DezarirScaleY, DezarirScaleX, ui);
+      if (uniform()) CopyScale(params, DezarirScaleY, DezarirScaleX, ui);
       break;
     case DezarirUpdateButton: {
       const InstalledVersion& v = ThisPlugin.version;

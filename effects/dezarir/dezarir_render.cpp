@@ -176,17 +176,18 @@ RenderErrorCode DezarirDrawChain(ChainFrame& f, const DezarirParams& p, int32_t 
   const uint32_t shown = p.dezarirPhase == 1.0f ? f.inputB : f.inputA;
 
   uint32_t composite = 0;
-  RenderErrorCode code = RenderOk;
   if (!shown) {
     // The step's clip is missing: no failure, a transparent frame.
-    code = CreateChainTexture(f, &composite, GL_NEAREST, GL_NEAREST, GL_MIRRORED_REPEAT);
+    RenderErrorCode code =
+        CreateChainTexture(f, &composite, GL_NEAREST, GL_NEAREST, GL_MIRRORED_REPEAT);
     if (code == RenderOk) code = ClearTargetPass(slots, si, composite, f.width, f.height);
     return code;
   }
 
   uint32_t pattern = 0;
-  code = CreateFrameTexture(slots, si, textures, &pattern, f.width, f.height, GL_FLOAT, nullptr,
-                            0, GL_NEAREST, GL_NEAREST, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT);
+  RenderErrorCode code =
+      CreateFrameTexture(slots, si, textures, &pattern, f.width, f.height, GL_FLOAT, nullptr, 0,
+                         GL_NEAREST, GL_NEAREST, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT);
   if (code == RenderOk)
     code = DezarirPatternPass(slots, si, &records[DezarirPatternRecord], PassDraw, pattern,
                               f.width, f.height, f.pixelAspect, f.progress, p.seed,
@@ -219,7 +220,10 @@ int DezarirRenderWorkerAe(MyThreadInData* job, int slotIndex, int32_t dezarirInd
 
 void DezarirRenderWorkerGpu(MyGPUThreadInData* job, int32_t dezarirIndex, float dezarirPhase,
                             float applyEffect) {
-  if (!job) return RunRenderWorkerGpu(DezarirGpuChain, nullptr);
+  if (!job) {
+    RunRenderWorkerGpu(DezarirGpuChain, nullptr);
+    return;
+  }
   // Only the clip of the step is moved into GL: the other's device frame is treated as absent.
   MyGPUThreadInData step = *job;
   if (dezarirPhase == 1.0f) {

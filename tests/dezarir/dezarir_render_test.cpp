@@ -533,6 +533,32 @@ TEST_P(DezarirGpuTest, AgreesWithTheEffectApiFloatPath) {
   }
 }
 
+// A new GPU slot builds the input prepass, the framework's copy, emptiness and content-bounds
+// passes, then the pattern and the composite; each failed build paints its code into the device
+// frame (compared in 32-bit frames), and a seventh build would have failed.
+TEST_P(DezarirGpuTest, FailedBuildsPaintTheirCodesAndTheSlotBuildsSixPrograms) {
+  if (!GetParam().float32) GTEST_SKIP() << "compared in 32-bit frames";
+  Apply(kDefaults, false);
+  const std::pair<unsigned, RenderErrorCode> failures[] = {
+      {0, 400971}, {4, 400121}, {5, 400131}};
+  for (const auto& [earlier, code] : failures) {
+    host::SendCommand(Instance(), PF_Cmd_GLOBAL_SETDOWN);
+    CompatFailCall("glCompileShader:fragment", 1, earlier, 1);
+    const Frame failed = RenderGpu(0);
+    std::vector<uint8_t> painted(size_t(W) * H * 16);
+    PaintErrorFrameGpu(painted.data(), W * 16, 16, W, H, code);
+    Frame expected(size_t(W) * H * 4);
+    std::memcpy(expected.data(), painted.data(), painted.size());
+    EXPECT_EQ(failed, expected) << code;
+    CompatReset();
+    EXPECT_LE(MaxDifference(RenderGpu(0), B(PrPixelFormat_BGRA_4444_32f)), Tolerance())
+        << "the slot is built again after " << code;
+  }
+  host::SendCommand(Instance(), PF_Cmd_GLOBAL_SETDOWN);
+  CompatFailCall("glCompileShader:fragment", 1, 6, 1);
+  EXPECT_LE(MaxDifference(RenderGpu(0), B(PrPixelFormat_BGRA_4444_32f)), Tolerance());
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, DezarirGpuTest,
                          testing::Values(GpuCase{PrGPUDeviceFramework_CUDA, true},
                                          GpuCase{PrGPUDeviceFramework_CUDA, false},
