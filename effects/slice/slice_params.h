@@ -27,4 +27,4 @@ PF_Err SliceParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* p
                         PF_LayerDef* output);
 
 // Vazud's own rows ask nothing of the handler: the common one serves.
-constexpr PF_CmdHandlerWithExtra SliceUserChangedParam = CommonUserChangedParam;
+inline constexpr PF_CmdHandlerWithExtra SliceUserChangedParam = CommonUserChangedParam;
