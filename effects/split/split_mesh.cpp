@@ -27,8 +27,6 @@ SplitMeshShaders SplitMeshTexts{kSplitMeshVert, kSplitMeshFrag, -1, -1, -1, -1, 
 MeshVertex StripVertices[SplitMeshVertexCount];
 uint32_t StripIndices[SplitMeshVertexCount];
 
-float SmallerSide(int32_t width, int32_t height) { return float(std::min(width, height)); }
-
 }  // namespace
 
 SplitGeometry SplitGeometryOf(int32_t width, int32_t height, float pixelAspect, float angle,
@@ -97,7 +95,7 @@ float SplitSampleTime(float t0, float sigma, int32_t i, int32_t sampleCount) {
 }
 
 float SplitPieceTravel(float curve, int32_t r, int32_t width, int32_t height, float progress) {
-  const double side = SmallerSide(width, height);
+  const double side = std::min(width, height);
   const double jitter = std::fabs(std::fmod(double(r) / 1000.0, 1.0) / side) *
                         std::sin(Pi * double(progress));
   const float v = float(double(curve) + jitter);
