@@ -45,7 +45,9 @@ float NormalisedAngle(float angle) {
 }
 
 // (1 - t) a + t b, formed in double.
-double Blend(float t, float a, float b) { return (1.0 - double(t)) * double(a) + double(t) * double(b); }
+double Blend(float t, float a, float b) {
+  return (1.0 - double(t)) * double(a) + double(t) * double(b);
+}
 
 }  // namespace
 

@@ -196,7 +196,8 @@ RenderErrorCode LensBlurDrawChain(ChainFrame& f, const LensBlurParams& p) {
   DeleteFrameTexture(*f.textures, &work);
 
   uint32_t output = 0;
-  if (code == RenderOk) code = CreateChainTexture(f, &output, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+  if (code == RenderOk)
+    code = CreateChainTexture(f, &output, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
   // The GPU path's textures hold the device frame's blue in red.
   const bool blueInRed = slots == GpuContextSlots;
   if (code == RenderOk)

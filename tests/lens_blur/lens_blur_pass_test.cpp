@@ -366,7 +366,8 @@ TEST_F(LensBlurPassTest, SplitDividesByTheWeightAndSetsItsUniforms) {
   for (size_t i = 0; i < out.size(); ++i)
     ASSERT_EQ(out[i], (std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f})[i % 4]);
   std::vector<std::string> names;
-  for (const UniformCall& u : r.uniforms) names.push_back(NameOf(LensBlurRgbSplitRecord, u.location));
+  for (const UniformCall& u : r.uniforms)
+    names.push_back(NameOf(LensBlurRgbSplitRecord, u.location));
   // c2, cc and cc2 are set, but this shader does not read them (their locations are -1).
   EXPECT_EQ(names, (std::vector<std::string>{"c", "?", "?", "?", "MotionBlurSteps", "red",
                                              "green", "blue"}));
@@ -482,7 +483,8 @@ TEST_F(LensBlurPassTest, ChainLeavesOnlyItsOutputAttached) {
   ASSERT_EQ(Resolve(PassBuild, 0, 0, 0, 0, 0), 0);
   ASSERT_EQ(Bokeh(PassBuild, 0, 0, W, H, 0, 0, 0, 0, 0, 0, 0, nullptr), 0);
   ASSERT_EQ(Split(PassBuild, 0, 0, 0, 0, 1), 0);
-  ASSERT_EQ(Filter3x3Pass(slots, 0, &records[LensBlurFilterRecord], PassBuild, 0, 0, 0, 0, 0, 0), 0);
+  ASSERT_EQ(Filter3x3Pass(slots, 0, &records[LensBlurFilterRecord], PassBuild, 0, 0, 0, 0, 0, 0),
+            0);
 
   FrameTextures made{};
   ChainFrame frame{slots, 0, &made, GL_RGBA32F, W, H, 0.5f, 1.0f, 0, 0, 0};

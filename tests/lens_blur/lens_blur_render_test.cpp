@@ -78,7 +78,8 @@ double Variation(const Frame& c) {
   double sum = 0;
   for (int32_t y = 0; y < H; ++y)
     for (int32_t x = 1; x < W; ++x)
-      for (int ch = 0; ch < 3; ++ch) sum += std::fabs(ValueAt(c, x, y, ch) - ValueAt(c, x - 1, y, ch));
+      for (int ch = 0; ch < 3; ++ch)
+        sum += std::fabs(ValueAt(c, x, y, ch) - ValueAt(c, x - 1, y, ch));
   return sum;
 }
 

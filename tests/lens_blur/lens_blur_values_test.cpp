@@ -245,7 +245,8 @@ TEST(LensBlurRingTest, RingsOfTheFullHdFirstStage) {
     int32_t ring, samples, batches;
   };
   // M = floor(1080 x r0 x 2 pi / 7): ring 1 at 8.1 px has 7 samples, ring 5 at 40.5 px has 36.
-  const Expected expected[] = {{0, 1, 1}, {1, 7, 1}, {2, 14, 1}, {3, 21, 2}, {4, 29, 2}, {5, 36, 3}};
+  const Expected expected[] = {{0, 1, 1},  {1, 7, 1},  {2, 14, 1},
+                               {3, 21, 2}, {4, 29, 2}, {5, 36, 3}};
   for (const Expected& e : expected) {
     const LensBlurRing ring = LensBlurRingOf(s, 0, 1080, e.ring, 0.5f, 0.25f);
     EXPECT_EQ(ring.samples, e.samples) << e.ring;
