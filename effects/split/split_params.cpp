@@ -23,7 +23,7 @@ constexpr ParamRow kSplitRows[] = {
     GroupEnd(),
     Popup("Mode", 2, 1, "Open|Close", kFixed),
     Angle("Angle", -7.5, kSupervised),
-    Point("Split Point", 50, 50, kSupervised),  // restricted to the layer, see SplitParamsSetup
+    RestrictedPoint("Split Point", 50, 50, kSupervised),
     FloatSlider("Stretch", 50, 0, 100, 1, kPlain, kSupervised),
     FloatSlider("Scale", 200, 0, 400, 1, kPlain, kSupervised),
     FloatSlider("Move", 0, -400, 400, 1, kPlain, kSupervised, kHidden),
@@ -34,17 +34,6 @@ constexpr ParamRow kSplitRows[] = {
 
 static_assert(FirstOwnParam + sizeof(kSplitRows) / sizeof(kSplitRows[0]) == SplitFirstReserved,
               "the reserved slots follow Split's last own row");
-
-// The host's add_param of the setup in progress. The frame's point rows carry no bounds, so
-// Split's setup hands its rows to the host through RestrictSplitPoint, which marks the Split
-// Point restricted on the way. Setup runs on one host thread from start to end.
-thread_local decltype(PF_InteractCallbacks::add_param) HostAddParam = nullptr;
-
-PF_Err RestrictSplitPoint(PF_ProgPtr effect_ref, int32_t index, PF_ParamDef* def) {
-  if (def->param_type == PF_Param_POINT && def->uu.id == SplitSplitPoint)
-    def->u.td.restrict_bounds = 1;
-  return HostAddParam(effect_ref, index, def);
-}
 
 // Half away from zero, as 16.16.
 PF_Fixed FixedPixels(int32_t pixels) {
@@ -58,12 +47,7 @@ bool GraphReads(int32_t index) { return index >= SplitSimpleEase && index <= Spl
 }  // namespace
 
 PF_Err SplitParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*) {
-  PF_InData setup = *in_data;
-  HostAddParam = in_data->inter.add_param;
-  setup.inter.add_param = RestrictSplitPoint;
-  const PF_Err err = SetupParamFrame(&setup, out_data, kSplitRows, SplitReservedSlots);
-  HostAddParam = nullptr;
-  return err;
+  return SetupParamFrame(in_data, out_data, kSplitRows, SplitReservedSlots);
 }
 
 bool SplitClampPoint(PF_Fixed& x, PF_Fixed& y, int32_t width, int32_t height) {
