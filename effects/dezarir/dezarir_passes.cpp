@@ -242,30 +242,11 @@ RenderErrorCode DezarirCompositePass(
     AttachTarget(gl, target);
     const uint32_t p = program->program;
     gl.glUseProgram(p);
-    const DezarirCompositeInputs in{pixelAspect,
-                                    progress,
-                                    positionX,
-                                    positionY,
-                                    scaleX,
-                                    scaleY,
-                                    uniformScale,
-                                    rotation,
-                                    flipHorizontal,
-                                    flipVertical,
-                                    apply,
-                                    phase,
-                                    dezarirIndex,
-                                    seed,
-                                    grain,
-                                    horizontalScanlines,
-                                    verticalScanlines,
-                                    contrast,
-                                    desaturate,
-                                    colorize,
-                                    rgbSplit,
-                                    horizontalScanlineCount,
-                                    verticalScanlineCount,
-                                    anchorX,
+    const DezarirCompositeInputs in{pixelAspect, progress, positionX, positionY, scaleX, scaleY,
+                                    uniformScale, rotation, flipHorizontal, flipVertical, apply,
+                                    phase, dezarirIndex, seed, grain, horizontalScanlines,
+                                    verticalScanlines, contrast, desaturate, colorize, rgbSplit,
+                                    horizontalScanlineCount, verticalScanlineCount, anchorX,
                                     anchorY};
     const DezarirCompositeUniforms u = DezarirCompositeValues(width, height, in);
     gl.glUniform2f(CachedUniform(gl, p, sh.rgbSplit, "RGBsplit"), u.rgbSplit[0], u.rgbSplit[1]);

@@ -24,7 +24,7 @@ DezarirStrobeTiming Unstepped(double time, double duration) {
 double DezarirRound(double x) { return x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
 
 DezarirStrobeTiming DezarirStrobeStep(double time, double frameLength, double duration,
-                                double strobeLength) {
+                                      double strobeLength) {
   if (!(frameLength > 0.0)) return Unstepped(time, duration);
   const double S = strobeLength;
   const double f = time / frameLength;
@@ -56,8 +56,9 @@ DezarirStrobeTiming DezarirStrobeAe(const PF_InData* in_data, PF_ParamDef* param
   return strobe;
 }
 
-DezarirStrobeTiming DezarirStrobeGpu(const GpuParamSource& params, const PrGPUFilterRenderParams& render,
-                               int64_t duration, bool transition) {
+DezarirStrobeTiming DezarirStrobeGpu(const GpuParamSource& params,
+                                     const PrGPUFilterRenderParams& render, int64_t duration,
+                                     bool transition) {
   if (!transition) return Unstepped(double(render.inClipTime), double(duration));
   const double strobeLength = DezarirRound(GpuFloatParam(params, DezarirStrobe));
   DezarirStrobeTiming strobe =

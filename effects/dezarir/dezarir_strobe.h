@@ -28,7 +28,7 @@ double DezarirRound(double x);
 // double and rounded to float. A frame length that is not positive gives no frames to step: the
 // frame is then timed as outside a transition (time / duration, clip A, effect applied).
 DezarirStrobeTiming DezarirStrobeStep(double time, double frameLength, double duration,
-                                double strobeLength);
+                                      double strobeLength);
 
 // The counted dezarirs are over: clip B is shown with no effect until the transition ends.
 void DezarirEndDezarirs(DezarirStrobeTiming& strobe);
@@ -39,8 +39,9 @@ DezarirStrobeTiming DezarirStrobeAe(const PF_InData* in_data, PF_ParamDef* param
 // The strobe of a GPU frame, from the clip time and ticks per frame over `duration`; Strobe,
 // Dezarir Count and, only once the count is reached, Limit Dezarirs are fetched in that order.
 // Outside a transition there is no strobe: clip time / duration, clip A, effect applied.
-DezarirStrobeTiming DezarirStrobeGpu(const GpuParamSource& params, const PrGPUFilterRenderParams& render,
-                               int64_t duration, bool transition);
+DezarirStrobeTiming DezarirStrobeGpu(const GpuParamSource& params,
+                                     const PrGPUFilterRenderParams& render, int64_t duration,
+                                     bool transition);
 
 // --- The entries (dezarir_entries.cpp, compiled into the plug-in) ----------------------------
 

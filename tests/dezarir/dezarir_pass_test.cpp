@@ -145,7 +145,8 @@ TEST_F(DezarirPassTest, CompositeSetsItsUniformsInOrderAndTheSamplersDownToUnitZ
   recording = nullptr;
 
   std::vector<std::string> names;
-  for (const UniformCall& c : r.uniforms) names.push_back(NameOf(DezarirCompositeRecord, c.location));
+  for (const UniformCall& c : r.uniforms)
+    names.push_back(NameOf(DezarirCompositeRecord, c.location));
   const std::vector<std::string> expected = {
       "RGBsplit", "SwitchH", "Anchor",          "GrainAmount", "StripesAmount", "lines",
       "Contrast", "Desaturate", "myratio",      "Colorize_Amount", "Position",  "Flip",

@@ -200,14 +200,16 @@ TEST_F(DezarirRenderTest, StepsAlternateFromClipBAndEndOnClipBUnchanged) {
         const Frame clip = shown[frame] == 'B' ? B(f) : A(f);
         const bool treated = s != &kDefaults && frame < 8;
         if (treated)
-          EXPECT_GT(MaxDifference(out, clip), 0.02f) << s->name << " frame " << frame << FormatName(f);
+          EXPECT_GT(MaxDifference(out, clip), 0.02f)
+              << s->name << " frame " << frame << FormatName(f);
         else
           EXPECT_LE(MaxDifference(out, clip), RestTolerance(f))
               << s->name << " frame " << frame << FormatName(f);
       }
       // The last frame, with the completion at the end of the window.
       Apply(*s, false);
-      EXPECT_LE(MaxDifference(Render(f, Frames), B(f)), RestTolerance(f)) << s->name << FormatName(f);
+      EXPECT_LE(MaxDifference(Render(f, Frames), B(f)), RestTolerance(f))
+          << s->name << FormatName(f);
     }
   }
 }
