@@ -126,6 +126,8 @@ prSuiteError RenderGpuFrame(GpuTransition& t, PrTime clipTime, const PPixHand* f
   PrGPUFilterRenderParams params{};
   params.inClipTime = clipTime;
   params.inSequenceTime = clipTime;
+  // One tick per frame, as the effect-API renders take one time step per frame.
+  params.inRenderTicksPerFrame = 1;
   params.inRenderPARNum = params.inRenderPARDen = 1.0f;
   return t.filter.callbacks.Render(&t.instance, &params, frames, frameCount, out);
 }
