@@ -9,130 +9,56 @@
 #include "host/lib/host_calls.h"
 #include "host/lib/pipl.h"
 #include "host/lib/suite_registry.h"
+#include "tests/support/param_rows.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
 
+using testing_support::ExpectedRow;
+using testing_support::ExpectRow;
 using testing_support::LoadedEffect;
 
 constexpr const char* kDezarir = "AE_Kelda_Dezarir";
 constexpr int32_t kInput = 34, kButton = 35, kNumParams = 36;
 constexpr int32_t kScaleX = 7, kUniform = 8, kScaleY = 9;
 
-struct Row {
-  int32_t index;
-  PF_ParamType type;
-  const char* name;  // a button's text
-  int32_t flags;
-  int32_t uiFlags;
-  double value;  // slider and its default; checkbox 0/1; popup 1-based; angle in degrees;
-                 // point x in percent
-  double y;      // point y in percent
-  float validMin, validMax, sliderMin, sliderMax;
-  int precision;
-  int display;
-  const char* items;
-};
+using namespace testing_support::param_kinds;
 
-constexpr int P = PF_ValueDisplayFlag_PERCENT;
-constexpr PF_ParamType kSlider = PF_Param_FLOAT_SLIDER;
-constexpr PF_ParamType kCheck = PF_Param_CHECKBOX;
-
-// Every row but 0 (the effect's own layer, which the host supplies), the colour (apart) and the
-// reserved slots (apart).
-const Row kRows[] = {
-    {1, PF_Param_GROUP_START, "Transition Timing", 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr},
-    {2, kSlider, "Start", 0x42, 0, 0, 0, 0, 100, 0, 100, 1, P, nullptr},
-    {3, kSlider, "End", 0x42, 0, 100, 0, 0, 100, 0, 100, 1, P, nullptr},
-    {4, PF_Param_GROUP_END, "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr},
-    {5, kSlider, "Seed", 0x40, 0, 1, 0, 0, 1000, 0, 1000, 0, 0, nullptr},
-    {6, PF_Param_POINT, "Position Offset", 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr},
-    {7, kSlider, "Scale X", 0x40, 0, 100, 0, 100, 1000, 0, 1000, 1, P, nullptr},
-    {8, kCheck, "Uniform Scale", 0x40, 0, 1, 0, 0, 0, 0, 0, 0, 0, nullptr},
-    {9, kSlider, "Scale Y", 0x40, 0, 100, 0, 100, 1000, 0, 1000, 1, P, nullptr},
-    {10, PF_Param_ANGLE, "Rotation", 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr},
-    {11, PF_Param_POINT, "Anchor", 0x40, 0, 50, 50, 0, 0, 0, 0, 0, 0, nullptr},
-    {12, kCheck, "Flip Horizontal", 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr},
-    {13, kCheck, "Flip Vertical", 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr},
-    {14, kSlider, "Desaturate", 0x40, 0, 0, 0, 0, 100, 0, 100, 1, 0, nullptr},
-    {15, kSlider, "Contrast", 0x40, 0, 0, 0, 0, 100, 0, 100, 1, 0, nullptr},
-    {16, kSlider, "RGB Split", 0x40, 0, 0, 0, 0, 100, 0, 100, 1, 0, nullptr},
-    {17, kSlider, "Colorize", 0x40, 0, 0, 0, 0, 100, 0, 100, 1, 0, nullptr},
-    {19, kSlider, "Hue Variation", 0x40, 0, 50, 0, 0, 100, 0, 100, 1, 0, nullptr},
-    {20, kSlider, "Grain", 0x40, 0, 0, 0, 0, 100, 0, 100, 1, 0, nullptr},
-    {21, kSlider, "Vertical Scanlines", 0x40, 0, 0, 0, 0, 100, 0, 100, 1, 0, nullptr},
-    {22, kSlider, "Vertical Scanline Count", 0x40, 0, 160, 0, 0, 2000, 0, 2000, 0, 0, nullptr},
-    {23, kSlider, "Horizontal Scanlines", 0x40, 0, 0, 0, 0, 100, 0, 100, 1, 0, nullptr},
-    {24, kSlider, "Horizontal Scanline Count", 0x40, 0, 90, 0, 0, 2000, 0, 2000, 0, 0, nullptr},
-    {25, kCheck, "Limit Dezarirs", 0x40, 0, 1, 0, 0, 0, 0, 0, 0, 0, nullptr},
-    {26, kSlider, "Dezarir Count", 0x40, 0, 4, 0, 1, 10000, 1, 10000, 0, 0, nullptr},
-    {27, kSlider, "Strobe", 0x40, 0, 1, 0, 1, 10, 1, 10, 0, 0, nullptr},
-    {28, PF_Param_POPUP, "Edge Behavior", 0x42, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+// Every row but 0 (the effect's own layer, which the host supplies) and the reserved slots
+// (apart). Both points are kept on the layer.
+const ExpectedRow kRows[] = {
+    {1, kGroup, "Transition Timing", 0x20, 0, 0, 0, 0, 0, 0, nullptr},
+    {2, kSlider, "Start", 0x42, 0, 0, 0, 100, 1, kPercent, nullptr},
+    {3, kSlider, "End", 0x42, 0, 100, 0, 100, 1, kPercent, nullptr},
+    {4, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {5, kSlider, "Seed", 0x40, 0, 1, 0, 1000, 0, 0, nullptr},
+    {6, kPoint, "Position Offset", 0x40, 0, 0, 0, 0, 0, 0, nullptr, {}, true},
+    {7, kSlider, "Scale X", 0x40, 0, 100, 100, 1000, 1, kPercent, nullptr, {}, false, 0, 1000},
+    {8, kCheck, "Uniform Scale", 0x40, 0, 1, 0, 0, 0, 0, nullptr},
+    {9, kSlider, "Scale Y", 0x40, 0, 100, 100, 1000, 1, kPercent, nullptr, {}, false, 0, 1000},
+    {10, kAngle, "Rotation", 0x40, 0, 0, 0, 0, 0, 0, nullptr},
+    {11, kPoint, "Anchor", 0x40, 0, 50 * 65536, 50 * 65536, 0, 0, 0, nullptr, {}, true},
+    {12, kCheck, "Flip Horizontal", 0x40, 0, 0, 0, 0, 0, 0, nullptr},
+    {13, kCheck, "Flip Vertical", 0x40, 0, 0, 0, 0, 0, 0, nullptr},
+    {14, kSlider, "Desaturate", 0x40, 0, 0, 0, 100, 1, 0, nullptr},
+    {15, kSlider, "Contrast", 0x40, 0, 0, 0, 100, 1, 0, nullptr},
+    {16, kSlider, "RGB Split", 0x40, 0, 0, 0, 100, 1, 0, nullptr},
+    {17, kSlider, "Colorize", 0x40, 0, 0, 0, 100, 1, 0, nullptr},
+    {18, kColor, "Color", 0x40, 0, 0, 0, 0, 0, 0, nullptr, {255, 127, 127, 127}},
+    {19, kSlider, "Hue Variation", 0x40, 0, 50, 0, 100, 1, 0, nullptr},
+    {20, kSlider, "Grain", 0x40, 0, 0, 0, 100, 1, 0, nullptr},
+    {21, kSlider, "Vertical Scanlines", 0x40, 0, 0, 0, 100, 1, 0, nullptr},
+    {22, kSlider, "Vertical Scanline Count", 0x40, 0, 160, 0, 2000, 0, 0, nullptr},
+    {23, kSlider, "Horizontal Scanlines", 0x40, 0, 0, 0, 100, 1, 0, nullptr},
+    {24, kSlider, "Horizontal Scanline Count", 0x40, 0, 90, 0, 2000, 0, 0, nullptr},
+    {25, kCheck, "Limit Dezarirs", 0x40, 0, 1, 0, 0, 0, 0, nullptr},
+    {26, kSlider, "Dezarir Count", 0x40, 0, 4, 1, 10000, 0, 0, nullptr},
+    {27, kSlider, "Strobe", 0x40, 0, 1, 1, 10, 0, 0, nullptr},
+    {28, kPopup, "Edge Behavior", 0x42, 0, 2, 0, 0, 0, 0,
      "Repeat|Mirror Repeat|Repeat Edge Pixels|Transparent"},
-    {34, PF_Param_LAYER, "Input", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr},
-    {35, PF_Param_BUTTON, "Update Available!", 0x42, PF_PUI_INVISIBLE, 0, 0, 0, 0, 0, 0, 0, 0,
-     nullptr},
+    {34, PF_Param_LAYER, "Input", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {35, PF_Param_BUTTON, "Update Available!", 0x42, kHidden, 0, 0, 0, 0, 0, nullptr},
 };
-
-void ExpectRow(const Row& e, const PF_ParamDef& p) {
-  SCOPED_TRACE("row " + std::to_string(e.index) + " " + e.name);
-  EXPECT_EQ(p.uu.id, e.index);
-  EXPECT_EQ(p.param_type, e.type);
-  EXPECT_EQ(p.flags, e.flags);
-  EXPECT_EQ(p.ui_flags, e.uiFlags);
-  EXPECT_EQ(p.ui_width + p.ui_height, 0);
-  if (e.type == PF_Param_BUTTON) {
-    EXPECT_STREQ(p.name, "");
-    ASSERT_NE(p.u.button_d.namesptr, nullptr);
-    EXPECT_STREQ(p.u.button_d.namesptr, e.name);
-    return;
-  }
-  EXPECT_STREQ(p.name, e.name);
-  switch (e.type) {
-    case PF_Param_FLOAT_SLIDER: {
-      const PF_FloatSliderDef& fs = p.u.fs_d;
-      EXPECT_EQ(fs.value, e.value);
-      EXPECT_EQ(fs.dephault, float(e.value));
-      EXPECT_EQ(fs.valid_min, e.validMin);
-      EXPECT_EQ(fs.valid_max, e.validMax);
-      EXPECT_EQ(fs.slider_min, e.sliderMin);
-      EXPECT_EQ(fs.slider_max, e.sliderMax);
-      EXPECT_EQ(fs.precision, e.precision);
-      EXPECT_EQ(fs.display_flags, e.display);
-      EXPECT_EQ(fs.curve_tolerance, 0.05f);
-      EXPECT_EQ(fs.phase, 0.0f);
-      EXPECT_EQ(fs.fs_flags, 0u);
-      break;
-    }
-    case PF_Param_ANGLE:
-      EXPECT_EQ(p.u.ad.value, PF_Fixed(e.value * 65536));
-      EXPECT_EQ(p.u.ad.dephault, PF_Fixed(e.value * 65536));
-      break;
-    case PF_Param_POINT:
-      // Restricted to the layer; the default in percent of the layer as 16.16.
-      EXPECT_EQ(p.u.td.restrict_bounds, 1);
-      EXPECT_EQ(p.u.td.x_dephault, PF_Fixed(e.value * 65536));
-      EXPECT_EQ(p.u.td.y_dephault, PF_Fixed(e.y * 65536));
-      break;
-    case PF_Param_CHECKBOX:
-      EXPECT_EQ(p.u.bd.value, int32_t(e.value));
-      EXPECT_EQ(p.u.bd.dephault, int32_t(e.value));
-      ASSERT_NE(p.u.bd.nameptr, nullptr);
-      EXPECT_STREQ(p.u.bd.nameptr, "");
-      break;
-    case PF_Param_POPUP:
-      EXPECT_EQ(p.u.pd.value, int32_t(e.value));
-      EXPECT_EQ(p.u.pd.dephault, int16_t(e.value));
-      EXPECT_EQ(p.u.pd.num_choices, 4);
-      EXPECT_STREQ(p.u.pd.namesptr, e.items);
-      break;
-    case PF_Param_LAYER:
-      EXPECT_EQ(p.u.ld.dephault, PF_LayerDefault_NONE);
-      break;
-    default:
-      break;
-  }
-}
 
 class DezarirParamsTest : public testing::Test {
  protected:
@@ -154,20 +80,8 @@ class DezarirParamsTest : public testing::Test {
 TEST_F(DezarirParamsTest, MatchesTheStoredListRowByRow) {
   EXPECT_EQ(effect.instance.numParams, kNumParams);
   ASSERT_EQ(effect.instance.addedParams.size(), size_t(kNumParams));
-  for (const Row& row : kRows) ExpectRow(row, effect.instance.addedParams[row.index]);
+  for (const ExpectedRow& row : kRows) ExpectRow(row, effect.instance.addedParams[row.index]);
 
-  // Color mid grey with alpha 255, value and default alike.
-  const PF_ParamDef& color = effect.instance.addedParams[18];
-  EXPECT_EQ(color.uu.id, 18);
-  EXPECT_EQ(color.param_type, PF_Param_COLOR);
-  EXPECT_STREQ(color.name, "Color");
-  EXPECT_EQ(color.flags, 0x40);
-  for (const PF_Pixel& px : {color.u.cd.value, color.u.cd.dephault}) {
-    EXPECT_EQ(px.alpha, 255);
-    EXPECT_EQ(px.red, 127);
-    EXPECT_EQ(px.green, 127);
-    EXPECT_EQ(px.blue, 127);
-  }
   // The reserved slots hold Input and the button in place: hidden, never keyframed or read.
   for (int32_t i = 29; i <= 33; ++i) {
     const PF_ParamDef& p = effect.instance.addedParams[i];

@@ -3,34 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/lib/host_calls.h"
 #include "host/lib/suite_registry.h"
 #include "sdk/ae_suites.h"
+#include "tests/support/param_rows.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
 
+using testing_support::ExpectedRow;
+using testing_support::ExpectRow;
 using testing_support::LoadedEffect;
 
 constexpr char kDissolve[] = "AE_Kelda_Dissolve";
 constexpr int32_t kStart = 2, kEnd = 3, kCurveGraph = 5, kEaseIn = 7, kEaseOut = 8, kType = 10,
                   kInput = 17, kButton = 18;
 
-struct Row {
-  int32_t index;
+using namespace testing_support::param_kinds;
+
+// A row with the id the Dissolve plug-in gives it. Every slider spans 0 to 100.
+struct DissolveRow {
   int32_t id;
-  PF_ParamType type;
-  const char* name;  // a button's text
-  int32_t flags;
-  int32_t uiFlags;
-  double dflt;  // slider value or popup item (1-based)
-  int precision;
-  int display;
-  const char* items;
+  ExpectedRow row;
 };
 
 constexpr const char* kEaseItems =
@@ -40,63 +37,21 @@ constexpr const char* kEaseItems =
     "easeInOutCirc";
 
 // The list as projects store it, with the Curve Graph as Premiere Pro declares it.
-const Row kRows[] = {
-    {1, 1, PF_Param_GROUP_START, "Transition Timing", 0, 0x200, 0, 0, 0, nullptr},
-    {2, 2, PF_Param_FLOAT_SLIDER, "Start", 0x42, 0x200, 0, 1, PF_ValueDisplayFlag_PERCENT, nullptr},
-    {3, 3, PF_Param_FLOAT_SLIDER, "End", 0x42, 0x200, 100, 1, PF_ValueDisplayFlag_PERCENT, nullptr},
-    {4, 4, PF_Param_GROUP_END, "", 0, 0, 0, 0, 0, nullptr},
-    {5, 14, PF_Param_ARBITRARY_DATA, "Curve Graph", 0x2, 0x2, 0, 0, 0, nullptr},
-    {6, 15, PF_Param_GROUP_START, "Curve Controls", 0, 0, 0, 0, 0, nullptr},
-    {7, 16, PF_Param_FLOAT_SLIDER, "Ease In", 0xC0, 0, 34, 1, 0, nullptr},
-    {8, 17, PF_Param_FLOAT_SLIDER, "Ease Out", 0xC0, 0, 34, 1, 0, nullptr},
-    {9, 18, PF_Param_GROUP_END, "", 0, 0, 0, 0, 0, nullptr},
-    {10, 5, PF_Param_POPUP, "Type", 0x42, 0, 1, 0, 0, "Cross Dissolve|Film Dissolve"},
-    {11, 6, PF_Param_POPUP, "Ease", 0x42, 0x200, 3, 0, 0, kEaseItems},
-    {17, 12, PF_Param_LAYER, "Input", 0, 0, 0, 0, 0, nullptr},
-    {18, 13, PF_Param_BUTTON, "Update Available!", 0x42, 0x200, 0, 0, 0, nullptr},
+const DissolveRow kRows[] = {
+    {1, {1, kGroup, "Transition Timing", 0, kHidden, 0, 0, 0, 0, 0, nullptr}},
+    {2, {2, kSlider, "Start", 0x42, kHidden, 0, 0, 100, 1, kPercent, nullptr}},
+    {3, {3, kSlider, "End", 0x42, kHidden, 100, 0, 100, 1, kPercent, nullptr}},
+    {4, {4, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr}},
+    {14, {5, kArbitrary, "Curve Graph", 0x2, PF_PUI_CONTROL, 0, 0, 0, 0, 0, nullptr}},
+    {15, {6, kGroup, "Curve Controls", 0, 0, 0, 0, 0, 0, 0, nullptr}},
+    {16, {7, kSlider, "Ease In", 0xC0, 0, 34, 0, 100, 1, 0, nullptr}},
+    {17, {8, kSlider, "Ease Out", 0xC0, 0, 34, 0, 100, 1, 0, nullptr}},
+    {18, {9, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr}},
+    {5, {10, kPopup, "Type", 0x42, 0, 1, 0, 0, 0, 0, "Cross Dissolve|Film Dissolve"}},
+    {6, {11, kPopup, "Ease", 0x42, kHidden, 3, 0, 0, 0, 0, kEaseItems}},
+    {12, {17, PF_Param_LAYER, "Input", 0, 0, 0, 0, 0, 0, 0, nullptr}},
+    {13, {18, PF_Param_BUTTON, "Update Available!", 0x42, kHidden, 0, 0, 0, 0, 0, nullptr}},
 };
-
-std::string Label(const PF_ParamDef& p) {
-  return p.param_type == PF_Param_BUTTON && p.u.button_d.namesptr ? p.u.button_d.namesptr : p.name;
-}
-
-void ExpectRow(const Row& e, const PF_ParamDef& p) {
-  SCOPED_TRACE("index " + std::to_string(e.index) + " " + e.name);
-  EXPECT_EQ(p.uu.id, e.id);
-  EXPECT_EQ(p.param_type, e.type);
-  EXPECT_EQ(Label(p), e.name);
-  EXPECT_EQ(p.flags, e.flags);
-  EXPECT_EQ(p.ui_flags, e.uiFlags);
-  if (e.type == PF_Param_FLOAT_SLIDER) {
-    const PF_FloatSliderDef& fs = p.u.fs_d;
-    EXPECT_EQ(fs.value, e.dflt);
-    EXPECT_EQ(fs.dephault, float(e.dflt));
-    EXPECT_EQ(fs.valid_min, 0.0f);
-    EXPECT_EQ(fs.valid_max, 100.0f);
-    EXPECT_EQ(fs.slider_min, 0.0f);
-    EXPECT_EQ(fs.slider_max, 100.0f);
-    EXPECT_EQ(fs.precision, e.precision);
-    EXPECT_EQ(fs.display_flags, e.display);
-    EXPECT_EQ(fs.curve_tolerance, 0.05f);
-  } else if (e.type == PF_Param_POPUP) {
-    EXPECT_EQ(p.u.pd.value, int32_t(e.dflt));
-    EXPECT_EQ(p.u.pd.dephault, int16_t(e.dflt));
-    ASSERT_NE(p.u.pd.namesptr, nullptr);
-    EXPECT_STREQ(p.u.pd.namesptr, e.items);
-    EXPECT_EQ(p.u.pd.num_choices, 1 + std::count(e.items, e.items + std::strlen(e.items), '|'));
-  } else if (e.type == PF_Param_LAYER) {
-    EXPECT_EQ(p.u.ld.dephault, PF_LayerDefault_NONE);
-  } else if (e.type == PF_Param_ARBITRARY_DATA) {
-    EXPECT_EQ(p.u.arb_d.id, 14);
-    EXPECT_EQ(p.u.arb_d.dephault, nullptr);
-    EXPECT_EQ(p.u.arb_d.value, nullptr);
-    EXPECT_EQ(p.u.arb_d.refconPV, nullptr);
-  }
-  if (e.type != PF_Param_ARBITRARY_DATA) {
-    EXPECT_EQ(p.ui_width, 0);
-    EXPECT_EQ(p.ui_height, 0);
-  }
-}
 
 TEST(DissolveParamsSetup, DeclaresEveryRowWithItsOwnId) {
   LoadedEffect effect(kDissolve);
@@ -104,10 +59,7 @@ TEST(DissolveParamsSetup, DeclaresEveryRowWithItsOwnId) {
   const std::vector<PF_ParamDef>& params = effect.instance.params;
   ASSERT_EQ(params.size(), 19u);
   EXPECT_EQ(effect.instance.numParams, 19);
-  for (const Row& row : kRows) ExpectRow(row, params[row.index]);
-
-  EXPECT_EQ(params[kCurveGraph].ui_width, 250);
-  EXPECT_EQ(params[kCurveGraph].ui_height, 150);
+  for (const DissolveRow& r : kRows) ExpectRow(r.row, params[r.row.index], r.id);
   // Five hidden slots hold indices 12 to 16 under the five ids the list leaves free; no two rows
   // share an id.
   std::vector<int32_t> ids;

@@ -5,9 +5,7 @@
 
 #include <compat_control.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,12 +15,16 @@
 #include "host/lib/suite_registry.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/compat/scoped_env.h"
-#include "tests/params/expected_rows.h"
+#include "tests/support/param_rows.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
 
+using testing_support::ExpectedRow;
+using testing_support::ExpectRows;
 using testing_support::LoadedEffect;
+using testing_support::TailRows;
+using testing_support::TimingRows;
 
 constexpr int32_t kInput = 26, kButton = 27, kNumParams = 28;
 constexpr int P = PF_ValueDisplayFlag_PERCENT;
@@ -52,62 +54,6 @@ std::vector<ExpectedRow> KaleidoRows() {
   rows.insert(rows.end(), own.begin(), own.end());
   for (const ExpectedRow& tail : TailRows(kInput, false)) rows.push_back(tail);
   return rows;
-}
-
-std::string Label(const PF_ParamDef& p) {
-  return p.param_type == PF_Param_BUTTON && p.u.button_d.namesptr ? p.u.button_d.namesptr : p.name;
-}
-
-void ExpectRow(const ExpectedRow& e, const PF_ParamDef& p) {
-  SCOPED_TRACE("row " + std::to_string(e.index) + " " + e.name);
-  EXPECT_EQ(p.uu.id, e.index);
-  EXPECT_EQ(p.param_type, e.type);
-  EXPECT_EQ(Label(p), e.name);
-  EXPECT_EQ(p.flags, e.flags);
-  EXPECT_EQ(p.ui_flags, e.uiFlags);
-  switch (e.type) {
-    case PF_Param_FLOAT_SLIDER: {
-      const PF_FloatSliderDef& fs = p.u.fs_d;
-      EXPECT_EQ(fs.value, e.dflt);
-      EXPECT_EQ(fs.dephault, float(e.dflt));
-      EXPECT_EQ(fs.valid_min, float(e.min));
-      EXPECT_EQ(fs.valid_max, float(e.max));
-      EXPECT_EQ(fs.slider_min, float(e.min));
-      EXPECT_EQ(fs.slider_max, float(e.max));
-      EXPECT_EQ(fs.precision, e.precision);
-      EXPECT_EQ(fs.display_flags, e.display);
-      EXPECT_EQ(fs.curve_tolerance, 0.05f);
-      break;
-    }
-    case PF_Param_POPUP:
-      EXPECT_EQ(p.u.pd.value, int32_t(e.dflt));
-      EXPECT_EQ(p.u.pd.dephault, int16_t(e.dflt));
-      ASSERT_NE(p.u.pd.namesptr, nullptr);
-      EXPECT_STREQ(p.u.pd.namesptr, e.items);
-      EXPECT_EQ(p.u.pd.num_choices,
-                1 + int(std::count(e.items, e.items + std::strlen(e.items), '|')));
-      break;
-    case PF_Param_CHECKBOX:
-      EXPECT_EQ(p.u.bd.value, int32_t(e.dflt));
-      EXPECT_EQ(p.u.bd.dephault, int32_t(e.dflt));
-      break;
-    case PF_Param_ANGLE:
-      EXPECT_EQ(p.u.ad.value, int32_t(e.dflt));
-      EXPECT_EQ(p.u.ad.dephault, int32_t(e.dflt));
-      break;
-    case PF_Param_POINT:
-      EXPECT_EQ(p.u.td.x_value, int32_t(e.dflt));
-      EXPECT_EQ(p.u.td.x_dephault, int32_t(e.dflt));
-      EXPECT_EQ(p.u.td.y_value, int32_t(e.min));
-      EXPECT_EQ(p.u.td.y_dephault, int32_t(e.min));
-      EXPECT_EQ(p.u.td.restrict_bounds, 0) << "the centre may leave the layer";
-      break;
-    case PF_Param_LAYER:
-      EXPECT_EQ(p.u.ld.dephault, PF_LayerDefault_NONE);
-      break;
-    default:
-      break;
-  }
 }
 
 TEST(KaleidoPlugin, PiplDescribesTheTransition) {
@@ -154,7 +100,7 @@ TEST(KaleidoParams, MatchTheStoredListRowByRow) {
   ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
   EXPECT_EQ(effect.instance.numParams, kNumParams);
   ASSERT_EQ(int32_t(effect.instance.addedParams.size()), kNumParams);
-  for (const ExpectedRow& e : KaleidoRows()) ExpectRow(e, effect.instance.addedParams[e.index]);
+  ExpectRows(KaleidoRows(), effect.instance.addedParams);
   for (int32_t i = 21; i <= 25; ++i) {
     const PF_ParamDef& slot = effect.instance.addedParams[i];
     EXPECT_EQ(slot.uu.id, i);

@@ -2,9 +2,7 @@
 // and what its parameter handler does with a change.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -14,33 +12,23 @@
 #include "host/lib/suite_registry.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/compat/scoped_env.h"
+#include "tests/support/param_rows.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
 
+using testing_support::ExpectedRow;
+using testing_support::ExpectRow;
 using testing_support::LoadedEffect;
 
 constexpr const char* kLensBlur = "AE_Kelda_Lens_Blur";
 constexpr int32_t kStart = 2, kEnd = 3, kInput = 19, kButton = 20, kNumParams = 21;
 
-struct Row {
-  int32_t index;
-  PF_ParamType type;
-  const char* name;  // a button's text
-  int32_t flags;
-  int32_t uiFlags;
-  double value;       // slider value; popup 1-based; angle in degrees
-  float min, max;     // slider: valid range = slider range
-  int precision;
-  int display;        // slider display flags
-  const char* items;  // popup items
-};
-
 constexpr int P = PF_ValueDisplayFlag_PERCENT;
 
 // Every row but 0 (the effect's own layer, which the host supplies) and the reserved slots
 // (apart).
-const Row kRows[] = {
+const ExpectedRow kRows[] = {
     {1, PF_Param_GROUP_START, "Transition Timing", 0x20, 0, 0, 0, 0, 0, 0, nullptr},
     {2, PF_Param_FLOAT_SLIDER, "Start", 0x42, 0, 0, 0, 100, 1, P, nullptr},
     {3, PF_Param_FLOAT_SLIDER, "End", 0x42, 0, 100, 0, 100, 1, P, nullptr},
@@ -48,7 +36,7 @@ const Row kRows[] = {
     {5, PF_Param_FLOAT_SLIDER, "Blur", 0x40, 0, 30, 0, 100, 1, 0, nullptr},
     {6, PF_Param_FLOAT_SLIDER, "Iris Blades", 0x40, 0, 5, 3, 10, 0, 0, nullptr},
     {7, PF_Param_FLOAT_SLIDER, "Iris Roundness", 0x40, 0, 25, 0, 100, 1, 0, nullptr},
-    {8, PF_Param_ANGLE, "Rotation", 0x40, 0, 55, 0, 0, 0, 0, nullptr},
+    {8, PF_Param_ANGLE, "Rotation", 0x40, 0, 55 * 65536, 0, 0, 0, 0, nullptr},
     {9, PF_Param_FLOAT_SLIDER, "Diffraction Rings", 0x40, 0, 50, 0, 100, 1, 0, nullptr},
     {10, PF_Param_FLOAT_SLIDER, "Highlights", 0x40, 0, 90, 0, 100, 1, 0, nullptr},
     {11, PF_Param_FLOAT_SLIDER, "RGB Split", 0x40, 0, 20, 0, 100, 1, 0, nullptr},
@@ -58,56 +46,6 @@ const Row kRows[] = {
     {19, PF_Param_LAYER, "Input", 0, 0, 0, 0, 0, 0, 0, nullptr},
     {20, PF_Param_BUTTON, "Update Available!", 0x42, PF_PUI_INVISIBLE, 0, 0, 0, 0, 0, nullptr},
 };
-
-void ExpectRow(const Row& e, const PF_ParamDef& p) {
-  SCOPED_TRACE("row " + std::to_string(e.index) + " " + e.name);
-  EXPECT_EQ(p.uu.id, e.index);
-  EXPECT_EQ(p.param_type, e.type);
-  EXPECT_EQ(p.flags, e.flags);
-  EXPECT_EQ(p.ui_flags, e.uiFlags);
-  EXPECT_EQ(p.ui_width + p.ui_height, 0);
-  if (e.type == PF_Param_BUTTON) {
-    EXPECT_STREQ(p.name, "");
-    ASSERT_NE(p.u.button_d.namesptr, nullptr);
-    EXPECT_STREQ(p.u.button_d.namesptr, e.name);
-    return;
-  }
-  EXPECT_STREQ(p.name, e.name);
-  switch (e.type) {
-    case PF_Param_FLOAT_SLIDER: {
-      const PF_FloatSliderDef& fs = p.u.fs_d;
-      EXPECT_EQ(fs.value, e.value);
-      EXPECT_EQ(fs.dephault, float(e.value));
-      EXPECT_EQ(fs.valid_min, e.min);
-      EXPECT_EQ(fs.valid_max, e.max);
-      EXPECT_EQ(fs.slider_min, e.min);
-      EXPECT_EQ(fs.slider_max, e.max);
-      EXPECT_EQ(fs.precision, e.precision);
-      EXPECT_EQ(fs.display_flags, e.display);
-      EXPECT_EQ(fs.curve_tolerance, 0.05f);
-      EXPECT_EQ(fs.phase, 0.0f);
-      EXPECT_EQ(fs.fs_flags, 0u);
-      break;
-    }
-    case PF_Param_ANGLE:
-      EXPECT_EQ(p.u.ad.value, PF_Fixed(e.value * 65536));
-      EXPECT_EQ(p.u.ad.dephault, PF_Fixed(e.value * 65536));
-      break;
-    case PF_Param_POPUP:
-      EXPECT_EQ(p.u.pd.value, int32_t(e.value));
-      EXPECT_EQ(p.u.pd.dephault, int16_t(e.value));
-      ASSERT_NE(p.u.pd.namesptr, nullptr);
-      EXPECT_STREQ(p.u.pd.namesptr, e.items);
-      EXPECT_EQ(p.u.pd.num_choices,
-                1 + std::count(e.items, e.items + std::strlen(e.items), '|'));
-      break;
-    case PF_Param_LAYER:
-      EXPECT_EQ(p.u.ld.dephault, PF_LayerDefault_NONE);
-      break;
-    default:
-      break;
-  }
-}
 
 class LensBlurParamsTest : public testing::Test {
  protected:
@@ -124,7 +62,7 @@ class LensBlurParamsTest : public testing::Test {
 TEST_F(LensBlurParamsTest, MatchesTheStoredListRowByRow) {
   EXPECT_EQ(effect.instance.numParams, kNumParams);
   ASSERT_EQ(effect.instance.addedParams.size(), size_t(kNumParams));
-  for (const Row& row : kRows) ExpectRow(row, effect.instance.addedParams[row.index]);
+  for (const ExpectedRow& row : kRows) ExpectRow(row, effect.instance.addedParams[row.index]);
   // The reserved slots hold Input and the button in place: hidden, never keyframed or read.
   for (int32_t i = 14; i <= 18; ++i) {
     const PF_ParamDef& p = effect.instance.addedParams[i];

@@ -1,16 +1,10 @@
 #include "tests/params/expected_rows.h"
 
+using namespace testing_support::param_kinds;
+using testing_support::TimingRows;
+
 namespace {
 
-constexpr PF_ParamType kSlider = PF_Param_FLOAT_SLIDER;
-constexpr PF_ParamType kPopup = PF_Param_POPUP;
-constexpr PF_ParamType kCheck = PF_Param_CHECKBOX;
-constexpr PF_ParamType kPoint = PF_Param_POINT;
-constexpr PF_ParamType kAngle = PF_Param_ANGLE;
-constexpr PF_ParamType kButton = PF_Param_BUTTON;
-constexpr PF_ParamType kGroup = PF_Param_GROUP_START;
-constexpr PF_ParamType kEnd = PF_Param_GROUP_END;
-constexpr PF_ParamType kColor = PF_Param_COLOR;
 constexpr int P = PF_ValueDisplayFlag_PERCENT;
 
 std::vector<ExpectedRow> Join(std::vector<ExpectedRow> a, const std::vector<ExpectedRow>& b) {
@@ -19,22 +13,6 @@ std::vector<ExpectedRow> Join(std::vector<ExpectedRow> a, const std::vector<Expe
 }
 
 }  // namespace
-
-std::vector<ExpectedRow> TimingRows() {
-  return {
-      {1, kGroup, "Transition Timing", 0x20, 0, 0, 0, 0, 0, 0, nullptr},
-      {2, kSlider, "Start", 0x42, 0, 0, 0, 100, 1, P, nullptr},
-      {3, kSlider, "End", 0x42, 0, 100, 0, 100, 1, P, nullptr},
-      {4, kEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
-  };
-}
-
-std::vector<ExpectedRow> TailRows(int32_t input, bool buttonVisible) {
-  return {
-      {input, PF_Param_LAYER, "Input", 0, 0, 0, 0, 0, 0, 0, nullptr},
-      {input + 1, kButton, "Update Available!", 0x42, buttonVisible ? 0 : 0x200, 0, 0, 0, 0, 0, nullptr},
-  };
-}
 
 // The Curve Graph row (6) is checked apart: its kind depends on the host.
 std::vector<ExpectedRow> WarpRows() {
@@ -51,25 +29,25 @@ std::vector<ExpectedRow> WarpRows() {
       {15, kCheck, "Prevent Undershoot", 0, 0, 0, 0, 0, 0, 0, nullptr},
       {16, kSlider, "Ease In", 0x40, 0, 32, 0, 100, 1, 0, nullptr},
       {17, kSlider, "Ease Out", 0x40, 0, 100, 0, 100, 1, 0, nullptr},
-      {18, kEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
+      {18, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
       {19, kGroup, "Motion", 0, 0, 0, 0, 0, 0, 0, nullptr},
-      {20, kButton, "Random", 0x42, 0, 0, 0, 0, 0, 0, nullptr},
+      {20, PF_Param_BUTTON, "Random", 0x42, 0, 0, 0, 0, 0, 0, nullptr},
       {21, kGroup, "Continuous Motion Controls", 0x20, 0, 0, 0, 0, 0, 0, nullptr},
       {22, kPoint, "Move", 0, 0, 983040, 983040, 0, 0, 0, nullptr},
       {23, kSlider, "Scale", 0x40, 0, 900, -1000, 1000, 1, 0, nullptr},
       {24, kPoint, "Pivot Point", 0, 0, 3276800, 3276800, 0, 0, 0, nullptr},
       {25, kAngle, "Rotation", 0x40, 0, -5898240, 0, 0, 0, 0, nullptr},
-      {26, kButton, "Reset Continuous Motion", 0x42, 0, 0, 0, 0, 0, 0, nullptr},
-      {27, kEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
+      {26, PF_Param_BUTTON, "Reset Continuous Motion", 0x42, 0, 0, 0, 0, 0, 0, nullptr},
+      {27, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
       {28, kGroup, "Timed Motion Controls", 0x20, 0, 0, 0, 0, 0, 0, nullptr},
       {29, kPoint, "Move", 0, 0, 0, 0, 0, 0, 0, nullptr},
       {30, kSlider, "Scale", 0x40, 0, 400, -1000, 1000, 1, 0, nullptr},
       {31, kAngle, "Rotation", 0x40, 0, 1638400, 0, 0, 0, 0, nullptr},
       {32, kSlider, "Flip X", 0x40, 0, -10, -20, 20, 1, 0, nullptr},
       {33, kSlider, "Flip Y", 0x40, 0, 10, -20, 20, 1, 0, nullptr},
-      {34, kButton, "Reset Timed Motion", 0x42, 0, 0, 0, 0, 0, 0, nullptr},
-      {35, kEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
-      {36, kEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
+      {34, PF_Param_BUTTON, "Reset Timed Motion", 0x42, 0, 0, 0, 0, 0, 0, nullptr},
+      {35, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
+      {36, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
       {37, kCheck, "Enable Motion Blur", 0, 0, 1, 0, 0, 0, 0, nullptr},
       {38, kSlider, "Motion Blur", 0x40, 0, 60, 0, 100, 1, 0, nullptr},
       {39, kSlider, "Dissolve Time", 0x40, 0, 40, 0, 100, 1, P, nullptr},
@@ -90,7 +68,7 @@ std::vector<ExpectedRow> SliceRows() {
       {12, kSlider, "Seed", 0x40, 0, 1, 0, 1000, 0, 0, nullptr},
       {13, kSlider, "Burn Amount", 0x40, 0, 100, 0, 100, 1, 0, nullptr},
       {14, kSlider, "Burn Width", 0x40, 0, 10, 0, 100, 1, 0, nullptr},
-      {15, kColor, "Burn Color", 0x40, 0, 0, 0, 0, 0, 0, nullptr},
+      {15, kColor, "Burn Color", 0x40, 0, 0, 0, 0, 0, 0, nullptr, {255, 0, 0, 219}},
       {16, kSlider, "Burn White", 0x40, 0, 50, 0, 100, 1, 0, nullptr},
       {17, kCheck, "Enable Motion Blur", 0x40, 0, 1, 0, 0, 0, 0, nullptr},
       {18, kSlider, "Motion Blur", 0x40, 0, 32, 0, 100, 1, 0, nullptr},
@@ -109,7 +87,7 @@ std::vector<ExpectedRow> GrungeRows() {
       {12, kSlider, "Scratches", 0x40, 0, 60, 0, 100, 1, 0, nullptr},
       {13, kSlider, "Detail", 0x40, 0, 70, 0, 100, 1, 0, nullptr},
       {14, kSlider, "Flash Intensity", 0x40, 0, 50, 0, 100, 1, 0, nullptr},
-      {15, kColor, "Color", 0x40, 0, 0, 0, 0, 0, 0, nullptr},
+      {15, kColor, "Color", 0x40, 0, 0, 0, 0, 0, 0, nullptr, {255, 128, 128, 128}},
       {16, kSlider, "Colorize", 0x40, 0, 40, 0, 100, 1, P, nullptr},
       {17, kSlider, "Vignette", 0x40, 0, 10, 0, 100, 1, 0, nullptr},
       {18, kSlider, "Strobe", 0x40, 0, 1, 1, 10, 0, 0, nullptr},
@@ -128,7 +106,7 @@ std::vector<ExpectedRow> PagePeelRows() {
       {11, kPopup, "Back Side", 0x42, 0, 1, 0, 0, 0, 0, "Incoming Clip|Outgoing Clip"},
       {12, kSlider, "Opacity", 0x40, 0, 100, 0, 100, 1, P, nullptr},
       {13, kSlider, "Desaturate", 0x40, 0, 20, 0, 100, 1, 0, nullptr},
-      {14, kColor, "Color", 0x40, 0, 0, 0, 0, 0, 0, nullptr},
+      {14, kColor, "Color", 0x40, 0, 0, 0, 0, 0, 0, nullptr, {255, 0, 0, 0}},
       {15, kSlider, "Colorize", 0x40, 0, 25, 0, 100, 1, 0, nullptr},
       {16, kCheck, "Enable Motion Blur", 0x40, 0, 1, 0, 0, 0, 0, nullptr},
       {17, kSlider, "Motion Blur", 0x40, 0, 20, 0, 100, 1, 0, nullptr},

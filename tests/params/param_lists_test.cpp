@@ -1,8 +1,6 @@
 // The four parameter lists as the host stores them in projects, row by row.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "host/lib/host_calls.h"
@@ -10,7 +8,9 @@
 #include "tests/params/expected_rows.h"
 #include "tests/support/plugin_fixture.h"
 
+using testing_support::ExpectRows;
 using testing_support::LoadedEffect;
+using testing_support::TailRows;
 
 namespace {
 
@@ -28,72 +28,6 @@ const PluginCase kPlugins[] = {
     {"AE_Kelda_Page_Peel", PagePeelRows, 18, 20},
 };
 
-std::string Label(const PF_ParamDef& p) {
-  return p.param_type == PF_Param_BUTTON && p.u.button_d.namesptr ? p.u.button_d.namesptr : p.name;
-}
-
-void ExpectRow(const ExpectedRow& e, const PF_ParamDef& p) {
-  SCOPED_TRACE("row " + std::to_string(e.index) + " " + e.name);
-  EXPECT_EQ(p.uu.id, e.index);
-  EXPECT_EQ(p.param_type, e.type);
-  EXPECT_EQ(Label(p), e.name);
-  EXPECT_EQ(p.flags, e.flags);
-  EXPECT_EQ(p.ui_flags, e.uiFlags);
-  EXPECT_EQ(p.ui_width, 0);
-  EXPECT_EQ(p.ui_height, 0);
-  switch (e.type) {
-    case PF_Param_FLOAT_SLIDER: {
-      const PF_FloatSliderDef& fs = p.u.fs_d;
-      EXPECT_EQ(fs.value, e.dflt);
-      EXPECT_EQ(fs.dephault, float(e.dflt));
-      EXPECT_EQ(fs.valid_min, float(e.min));
-      EXPECT_EQ(fs.valid_max, float(e.max));
-      EXPECT_EQ(fs.slider_min, float(e.min));
-      EXPECT_EQ(fs.slider_max, float(e.max));
-      EXPECT_EQ(fs.precision, e.precision);
-      EXPECT_EQ(fs.display_flags, e.display);
-      EXPECT_EQ(fs.curve_tolerance, 0.05f);
-      EXPECT_EQ(fs.phase, 0.0f);
-      EXPECT_EQ(fs.fs_flags, 0u);
-      EXPECT_EQ(fs.exponent_on, 0);
-      break;
-    }
-    case PF_Param_POPUP:
-      EXPECT_EQ(p.u.pd.value, int32_t(e.dflt));
-      EXPECT_EQ(p.u.pd.dephault, int16_t(e.dflt));
-      ASSERT_NE(p.u.pd.namesptr, nullptr);
-      EXPECT_STREQ(p.u.pd.namesptr, e.items);
-      EXPECT_EQ(p.u.pd.num_choices, 1 + int(std::count(e.items, e.items + std::strlen(e.items), '|')));
-      break;
-    case PF_Param_CHECKBOX:
-      EXPECT_EQ(p.u.bd.value, int32_t(e.dflt));
-      EXPECT_EQ(p.u.bd.dephault, int32_t(e.dflt));
-      ASSERT_NE(p.u.bd.nameptr, nullptr);
-      EXPECT_STREQ(p.u.bd.nameptr, "");
-      break;
-    case PF_Param_ANGLE:
-      EXPECT_EQ(p.u.ad.value, int32_t(e.dflt));
-      EXPECT_EQ(p.u.ad.dephault, int32_t(e.dflt));
-      break;
-    case PF_Param_POINT:
-      EXPECT_EQ(p.u.td.x_value, int32_t(e.dflt));
-      EXPECT_EQ(p.u.td.x_dephault, int32_t(e.dflt));
-      EXPECT_EQ(p.u.td.y_value, int32_t(e.min));
-      EXPECT_EQ(p.u.td.y_dephault, int32_t(e.min));
-      EXPECT_EQ(p.u.td.restrict_bounds, 0);
-      break;
-    case PF_Param_BUTTON:
-      EXPECT_STREQ(p.name, "");
-      EXPECT_EQ(p.u.button_d.value, 0);
-      break;
-    case PF_Param_LAYER:
-      EXPECT_EQ(p.u.ld.dephault, PF_LayerDefault_NONE);
-      break;
-    default:
-      break;
-  }
-}
-
 class ParamListTest : public testing::TestWithParam<PluginCase> {};
 
 TEST_P(ParamListTest, MatchesTheStoredListRowByRow) {
@@ -105,7 +39,7 @@ TEST_P(ParamListTest, MatchesTheStoredListRowByRow) {
   ASSERT_EQ(int32_t(effect.instance.params.size()), c.numParams);
   std::vector<ExpectedRow> rows = c.rows();
   for (const ExpectedRow& tail : TailRows(c.input, false)) rows.push_back(tail);
-  for (const ExpectedRow& e : rows) ExpectRow(e, effect.instance.addedParams[e.index]);
+  ExpectRows(rows, effect.instance.addedParams);
   EXPECT_EQ(host::OutstandingSuites(), 0);
 }
 
@@ -161,32 +95,6 @@ INSTANTIATE_TEST_SUITE_P(Plugins, ParamListTest, testing::ValuesIn(kPlugins),
                          [](const testing::TestParamInfo<PluginCase>& info) {
                            return std::string(info.param.matchName + 9);
                          });
-
-struct ColorCase {
-  const char* matchName;
-  int32_t index;
-  PF_Pixel color;
-};
-
-TEST(ParamColors, DefaultsAreOpaqueAndEqualTheirValue) {
-  const ColorCase cases[] = {
-      {"AE_Kelda_Slice", 15, {255, 0, 0, 219}},
-      {"AE_Kelda_Grunge", 15, {255, 128, 128, 128}},
-      {"AE_Kelda_Page_Peel", 14, {255, 0, 0, 0}},
-  };
-  for (const ColorCase& c : cases) {
-    SCOPED_TRACE(c.matchName);
-    LoadedEffect effect(c.matchName);
-    ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
-    const PF_ColorDef& cd = effect.instance.params[c.index].u.cd;
-    for (const PF_Pixel& px : {cd.value, cd.dephault}) {
-      EXPECT_EQ(px.alpha, c.color.alpha);
-      EXPECT_EQ(px.red, c.color.red);
-      EXPECT_EQ(px.green, c.color.green);
-      EXPECT_EQ(px.blue, c.color.blue);
-    }
-  }
-}
 
 TEST(WarpCurveGraph, IsAnArbitraryDataControlInPremiere) {
   LoadedEffect effect("AE_Kelda_Warp");

@@ -12,95 +12,41 @@
 #include "host/lib/suite_registry.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/compat/scoped_env.h"
+#include "tests/support/param_rows.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
 
+using testing_support::ExpectedRow;
+using testing_support::ExpectRow;
 using testing_support::LoadedEffect;
 
 constexpr const char* kPlateauWipe = "AE_Kelda_Plateau_Wipe";
 constexpr int32_t kInput = 21, kButton = 22, kNumParams = 23;
 
-struct Row {
-  int32_t index;
-  PF_ParamType type;
-  const char* name;  // a button's text
-  int32_t flags;
-  int32_t uiFlags;
-  double value;      // slider value; checkbox 0/1; angle in degrees
-  int display;       // slider display flags
+using namespace testing_support::param_kinds;
+
+// Every row but 0 (the effect's own layer, which the host supplies). Every slider spans 0 to 100
+// with one decimal; the colour is black with alpha 255.
+const ExpectedRow kRows[] = {
+    {1, kGroup, "Transition Timing", 0x20, 0, 0, 0, 0, 0, 0, nullptr},
+    {2, kSlider, "Start", 0x42, 0, 0, 0, 100, 1, kPercent, nullptr},
+    {3, kSlider, "End", 0x42, 0, 100, 0, 100, 1, kPercent, nullptr},
+    {4, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {5, kSlider, "Lift Clip A", 0x40, 0, 100, 0, 100, 1, 0, nullptr},
+    {6, kSlider, "Lift Clip B", 0x40, 0, 50, 0, 100, 1, 0, nullptr},
+    {7, kAngle, "Angle", 0x40, 0, 30 * 65536, 0, 0, 0, 0, nullptr},
+    {8, kAngle, "Animation Angle", 0x40, 0, 30 * 65536, 0, 0, 0, 0, nullptr},
+    {9, kSlider, "Wipe Feather", 0x40, 0, 50, 0, 100, 1, 0, nullptr},
+    {10, kSlider, "Desaturate", 0x40, 0, 0, 0, 100, 1, 0, nullptr},
+    {11, kSlider, "Contrast", 0x40, 0, 0, 0, 100, 1, 0, nullptr},
+    {12, kSlider, "Colorize", 0x40, 0, 0, 0, 100, 1, 0, nullptr},
+    {13, kColor, "Color", 0x40, 0, 0, 0, 0, 0, 0, nullptr, {255, 0, 0, 0}},
+    {14, kCheck, "Enable Motion Blur", 0x40, 0, 1, 0, 0, 0, 0, nullptr},
+    {15, kSlider, "Motion Blur", 0x40, 0, 60, 0, 100, 1, 0, nullptr},
+    {21, PF_Param_LAYER, "Input", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {22, PF_Param_BUTTON, "Update Available!", 0x42, kHidden, 0, 0, 0, 0, 0, nullptr},
 };
-
-constexpr int P = PF_ValueDisplayFlag_PERCENT;
-
-// Every row but 0 (the effect's own layer, which the host supplies) and the colour (apart).
-const Row kRows[] = {
-    {1, PF_Param_GROUP_START, "Transition Timing", 0x20, 0, 0, 0},
-    {2, PF_Param_FLOAT_SLIDER, "Start", 0x42, 0, 0, P},
-    {3, PF_Param_FLOAT_SLIDER, "End", 0x42, 0, 100, P},
-    {4, PF_Param_GROUP_END, "", 0, 0, 0, 0},
-    {5, PF_Param_FLOAT_SLIDER, "Lift Clip A", 0x40, 0, 100, 0},
-    {6, PF_Param_FLOAT_SLIDER, "Lift Clip B", 0x40, 0, 50, 0},
-    {7, PF_Param_ANGLE, "Angle", 0x40, 0, 30, 0},
-    {8, PF_Param_ANGLE, "Animation Angle", 0x40, 0, 30, 0},
-    {9, PF_Param_FLOAT_SLIDER, "Wipe Feather", 0x40, 0, 50, 0},
-    {10, PF_Param_FLOAT_SLIDER, "Desaturate", 0x40, 0, 0, 0},
-    {11, PF_Param_FLOAT_SLIDER, "Contrast", 0x40, 0, 0, 0},
-    {12, PF_Param_FLOAT_SLIDER, "Colorize", 0x40, 0, 0, 0},
-    {14, PF_Param_CHECKBOX, "Enable Motion Blur", 0x40, 0, 1, 0},
-    {15, PF_Param_FLOAT_SLIDER, "Motion Blur", 0x40, 0, 60, 0},
-    {21, PF_Param_LAYER, "Input", 0, 0, 0, 0},
-    {22, PF_Param_BUTTON, "Update Available!", 0x42, PF_PUI_INVISIBLE, 0, 0},
-};
-
-void ExpectRow(const Row& e, const PF_ParamDef& p) {
-  SCOPED_TRACE("row " + std::to_string(e.index) + " " + e.name);
-  EXPECT_EQ(p.uu.id, e.index);
-  EXPECT_EQ(p.param_type, e.type);
-  EXPECT_EQ(p.flags, e.flags);
-  EXPECT_EQ(p.ui_flags, e.uiFlags);
-  EXPECT_EQ(p.ui_width + p.ui_height, 0);
-  if (e.type == PF_Param_BUTTON) {
-    EXPECT_STREQ(p.name, "");
-    ASSERT_NE(p.u.button_d.namesptr, nullptr);
-    EXPECT_STREQ(p.u.button_d.namesptr, e.name);
-    return;
-  }
-  EXPECT_STREQ(p.name, e.name);
-  switch (e.type) {
-    case PF_Param_FLOAT_SLIDER: {
-      // Every slider spans 0 to 100 with one decimal.
-      const PF_FloatSliderDef& fs = p.u.fs_d;
-      EXPECT_EQ(fs.value, e.value);
-      EXPECT_EQ(fs.dephault, float(e.value));
-      EXPECT_EQ(fs.valid_min, 0.0f);
-      EXPECT_EQ(fs.valid_max, 100.0f);
-      EXPECT_EQ(fs.slider_min, 0.0f);
-      EXPECT_EQ(fs.slider_max, 100.0f);
-      EXPECT_EQ(fs.precision, 1);
-      EXPECT_EQ(fs.display_flags, e.display);
-      EXPECT_EQ(fs.curve_tolerance, 0.05f);
-      EXPECT_EQ(fs.phase, 0.0f);
-      EXPECT_EQ(fs.fs_flags, 0u);
-      break;
-    }
-    case PF_Param_ANGLE:
-      EXPECT_EQ(p.u.ad.value, PF_Fixed(e.value * 65536));
-      EXPECT_EQ(p.u.ad.dephault, PF_Fixed(e.value * 65536));
-      break;
-    case PF_Param_CHECKBOX:
-      EXPECT_EQ(p.u.bd.value, int32_t(e.value));
-      EXPECT_EQ(p.u.bd.dephault, int32_t(e.value));
-      ASSERT_NE(p.u.bd.nameptr, nullptr);
-      EXPECT_STREQ(p.u.bd.nameptr, "");
-      break;
-    case PF_Param_LAYER:
-      EXPECT_EQ(p.u.ld.dephault, PF_LayerDefault_NONE);
-      break;
-    default:
-      break;
-  }
-}
 
 class PlateauWipeParamsTest : public testing::Test {
  protected:
@@ -117,18 +63,8 @@ TEST_F(PlateauWipeParamsTest, MatchesTheStoredListRowByRow) {
   ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
   EXPECT_EQ(effect.instance.numParams, kNumParams);
   ASSERT_EQ(effect.instance.addedParams.size(), size_t(kNumParams));
-  for (const Row& row : kRows) ExpectRow(row, effect.instance.addedParams[row.index]);
+  for (const ExpectedRow& row : kRows) ExpectRow(row, effect.instance.addedParams[row.index]);
 
-  // Colour black with alpha 255, value and default alike.
-  const PF_ParamDef& color = effect.instance.addedParams[13];
-  EXPECT_EQ(color.uu.id, 13);
-  EXPECT_EQ(color.param_type, PF_Param_COLOR);
-  EXPECT_STREQ(color.name, "Color");
-  EXPECT_EQ(color.flags, 0x40);
-  for (const PF_Pixel& px : {color.u.cd.value, color.u.cd.dephault}) {
-    EXPECT_EQ(px.alpha, 255);
-    EXPECT_EQ(px.red + px.green + px.blue, 0);
-  }
   // The reserved slots hold Input and the button in place: hidden, never keyframed or read.
   for (int32_t i = 16; i <= 20; ++i) {
     const PF_ParamDef& p = effect.instance.addedParams[i];

@@ -15,10 +15,13 @@
 #include "host/lib/suite_registry.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/compat/scoped_env.h"
+#include "tests/support/param_rows.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
 
+using testing_support::ExpectedRow;
+using testing_support::ExpectRow;
 using testing_support::LoadedEffect;
 
 constexpr int32_t kStart = 2, kEnd = 3, kCurveGraph = 5, kSimpleEase = 7, kStop = 8, kDrive = 9,
@@ -28,22 +31,9 @@ constexpr int32_t kSupervised = 0x40, kFixed = 0x42;
 
 PF_Fixed Fx(double v) { return PF_Fixed(v * 65536); }
 
-// One row as the host stores it in projects. Sliders: default, range, precision, display;
-// popups: default and items; points: x and y in 16.16 percent; angles: 16.16 degrees.
-struct Row {
-  int32_t index;
-  PF_ParamType type;
-  const char* name;
-  int32_t flags;
-  int32_t uiFlags;
-  double value;
-  double min, max;
-  int16_t precision;
-  int16_t display;
-  const char* items;
-};
-
-const Row kRows[] = {
+// Every row but 0 (the effect's own layer), the Curve Graph (apart, by host) and the reserved
+// slots (apart).
+const ExpectedRow kRows[] = {
     {1, PF_Param_GROUP_START, "Transition Timing", 0x20, 0, 0, 0, 0, 0, 0, nullptr},
     {2, PF_Param_FLOAT_SLIDER, "Start", kFixed, 0, 0, 0, 100, 1, PF_ValueDisplayFlag_PERCENT, nullptr},
     {3, PF_Param_FLOAT_SLIDER, "End", kFixed, 0, 100, 0, 100, 1, PF_ValueDisplayFlag_PERCENT, nullptr},
@@ -55,7 +45,7 @@ const Row kRows[] = {
     {10, PF_Param_GROUP_END, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
     {11, PF_Param_POPUP, "Mode", kFixed, 0, 1, 0, 0, 0, 0, "Open|Close"},
     {12, PF_Param_ANGLE, "Angle", kSupervised, 0, -491520, 0, 0, 0, 0, nullptr},
-    {13, PF_Param_POINT, "Split Point", kSupervised, 0, 3276800, 3276800, 0, 0, 0, nullptr},
+    {13, PF_Param_POINT, "Split Point", kSupervised, 0, 3276800, 3276800, 0, 0, 0, nullptr, {}, true},
     {14, PF_Param_FLOAT_SLIDER, "Stretch", kSupervised, 0, 50, 0, 100, 1, 0, nullptr},
     {15, PF_Param_FLOAT_SLIDER, "Scale", kSupervised, 0, 200, 0, 400, 1, 0, nullptr},
     {16, PF_Param_FLOAT_SLIDER, "Move", kSupervised, PF_PUI_INVISIBLE, 0, -400, 400, 1, 0, nullptr},
@@ -66,70 +56,12 @@ const Row kRows[] = {
     {26, PF_Param_BUTTON, "Update Available!", kFixed, PF_PUI_INVISIBLE, 0, 0, 0, 0, 0, nullptr},
 };
 
-void ExpectRow(const Row& e, const PF_ParamDef& p) {
-  SCOPED_TRACE("row " + std::to_string(e.index) + " " + e.name);
-  EXPECT_EQ(p.uu.id, e.index);
-  EXPECT_EQ(p.param_type, e.type);
-  const bool button = e.type == PF_Param_BUTTON;
-  EXPECT_STREQ(button ? p.u.button_d.namesptr : p.name, e.name);
-  if (button) {
-    EXPECT_STREQ(p.name, "");
-  }
-  EXPECT_EQ(p.flags, e.flags);
-  EXPECT_EQ(p.ui_flags, e.uiFlags);
-  EXPECT_EQ(p.ui_width, 0);
-  EXPECT_EQ(p.ui_height, 0);
-  switch (e.type) {
-    case PF_Param_FLOAT_SLIDER: {
-      const PF_FloatSliderDef& fs = p.u.fs_d;
-      EXPECT_EQ(fs.value, e.value);
-      EXPECT_EQ(fs.dephault, float(e.value));
-      EXPECT_EQ(fs.valid_min, float(e.min));
-      EXPECT_EQ(fs.valid_max, float(e.max));
-      EXPECT_EQ(fs.slider_min, float(e.min));
-      EXPECT_EQ(fs.slider_max, float(e.max));
-      EXPECT_EQ(fs.precision, e.precision);
-      EXPECT_EQ(fs.display_flags, e.display);
-      EXPECT_EQ(fs.curve_tolerance, 0.05f);
-      EXPECT_EQ(fs.phase, 0.0f);
-      break;
-    }
-    case PF_Param_POPUP:
-      EXPECT_EQ(p.u.pd.value, int32_t(e.value));
-      EXPECT_EQ(p.u.pd.dephault, int16_t(e.value));
-      EXPECT_EQ(p.u.pd.num_choices, 2);
-      EXPECT_STREQ(p.u.pd.namesptr, e.items);
-      break;
-    case PF_Param_ANGLE:
-      EXPECT_EQ(p.u.ad.value, int32_t(e.value));
-      EXPECT_EQ(p.u.ad.dephault, int32_t(e.value));
-      break;
-    case PF_Param_POINT:
-      EXPECT_EQ(p.u.td.x_value, int32_t(e.value));
-      EXPECT_EQ(p.u.td.x_dephault, int32_t(e.value));
-      EXPECT_EQ(p.u.td.y_value, int32_t(e.min));
-      EXPECT_EQ(p.u.td.y_dephault, int32_t(e.min));
-      EXPECT_EQ(p.u.td.restrict_bounds, 1) << "the split point stays on the layer";
-      break;
-    case PF_Param_CHECKBOX:
-      EXPECT_EQ(p.u.bd.value, int32_t(e.value));
-      EXPECT_EQ(p.u.bd.dephault, int32_t(e.value));
-      EXPECT_STREQ(p.u.bd.nameptr, "");
-      break;
-    case PF_Param_LAYER:
-      EXPECT_EQ(p.u.ld.dephault, PF_LayerDefault_NONE);
-      break;
-    default:
-      break;
-  }
-}
-
 TEST(SplitParams, MatchTheStoredListRowByRow) {
   LoadedEffect effect("AE_Kelda_Split");
   ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
   EXPECT_EQ(effect.instance.numParams, 27);
   ASSERT_EQ(effect.instance.addedParams.size(), 27u);
-  for (const Row& row : kRows) ExpectRow(row, effect.instance.addedParams[row.index]);
+  for (const ExpectedRow& row : kRows) ExpectRow(row, effect.instance.addedParams[row.index]);
   // Five invisible slots that nothing reads keep Input and the button in place.
   for (int32_t i = 20; i <= 24; ++i) {
     const PF_ParamDef& p = effect.instance.addedParams[i];

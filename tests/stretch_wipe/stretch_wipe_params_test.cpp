@@ -13,104 +13,39 @@
 #include "host/lib/suite_registry.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/compat/scoped_env.h"
+#include "tests/support/param_rows.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
 
+using testing_support::ExpectedRow;
+using testing_support::ExpectRow;
 using testing_support::LoadedEffect;
 
 constexpr const char* kStretchWipe = "AE_Kelda_Stretch_Wipe";
 constexpr int32_t kStart = 2, kEnd = 3, kInput = 18, kButton = 19, kNumParams = 20;
 
-struct Row {
-  int32_t index;
-  PF_ParamType type;
-  const char* name;  // a button's text
-  int32_t flags;
-  int32_t uiFlags;
-  double value;      // slider value; checkbox 0/1; popup 1-based; angle in degrees
-  int display;       // slider display flags
-  const char* items;  // popup items
-};
-
-constexpr int P = PF_ValueDisplayFlag_PERCENT;
-constexpr int32_t kHidden = PF_PUI_INVISIBLE;
+using namespace testing_support::param_kinds;
 
 // Every row but 0 (the effect's own layer, which the host supplies) and the reserved slots
-// (apart).
-const Row kRows[] = {
-    {1, PF_Param_GROUP_START, "Transition Timing", 0x20, 0, 0, 0, nullptr},
-    {2, PF_Param_FLOAT_SLIDER, "Start", 0x42, 0, 0, P, nullptr},
-    {3, PF_Param_FLOAT_SLIDER, "End", 0x42, 0, 100, P, nullptr},
-    {4, PF_Param_GROUP_END, "", 0, 0, 0, 0, nullptr},
-    {5, PF_Param_ANGLE, "Angle", 0x40, 0, 0, 0, nullptr},
-    {6, PF_Param_FLOAT_SLIDER, "Stretch", 0x40, 0, 25, 0, nullptr},
-    {7, PF_Param_CHECKBOX, "Stretch Clip A", 0x40, kHidden, 1, 0, nullptr},
-    {8, PF_Param_CHECKBOX, "Stretch Clip B", 0x40, kHidden, 1, 0, nullptr},
-    {9, PF_Param_CHECKBOX, "Enable Motion Blur", 0x40, 0, 1, 0, nullptr},
-    {10, PF_Param_FLOAT_SLIDER, "Motion Blur", 0x40, 0, 80, 0, nullptr},
-    {11, PF_Param_FLOAT_SLIDER, "Exposure", 0x40, 0, 10, 0, nullptr},
-    {12, PF_Param_POPUP, "Edge Behavior", 0x42, 0, 1, 0,
+// (apart). Every slider spans 0 to 100 with one decimal.
+const ExpectedRow kRows[] = {
+    {1, kGroup, "Transition Timing", 0x20, 0, 0, 0, 0, 0, 0, nullptr},
+    {2, kSlider, "Start", 0x42, 0, 0, 0, 100, 1, kPercent, nullptr},
+    {3, kSlider, "End", 0x42, 0, 100, 0, 100, 1, kPercent, nullptr},
+    {4, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {5, kAngle, "Angle", 0x40, 0, 0, 0, 0, 0, 0, nullptr},
+    {6, kSlider, "Stretch", 0x40, 0, 25, 0, 100, 1, 0, nullptr},
+    {7, kCheck, "Stretch Clip A", 0x40, kHidden, 1, 0, 0, 0, 0, nullptr},
+    {8, kCheck, "Stretch Clip B", 0x40, kHidden, 1, 0, 0, 0, 0, nullptr},
+    {9, kCheck, "Enable Motion Blur", 0x40, 0, 1, 0, 0, 0, 0, nullptr},
+    {10, kSlider, "Motion Blur", 0x40, 0, 80, 0, 100, 1, 0, nullptr},
+    {11, kSlider, "Exposure", 0x40, 0, 10, 0, 100, 1, 0, nullptr},
+    {12, kPopup, "Edge Behavior", 0x42, 0, 1, 0, 0, 0, 0,
      "Mirror Repeat|Repeat Edge Pixels|Transparent"},
-    {18, PF_Param_LAYER, "Input", 0, 0, 0, 0, nullptr},
-    {19, PF_Param_BUTTON, "Update Available!", 0x42, kHidden, 0, 0, nullptr},
+    {18, PF_Param_LAYER, "Input", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {19, PF_Param_BUTTON, "Update Available!", 0x42, kHidden, 0, 0, 0, 0, 0, nullptr},
 };
-
-void ExpectRow(const Row& e, const PF_ParamDef& p) {
-  SCOPED_TRACE("row " + std::to_string(e.index) + " " + e.name);
-  EXPECT_EQ(p.uu.id, e.index);
-  EXPECT_EQ(p.param_type, e.type);
-  EXPECT_EQ(p.flags, e.flags);
-  EXPECT_EQ(p.ui_flags, e.uiFlags);
-  EXPECT_EQ(p.ui_width + p.ui_height, 0);
-  if (e.type == PF_Param_BUTTON) {
-    EXPECT_STREQ(p.name, "");
-    ASSERT_NE(p.u.button_d.namesptr, nullptr);
-    EXPECT_STREQ(p.u.button_d.namesptr, e.name);
-    return;
-  }
-  EXPECT_STREQ(p.name, e.name);
-  switch (e.type) {
-    case PF_Param_FLOAT_SLIDER: {
-      // Every slider spans 0 to 100 with one decimal.
-      const PF_FloatSliderDef& fs = p.u.fs_d;
-      EXPECT_EQ(fs.value, e.value);
-      EXPECT_EQ(fs.dephault, float(e.value));
-      EXPECT_EQ(fs.valid_min, 0.0f);
-      EXPECT_EQ(fs.valid_max, 100.0f);
-      EXPECT_EQ(fs.slider_min, 0.0f);
-      EXPECT_EQ(fs.slider_max, 100.0f);
-      EXPECT_EQ(fs.precision, 1);
-      EXPECT_EQ(fs.display_flags, e.display);
-      EXPECT_EQ(fs.curve_tolerance, 0.05f);
-      EXPECT_EQ(fs.phase, 0.0f);
-      EXPECT_EQ(fs.fs_flags, 0u);
-      break;
-    }
-    case PF_Param_ANGLE:
-      EXPECT_EQ(p.u.ad.value, PF_Fixed(e.value * 65536));
-      EXPECT_EQ(p.u.ad.dephault, PF_Fixed(e.value * 65536));
-      break;
-    case PF_Param_CHECKBOX:
-      EXPECT_EQ(p.u.bd.value, int32_t(e.value));
-      EXPECT_EQ(p.u.bd.dephault, int32_t(e.value));
-      ASSERT_NE(p.u.bd.nameptr, nullptr);
-      EXPECT_STREQ(p.u.bd.nameptr, "");
-      break;
-    case PF_Param_POPUP:
-      EXPECT_EQ(p.u.pd.value, int32_t(e.value));
-      EXPECT_EQ(p.u.pd.dephault, int16_t(e.value));
-      EXPECT_EQ(p.u.pd.num_choices, 3);
-      ASSERT_NE(p.u.pd.namesptr, nullptr);
-      EXPECT_STREQ(p.u.pd.namesptr, e.items);
-      break;
-    case PF_Param_LAYER:
-      EXPECT_EQ(p.u.ld.dephault, PF_LayerDefault_NONE);
-      break;
-    default:
-      break;
-  }
-}
 
 class StretchWipeParamsTest : public testing::Test {
  protected:
@@ -127,7 +62,7 @@ class StretchWipeParamsTest : public testing::Test {
 TEST_F(StretchWipeParamsTest, MatchesTheStoredListRowByRow) {
   EXPECT_EQ(effect.instance.numParams, kNumParams);
   ASSERT_EQ(effect.instance.addedParams.size(), size_t(kNumParams));
-  for (const Row& row : kRows) ExpectRow(row, effect.instance.addedParams[row.index]);
+  for (const ExpectedRow& row : kRows) ExpectRow(row, effect.instance.addedParams[row.index]);
   // The reserved slots hold Input and the button in place: hidden, never keyframed or read.
   for (int32_t i = 13; i <= 17; ++i) {
     const PF_ParamDef& p = effect.instance.addedParams[i];
