@@ -111,7 +111,9 @@ RenderErrorCode BuildIfAsked(GlContextSlot* slots, int32_t slotIndex,
 
 float GrungeEnvelope(float progress) { return float(std::sin(Pi * double(progress))); }
 
-float GrungeHash(float x) { return std::fmod(std::fabs(std::sin(x) * 43758.5453f), 1.0f); }
+float GrungeSinf(float x) { return float(std::sin(double(x))); }
+
+float GrungeHash(float x) { return std::fmod(std::fabs(GrungeSinf(x) * 43758.5453f), 1.0f); }
 
 GrungeBlendValues GrungeBlendValuesFor(float progress, float blend, float roll, float wiggleX,
                                        float wiggleY, float seed) {
@@ -154,7 +156,7 @@ GrungeScratchValues GrungeScratchValuesFor(int32_t width, int32_t height, float 
   // F keeps the sign of its dividend: sizes from -4 to 6, of which the shader takes the
   // magnitude.
   const float shifted = float(double(t) + 2.0424);
-  const float f = std::fmod(float(double(std::sin(s)) * 43758.5453 + double(shifted)), 1.0f);
+  const float f = std::fmod(float(double(GrungeSinf(s)) * 43758.5453 + double(shifted)), 1.0f);
   v.freklesize = float(1.0 + 5.0 * double(f));
   v.maintimeaddition = s;
   return v;

@@ -23,6 +23,11 @@ float GrungeEnvelope(float progress);
 
 // H: the sine hash of the scratch pass, |sinf(x) x 43758.5453| mod 1 in float, of a sum already
 // rounded to float. In [0, 1).
+// The single-precision sine of the hashes: the double-precision sine rounded to float, which is
+// the correctly rounded sinf on every C library. The hashes magnify any difference in the last
+// bit into another random value, and every build must draw the same grain.
+float GrungeSinf(float x);
+
 float GrungeHash(float x);
 
 struct GrungeBlendValues {

@@ -123,7 +123,7 @@ float GrungeBlend(float progress, float dissolveTime) {
 float GrungeBlurAmount(float progress, float colorGrunge, float seed) {
   const float x = float(double(progress) + 156.378422);
   const float seedTerm = float(double(seed) * 345.0);
-  const float sum = float(double(std::sin(x)) * 43758.5453 + double(seedTerm));
+  const float sum = float(double(GrungeSinf(x)) * 43758.5453 + double(seedTerm));
   const float random = std::fmod(sum, 1.0f);
   return float(double(random) * std::sin(Pi * double(progress)) * double(colorGrunge) + 0.01);
 }
