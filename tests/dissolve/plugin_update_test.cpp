@@ -2,55 +2,23 @@
 // (3.6.12), its product name in the three message boxes, and the update button. In a test
 // executable of its own: once a newer version has been found, the plug-in's process-wide result
 // stays raised.
-#include <compat_control.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "host/lib/host_calls.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/compat/scoped_env.h"
-#include "tests/support/plugin_fixture.h"
+#include "tests/support/param_rules.h"
 
 namespace {
 
+using testing_support::DialogRecorder;
 using testing_support::LoadedEffect;
+using testing_support::WaitForBackgroundCheck;
 
 constexpr char kDissolve[] = "AE_Kelda_Dissolve";
 constexpr int32_t kButton = 18;
-
-struct Box {
-  std::string caption, text;
-  unsigned type;
-};
-
-struct DialogRecorder {
-  std::vector<Box> boxes;
-  int answer = IDNO;
-
-  void Install() {
-    CompatSetMessageBoxHandler(
-        [](void* self, const char* text, const char* caption, UINT type) {
-          auto* r = static_cast<DialogRecorder*>(self);
-          r->boxes.push_back({caption, text, type});
-          return r->answer;
-        },
-        this);
-    CompatSetShellExecuteHandler(
-        [](void*, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) -> INT_PTR { return 33; }, nullptr);
-  }
-};
-
-// Waits until the background check that global setup started has closed its three handles and
-// counted its result.
-void WaitForBackgroundCheck() {
-  for (int i = 0; i < 500 && CompatCallCount("WinHttpCloseHandle") < 3; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
 
 TEST(DissolveUpdate, TheDialogNamesVeltroOneAndItsInstalledVersion) {
   struct Case {
@@ -77,7 +45,6 @@ TEST(DissolveUpdate, TheDialogNamesVeltroOneAndItsInstalledVersion) {
     ScopedEnv portal("KELDA_UPDATE_PORTAL", "https://portal.kelda.test/get");
     LoadedEffect effect(kDissolve);
     DialogRecorder dialog;
-    dialog.Install();
     EXPECT_EQ(host::SendCommand(effect.instance, PF_Cmd_DO_DIALOG), PF_Err_NONE);
     ASSERT_EQ(dialog.boxes.size(), 1u);
     EXPECT_EQ(dialog.boxes[0].caption, c.caption);
@@ -94,7 +61,6 @@ TEST(DissolveUpdate, TheButtonPressRunsTheDialog) {
   ScopedEnv host("KELDA_UPDATE_HOST", server.HostAndPort().c_str());
   LoadedEffect effect(kDissolve);
   DialogRecorder dialog;
-  dialog.Install();
   ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
   EXPECT_EQ(host::SendUserChangedParam(effect.instance, kButton), PF_Err_NONE);
   ASSERT_EQ(dialog.boxes.size(), 1u);

@@ -1,4 +1,7 @@
-// Zizo's controls that change other controls, through the host's PF_UpdateParamUI.
+// Zizo's own parameter rows as the host stores them in projects, its points placed on the layer,
+// and its controls that change other controls through the host's PF_UpdateParamUI. The rows and
+// rules it shares with the other OpenGL transitions, its Curve Graph among them, are checked in
+// tests/params.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 
 #include "host/lib/host_calls.h"
 #include "host/lib/suite_registry.h"
+#include "tests/support/param_rows.h"
 #include "tests/support/plugin_fixture.h"
 
 // The plug-in draws with the C library's rand(); this definition takes its place in the test
@@ -28,6 +32,71 @@ extern "C" __attribute__((visibility("default"))) int rand() {
 namespace {
 
 using testing_support::LoadedEffect;
+using namespace testing_support::param_kinds;
+
+// Rows 5 and 7 to 41; the Curve Graph (6) takes its kind from the host.
+const std::vector<testing_support::ExpectedRow> kOwnRows = {
+    {5, kPopup, "Preset", 0x42, 0x200, 1, 0, 0, 0, 0,
+     "Custom|Preset 1|Preset 2|Preset 3|Preset 4|Preset 5|Preset 6|Preset 7"},
+    {7, kGroup, "Curve Controls", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {8, kPopup, "Type", 0x42, 0, 3, 0, 0, 0, 0, "Bounce|Overshoot|Bezier"},
+    {9, kSlider, "Bounces", 0x40, 0, 6, 1, 20, 1, 0, nullptr},
+    {10, kSlider, "Initial Velocity", 0x40, 0, 0, 0, 100, 1, kPercent, nullptr},
+    {11, kSlider, "Elasticity", 0x40, 0, 12, 0, 50, 1, kPercent, nullptr},
+    {12, kSlider, "Frequency", 0x40, 0x200, 3, 1, 20, 0, 0, nullptr},
+    {13, kSlider, "Amplitude", 0x40, 0x200, 20, 0, 100, 1, kPercent, nullptr},
+    {14, kSlider, "Decay", 0x40, 0x200, 80, 0, 100, 1, kPercent, nullptr},
+    {15, kCheck, "Prevent Undershoot", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {16, kSlider, "Ease In", 0x40, 0, 32, 0, 100, 1, 0, nullptr},
+    {17, kSlider, "Ease Out", 0x40, 0, 100, 0, 100, 1, 0, nullptr},
+    {18, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {19, kGroup, "Motion", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {20, PF_Param_BUTTON, "Random", 0x42, 0, 0, 0, 0, 0, 0, nullptr},
+    {21, kGroup, "Continuous Motion Controls", 0x20, 0, 0, 0, 0, 0, 0, nullptr},
+    {22, kPoint, "Move", 0, 0, 983040, 983040, 0, 0, 0, nullptr},
+    {23, kSlider, "Scale", 0x40, 0, 900, -1000, 1000, 1, 0, nullptr},
+    {24, kPoint, "Pivot Point", 0, 0, 3276800, 3276800, 0, 0, 0, nullptr},
+    {25, kAngle, "Rotation", 0x40, 0, -5898240, 0, 0, 0, 0, nullptr},
+    {26, PF_Param_BUTTON, "Reset Continuous Motion", 0x42, 0, 0, 0, 0, 0, 0, nullptr},
+    {27, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {28, kGroup, "Timed Motion Controls", 0x20, 0, 0, 0, 0, 0, 0, nullptr},
+    {29, kPoint, "Move", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {30, kSlider, "Scale", 0x40, 0, 400, -1000, 1000, 1, 0, nullptr},
+    {31, kAngle, "Rotation", 0x40, 0, 1638400, 0, 0, 0, 0, nullptr},
+    {32, kSlider, "Flip X", 0x40, 0, -10, -20, 20, 1, 0, nullptr},
+    {33, kSlider, "Flip Y", 0x40, 0, 10, -20, 20, 1, 0, nullptr},
+    {34, PF_Param_BUTTON, "Reset Timed Motion", 0x42, 0, 0, 0, 0, 0, 0, nullptr},
+    {35, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {36, kGroupEnd, "", 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {37, kCheck, "Enable Motion Blur", 0, 0, 1, 0, 0, 0, 0, nullptr},
+    {38, kSlider, "Motion Blur", 0x40, 0, 60, 0, 100, 1, 0, nullptr},
+    {39, kSlider, "Dissolve Time", 0x40, 0, 40, 0, 100, 1, kPercent, nullptr},
+    {40, kSlider, "Dissolve Center", 0x40, 0, 10, 0, 100, 1, kPercent, nullptr},
+    {41, kPopup, "Edge Behavior", 0x42, 0, 2, 0, 0, 0, 0,
+     "Repeat|Mirror Repeat|Repeat Edge Pixels|Checkerboard|Transparent"},
+};
+
+TEST(WarpParams, OwnRowsMatchTheStoredList) {
+  LoadedEffect effect("AE_Kelda_Warp");
+  ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
+  testing_support::ExpectRows(kOwnRows, effect.instance.addedParams);
+}
+
+TEST(WarpParams, TheEditorPlacesPercentDefaultsOnTheLayerInPixels) {
+  LoadedEffect effect("AE_Kelda_Warp");
+  effect.instance.layerWidth = 1920;
+  effect.instance.layerHeight = 1080;
+  ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
+  const PF_PointDef& move = effect.instance.params[22].u.td;
+  EXPECT_EQ(move.x_value, 288 * 65536);  // 15 % of 1920
+  EXPECT_EQ(move.y_value, 162 * 65536);
+  EXPECT_EQ(move.x_dephault, 15 * 65536);  // the default stays in percent
+
+  host::PlaceOnLayer(effect.instance, 96, 54);
+  const PF_PointDef& pivot = effect.instance.params[24].u.td;
+  EXPECT_EQ(pivot.x_value, 48 * 65536);
+  EXPECT_EQ(pivot.y_value, 27 * 65536);
+}
 
 constexpr int32_t kType = 8, kRandom = 20, kMove = 22, kScale = 23, kPivot = 24, kRotation = 25,
                   kResetContinuous = 26, kTimedMove = 29, kTimedScale = 30, kTimedRotation = 31,
@@ -185,25 +254,6 @@ TEST_F(WarpControlsTest, PresetAndOtherRowsChangeNothing) {
     ASSERT_EQ(Change(i), PF_Err_NONE);
     EXPECT_TRUE(Updates().empty()) << i;
   }
-}
-
-TEST_F(WarpControlsTest, StartAndEndStayOrdered) {
-  Param(2).u.fs_d.value = 60;
-  Param(3).u.fs_d.value = 40;
-  ASSERT_EQ(Change(2), PF_Err_NONE);
-  ASSERT_EQ(UpdatedIndices(), std::vector<int32_t>{3});
-  EXPECT_EQ(Param(3).u.fs_d.value, 60.0);
-
-  Param(2).u.fs_d.value = 30;
-  Param(3).u.fs_d.value = 20;
-  ASSERT_EQ(Change(3), PF_Err_NONE);
-  ASSERT_EQ(UpdatedIndices(), std::vector<int32_t>{2});
-  EXPECT_EQ(Param(2).u.fs_d.value, 20.0);
-
-  Param(2).u.fs_d.value = 50;
-  Param(3).u.fs_d.value = 50;
-  ASSERT_EQ(Change(2), PF_Err_NONE);
-  EXPECT_TRUE(Updates().empty());
 }
 
 TEST_F(WarpControlsTest, AFailingUpdateStopsTheRestAndIsReturned) {
