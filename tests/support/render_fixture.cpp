@@ -1,0 +1,232 @@
+#include "tests/support/render_fixture.h"
+
+#include <compat_control.h>
+#include <compat_gl_control.h>
+
+#include <cstring>
+
+#include "framework/render/error_frame.h"
+#include "host/lib/gpu_devices.h"
+#include "host/lib/timeline.h"
+
+namespace testing_support {
+
+void PrintTo(const Settings& settings, std::ostream* os) { *os << settings.name; }
+
+void PrintTo(const BuildFailure& failure, std::ostream* os) {
+  *os << (failure.what ? failure.what : failure.call) << " " << failure.code;
+}
+
+std::string BuildFailureName(const testing::TestParamInfo<BuildFailure>& info) {
+  return info.param.what ? info.param.what : std::to_string(info.param.code);
+}
+
+PluginRenderTest::PluginRenderTest(const char* matchName, EndTolerances ends)
+    : matchName_(matchName), ends_(ends) {}
+
+void PluginRenderTest::SetUp() {
+  CompatReset();
+  CompatGlReset();
+  host::ResetTimeline();
+  effect = std::make_unique<LoadedEffect>(matchName_);
+  ASSERT_EQ(host::SendGlobalSetup(Instance()), PF_Err_NONE);
+  ASSERT_EQ(host::SendParamsSetup(Instance()), PF_Err_NONE);
+  host::PlaceOnLayer(Instance(), W, H);
+  defaults = Instance().params;
+  for (const PrPixelFormat f : kEffectApiFormats) {
+    host::MakeWorld(&clipA[Index(f)], W, H, f);
+    host::MakeWorld(&clipB[Index(f)], W, H, f);
+    host::FillSampleFrame(&clipA[Index(f)], 0);
+    host::FillSampleFrame(&clipB[Index(f)], 1);
+  }
+}
+
+void PluginRenderTest::TearDown() {
+  if (effect) SetDownSlots();
+  CompatReset();
+  CompatGlReset();
+}
+
+void PluginRenderTest::Set(const Setting& s) {
+  PF_ParamDef& p = Param(s.index);
+  switch (p.param_type) {
+    case PF_Param_ANGLE:
+      p.u.ad.value = PF_Fixed(s.value * 65536);
+      break;
+    case PF_Param_CHECKBOX:
+      p.u.bd.value = int32_t(s.value);
+      break;
+    case PF_Param_POPUP:
+      p.u.pd.value = int32_t(s.value);
+      break;
+    case PF_Param_POINT:
+      p.u.td.x_value = PF_Fixed(s.value * 65536);
+      p.u.td.y_value = PF_Fixed(s.y * 65536);
+      break;
+    default:
+      p.u.fs_d.value = s.value;
+  }
+}
+
+void PluginRenderTest::Set(const std::vector<Setting>& settings) {
+  for (const Setting& s : settings) Set(s);
+}
+
+float PluginRenderTest::EndTolerance(PrPixelFormat format) const {
+  return format == PrPixelFormat_BGRA_4444_8u ? ends_.eightBit : ends_.floatingPoint;
+}
+
+Frame PluginRenderTest::RenderAt(PrPixelFormat format, const host::RenderTime& time,
+                                 const host::World* a, const host::World* b) {
+  host::World out;
+  host::MakeWorld(&out, W, H, format);
+  EXPECT_EQ(host::RenderEffectFrame(Instance(), a, b, &out, time), PF_Err_NONE);
+  return Channels(out);
+}
+
+Frame PluginRenderTest::Render(PrPixelFormat format, double progress, bool withA, bool withB) {
+  return RenderAt(format, host::TimeAtProgress(progress), withA ? &clipA[Index(format)] : nullptr,
+                  withB ? &clipB[Index(format)] : nullptr);
+}
+
+void PluginRenderTest::ExpectEndsShowTheClips(const std::string& what) {
+  for (const PrPixelFormat f : kEffectApiFormats) {
+    EXPECT_LE(MaxDifference(Render(f, 0.0), A(f)), EndTolerance(f)) << what << FormatName(f);
+    EXPECT_LE(MaxDifference(Render(f, 1.0), B(f)), EndTolerance(f)) << what << FormatName(f);
+  }
+}
+
+void PluginRenderTest::ExpectMotionBlurAtTheEndsChangesNothing(int32_t enableRow,
+                                                               const std::string& what) {
+  for (const PrPixelFormat f : kEffectApiFormats) {
+    for (const double progress : {0.0, 1.0}) {
+      Param(enableRow).u.bd.value = 1;
+      const Frame blurred = Render(f, progress);
+      Param(enableRow).u.bd.value = 0;
+      const Frame sharp = Render(f, progress);
+      EXPECT_LE(MaxDifference(blurred, sharp), f == PrPixelFormat_BGRA_4444_8u ? 0.0f : 1e-5f)
+          << what << FormatName(f) << " at " << progress;
+    }
+  }
+}
+
+void PluginRenderTest::SetDownSlots() {
+  host::SendCommand(Instance(), PF_Cmd_GLOBAL_SETDOWN);
+}
+
+Frame PluginRenderTest::ErrorFrame(PrPixelFormat format, RenderErrorCode code) const {
+  host::World painted;
+  host::MakeWorld(&painted, W, H, format);
+  MyThreadInData job{};
+  job.width = W, job.height = H, job.rowBytesOut = painted.def.rowbytes;
+  job.dataOut = painted.def.data;
+  if (format == PrPixelFormat_BGRA_4444_8u)
+    PaintErrorFrameBgra8(job, code);
+  else
+    PaintErrorFrameBgra32f(job, code);
+  return Channels(painted);
+}
+
+void PluginRenderTest::ExpectBrokenSetupPaintsItsCodeAndTheNextFrameRetries(
+    const std::function<void()>& breakSetup, RenderErrorCode code, double progress) {
+  for (const PrPixelFormat f : kEffectApiFormats) {
+    SetDownSlots();
+    breakSetup();
+    EXPECT_EQ(MaxDifference(Render(f, progress), ErrorFrame(f, code)), 0.0f)
+        << code << FormatName(f);
+    CompatReset();
+    CompatGlReset();
+    EXPECT_LE(MaxDifference(Render(f, 0.0), FirstFrame(f)), EndTolerance(f))
+        << "the slot is set up again after " << code << FormatName(f);
+  }
+}
+
+void PluginRenderTest::ExpectFailedBuildPaintsItsCodeAndTheNextFrameRetries(
+    const BuildFailure& failure, double progress) {
+  ExpectBrokenSetupPaintsItsCodeAndTheNextFrameRetries(
+      [&] { CompatFailCall(failure.call, 1, failure.skip, 1); }, failure.code, progress);
+}
+
+void PrintTo(const GpuCase& c, std::ostream* os) {
+  *os << (c.framework == PrGPUDeviceFramework_CUDA ? "CUDA" : "OpenCL")
+      << (c.float32 ? " 32f" : " 16f");
+}
+
+std::string GpuCaseName(const testing::TestParamInfo<GpuCase>& info) {
+  return std::string(info.param.framework == PrGPUDeviceFramework_CUDA ? "Cuda" : "OpenCl") +
+         (info.param.float32 ? "32f" : "16f");
+}
+
+const std::vector<GpuCase>& AllGpuCases() {
+  static const std::vector<GpuCase> cases = {{PrGPUDeviceFramework_CUDA, true},
+                                             {PrGPUDeviceFramework_CUDA, false},
+                                             {PrGPUDeviceFramework_OpenCL, true},
+                                             {PrGPUDeviceFramework_OpenCL, false}};
+  return cases;
+}
+
+const std::vector<GpuCase>& Float32GpuCases() {
+  static const std::vector<GpuCase> cases = {{PrGPUDeviceFramework_CUDA, true},
+                                             {PrGPUDeviceFramework_OpenCL, true}};
+  return cases;
+}
+
+Frame RenderGpuFrames(host::GpuRenderSession& session, const host::World* a, const host::World* b,
+                      PrTime clipTime, PrTime ticksPerFrame) {
+  const bool half = session.format != PrPixelFormat_GPU_BGRA_4444_32f;
+  const int32_t bpp = host::GpuFrameBytesPerPixel(session.format);
+  const host::World& like = a ? *a : *b;
+  const int32_t w = like.def.width, h = like.def.height;
+  const size_t values = size_t(w) * size_t(h) * 4;
+  auto upload = [&](const host::World* world) -> PPixHand {
+    if (!world) return nullptr;
+    const Frame clip = Channels(*world);
+    std::vector<uint8_t> picture(values * (half ? 2 : 4));
+    for (size_t k = 0; k < values; ++k) {
+      if (half) {
+        const uint16_t v = host::FloatToHalf(clip[k]);
+        std::memcpy(&picture[k * 2], &v, 2);
+      } else {
+        std::memcpy(&picture[k * 4], &clip[k], 4);
+      }
+    }
+    PPixHand frame = host::NewGpuFrame(uint32_t(session.device), session.format, w, h);
+    EXPECT_TRUE(host::WriteGpuFrame(frame, picture.data(), w * bpp));
+    return frame;
+  };
+  PPixHand frames[2] = {upload(a), upload(b)};
+  PrGPUFilterRenderParams params{};
+  params.inClipTime = params.inSequenceTime = clipTime;
+  params.inRenderTicksPerFrame = ticksPerFrame;
+  params.inRenderPARNum = params.inRenderPARDen = 1.0f;
+  PPixHand out = nullptr;
+  host::GpuTransition& t = session.transition;
+  EXPECT_EQ(t.filter.callbacks.Render(&t.instance, &params, frames, 2, &out), suiteError_NoError);
+  Frame result;
+  std::vector<uint8_t> picture(values * (half ? 2 : 4));
+  const bool read = out && host::ReadGpuFrame(out, picture.data(), w * bpp);
+  EXPECT_TRUE(read) << "the render left no frame to read";
+  if (read) {
+    result.resize(values);
+    for (size_t k = 0; k < values; ++k) {
+      if (half) {
+        uint16_t v = 0;
+        std::memcpy(&v, &picture[k * 2], 2);
+        result[k] = host::HalfToFloat(v);
+      } else {
+        std::memcpy(&result[k], &picture[k * 4], 4);
+      }
+    }
+  }
+  for (PPixHand f : {frames[0], frames[1], out})
+    if (f) host::DisposeGpuFrame(f);
+  return result;
+}
+
+Frame GpuErrorFrame(int32_t width, int32_t height, RenderErrorCode code) {
+  Frame painted(size_t(width) * size_t(height) * 4);
+  PaintErrorFrameGpu(painted.data(), width * 16, 16, width, height, code);
+  return painted;
+}
+
+}  // namespace testing_support

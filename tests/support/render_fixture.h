@@ -1,0 +1,195 @@
+// Whole frames through a real plug-in in the bundled host: the plug-in set up as the editor sets
+// up a transition on a small layer, the two sample clips in both effect-API formats, rendering at
+// a progress, the checks every transition's frames share, and the GPU path through the test CUDA
+// device and the OpenCL device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "framework/render/error_codes.h"
+#include "host/lib/gpu_render.h"
+#include "host/lib/render.h"
+#include "tests/support/pictures.h"
+#include "tests/support/plugin_fixture.h"
+
+namespace testing_support {
+
+// The layer and frames of the render tests: small, as the tests run on a software renderer.
+constexpr int32_t kFrameWidth = 96, kFrameHeight = 54;
+
+// How far a frame at either end of the transition may stray from the clip it shows, by format.
+struct EndTolerances {
+  float eightBit;
+  float floatingPoint;
+  float gpu32;  // 32-bit float device frames
+  float gpu16;  // 16-bit float device frames, which hold the clips to 11 significant bits
+};
+
+// One control set to a value: sliders as they are, angles in degrees, checkboxes 0 or 1, popups
+// 1-based, points in layer pixels (x, y).
+struct Setting {
+  int32_t index;
+  double value;
+  double y = 0;
+};
+// A named case of settings over the defaults.
+struct Settings {
+  const char* name;
+  std::vector<Setting> values;
+};
+void PrintTo(const Settings& settings, std::ostream* os);
+
+// A program build of a new slot made to fail: the `skip + 1`-th call of `call`, and the code the
+// frame then shows. `what` names the case where codes repeat.
+struct BuildFailure {
+  const char* call;
+  unsigned skip;
+  RenderErrorCode code;
+  const char* what = nullptr;
+};
+void PrintTo(const BuildFailure& failure, std::ostream* os);
+std::string BuildFailureName(const testing::TestParamInfo<BuildFailure>& info);
+
+class PluginRenderTest : public testing::Test {
+ protected:
+  static constexpr int32_t W = kFrameWidth, H = kFrameHeight;
+
+  PluginRenderTest(const char* matchName, EndTolerances ends);
+
+  // Resets the Win32 subset, its GL and the timeline; loads the plug-in, runs global and
+  // parameter setup, puts the instance on a W x H layer and makes the sample clips.
+  void SetUp() override;
+  // Global setdown (every slot deleted) and the resets.
+  void TearDown() override;
+
+  host::EffectInstance& Instance() { return effect->instance; }
+  PF_ParamDef& Param(int32_t index) { return Instance().params[size_t(index)]; }
+  void Set(const Setting& setting);
+  void Set(const std::vector<Setting>& settings);
+
+  static int Index(PrPixelFormat format) { return format == PrPixelFormat_BGRA_4444_32f; }
+  Frame A(PrPixelFormat format) const { return Channels(clipA[Index(format)]); }
+  Frame B(PrPixelFormat format) const { return Channels(clipB[Index(format)]); }
+  const EndTolerances& Ends() const { return ends_; }
+  float EndTolerance(PrPixelFormat format) const;
+
+  // One frame of `format` at `time`, from the clips given (null: the layer is missing).
+  Frame RenderAt(PrPixelFormat format, const host::RenderTime& time, const host::World* a,
+                 const host::World* b);
+  // One frame of `format` at `progress`, from the sample clips; a clip left out is missing.
+  Frame Render(PrPixelFormat format, double progress, bool withA = true, bool withB = true);
+
+  // Progress 0 shows clip A and 1 shows clip B, in both formats, within the end tolerances.
+  void ExpectEndsShowTheClips(const std::string& what);
+  // With the checkbox `enableRow` on, the frames at both ends equal those without motion blur:
+  // every sample there is the same picture. 8-bit samples (half floats) sum exactly; float ones
+  // round in their last bits.
+  void ExpectMotionBlurAtTheEndsChangesNothing(int32_t enableRow, const std::string& what = "");
+
+  // Sets the slots down, so that the next frame sets its slot up anew.
+  void SetDownSlots();
+  // The error frame of `code` as the effect-API worker paints it into a W x H world.
+  Frame ErrorFrame(PrPixelFormat format, RenderErrorCode code) const;
+  // What the first frame of the transition shows with the fixture's settings.
+  virtual Frame FirstFrame(PrPixelFormat format) const { return A(format); }
+  // For both formats: a new slot whose setup `breakSetup` breaks paints the error frame of `code`
+  // at `progress`; with the fault gone the next frame sets the slot up again.
+  void ExpectBrokenSetupPaintsItsCodeAndTheNextFrameRetries(
+      const std::function<void()>& breakSetup, RenderErrorCode code, double progress = 0.0);
+  void ExpectFailedBuildPaintsItsCodeAndTheNextFrameRetries(const BuildFailure& failure,
+                                                            double progress = 0.0);
+
+  std::unique_ptr<LoadedEffect> effect;
+  std::vector<PF_ParamDef> defaults;  // the parameters after setup
+  host::World clipA[2], clipB[2];     // [0] 8-bit, [1] float
+
+ private:
+  const char* matchName_;
+  EndTolerances ends_;
+};
+
+// The GPU path: a device of one framework, in 32-bit or 16-bit float frames.
+struct GpuCase {
+  PrGPUDeviceFramework framework;
+  bool float32;
+};
+void PrintTo(const GpuCase& c, std::ostream* os);
+std::string GpuCaseName(const testing::TestParamInfo<GpuCase>& info);
+// CUDA and OpenCL, each in both frame formats.
+const std::vector<GpuCase>& AllGpuCases();
+// CUDA and OpenCL in 32-bit frames, where values are compared exactly.
+const std::vector<GpuCase>& Float32GpuCases();
+
+// The frame of the filter's render callback at `clipTime` with `ticksPerFrame`, the float clips
+// moved into device frames of the session's format (a null clip: no frame), read back as floats;
+// empty when no frame could be read.
+Frame RenderGpuFrames(host::GpuRenderSession& session, const host::World* a, const host::World* b,
+                      PrTime clipTime, PrTime ticksPerFrame);
+// The error frame of `code` as the GPU worker copies it into a W x H device frame, as floats.
+Frame GpuErrorFrame(int32_t width, int32_t height, RenderErrorCode code);
+
+// A render fixture with the effect on a GPU device of the test's GpuCase; the test is skipped
+// where the machine has no such device.
+template <class RenderFixture>
+class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<GpuCase> {
+ protected:
+  void SetUp() override {
+    RenderFixture::SetUp();
+    if (testing::Test::HasFatalFailure()) return;
+    host::ResetGpuDevices();
+    std::string error;
+    if (!host::OpenGpuRenderSession(this->Instance(), GetParam().framework, GetParam().float32,
+                                    &session, &error))
+      GTEST_SKIP() << error;
+    open = true;
+  }
+  void TearDown() override {
+    if (open) host::CloseGpuRenderSession(&session);
+    host::ClearGpuTransitionNodes();
+    RenderFixture::TearDown();
+    host::ResetGpuDevices();
+  }
+
+  // The frame at `progress` through the device frames, from the float sample clips.
+  Frame RenderGpu(double progress) {
+    host::World out;
+    host::MakeWorld(&out, this->W, this->H, PrPixelFormat_BGRA_4444_32f);
+    EXPECT_EQ(host::RenderGpuWorlds(session, this->clipA[1], this->clipB[1], &out, progress),
+              suiteError_NoError);
+    return Channels(out);
+  }
+  float Tolerance() const {
+    return GetParam().float32 ? this->Ends().gpu32 : this->Ends().gpu16;
+  }
+  // Progress 0 shows clip A and 1 shows clip B within the device frames' tolerance.
+  void ExpectGpuEndsShowTheClips(const std::string& what) {
+    EXPECT_LE(MaxDifference(RenderGpu(0.0), this->A(PrPixelFormat_BGRA_4444_32f)), Tolerance())
+        << what;
+    EXPECT_LE(MaxDifference(RenderGpu(1.0), this->B(PrPixelFormat_BGRA_4444_32f)), Tolerance())
+        << what;
+  }
+  // The frame at `progress` on the GPU path, held to the float effect-API path's frame: the same
+  // passes on the same GL, only the frames' way in and out differs. The bounds are those of
+  // 32-bit and of 16-bit device frames.
+  Frame ExpectAgreesWithTheFloatPath(double progress, float max32, float max16, double rms32,
+                                     double rms16, const std::string& what = "") {
+    const Frame gpu = RenderGpu(progress);
+    const Frame effectApi = this->Render(PrPixelFormat_BGRA_4444_32f, progress);
+    EXPECT_LE(MaxDifference(gpu, effectApi), GetParam().float32 ? max32 : max16)
+        << what << " at " << progress;
+    EXPECT_LE(Rms(gpu, effectApi), GetParam().float32 ? rms32 : rms16)
+        << what << " at " << progress;
+    return gpu;
+  }
+
+  host::GpuRenderSession session;
+  bool open = false;
+};
+
+}  // namespace testing_support
