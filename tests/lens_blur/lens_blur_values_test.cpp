@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <limits>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "effects/lens_blur/lens_blur_passes.h"
 #include "effects/lens_blur/lens_blur_render.h"
 #include "host/lib/host_app.h"
+#include "tests/support/gpu_param_records.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -468,35 +468,11 @@ class LensBlurParamsReadTest : public testing::Test {
     return block;
   }
 
-  // The GPU path: each parameter as the host's GetParam delivers it, at index - 1.
-  static std::map<int32_t, PrParam>& Records() {
-    static std::map<int32_t, PrParam> records;
-    return records;
-  }
-  static prSuiteError GetParam(int32_t, int32_t index, PrTime, PrParam* param) {
-    auto it = Records().find(index);
-    if (it != Records().end()) *param = it->second;
-    return suiteError_NoError;
-  }
+  // The GPU path: each parameter as the host's GetParam delivers it.
   LensBlurParams ReadGpu() {
-    Records().clear();
-    for (int32_t i = 1; i < int32_t(params.size()); ++i) {
-      const PF_ParamDef& p = params[i];
-      PrParam r{};
-      if (p.param_type == PF_Param_FLOAT_SLIDER)
-        r.mType = kPrParamType_Float64, r.mFloat64 = p.u.fs_d.value;
-      else if (p.param_type == PF_Param_ANGLE)
-        r.mType = kPrParamType_Float32, r.mFloat32 = float(p.u.ad.value / 65536.0);
-      else if (p.param_type == PF_Param_POPUP)
-        r.mType = kPrParamType_Int32, r.mInt32 = p.u.pd.value - 1;
-      else
-        continue;
-      Records()[i - 1] = r;
-    }
-    PrSDKVideoSegmentSuite suite{};
-    suite.GetParam = GetParam;
+    const testing_support::GpuParamRecords records(params);
     LensBlurParams block{};
-    LensBlurReadParamsGpu(GpuParamSource{&suite, 7, 0}, block);
+    LensBlurReadParamsGpu(records.Source(7), block);
     return block;
   }
 

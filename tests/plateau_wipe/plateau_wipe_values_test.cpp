@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "effects/plateau_wipe/plateau_wipe_params.h"
 #include "effects/plateau_wipe/plateau_wipe_passes.h"
 #include "effects/plateau_wipe/plateau_wipe_render.h"
 #include "host/lib/host_app.h"
+#include "tests/support/gpu_param_records.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -119,48 +119,11 @@ class PlateauWipeParamsReadTest : public testing::Test {
     return block;
   }
 
-  // The GPU path: each parameter as the host's GetParam delivers it, at index - 1.
-  static std::map<int32_t, PrParam>& Records() {
-    static std::map<int32_t, PrParam> records;
-    return records;
-  }
-  static prSuiteError GetParam(int32_t, int32_t index, PrTime, PrParam* param) {
-    auto it = Records().find(index);
-    if (it != Records().end()) *param = it->second;
-    return suiteError_NoError;
-  }
+  // The GPU path: each parameter as the host's GetParam delivers it.
   PlateauWipeParams ReadGpu() {
-    Records().clear();
-    for (int32_t i = 1; i < int32_t(params.size()); ++i) {
-      const PF_ParamDef& p = params[i];
-      PrParam r{};
-      switch (p.param_type) {
-        case PF_Param_FLOAT_SLIDER:
-          r.mType = kPrParamType_Float64, r.mFloat64 = p.u.fs_d.value;
-          break;
-        case PF_Param_ANGLE:
-          r.mType = kPrParamType_Float32, r.mFloat32 = float(p.u.ad.value / 65536.0);
-          break;
-        case PF_Param_CHECKBOX:
-          r.mType = kPrParamType_Int32, r.mInt32 = p.u.bd.value;
-          break;
-        case PF_Param_COLOR: {
-          // Sixteen bits a channel: the upper byte is the colour, the lower bytes and alpha noise.
-          const PF_Pixel& c = p.u.cd.value;
-          r.mType = kPrParamType_Int64;
-          r.mInt64 = int64_t(0x5A5Aull << 48 | (c.red * 256ull + 0x7F) << 32 |
-                             (c.green * 256ull + 0xC3) << 16 | (c.blue * 256ull + 0x01));
-          break;
-        }
-        default:
-          continue;
-      }
-      Records()[i - 1] = r;
-    }
-    PrSDKVideoSegmentSuite suite{};
-    suite.GetParam = GetParam;
+    const testing_support::GpuParamRecords records(params);
     PlateauWipeParams block{};
-    PlateauWipeReadParamsGpu(GpuParamSource{&suite, 7, 0}, block);
+    PlateauWipeReadParamsGpu(records.Source(7), block);
     return block;
   }
 

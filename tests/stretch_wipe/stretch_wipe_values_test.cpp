@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "effects/stretch_wipe/stretch_wipe_mesh.h"
 #include "effects/stretch_wipe/stretch_wipe_params.h"
 #include "effects/stretch_wipe/stretch_wipe_render.h"
 #include "host/lib/host_app.h"
+#include "tests/support/gpu_param_records.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -88,43 +88,11 @@ class StretchWipeParamsReadTest : public testing::Test {
     return block;
   }
 
-  // The GPU path: each parameter as the host's GetParam delivers it, at index - 1.
-  static std::map<int32_t, PrParam>& Records() {
-    static std::map<int32_t, PrParam> records;
-    return records;
-  }
-  static prSuiteError GetParam(int32_t, int32_t index, PrTime, PrParam* param) {
-    auto it = Records().find(index);
-    if (it != Records().end()) *param = it->second;
-    return suiteError_NoError;
-  }
+  // The GPU path: each parameter as the host's GetParam delivers it.
   StretchWipeParams ReadGpu() {
-    Records().clear();
-    for (int32_t i = 1; i < int32_t(params.size()); ++i) {
-      const PF_ParamDef& p = params[i];
-      PrParam r{};
-      switch (p.param_type) {
-        case PF_Param_FLOAT_SLIDER:
-          r.mType = kPrParamType_Float64, r.mFloat64 = p.u.fs_d.value;
-          break;
-        case PF_Param_ANGLE:
-          r.mType = kPrParamType_Float32, r.mFloat32 = float(p.u.ad.value / 65536.0);
-          break;
-        case PF_Param_CHECKBOX:
-          r.mType = kPrParamType_Int32, r.mInt32 = p.u.bd.value;
-          break;
-        case PF_Param_POPUP:
-          r.mType = kPrParamType_Int32, r.mInt32 = p.u.pd.value - 1;
-          break;
-        default:
-          continue;
-      }
-      Records()[i - 1] = r;
-    }
-    PrSDKVideoSegmentSuite suite{};
-    suite.GetParam = GetParam;
+    const testing_support::GpuParamRecords records(params);
     StretchWipeParams block{};
-    StretchWipeReadParamsGpu(GpuParamSource{&suite, 7, 0}, block);
+    StretchWipeReadParamsGpu(records.Source(7), block);
     return block;
   }
 
