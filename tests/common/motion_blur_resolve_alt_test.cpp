@@ -7,18 +7,11 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
 
 constexpr int32_t W = 16, H = 9;
-
-// A recording glUniform1f: the values the pass sent.
-GlFunctionTable* realTable = nullptr;
-std::vector<float> sentValues;
-void APIENTRY RecordUniform1f(GLint location, GLfloat v) {
-  sentValues.push_back(v);
-  realTable->glUniform1f(location, v);
-}
 
 class MotionBlurResolveAltTest : public GlTest {
  protected:
@@ -78,12 +71,13 @@ TEST_F(MotionBlurResolveAltTest, SendsTheWeightUnchanged) {
   const uint32_t target = FloatTarget(W, H);
   const uint32_t source = Texture(Sums(1));
   ASSERT_EQ(Resolve(PassBuild, 0, 0, 0), 0);
-  GlFunctionTable real = slots[0].functions;
-  realTable = &real;
-  slots[0].functions.glUniform1f = RecordUniform1f;
-  for (const float samples : {1.0f, 43.0f, 0.7f}) ASSERT_EQ(Resolve(PassDraw, source, target, samples), 0);
-  slots[0].functions = real;
-  EXPECT_EQ(sentValues, (std::vector<float>{1.0f, 43.0f, 0.7f}));
+  testing_support::GlRecorder recorder(slots[0].functions, testing_support::kRecordUniform1f);
+  for (const float samples : {1.0f, 43.0f, 0.7f})
+    ASSERT_EQ(Resolve(PassDraw, source, target, samples), 0);
+  std::vector<float> sent;
+  for (const testing_support::UniformCall& call : recorder.Finish().uniforms)
+    sent.insert(sent.end(), call.values.begin(), call.values.end());
+  EXPECT_EQ(sent, (std::vector<float>{1.0f, 43.0f, 0.7f}));
 }
 
 TEST_F(MotionBlurResolveAltTest, AZeroWeightResolvesToTransparentBlackNotNaN) {

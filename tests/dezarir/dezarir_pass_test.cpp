@@ -11,37 +11,13 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
 
 constexpr int32_t W = 48, H = 27;
 
-struct UniformCall {
-  GLint location;
-  std::vector<float> values;
-};
-struct Recording {
-  GlFunctionTable real;
-  std::vector<UniformCall> uniforms;
-};
-Recording* recording = nullptr;
-
-void APIENTRY Record1f(GLint l, GLfloat a) {
-  recording->uniforms.push_back({l, {a}});
-  recording->real.glUniform1f(l, a);
-}
-void APIENTRY Record2f(GLint l, GLfloat a, GLfloat b) {
-  recording->uniforms.push_back({l, {a, b}});
-  recording->real.glUniform2f(l, a, b);
-}
-void APIENTRY Record4f(GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d) {
-  recording->uniforms.push_back({l, {a, b, c, d}});
-  recording->real.glUniform4f(l, a, b, c, d);
-}
-void APIENTRY Record1i(GLint l, GLint a) {
-  recording->uniforms.push_back({l, {float(a)}});
-  recording->real.glUniform1i(l, a);
-}
+using namespace testing_support;
 
 class DezarirPassTest : public GlTest {
  protected:
@@ -132,17 +108,11 @@ TEST_F(DezarirPassTest, CompositeSetsItsUniformsInOrderAndTheSamplersDownToUnitZ
   const uint32_t pattern = FloatTarget(W, H);
   ASSERT_EQ(Pattern(PassBuild | PassDraw, pattern), 0);
   ASSERT_EQ(Composite(PassBuild, Plain(), 0, 0, 0), 0);
-  Recording r{slots[0].functions, {}};
-  recording = &r;
-  GlFunctionTable& table = slots[0].functions;
-  table.glUniform1f = Record1f;
-  table.glUniform2f = Record2f;
-  table.glUniform4f = Record4f;
-  table.glUniform1i = Record1i;
+  GlRecorder recorder(slots[0].functions,
+                      kRecordUniform1f | kRecordUniform2f | kRecordUniform4f | kRecordUniform1i);
   const uint32_t target = FloatTarget(W, H);
   ASSERT_EQ(Composite(PassDraw, Plain(), shown, pattern, target), 0);
-  table = r.real;
-  recording = nullptr;
+  GlRecording r = recorder.Finish();
 
   std::vector<std::string> names;
   for (const UniformCall& c : r.uniforms)
@@ -170,15 +140,9 @@ TEST_F(DezarirPassTest, CompositeSetsItsUniformsInOrderAndTheSamplersDownToUnitZ
 
 TEST_F(DezarirPassTest, PatternSetsItsUniformsInOrder) {
   ASSERT_EQ(Pattern(PassBuild, 0), 0);
-  Recording r{slots[0].functions, {}};
-  recording = &r;
-  GlFunctionTable& table = slots[0].functions;
-  table.glUniform1f = Record1f;
-  table.glUniform2f = Record2f;
-  table.glUniform4f = Record4f;
+  GlRecorder recorder(slots[0].functions, kRecordUniform1f | kRecordUniform2f | kRecordUniform4f);
   ASSERT_EQ(Pattern(PassDraw, FloatTarget(W, H), 0.25f), 0);
-  table = r.real;
-  recording = nullptr;
+  GlRecording r = recorder.Finish();
   std::vector<std::string> names;
   for (const UniformCall& c : r.uniforms) names.push_back(NameOf(DezarirPatternRecord, c.location));
   // rv goes through glUniform1fv between icolor and myratio.

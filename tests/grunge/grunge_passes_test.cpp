@@ -12,6 +12,7 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
 
@@ -125,34 +126,7 @@ TEST(GrungeValuesTest, ColourWordSplitsIntoChannelsWithAlphaZero) {
 
 constexpr int32_t W = 16, H = 12;
 
-// What the recording table saw: the uniform values in call order with their locations.
-struct Recording {
-  GlFunctionTable real;
-  std::vector<GLint> locations;
-  std::vector<std::vector<float>> values;
-  void Add(GLint l, std::vector<float> v) {
-    locations.push_back(l);
-    values.push_back(std::move(v));
-  }
-};
-Recording* recording = nullptr;
-
-void APIENTRY Record1f(GLint l, GLfloat a) {
-  recording->Add(l, {a});
-  recording->real.glUniform1f(l, a);
-}
-void APIENTRY Record2f(GLint l, GLfloat a, GLfloat b) {
-  recording->Add(l, {a, b});
-  recording->real.glUniform2f(l, a, b);
-}
-void APIENTRY Record4f(GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d) {
-  recording->Add(l, {a, b, c, d});
-  recording->real.glUniform4f(l, a, b, c, d);
-}
-void APIENTRY Record1i(GLint l, GLint a) {
-  recording->Add(l, {float(a)});
-  recording->real.glUniform1i(l, a);
-}
+using namespace testing_support;
 
 class GrungePassTest : public GlTest {
  protected:
@@ -171,31 +145,32 @@ class GrungePassTest : public GlTest {
   }
   ShaderProgramRecord* Record(int i) { return &slots[0].records[i]; }
 
-  void StartRecording(Recording& r) {
-    r.real = slots[0].functions;
-    recording = &r;
-    GlFunctionTable& gl = slots[0].functions;
-    gl.glUniform1f = Record1f;
-    gl.glUniform2f = Record2f;
-    gl.glUniform4f = Record4f;
-    gl.glUniform1i = Record1i;
+  // The uniforms `draw` sets through the slot's table, in call order.
+  template <typename Draw>
+  std::vector<UniformCall> Uniforms(Draw draw) {
+    GlRecorder recorder(slots[0].functions,
+                        kRecordUniform1f | kRecordUniform2f | kRecordUniform4f | kRecordUniform1i);
+    draw();
+    return recorder.Finish().uniforms;
   }
-  void StopRecording(Recording& r) {
-    slots[0].functions = r.real;
-    recording = nullptr;
-  }
-  // The names of the uniforms the recording set, by their locations in `record`'s program.
-  std::vector<std::string> Names(const Recording& r, int record,
+  // The names of the uniforms set, by their locations in `record`'s program.
+  std::vector<std::string> Names(const std::vector<UniformCall>& calls, int record,
                                  const std::vector<std::string>& names) {
     std::vector<std::string> out;
-    for (const GLint l : r.locations) {
+    for (const UniformCall& call : calls) {
       std::string name = "?";
       for (const std::string& n : names)
-        if (slots[0].functions.glGetUniformLocation(Record(record)->program, n.c_str()) == l)
+        if (slots[0].functions.glGetUniformLocation(Record(record)->program, n.c_str()) ==
+            call.location)
           name = n;
       out.push_back(name);
     }
     return out;
+  }
+  static std::vector<std::vector<float>> Values(const std::vector<UniformCall>& calls) {
+    std::vector<std::vector<float>> values;
+    for (const UniformCall& call : calls) values.push_back(call.values);
+    return values;
   }
 
   RenderErrorCode Blend(uint32_t flags, uint32_t a, uint32_t b, uint32_t target, float t,
@@ -272,15 +247,14 @@ TEST_F(GrungePassTest, BlendSetsItsUniformsInOrderAndUnitOneFirst) {
   const uint32_t ta = Plain(1, 0, 0, 1), tb = Plain(0, 0, 1, 1);
   const uint32_t target = FloatTarget(W, H);
   ASSERT_EQ(Blend(PassBuild, 0, 0, 0, 0, 0), 0);
-  Recording r;
-  StartRecording(r);
-  Blend(PassDraw, ta, tb, target, 0.4f, 0.3f, 2.0f, 0.05f);
-  StopRecording(r);
+  const std::vector<UniformCall> r = Uniforms([&] {
+    Blend(PassDraw, ta, tb, target, 0.4f, 0.3f, 2.0f, 0.05f);
+  });
   const GrungeBlendValues v = GrungeBlendValuesFor(0.4f, 0.3f, 2.0f, 0.05f, 0.05f, 0.444f);
   const std::vector<std::string> names = {"time",  "maintimeaddition", "blend", "wiggleX",
                                           "vRoll", "wiggleY",          "tex1",  "tex0"};
   EXPECT_EQ(Names(r, BlendRecord, names), names);
-  EXPECT_EQ(r.values,
+  EXPECT_EQ(Values(r),
             (std::vector<std::vector<float>>{{v.time}, {v.maintimeaddition}, {v.blend},
                                              {v.wiggleX}, {v.vRoll}, {v.wiggleY}, {1}, {0}}));
   GLint active = 0;
@@ -317,10 +291,9 @@ TEST_F(GrungePassTest, ScratchSetsItsUniformsAndLeavesTheUnitsEmpty) {
     slots[0].functions.glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, Plain(1, 1, 1, 1));
   }
-  Recording r;
-  StartRecording(r);
-  Scratch(PassDraw, target, 0.37f, 0.6f, 0.8f, 0.1f);
-  StopRecording(r);
+  const std::vector<UniformCall> r = Uniforms([&] {
+    Scratch(PassDraw, target, 0.37f, 0.6f, 0.8f, 0.1f);
+  });
   const GrungeScratchValues v =
       GrungeScratchValuesFor(W, H, 1, 0.37f, 0.6f, 0.1f * 0.6f, 0.8f, 0.1f, 0.444f);
   const std::vector<std::string> names = {
@@ -328,7 +301,7 @@ TEST_F(GrungePassTest, ScratchSetsItsUniformsAndLeavesTheUnitsEmpty) {
       "ph1",  "ph2",       "ph3",          "ph4",         "ph5",        "sintime",
       "screenratio",       "maincurtains", "center",      "freklesize", "maintimeaddition"};
   EXPECT_EQ(Names(r, ScratchRecord, names), names);
-  EXPECT_EQ(r.values,
+  EXPECT_EQ(Values(r),
             (std::vector<std::vector<float>>{{v.time}, {v.scratches}, {v.scratchEdges}, {v.dirt},
                                              {v.dirtyEdges}, {v.ph[0]}, {v.ph[1]}, {v.ph[2]},
                                              {v.ph[3]}, {v.ph[4]}, {v.ph[5]}, {v.sintime},
@@ -371,10 +344,9 @@ TEST_F(GrungePassTest, CompositeKeepsThePictureAtTheEndsAndItsAlphaBetween) {
 TEST_F(GrungePassTest, CompositeSetsItsUniformsInOrderWithSamplersLast) {
   const uint32_t p = Plain(0.2f, 0.3f, 0.4f, 1), target = FloatTarget(W, H);
   ASSERT_EQ(Composite(PassBuild, 0, 0, 0, 0, 0), 0);
-  Recording r;
-  StartRecording(r);
-  Composite(PassDraw, p, p, p, target, 0.6f, 0x10FF80);
-  StopRecording(r);
+  const std::vector<UniformCall> r = Uniforms([&] {
+    Composite(PassDraw, p, p, p, target, 0.6f, 0x10FF80);
+  });
   const GrungeCompositeValues v = GrungeCompositeValuesFor(
       W, H, 1, 0.6f, 2, 0x10FF80, 0.4f, 0.6f, 0.3f, 0.06f, 0.06f, 0.5f, 0.01f, 0.444f);
   const std::vector<std::string> names = {
@@ -382,7 +354,7 @@ TEST_F(GrungePassTest, CompositeSetsItsUniformsInOrderWithSamplersLast) {
       "flashes",          "wiggleScale", "blurDisplacement", "ColorGrunge", "Color",   "Colorize",
       "vRoll",            "hRoll",       "tex2",             "tex1",        "tex0"};
   EXPECT_EQ(Names(r, CompositeRecord, names), names);
-  EXPECT_EQ(r.values,
+  EXPECT_EQ(Values(r),
             (std::vector<std::vector<float>>{
                 {v.maintimeaddition}, {v.time}, {v.myratio}, {v.dirt}, {v.wiggleX}, {v.wiggleY},
                 {v.flashes}, {v.wiggleScale}, {v.blurDisplacement}, {v.colorGrunge},

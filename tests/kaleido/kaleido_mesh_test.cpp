@@ -16,40 +16,11 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
 
-struct UniformCall {
-  GLint location;
-  std::vector<float> values;
-};
-struct RangeDraw {
-  GLenum mode;
-  GLuint start, end;
-  GLsizei count;
-  GLenum type;
-  uintptr_t offset;
-};
-struct Recording {
-  GlFunctionTable real;
-  std::vector<UniformCall> uniforms;
-  std::vector<RangeDraw> draws;
-};
-Recording* recording = nullptr;
-
-void APIENTRY RecordUniform1f(GLint location, GLfloat v) {
-  recording->uniforms.push_back({location, {v}});
-  recording->real.glUniform1f(location, v);
-}
-void APIENTRY RecordUniform2f(GLint location, GLfloat a, GLfloat b) {
-  recording->uniforms.push_back({location, {a, b}});
-  recording->real.glUniform2f(location, a, b);
-}
-void APIENTRY RecordDrawRange(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
-                              const void* indices) {
-  recording->draws.push_back({mode, start, end, count, type, reinterpret_cast<uintptr_t>(indices)});
-  recording->real.glDrawRangeElements(mode, start, end, count, type, indices);
-}
+using namespace testing_support;
 
 // Position x, y and texture coordinate s, t of a vertex.
 struct Expected {
@@ -269,15 +240,9 @@ TEST_F(KaleidoMeshTest, EachSampleDrawsTheWholeGridWithItsOwnValues) {
   const uint32_t source = Plain(w, h, colour);
   const uint32_t target = FloatTarget(w, h);
   Build(w, h, 1.0f, 12);
-  Recording r{slots[0].functions, {}, {}};
-  recording = &r;
-  GlFunctionTable& table = slots[0].functions;
-  table.glUniform1f = RecordUniform1f;
-  table.glUniform2f = RecordUniform2f;
-  table.glDrawRangeElements = RecordDrawRange;
+  GlRecorder recorder(slots[0].functions, kRecordUniform1f | kRecordUniform2f | kRecordRangeDraws);
   ASSERT_EQ(Kaleidoscope(source, target, w, h, 12, 0.5f, 3, 0.5f), 0);
-  table = r.real;
-  recording = nullptr;
+  GlRecording r = recorder.Finish();
 
   ASSERT_EQ(r.draws.size(), 3u * 41 * 51);
   for (const RangeDraw& d : r.draws) {

@@ -18,42 +18,14 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
 
 constexpr double Pi = 3.141592653589793;
 constexpr int32_t W = 96, H = 54;
 
-// What the recording table saw: uniform values by location in call order, and the draw buffers
-// and blend equations asked for.
-struct UniformCall {
-  GLint location;
-  std::vector<float> values;
-};
-struct Recording {
-  GlFunctionTable real;
-  std::vector<UniformCall> uniforms;
-  std::vector<GLenum> drawBuffers;
-  std::vector<GLenum> blendEquations;
-};
-Recording* recording = nullptr;
-
-void APIENTRY RecordUniform1f(GLint location, GLfloat v) {
-  recording->uniforms.push_back({location, {v}});
-  recording->real.glUniform1f(location, v);
-}
-void APIENTRY RecordUniform2f(GLint location, GLfloat a, GLfloat b) {
-  recording->uniforms.push_back({location, {a, b}});
-  recording->real.glUniform2f(location, a, b);
-}
-void APIENTRY RecordDrawBuffers(GLsizei n, const GLenum* buffers) {
-  recording->drawBuffers.insert(recording->drawBuffers.end(), buffers, buffers + n);
-  recording->real.glDrawBuffers(n, buffers);
-}
-void APIENTRY RecordBlendEquation(GLenum mode) {
-  recording->blendEquations.push_back(mode);
-  recording->real.glBlendEquation(mode);
-}
+using namespace testing_support;
 
 // The gain of the highlight mix for brightness x at amount c, worked out in double.
 double Raised(double x, double c) {
@@ -118,17 +90,12 @@ class LensBlurPassTest : public GlTest {
 
   // Runs `draw` with the recording table in the slot.
   template <typename Draw>
-  Recording Record(Draw draw) {
-    Recording r{slots[0].functions, {}, {}, {}};
-    recording = &r;
-    GlFunctionTable& table = slots[0].functions;
-    table.glUniform1f = RecordUniform1f;
-    table.glUniform2f = RecordUniform2f;
-    table.glDrawBuffers = RecordDrawBuffers;
-    table.glBlendEquation = RecordBlendEquation;
+  GlRecording Record(Draw draw) {
+    GlRecorder recorder(slots[0].functions,
+                        kRecordUniform1f | kRecordUniform2f |
+                        kRecordDrawBuffers | kRecordBlendEquation);
     draw();
-    table = r.real;
-    recording = nullptr;
+    GlRecording r = recorder.Finish();
     return r;
   }
 
@@ -159,12 +126,12 @@ TEST_F(LensBlurPassTest, BokehSetsOneWeightPerRingAndSixteenSlotsPerBatch) {
   const uint32_t source = Plain({0.5f, 0.5f, 0.5f, 1});
   const uint32_t target = FloatTarget(W, H);
   float total = -1;
-  const Recording r = Record([&] {
+  const GlRecording r = Record([&] {
     EXPECT_EQ(Bokeh(PassBuild | PassDraw, source, target, 1920, 1080, 0.3f, 0.3f, 145.0f, 5,
                     0.25f, 0, 0.5f, &total),
               0);
   });
-  EXPECT_EQ(r.drawBuffers, (std::vector<GLenum>{GL_COLOR_ATTACHMENT0_EXT}));
+  EXPECT_EQ(r.drawBuffers, (std::vector<std::vector<GLenum>>{{GL_COLOR_ATTACHMENT0_EXT}}));
   EXPECT_EQ(r.blendEquations, (std::vector<GLenum>{GL_FUNC_ADD}));
 
   const int32_t samples[] = {1, 7, 14, 21, 29, 36};
@@ -209,7 +176,7 @@ TEST_F(LensBlurPassTest, BokehSetsOneWeightPerRingAndSixteenSlotsPerBatch) {
 
 TEST_F(LensBlurPassTest, FlagsZeroTouchNothing) {
   float total = 7;
-  const Recording r = Record([&] {
+  const GlRecording r = Record([&] {
     EXPECT_EQ(Bokeh(0, 0, 0, W, H, 1, 1, 0, 5, 0, 0, 0, &total), 0);
     EXPECT_EQ(Mix(0, 0, 0, 0, 0.5f, 1), 0);
     EXPECT_EQ(Split(0, 0, 0, 1, 1, 1), 0);
@@ -310,7 +277,7 @@ TEST_F(LensBlurPassTest, MixDissolvesExactlyAtBothEnds) {
                         {1.0f, {0.9f, 0.2f, 0.6f, 0.5f}},
                         {0.25f, {0.3f, 0.575f, 0.375f, 0.875f}}};
   for (const Case& c : cases) {
-    const Recording r = Record([&] { EXPECT_EQ(Mix(PassDraw, a, b, target, c.blend, 0), 0); });
+    const GlRecording r = Record([&] { EXPECT_EQ(Mix(PassDraw, a, b, target, c.blend, 0), 0); });
     ASSERT_EQ(r.uniforms.size(), 2u);
     EXPECT_EQ(NameOf(LensBlurHighlightMixRecord, r.uniforms[0].location), "highlights");
     EXPECT_EQ(NameOf(LensBlurHighlightMixRecord, r.uniforms[1].location), "blend");
@@ -361,7 +328,9 @@ TEST_F(LensBlurPassTest, SplitDividesByTheWeightAndSetsItsUniforms) {
   const uint32_t source = Plain({2.0f, 1.0f, 0.5f, 4.0f});
   const uint32_t target = FloatTarget(W, H);
   ASSERT_EQ(Split(PassBuild, 0, 0, 0, 0, 1), 0);
-  const Recording r = Record([&] { EXPECT_EQ(Split(PassDraw, source, target, 0.0f, 0.0f, 4), 0); });
+  const GlRecording r = Record([&] {
+    EXPECT_EQ(Split(PassDraw, source, target, 0.0f, 0.0f, 4), 0);
+  });
   const std::vector<float> out = ReadRgba(W, H);
   for (size_t i = 0; i < out.size(); ++i)
     ASSERT_EQ(out[i], (std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f})[i % 4]);
@@ -371,13 +340,15 @@ TEST_F(LensBlurPassTest, SplitDividesByTheWeightAndSetsItsUniforms) {
   // c2, cc and cc2 are set, but this shader does not read them (their locations are -1).
   EXPECT_EQ(names, (std::vector<std::string>{"c", "?", "?", "?", "MotionBlurSteps", "red",
                                              "green", "blue"}));
-  EXPECT_EQ(r.drawBuffers, (std::vector<GLenum>{GL_COLOR_ATTACHMENT0_EXT}));
+  EXPECT_EQ(r.drawBuffers, (std::vector<std::vector<GLenum>>{{GL_COLOR_ATTACHMENT0_EXT}}));
 
   // The values: c2 = 2c, cc = c^2, cc2 = 2c^2; for a 96 x 54 frame (A = 16/9) at split 1,
   // s = 0.05: green (1 - 0.05 x 9/16, 0.95), blue (1 - 0.1 x 9/16, 0.9), red (1, 1); with the
   // frame's blue in red, red's and blue's scales trade places.
   for (const bool blueInRed : {false, true}) {
-    const Recording v = Record([&] { Split(PassDraw, source, target, 0.3f, 1.0f, 4, blueInRed); });
+    const GlRecording v = Record([&] {
+      Split(PassDraw, source, target, 0.3f, 1.0f, 4, blueInRed);
+    });
     ASSERT_EQ(v.uniforms.size(), 8u);
     EXPECT_EQ(v.uniforms[0].values[0], 0.3f);
     EXPECT_EQ(v.uniforms[1].values[0], 0.6f);

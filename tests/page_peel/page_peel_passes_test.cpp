@@ -17,51 +17,11 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
 
-struct UniformCall {
-  GLint location;
-  std::vector<float> values;
-};
-struct RangeDraw {
-  GLenum mode;
-  GLuint start, end;
-  GLsizei count;
-  uintptr_t offset;
-};
-struct Attachment {
-  GLenum point;
-  GLuint texture;
-};
-// What the recording table saw: uniform values by location, range draws and attachments, each
-// in call order.
-struct Recording {
-  GlFunctionTable real;
-  std::vector<UniformCall> uniforms;
-  std::vector<RangeDraw> draws;
-  std::vector<Attachment> attachments;
-};
-Recording* recording = nullptr;
-
-void APIENTRY RecordUniform1f(GLint location, GLfloat v) {
-  recording->uniforms.push_back({location, {v}});
-  recording->real.glUniform1f(location, v);
-}
-void APIENTRY RecordUniform3f(GLint location, GLfloat a, GLfloat b, GLfloat c) {
-  recording->uniforms.push_back({location, {a, b, c}});
-  recording->real.glUniform3f(location, a, b, c);
-}
-void APIENTRY RecordDrawRange(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum,
-                              const void* indices) {
-  recording->draws.push_back({mode, start, end, count, reinterpret_cast<uintptr_t>(indices)});
-  recording->real.glDrawRangeElements(mode, start, end, count, GL_UNSIGNED_INT, indices);
-}
-void APIENTRY RecordAttach(GLenum target, GLenum point, GLenum textureTarget, GLuint texture,
-                           GLint level) {
-  recording->attachments.push_back({point, texture});
-  recording->real.glFramebufferTexture2DEXT(target, point, textureTarget, texture, level);
-}
+using namespace testing_support;
 
 // The pass's values as the chain passes them with the default parameters.
 struct PageValues {
@@ -135,22 +95,17 @@ class PagePeelPassTest : public GlTest {
   }
 
   // Builds the page and runs one run of the pass with the recording table in the slot.
-  Recording Record(const PageValues& v, int32_t face) {
-    Recording r{slots[0].functions, {}, {}, {}};
-    recording = &r;
-    GlFunctionTable& table = slots[0].functions;
-    table.glUniform1f = RecordUniform1f;
-    table.glUniform3f = RecordUniform3f;
-    table.glDrawRangeElements = RecordDrawRange;
-    table.glFramebufferTexture2DEXT = RecordAttach;
+  GlRecording Record(const PageValues& v, int32_t face) {
+    GlRecorder recorder(slots[0].functions,
+                        kRecordUniform1f | kRecordUniform3f |
+                        kRecordRangeDraws | kRecordAttachments);
     const uint32_t a = Plain(8, 8, {1, 0, 0, 1}), b = Plain(8, 8, {0, 0, 1, 1});
     const uint32_t target = FloatTarget(v.width, v.height);
     const uint32_t depth = face == PagePeelFrontRun ? Depth(v.width, v.height) : 0;
     Build(v);
-    r.attachments.clear();
+    recorder.Noted().attachments.clear();
     EXPECT_EQ(Page(PassBuild | PassDraw, v, a, b, depth, target, face), 0);
-    table = r.real;
-    recording = nullptr;
+    GlRecording r = recorder.Finish();
     return r;
   }
 
@@ -162,7 +117,7 @@ class PagePeelPassTest : public GlTest {
     return "?";
   }
 
-  std::map<std::string, std::vector<std::vector<float>>> ByName(const Recording& r) {
+  std::map<std::string, std::vector<std::vector<float>>> ByName(const GlRecording& r) {
     std::map<std::string, std::vector<std::vector<float>>> out;
     for (const UniformCall& u : r.uniforms) out[NameOf(u.location)].push_back(u.values);
     return out;
@@ -226,7 +181,7 @@ TEST_F(PagePeelPassTest, PageVerticesAsTheBufferHoldsThem) {
 TEST_F(PagePeelPassTest, FrontRunDrawsPageThenUnderlayPerSampleWithDepth) {
   PageValues v;
   v.width = 1920, v.height = 1080;
-  const Recording r = Record(v, PagePeelFrontRun);
+  const GlRecording r = Record(v, PagePeelFrontRun);
 
   // Per sample the page and then the underlay, 320 strips each.
   ASSERT_EQ(r.draws.size(), 4u * 640u);
@@ -271,7 +226,7 @@ TEST_F(PagePeelPassTest, FrontRunDrawsPageThenUnderlayPerSampleWithDepth) {
 }
 
 TEST_F(PagePeelPassTest, BackRunDrawsThePageOnlyAndLeavesDepthAlone) {
-  const Recording r = Record(PageValues{}, PagePeelBackRun);
+  const GlRecording r = Record(PageValues{}, PagePeelBackRun);
   ASSERT_EQ(r.draws.size(), 4u * 320u);
   ASSERT_EQ(r.attachments.size(), 1u) << "only the colour target";
   EXPECT_EQ(r.attachments[0].point, GLenum(GL_COLOR_ATTACHMENT0_EXT));

@@ -12,37 +12,11 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
 
-// What the recording table saw, in call order.
-struct UniformCall {
-  GLint location;
-  std::vector<float> values;
-};
-struct Recording {
-  GlFunctionTable real;
-  std::vector<UniformCall> uniforms;
-  std::vector<std::vector<GLenum>> drawBuffers;
-};
-Recording* recording = nullptr;
-
-void APIENTRY RecordUniform1f(GLint location, GLfloat v) {
-  recording->uniforms.push_back({location, {v}});
-  recording->real.glUniform1f(location, v);
-}
-void APIENTRY RecordUniform2f(GLint location, GLfloat a, GLfloat b) {
-  recording->uniforms.push_back({location, {a, b}});
-  recording->real.glUniform2f(location, a, b);
-}
-void APIENTRY RecordUniform3f(GLint location, GLfloat a, GLfloat b, GLfloat c) {
-  recording->uniforms.push_back({location, {a, b, c}});
-  recording->real.glUniform3f(location, a, b, c);
-}
-void APIENTRY RecordDrawBuffers(GLsizei n, const GLenum* buffers) {
-  recording->drawBuffers.emplace_back(buffers, buffers + n);
-  recording->real.glDrawBuffers(n, buffers);
-}
+using namespace testing_support;
 
 constexpr int32_t W = 48, H = 27;
 
@@ -127,17 +101,12 @@ class PlateauWipePassTest : public GlTest {
 
   // Runs `draw` with the recording table in the slot.
   template <typename Draw>
-  Recording Recorded(Draw draw) {
-    Recording r{slots[0].functions, {}, {}};
-    recording = &r;
-    GlFunctionTable& table = slots[0].functions;
-    table.glUniform1f = RecordUniform1f;
-    table.glUniform2f = RecordUniform2f;
-    table.glUniform3f = RecordUniform3f;
-    table.glDrawBuffers = RecordDrawBuffers;
+  GlRecording Recorded(Draw draw) {
+    GlRecorder recorder(slots[0].functions,
+                        kRecordUniform1f | kRecordUniform2f |
+                        kRecordUniform3f | kRecordDrawBuffers);
     draw();
-    table = r.real;
-    recording = nullptr;
+    GlRecording r = recorder.Finish();
     return r;
   }
 
@@ -153,7 +122,7 @@ TEST_F(PlateauWipePassTest, PlaneUniformsOncePerDrawThenFivePerSample) {
     v.pixelAspect = 0.9f;
     const uint32_t clip = Ramp(), target = Empty(GL_RGBA32F), share = Empty(GL_RED);
     const int32_t record = clipB ? PlateauWipeDualTargetRecord : PlateauWipePlaneRecord;
-    const Recording r = Recorded([&] {
+    const GlRecording r = Recorded([&] {
       EXPECT_EQ(clipB ? PlaneB(PassBuild | PassDraw, v, clip, target, share)
                       : PlaneA(PassBuild | PassDraw, v, clip, target),
                 0);

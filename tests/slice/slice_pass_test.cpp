@@ -18,31 +18,23 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
 
 constexpr double Pi = 3.141592653589793;
 
-struct RangeDraw {
-  GLenum mode;
-  GLuint start, end;
-  GLsizei count;
-  GLenum type;
-  uintptr_t offset;
-};
-struct Recording {
-  GlFunctionTable real;
-  std::vector<RangeDraw> draws;
-  std::string lastLookup;
-  std::vector<std::vector<float>> firstTaps;  // addcoord1 of every blur draw
-};
-Recording* recording = nullptr;
+using namespace testing_support;
 
-void APIENTRY RecordDrawRange(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
-                              const void* indices) {
-  recording->draws.push_back({mode, start, end, count, type, reinterpret_cast<uintptr_t>(indices)});
-  recording->real.glDrawRangeElements(mode, start, end, count, type, indices);
-}
+// The first tap of every directional blur the chain draws: the value of "addcoord1", noted by a
+// lookup of its location followed by its glUniform2f.
+struct TapRecording {
+  GlFunctionTable real;
+  std::string lastLookup;
+  std::vector<std::vector<float>> firstTaps;
+};
+TapRecording* recording = nullptr;
+
 GLint APIENTRY RecordLookup(GLuint program, const GLchar* name) {
   recording->lastLookup = name;
   return recording->real.glGetUniformLocation(program, name);
@@ -185,12 +177,9 @@ TEST_F(SlicePassTest, MeshPassDrawsBothClipsStripByStripPerSample) {
   BuildAll();
   const uint32_t a = Plain(1, 0, 0, 1), b = Plain(0, 0, 1, 1), target = FloatTarget(W, H);
   BuildMesh(W, H, 0.0f, 5);
-  Recording r{slots[0].functions, {}, {}, {}};
-  recording = &r;
-  slots[0].functions.glDrawRangeElements = RecordDrawRange;
+  GlRecorder recorder(slots[0].functions, kRecordRangeDraws);
   ASSERT_EQ(Mesh(a, b, target, 0.5f, 0.0f, 5, 3), 0);
-  slots[0].functions = r.real;
-  recording = nullptr;
+  const GlRecording r = recorder.Finish();
 
   // Three samples of five strips, clip A then clip B of each.
   ASSERT_EQ(r.draws.size(), 3u * 5u * 2u);
@@ -333,7 +322,7 @@ TEST_F(SlicePassTest, ChainBlursTheGlowAsItsTableSaysAndReleasesEverything) {
     params.burnWidth = c.burnWidth, params.burnAmount = 1, params.delay = 1, params.endCenter = 1;
     params.blurAmount = 0.01f, params.sampleCount = 12;
 
-    Recording r{slots[0].functions, {}, {}, {}};
+    TapRecording r{slots[0].functions, {}, {}};
     recording = &r;
     slots[0].functions.glGetUniformLocation = RecordLookup;
     slots[0].functions.glUniform2f = RecordUniform2f;

@@ -16,6 +16,7 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
 
@@ -111,41 +112,7 @@ TEST(SplitSample, PieceDisplacementAndZoom) {
   EXPECT_EQ(SplitZoomSlope(-0.5f), -2.0f);
 }
 
-// What the recording table saw: uniform values in call order, and range draws.
-struct UniformCall {
-  GLint location;
-  std::vector<float> values;
-};
-struct RangeDraw {
-  GLenum mode;
-  GLuint start, end;
-  GLsizei count;
-  uintptr_t offset;
-};
-struct Recording {
-  GlFunctionTable real;
-  std::vector<UniformCall> uniforms;
-  std::vector<RangeDraw> draws;
-};
-Recording* recording = nullptr;
-
-void APIENTRY RecordUniform1f(GLint location, GLfloat v) {
-  recording->uniforms.push_back({location, {v}});
-  recording->real.glUniform1f(location, v);
-}
-void APIENTRY RecordUniform1i(GLint location, GLint v) {
-  recording->uniforms.push_back({location, {float(v)}});
-  recording->real.glUniform1i(location, v);
-}
-void APIENTRY RecordUniform2f(GLint location, GLfloat a, GLfloat b) {
-  recording->uniforms.push_back({location, {a, b}});
-  recording->real.glUniform2f(location, a, b);
-}
-void APIENTRY RecordDrawRange(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
-                              const void* indices) {
-  recording->draws.push_back({mode, start, end, count, reinterpret_cast<uintptr_t>(indices)});
-  recording->real.glDrawRangeElements(mode, start, end, count, type, indices);
-}
+using namespace testing_support;
 
 // The pass's values as the chain passes them for a small 16:9 frame.
 struct PassValues {
@@ -294,16 +261,10 @@ TEST_F(SplitMeshTest, TurnedMeshCarriesTheFramePointsItCoversAndCutsThroughTheSp
 
 TEST_F(SplitMeshTest, EachSampleDrawsBothPiecesThenThePictureBehind) {
   PassValues v;
-  Recording r{slots[0].functions, {}, {}};
-  recording = &r;
-  GlFunctionTable& table = slots[0].functions;
-  table.glUniform1f = RecordUniform1f;
-  table.glUniform1i = RecordUniform1i;
-  table.glUniform2f = RecordUniform2f;
-  table.glDrawRangeElements = RecordDrawRange;
+  GlRecorder recorder(slots[0].functions,
+                      kRecordUniform1f | kRecordUniform1i | kRecordUniform2f | kRecordRangeDraws);
   Draw(v);
-  table = r.real;
-  recording = nullptr;
+  GlRecording r = recorder.Finish();
 
   ASSERT_EQ(r.draws.size(), 3u * 4u);
   for (size_t i = 0; i < r.draws.size(); ++i) {

@@ -18,6 +18,7 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
 
@@ -25,38 +26,7 @@ constexpr double Pi = 3.141592653589793;
 constexpr int32_t W = 96, H = 54;
 constexpr float Ratio = 96.0f / 54.0f;
 
-// What the recording table saw: uniform values by location in call order, and range draws.
-struct UniformCall {
-  GLint location;
-  std::vector<float> values;
-};
-struct RangeDraw {
-  GLenum mode;
-  GLuint start, end;
-  GLsizei count;
-  GLenum type;
-  uintptr_t offset;
-};
-struct Recording {
-  GlFunctionTable real;
-  std::vector<UniformCall> uniforms;
-  std::vector<RangeDraw> draws;
-};
-Recording* recording = nullptr;
-
-void APIENTRY RecordUniform1f(GLint location, GLfloat v) {
-  recording->uniforms.push_back({location, {v}});
-  recording->real.glUniform1f(location, v);
-}
-void APIENTRY RecordUniform2f(GLint location, GLfloat a, GLfloat b) {
-  recording->uniforms.push_back({location, {a, b}});
-  recording->real.glUniform2f(location, a, b);
-}
-void APIENTRY RecordDrawRange(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
-                              const void* indices) {
-  recording->draws.push_back({mode, start, end, count, type, reinterpret_cast<uintptr_t>(indices)});
-  recording->real.glDrawRangeElements(mode, start, end, count, type, indices);
-}
+using namespace testing_support;
 
 constexpr int32_t MeshRecord = StretchWipeMeshRecord;
 constexpr int32_t StreakRecord = StretchWipeStreakRecord;
@@ -123,16 +93,11 @@ class StretchWipePassTest : public GlTest {
 
   // Runs `draw` with the recording table in the slot.
   template <typename Draw>
-  Recording Record(Draw draw) {
-    Recording r{slots[0].functions, {}, {}};
-    recording = &r;
-    GlFunctionTable& table = slots[0].functions;
-    table.glUniform1f = RecordUniform1f;
-    table.glUniform2f = RecordUniform2f;
-    table.glDrawRangeElements = RecordDrawRange;
+  GlRecording Record(Draw draw) {
+    GlRecorder recorder(slots[0].functions,
+                        kRecordUniform1f | kRecordUniform2f | kRecordRangeDraws);
     draw();
-    table = r.real;
-    recording = nullptr;
+    GlRecording r = recorder.Finish();
     return r;
   }
 
@@ -249,7 +214,7 @@ TEST_F(StretchWipePassTest, MeshPassSetsItsUniformsOnceAndTimevBeforeEveryStrip)
   BuildMesh();
   MeshValues v;
   v.stretchB = 0;
-  const Recording r = Record([&] { EXPECT_EQ(Mesh(PassBuild | PassDraw, v, a, b, target), 0); });
+  const GlRecording r = Record([&] { EXPECT_EQ(Mesh(PassBuild | PassDraw, v, a, b, target), 0); });
 
   ASSERT_EQ(r.draws.size(), 3u * 256u);
   for (size_t i = 0; i < r.draws.size(); ++i) {
@@ -288,7 +253,9 @@ TEST_F(StretchWipePassTest, StreakPassDrawsOneSampleAtTheMiddleOfTheShutter) {
   BuildMesh();
   MeshValues v;
   v.samples = 43;  // not read: the streak pass draws one sample whatever the count
-  const Recording r = Record([&] { EXPECT_EQ(Streak(PassBuild | PassDraw, v, source, target), 0); });
+  const GlRecording r = Record([&] {
+    EXPECT_EQ(Streak(PassBuild | PassDraw, v, source, target), 0);
+  });
   ASSERT_EQ(r.draws.size(), 256u);
   for (size_t i = 0; i < r.draws.size(); ++i) ASSERT_EQ(r.draws[i].offset, 16u * i);
   std::vector<std::string> names;
@@ -375,7 +342,9 @@ TEST_F(StretchWipePassTest, ExposureAddsTheStreaksAsLightAndKeepsTheAlpha) {
     float amount, uniform;
   };
   for (const Case c : {Case{0, 0}, Case{0.1f, 4}, Case{1, 40}}) {
-    const Recording r = Record([&] { EXPECT_EQ(Exposure(PassDraw, sharp, streaks, target, c.amount), 0); });
+    const GlRecording r = Record([&] {
+      EXPECT_EQ(Exposure(PassDraw, sharp, streaks, target, c.amount), 0);
+    });
     ASSERT_EQ(r.uniforms.size(), 1u);
     EXPECT_EQ(NameOf(ExposureRecord, r.uniforms[0].location), "exposure");
     EXPECT_EQ(r.uniforms[0].values[0], c.uniform);

@@ -15,41 +15,11 @@
 #include "framework/render/textures.h"
 #include "framework/timing/easing.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
 
-// What the recording table saw: uniform values by location in call order, and range draws.
-struct UniformCall {
-  GLint location;
-  std::vector<float> values;
-};
-struct RangeDraw {
-  GLenum mode;
-  GLuint start, end;
-  GLsizei count;
-  GLenum type;
-  uintptr_t offset;
-};
-struct Recording {
-  GlFunctionTable real;
-  std::vector<UniformCall> uniforms;
-  std::vector<RangeDraw> draws;
-};
-Recording* recording = nullptr;
-
-void APIENTRY RecordUniform1f(GLint location, GLfloat v) {
-  recording->uniforms.push_back({location, {v}});
-  recording->real.glUniform1f(location, v);
-}
-void APIENTRY RecordUniform2f(GLint location, GLfloat a, GLfloat b) {
-  recording->uniforms.push_back({location, {a, b}});
-  recording->real.glUniform2f(location, a, b);
-}
-void APIENTRY RecordDrawRange(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
-                              const void* indices) {
-  recording->draws.push_back({mode, start, end, count, type, reinterpret_cast<uintptr_t>(indices)});
-  recording->real.glDrawRangeElements(mode, start, end, count, type, indices);
-}
+using namespace testing_support;
 
 // Default values of the pass, as the chain passes them for a 16:9 frame.
 struct PassValues {
@@ -98,20 +68,15 @@ class WarpMeshTest : public GlTest {
   }
 
   // Builds the grid and runs the pass once with the recording table in the slot.
-  Recording Record(const PassValues& v) {
-    Recording r{slots[0].functions, {}, {}};
-    recording = &r;
-    GlFunctionTable& table = slots[0].functions;
-    table.glUniform1f = RecordUniform1f;
-    table.glUniform2f = RecordUniform2f;
-    table.glDrawRangeElements = RecordDrawRange;
+  GlRecording Record(const PassValues& v) {
+    GlRecorder recorder(slots[0].functions,
+                        kRecordUniform1f | kRecordUniform2f | kRecordRangeDraws);
     const uint32_t a = Plain(8, 8, 1, 0, 0, 1), b = Plain(8, 8, 0, 0, 1, 1);
     const uint32_t target = FloatTarget(v.width, v.height);
     WarpBuildMesh(slots, 0, v.width, v.height, v.pixelAspect, 0.0f, 32, 32,
                   &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer);
     EXPECT_EQ(Pass(PassBuild | PassDraw, v, a, b, target), 0);
-    table = r.real;
-    recording = nullptr;
+    GlRecording r = recorder.Finish();
     return r;
   }
 
@@ -126,7 +91,7 @@ class WarpMeshTest : public GlTest {
   }
 
   // The values each uniform received, in order.
-  std::map<std::string, std::vector<std::vector<float>>> ByName(const Recording& r) {
+  std::map<std::string, std::vector<std::vector<float>>> ByName(const GlRecording& r) {
     std::map<std::string, std::vector<std::vector<float>>> out;
     for (const UniformCall& u : r.uniforms) out[NameOf(u.location)].push_back(u.values);
     return out;
@@ -207,7 +172,7 @@ TEST_F(WarpMeshTest, SmallerGridUploadsItsRowsOnly) {
 TEST_F(WarpMeshTest, EachSampleSetsFiveUniformsAndDrawsEveryRow) {
   PassValues v;
   v.width = 1920, v.height = 1080;
-  const Recording r = Record(v);
+  const GlRecording r = Record(v);
 
   ASSERT_EQ(r.draws.size(), 3u * 32u);
   for (size_t i = 0; i < r.draws.size(); ++i) {
@@ -262,7 +227,7 @@ TEST_F(WarpMeshTest, PivotAndCheckerboardUniforms) {
   v.pivotX = 0.3f, v.pivotY = 0.7f;
   v.edgeBehavior = WarpEdgeCheckerboard;
   v.sampleCount = 1, v.blurAmount = 0;
-  const Recording r = Record(v);
+  const GlRecording r = Record(v);
   auto u = ByName(r);
   EXPECT_NEAR(u["centerpoint"][0][0], 0.18f, 1e-6);
   EXPECT_NEAR(u["centerpoint"][0][1], 0.7f, 1e-6);

@@ -1,0 +1,69 @@
+// What a pass sends through its slot's function table, for the pass tests: a recorder takes over
+// the entry points a test asks for, notes each call and passes it on to the real one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/render/slot.h"
+
+namespace testing_support {
+
+// A glUniform call: the location and the values sent, integers as floats.
+struct UniformCall {
+  GLint location;
+  std::vector<float> values;
+};
+// A glDrawRangeElements call; offset is the index pointer, an offset into the bound buffer.
+struct RangeDraw {
+  GLenum mode;
+  GLuint start, end;
+  GLsizei count;
+  GLenum type;
+  uintptr_t offset;
+};
+// A glFramebufferTexture2DEXT call.
+struct Attachment {
+  GLenum point;
+  GLuint texture;
+};
+
+struct GlRecording {
+  std::vector<UniformCall> uniforms;
+  std::vector<RangeDraw> draws;
+  std::vector<std::vector<GLenum>> drawBuffers;  // one list a call
+  std::vector<GLenum> blendEquations;
+  std::vector<Attachment> attachments;
+};
+
+// The entry points a recorder can take over.
+constexpr unsigned kRecordUniform1f = 1u << 0;
+constexpr unsigned kRecordUniform2f = 1u << 1;
+constexpr unsigned kRecordUniform3f = 1u << 2;
+constexpr unsigned kRecordUniform4f = 1u << 3;
+constexpr unsigned kRecordUniform1i = 1u << 4;
+constexpr unsigned kRecordRangeDraws = 1u << 5;
+constexpr unsigned kRecordDrawBuffers = 1u << 6;
+constexpr unsigned kRecordBlendEquation = 1u << 7;
+constexpr unsigned kRecordAttachments = 1u << 8;
+
+// Takes over the `recorded` entry points of `table` until Finish, or its end. One recorder at a
+// time.
+class GlRecorder {
+ public:
+  GlRecorder(GlFunctionTable& table, unsigned recorded);
+  ~GlRecorder();
+  GlRecorder(const GlRecorder&) = delete;
+  GlRecorder& operator=(const GlRecorder&) = delete;
+
+  // What was noted so far.
+  GlRecording& Noted();
+  // Puts the real entry points back and hands over what was noted.
+  GlRecording Finish();
+
+ private:
+  GlFunctionTable& table_;
+  bool active_ = true;
+};
+
+}  // namespace testing_support
