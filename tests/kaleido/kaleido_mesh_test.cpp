@@ -16,6 +16,7 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_readback.h"
 #include "tests/support/gl_recording.h"
 
 namespace {
@@ -46,18 +47,6 @@ class KaleidoMeshTest : public GlTest {
                                height, pixelAspect, segments, &mesh.vertexBuffer,
                                &mesh.indexBuffer),
               0);
-  }
-
-  template <typename T>
-  std::vector<T> ReadBuffer(GLenum target, uint32_t buffer) {
-    const GlFunctionTable& gl = slots[0].functions;
-    GLint bytes = 0;
-    gl.glBindBuffer(target, buffer);
-    gl.glGetBufferParameteriv(target, GL_BUFFER_SIZE, &bytes);
-    std::vector<T> out(size_t(bytes) / sizeof(T));
-    std::memcpy(out.data(), gl.glMapBuffer(target, GL_READ_ONLY), out.size() * sizeof(T));
-    gl.glUnmapBuffer(target);
-    return out;
   }
 
   // A w x h float texture of one colour, or of two halves (left and right) of two colours.
@@ -114,7 +103,8 @@ TEST_F(KaleidoMeshTest, EightSegmentsOfAFullHdFrameAsTheBufferHoldsThem) {
   glGetPointerv(GL_COLOR_ARRAY_POINTER, &pointer);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 20u);
 
-  const std::vector<MeshVertex> v = ReadBuffer<MeshVertex>(GL_ARRAY_BUFFER, mesh.vertexBuffer);
+  const std::vector<MeshVertex> v =
+      ReadBuffer<MeshVertex>(slots[0].functions, GL_ARRAY_BUFFER, mesh.vertexBuffer);
   ASSERT_EQ(v.size() * 36, 1224u);
   const Expected fan[] = {
       {-0.90510f, -2.31931f, 0, -1.77778f},  // centre
@@ -146,7 +136,7 @@ TEST_F(KaleidoMeshTest, EightSegmentsOfAFullHdFrameAsTheBufferHoldsThem) {
   for (size_t i = 14; i < v.size(); ++i) EXPECT_EQ(v[i].position[2], 0.0f) << "unused " << i;
 
   const std::vector<uint32_t> indices =
-      ReadBuffer<uint32_t>(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+      ReadBuffer<uint32_t>(slots[0].functions, GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
   ASSERT_EQ(indices.size(), 42u);
   for (uint32_t i = 0; i < 42; ++i) EXPECT_EQ(indices[i], i);
 }

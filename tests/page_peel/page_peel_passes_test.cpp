@@ -17,6 +17,7 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_readback.h"
 #include "tests/support/gl_recording.h"
 
 namespace {
@@ -124,21 +125,13 @@ class PagePeelPassTest : public GlTest {
   }
 
   std::vector<MeshVertex> ReadVertices() {
-    const GlFunctionTable& gl = slots[0].functions;
-    GLint bytes = 0;
-    gl.glBindBuffer(GL_ARRAY_BUFFER, AeMeshBuffers.vertexBuffer);
-    gl.glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-    std::vector<MeshVertex> v(size_t(bytes) / sizeof(MeshVertex));
-    std::memcpy(v.data(), gl.glMapBuffer(GL_ARRAY_BUFFER, GL_READ_ONLY), v.size() * 36);
-    gl.glUnmapBuffer(GL_ARRAY_BUFFER);
-    return v;
+    return ReadBuffer<MeshVertex>(slots[0].functions, GL_ARRAY_BUFFER, AeMeshBuffers.vertexBuffer);
   }
 };
 
-void ExpectVertex(const MeshVertex& v, std::vector<float> expected, const std::string& what) {
-  float got[9];
-  std::memcpy(got, &v, sizeof got);
-  for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(got[i], expected[i], 1e-4) << what << " field " << i;
+void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected,
+                  const std::string& what) {
+  testing_support::ExpectVertex(v, expected, what, 1e-4);
 }
 
 TEST_F(PagePeelPassTest, PageVerticesAsTheBufferHoldsThem) {

@@ -18,6 +18,7 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_readback.h"
 #include "tests/support/gl_recording.h"
 
 namespace {
@@ -105,21 +106,13 @@ struct SlicePassTest : public GlTest {
   }
 
   std::vector<MeshVertex> ReadVertices() {
-    const GlFunctionTable& gl = slots[0].functions;
-    GLint bytes = 0;
-    gl.glBindBuffer(GL_ARRAY_BUFFER, AeMeshBuffers.vertexBuffer);
-    gl.glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-    std::vector<MeshVertex> v(size_t(bytes) / sizeof(MeshVertex));
-    std::memcpy(v.data(), gl.glMapBuffer(GL_ARRAY_BUFFER, GL_READ_ONLY), v.size() * 36);
-    gl.glUnmapBuffer(GL_ARRAY_BUFFER);
-    return v;
+    return ReadBuffer<MeshVertex>(slots[0].functions, GL_ARRAY_BUFFER, AeMeshBuffers.vertexBuffer);
   }
 };
 
-void ExpectVertex(const MeshVertex& v, std::vector<float> expected, const char* what) {
-  float fields[9];
-  std::memcpy(fields, &v, sizeof fields);
-  for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(fields[i], expected[i], 1e-5) << what << " field " << i;
+void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected,
+                  const std::string& what) {
+  testing_support::ExpectVertex(v, expected, what, 1e-5);
 }
 
 TEST_F(SlicePassTest, StripsAsTheBufferHoldsThem) {
