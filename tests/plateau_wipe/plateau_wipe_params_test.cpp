@@ -4,9 +4,7 @@
 
 #include <vector>
 
-#include "host/lib/host_calls.h"
 #include "tests/support/param_rows.h"
-#include "tests/support/plugin_fixture.h"
 
 namespace {
 
@@ -29,9 +27,7 @@ const std::vector<ExpectedRow> kOwnRows = {
 };
 
 TEST(PlateauWipeParams, OwnRowsMatchTheStoredList) {
-  testing_support::LoadedEffect effect("AE_Kelda_Plateau_Wipe");
-  ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
-  testing_support::ExpectRows(kOwnRows, effect.instance.addedParams);
+  testing_support::ExpectSetupAddsRows("AE_Kelda_Plateau_Wipe", kOwnRows);
 }
 
 }  // namespace

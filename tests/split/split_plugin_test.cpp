@@ -44,9 +44,7 @@ const std::vector<ExpectedRow> kOwnRows = {
 };
 
 TEST(SplitParams, OwnRowsMatchTheStoredList) {
-  LoadedEffect effect("AE_Kelda_Split");
-  ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
-  testing_support::ExpectRows(kOwnRows, effect.instance.addedParams);
+  testing_support::ExpectSetupAddsRows("AE_Kelda_Split", kOwnRows);
 }
 
 class SplitHandlerTest : public testing::Test {

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "host/lib/host_calls.h"
+#include "tests/support/plugin_fixture.h"
+
 namespace testing_support {
 
 using namespace param_kinds;
@@ -123,6 +126,12 @@ void ExpectRows(const std::vector<ExpectedRow>& rows, const std::vector<PF_Param
     ASSERT_LT(size_t(row.index), added.size()) << row.name;
     ExpectRow(row, added[size_t(row.index)]);
   }
+}
+
+void ExpectSetupAddsRows(const char* matchName, const std::vector<ExpectedRow>& rows) {
+  LoadedEffect effect(matchName);
+  ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
+  ExpectRows(rows, effect.instance.addedParams);
 }
 
 }  // namespace testing_support

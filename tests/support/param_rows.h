@@ -58,5 +58,8 @@ inline void ExpectRow(const ExpectedRow& row, const PF_ParamDef& added) {
 }
 // Every row against the definition at its index.
 void ExpectRows(const std::vector<ExpectedRow>& rows, const std::vector<PF_ParamDef>& added);
+// Runs parameter setup of the plug-in `matchName` in the bundled host and checks the rows it
+// adds.
+void ExpectSetupAddsRows(const char* matchName, const std::vector<ExpectedRow>& rows);
 
 }  // namespace testing_support

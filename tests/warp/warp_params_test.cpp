@@ -77,9 +77,7 @@ const std::vector<testing_support::ExpectedRow> kOwnRows = {
 };
 
 TEST(WarpParams, OwnRowsMatchTheStoredList) {
-  LoadedEffect effect("AE_Kelda_Warp");
-  ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
-  testing_support::ExpectRows(kOwnRows, effect.instance.addedParams);
+  testing_support::ExpectSetupAddsRows("AE_Kelda_Warp", kOwnRows);
 }
 
 TEST(WarpParams, TheEditorPlacesPercentDefaultsOnTheLayerInPixels) {
