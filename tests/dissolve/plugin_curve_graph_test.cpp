@@ -9,6 +9,7 @@
 #include "host/lib/drawing.h"
 #include "host/lib/host_calls.h"
 #include "host/lib/suite_registry.h"
+#include "tests/support/curve_graph_checks.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -16,24 +17,12 @@ namespace {
 using host::CustomUiEvent;
 using host::CustomUiResult;
 using host::DrawOp;
-using testing_support::LoadedEffect;
+using namespace testing_support;
 
 constexpr int32_t kCurveGraph = 5, kEaseIn = 7, kEaseOut = 8;
 
 // The box, then the guides, then the curve.
 enum OpIndex { kBox, kGuides, kCurve, kOpCount };
-
-void ExpectColour(const DRAWBOT_ColorRGBA& c, float r, float g, float b) {
-  EXPECT_FLOAT_EQ(c.red, r);
-  EXPECT_FLOAT_EQ(c.green, g);
-  EXPECT_FLOAT_EQ(c.blue, b);
-  EXPECT_FLOAT_EQ(c.alpha, 1);
-}
-
-void ExpectEverythingReleased(const CustomUiResult& r) {
-  EXPECT_EQ(host::OutstandingSuites(), 0);
-  EXPECT_EQ(r.drawing.objectsReleased, r.drawing.objectsMade);
-}
 
 class DissolveCurveGraphTest : public testing::Test {
  protected:
@@ -66,26 +55,7 @@ TEST_F(DissolveCurveGraphTest, DrawsTheBoxTheGuidesAndTheEase) {
   const std::vector<DrawOp>& ops = r.drawing.ops;
   ASSERT_EQ(ops.size(), size_t(kOpCount));
 
-  ASSERT_EQ(ops[kBox].kind, DrawOp::kPaintRect);
-  EXPECT_EQ(ops[kBox].rect.left, 0);
-  EXPECT_EQ(ops[kBox].rect.top, 0);
-  EXPECT_EQ(ops[kBox].rect.width, 250);
-  EXPECT_EQ(ops[kBox].rect.height, 150);
-  ExpectColour(ops[kBox].colour, 0x4000 / 65535.f, 0x8000 / 65535.f, 0xC000 / 65535.f);
-
-  const DrawOp& guides = ops[kGuides];
-  ASSERT_EQ(guides.kind, DrawOp::kStrokePath);
-  EXPECT_EQ(guides.penWidth, 1);
-  ExpectColour(guides.colour, 0, 75 / 255.f, 112 / 255.f);
-  ASSERT_EQ(guides.figures.size(), 2u);
-  const float guideY[2] = {1.5f, 148.5f};
-  for (int k = 0; k < 2; ++k) {
-    ASSERT_EQ(guides.figures[k].size(), 2u);
-    EXPECT_EQ(guides.figures[k][0].x, 0);
-    EXPECT_EQ(guides.figures[k][1].x, 250);
-    EXPECT_FLOAT_EQ(guides.figures[k][0].y, guideY[k]);
-    EXPECT_FLOAT_EQ(guides.figures[k][1].y, guideY[k]);
-  }
+  ExpectBoxAndGuides(ops, event.panel);
 
   const DrawOp& curve = ops[kCurve];
   ASSERT_EQ(curve.kind, DrawOp::kStrokePath);
@@ -127,32 +97,9 @@ TEST_F(DissolveCurveGraphTest, TheCurveIsTheEaseOfTheTwoAmounts) {
 }
 
 TEST_F(DissolveCurveGraphTest, OnlyTheControlAreaOfTheEffectWindowIsDrawn) {
-  struct Case {
-    const char* what;
-    PF_EventType type;
-    PF_WindowType window;
-    PF_EffectArea area;
-    int32_t outFlags;  // the host hands in 0x40
-  };
-  const Case cases[] = {
-      {"click", PF_Event_DO_CLICK, PF_Window_EFFECT, PF_EA_CONTROL, 0x40},
-      {"composition window", PF_Event_DRAW, PF_Window_COMP, PF_EA_CONTROL, PF_EO_HANDLED_EVENT},
-      {"layer window", PF_Event_DRAW, PF_Window_LAYER, PF_EA_CONTROL, PF_EO_HANDLED_EVENT},
-      {"the row's title", PF_Event_DRAW, PF_Window_EFFECT, PF_EA_TITLE, PF_EO_HANDLED_EVENT},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    CustomUiEvent event;
-    event.type = c.type;
-    event.window = c.window;
-    event.area = c.area;
-    event.outFlags = 0x40;
-    const CustomUiResult r = Draw(event);
-    EXPECT_EQ(r.err, PF_Err_NONE);
-    EXPECT_EQ(r.outFlags, c.outFlags);
-    EXPECT_TRUE(r.drawing.ops.empty());
-    EXPECT_EQ(r.drawing.objectsMade, 0);
-    ExpectEverythingReleased(r);
+  for (const UndrawnEvent& e : UndrawnEvents()) {
+    SCOPED_TRACE(e.what);
+    ExpectNothingDrawn(Draw(EventOf(e)), e.outFlags);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "host/lib/drawing.h"
 #include "host/lib/host_calls.h"
 #include "host/lib/suite_registry.h"
+#include "tests/support/curve_graph_checks.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(SplitEaseStopDrive, FullDriveOrNoStopLeavesOnePowerRise) {
 using host::CustomUiEvent;
 using host::CustomUiResult;
 using host::DrawOp;
-using testing_support::LoadedEffect;
+using namespace testing_support;
 
 constexpr int32_t kCurveGraph = 5, kSimpleEase = 7, kStop = 8, kDrive = 9;
 
@@ -111,28 +112,11 @@ TEST_F(SplitCurveGraphTest, DrawsTheCurveOfTheThreeSlidersBetweenFixedGuides) {
     ASSERT_EQ(r.err, PF_Err_NONE);
     EXPECT_EQ(r.outFlags, PF_EO_HANDLED_EVENT);
     EXPECT_EQ(r.drawing.objectsMade, 4);  // two paths, two pens
-    EXPECT_EQ(r.drawing.objectsReleased, 4);
-    EXPECT_EQ(host::OutstandingSuites(), 0);
+    ExpectEverythingReleased(r);
     const std::vector<DrawOp>& ops = r.drawing.ops;
     ASSERT_EQ(ops.size(), size_t(kOpCount));
-
-    ASSERT_EQ(ops[kBox].kind, DrawOp::kPaintRect);
-    EXPECT_EQ(ops[kBox].rect.width, 250);
-    EXPECT_EQ(ops[kBox].rect.height, 150);
-
     // The bounds are fixed at 0 and 1: the guides never move with the curve.
-    const DrawOp& guides = ops[kGuides];
-    EXPECT_EQ(guides.penWidth, 1);
-    EXPECT_FLOAT_EQ(guides.colour.blue, 112 / 255.f);
-    ASSERT_EQ(guides.figures.size(), 2u);
-    const float guideY[2] = {1.5f, 148.5f};
-    for (int g = 0; g < 2; ++g) {
-      ASSERT_EQ(guides.figures[g].size(), 2u);
-      EXPECT_EQ(guides.figures[g][0].x, 0);
-      EXPECT_EQ(guides.figures[g][1].x, 250);
-      EXPECT_FLOAT_EQ(guides.figures[g][0].y, guideY[g]);
-      EXPECT_FLOAT_EQ(guides.figures[g][1].y, guideY[g]);
-    }
+    ExpectBoxAndGuides(ops, host::kDefaultPanelColour);
 
     const DrawOp& curve = ops[kCurve];
     EXPECT_EQ(curve.penWidth, 2);
@@ -150,30 +134,9 @@ TEST_F(SplitCurveGraphTest, DrawsTheCurveOfTheThreeSlidersBetweenFixedGuides) {
 }
 
 TEST_F(SplitCurveGraphTest, OnlyDrawEventsOfTheControlAreaDraw) {
-  struct Case {
-    PF_EventType type;
-    PF_WindowType window;
-    PF_EffectArea area;
-    int32_t outFlags;  // the host hands in 0x40
-  };
-  const Case cases[] = {
-      {PF_Event_DO_CLICK, PF_Window_EFFECT, PF_EA_CONTROL, 0x40},
-      {PF_Event_DRAW, PF_Window_COMP, PF_EA_CONTROL, PF_EO_HANDLED_EVENT},
-      {PF_Event_DRAW, PF_Window_LAYER, PF_EA_CONTROL, PF_EO_HANDLED_EVENT},
-      {PF_Event_DRAW, PF_Window_EFFECT, PF_EA_TITLE, PF_EO_HANDLED_EVENT},
-  };
-  for (const Case& c : cases) {
-    CustomUiEvent event;
-    event.type = c.type;
-    event.window = c.window;
-    event.area = c.area;
-    event.outFlags = 0x40;
-    const CustomUiResult r = Draw(event);
-    EXPECT_EQ(r.err, PF_Err_NONE);
-    EXPECT_EQ(r.outFlags, c.outFlags);
-    EXPECT_TRUE(r.drawing.ops.empty());
-    EXPECT_EQ(r.drawing.objectsMade, 0);
-    EXPECT_EQ(host::OutstandingSuites(), 0);
+  for (const UndrawnEvent& e : UndrawnEvents()) {
+    SCOPED_TRACE(e.what);
+    ExpectNothingDrawn(Draw(EventOf(e)), e.outFlags);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "host/lib/drawing.h"
 #include "host/lib/host_calls.h"
 #include "host/lib/suite_registry.h"
+#include "tests/support/curve_graph_checks.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -21,7 +22,7 @@ using host::CustomUiEvent;
 using host::CustomUiResult;
 using host::DrawFigure;
 using host::DrawOp;
-using testing_support::LoadedEffect;
+using namespace testing_support;
 
 constexpr int32_t kCurveGraph = 6, kType = 8, kBounces = 9, kInitialVelocity = 10,
                   kElasticity = 11, kFrequency = 12, kAmplitude = 13, kDecay = 14,
@@ -53,19 +54,6 @@ void ExpectFigureAt(const DrawFigure& figure, const std::vector<float>& y) {
     EXPECT_EQ(figure[i].x, float(i));
     EXPECT_NEAR(figure[i].y, y[i], 1e-3) << "x = " << i;
   }
-}
-
-void ExpectColour(const DRAWBOT_ColorRGBA& c, float r, float g, float b) {
-  EXPECT_FLOAT_EQ(c.red, r);
-  EXPECT_FLOAT_EQ(c.green, g);
-  EXPECT_FLOAT_EQ(c.blue, b);
-  EXPECT_FLOAT_EQ(c.alpha, 1);
-}
-
-// Nothing made for the event is left over: suites and drawing objects.
-void ExpectEverythingReleased(const CustomUiResult& r) {
-  EXPECT_EQ(host::OutstandingSuites(), 0);
-  EXPECT_EQ(r.drawing.objectsReleased, r.drawing.objectsMade);
 }
 
 class CurveGraphTest : public testing::Test {
@@ -100,27 +88,8 @@ TEST_F(CurveGraphTest, DefaultsDrawBoxGuidesDissolveWindowAndBezierCurve) {
   const std::vector<DrawOp>& ops = r.drawing.ops;
   ASSERT_EQ(ops.size(), size_t(kOpCount));
 
-  ASSERT_EQ(ops[kBox].kind, DrawOp::kPaintRect);
-  EXPECT_EQ(ops[kBox].rect.left, 0);
-  EXPECT_EQ(ops[kBox].rect.top, 0);
-  EXPECT_EQ(ops[kBox].rect.width, 250);
-  EXPECT_EQ(ops[kBox].rect.height, 150);
-  ExpectColour(ops[kBox].colour, 0x4000 / 65535.f, 0x8000 / 65535.f, 0xC000 / 65535.f);
-
   // Every Bezier sample lies in 0 to 1, so the guides sit 1.5 pixels inside the box.
-  const DrawOp& guides = ops[kGuides];
-  ASSERT_EQ(guides.kind, DrawOp::kStrokePath);
-  EXPECT_EQ(guides.penWidth, 1);
-  ExpectColour(guides.colour, 0, 75 / 255.f, 112 / 255.f);
-  ASSERT_EQ(guides.figures.size(), 2u);
-  const float guideY[2] = {1.5f, 148.5f};
-  for (int k = 0; k < 2; ++k) {
-    ASSERT_EQ(guides.figures[k].size(), 2u);
-    EXPECT_EQ(guides.figures[k][0].x, 0);
-    EXPECT_EQ(guides.figures[k][1].x, 250);
-    EXPECT_FLOAT_EQ(guides.figures[k][0].y, guideY[k]);
-    EXPECT_FLOAT_EQ(guides.figures[k][1].y, guideY[k]);
-  }
+  ExpectBoxAndGuides(ops, event.panel);
 
   // Dissolve Time 40 % around the centre 10 %: the window runs from 0.06 to 0.46.
   const DrawOp& dissolve = ops[kDissolve];
@@ -296,13 +265,8 @@ TEST_F(CurveGraphTest, OnlyDrawEventsOfTheEffectWindowAreSeen) {
     event.window = c.window;
     event.area = c.area;
     event.outFlags = untouched;
-    const CustomUiResult r = Draw(event);
-    EXPECT_EQ(r.err, PF_Err_NONE);
-    EXPECT_EQ(r.outFlags, c.outFlags);
-    EXPECT_TRUE(r.drawing.ops.empty());
-    EXPECT_EQ(r.drawing.objectsMade, 0);
+    ExpectNothingDrawn(Draw(event), c.outFlags);
     EXPECT_EQ(!host::SuiteLog().empty(), c.drawingSuitesUsed);
-    ExpectEverythingReleased(r);
   }
 }
 
