@@ -38,10 +38,3 @@ PF_Err KaleidoParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*
   return SetupParamFrame(in_data, out_data, kKaleidoRows, KaleidoReservedSlots);
 }
 
-PF_Err KaleidoUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                               PF_LayerDef* output, void* extra) {
-  // The command's suites are bound through the basic suite before anything else is looked at,
-  // so a host without one fails even a change that would ask for no update.
-  if (!in_data->pica_basicP) return PF_Err_BAD_CALLBACK_PARAM;
-  return CommonUserChangedParam(in_data, out_data, params, output, extra);
-}

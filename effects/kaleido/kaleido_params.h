@@ -34,5 +34,4 @@ PF_Err KaleidoParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*
 
 // The common steps and nothing else: the Start/End order, the update button's press and its
 // reveal. A host without a basic suite fails the command whatever changed.
-PF_Err KaleidoUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                               PF_LayerDef* output, void* extra);
+inline constexpr PF_CmdHandlerWithExtra KaleidoUserChangedParam = BoundUserChangedParam;

@@ -32,9 +32,3 @@ PF_Err LensBlurParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef
   return SetupParamFrame(in_data, out_data, kLensBlurRows, LensBlurReservedSlots);
 }
 
-PF_Err LensBlurUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                                PF_LayerDef* output, void* extra) {
-  // The command's suites come through the basic suite; without it nothing can be done.
-  if (!in_data || !in_data->pica_basicP) return PF_Err_BAD_CALLBACK_PARAM;
-  return CommonUserChangedParam(in_data, out_data, params, output, extra);
-}

@@ -35,5 +35,4 @@ PF_Err LensBlurParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef
 
 // The Start/End order, the update button's press and its reveal; no effect row changes another
 // or sets an out flag.
-PF_Err LensBlurUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                                PF_LayerDef* output, void* extra);
+inline constexpr PF_CmdHandlerWithExtra LensBlurUserChangedParam = BoundUserChangedParam;

@@ -26,5 +26,6 @@ constexpr int32_t PlateauWipeReservedSlots = PlateauWipeInput - PlateauWipeFirst
 PF_Err PlateauWipeParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                               PF_LayerDef* output);
 
-// Plateau Wipe's own rows ask nothing of the handler: the common one serves.
-inline constexpr PF_CmdHandlerWithExtra PlateauWipeUserChangedParam = CommonUserChangedParam;
+// Plateau Wipe's own rows ask nothing of the handler: the common one, with its suites bound
+// when the command starts, serves.
+inline constexpr PF_CmdHandlerWithExtra PlateauWipeUserChangedParam = BoundUserChangedParam;

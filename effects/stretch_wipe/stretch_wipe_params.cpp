@@ -31,9 +31,3 @@ PF_Err StretchWipeParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_Param
   return SetupParamFrame(in_data, out_data, kStretchWipeRows, StretchWipeReservedSlots);
 }
 
-PF_Err StretchWipeUserChangedParam(PF_InData* in_data, PF_OutData* out_data,
-                                   PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
-  // The command's suites come through the basic suite; without it nothing can be done.
-  if (!in_data || !in_data->pica_basicP) return PF_Err_BAD_CALLBACK_PARAM;
-  return CommonUserChangedParam(in_data, out_data, params, output, extra);
-}

@@ -34,5 +34,4 @@ PF_Err StretchWipeParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_Param
 
 // The Start/End order, the update button's press and its reveal; no effect row changes another
 // or sets an out flag.
-PF_Err StretchWipeUserChangedParam(PF_InData* in_data, PF_OutData* out_data,
-                                   PF_ParamDef* params[], PF_LayerDef* output, void* extra);
+inline constexpr PF_CmdHandlerWithExtra StretchWipeUserChangedParam = BoundUserChangedParam;

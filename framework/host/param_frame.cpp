@@ -220,3 +220,9 @@ PF_Err CommonUserChangedParam(PF_InData* in_data, PF_OutData*, PF_ParamDef* para
   RevealUpdateButton(params, ThisPlugin.updateButtonParam, ui);
   return ui.Result();
 }
+
+PF_Err BoundUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                             PF_LayerDef* output, void* extra) {
+  if (!in_data || !in_data->pica_basicP) return PF_Err_BAD_CALLBACK_PARAM;
+  return CommonUserChangedParam(in_data, out_data, params, output, extra);
+}

@@ -176,6 +176,13 @@ void OrderStartEnd(int32_t changedIndex, PF_ParamDef* params[], ParamUiUpdates& 
 void RevealUpdateButton(PF_ParamDef* params[], int32_t buttonIndex, ParamUiUpdates& ui);
 
 // The common PF_Cmd_USER_CHANGED_PARAM handler of the OpenGL transitions: the Start/End order,
-// the update button's press (the interactive update check) and its reveal.
+// the update button's press (the interactive update check) and its reveal. It reaches the host's
+// suites at their first use.
 PF_Err CommonUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                               PF_LayerDef* output, void* extra);
+
+// The same handler for the plug-ins that bind their suites when the command starts: without the
+// host's basic suite every change fails with PF_Err_BAD_CALLBACK_PARAM, whether or not it needs
+// a suite.
+PF_Err BoundUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                             PF_LayerDef* output, void* extra);

@@ -427,9 +427,6 @@ std::vector<OpenGlPlugin> OpenGlPluginsWhere(bool (*wanted)(const OpenGlPlugin&)
 class SuitesBoundUpFrontTest : public ParamFrameTest {};
 
 TEST_P(SuitesBoundUpFrontTest, WithoutABasicSuiteAChangeOfAnyRowFailsWith516) {
-  if (ShortName(Plugin()) == "Plateau_Wipe")
-    GTEST_SKIP() << "known fault: Plateau Wipe's handler answers 0 without the basic suite when "
-                    "the change needs no update";
   RefusingPort refusing;  // a press of the button asks no server
   ScopedEnv updateHost("KELDA_UPDATE_HOST", refusing.HostAndPort().c_str());
   LoadedEffect effect(Plugin().matchName);
