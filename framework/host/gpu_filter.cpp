@@ -10,6 +10,7 @@
 #include "framework/compute/opencl.h"
 #include "framework/host/booooost.h"
 #include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_frame.h"
 #include "framework/host/plugin.h"
 #include "framework/host/process_state.h"
 
@@ -18,9 +19,6 @@ namespace {
 // The oldest CUDA driver the GPU path runs on (5.5, as cuDriverGetVersion reports it).
 constexpr int MinimumCudaDriver = 5050;
 constexpr double MinimumOpenClVersion = 1.1;
-
-constexpr int32_t StartParam = 2;
-constexpr int32_t EndParam = 3;
 
 // Exclusive access to a CUDA device that meets the host's minimum, held while the worker runs;
 // released on every way out, a thread that cannot be started included.

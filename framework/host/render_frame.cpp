@@ -4,15 +4,13 @@
 #include <cstring>
 
 #include "framework/host/booooost.h"
+#include "framework/host/param_frame.h"
 #include "framework/host/plugin.h"
 #include "framework/host/process_state.h"
 #include "framework/host/render_job.h"
 #include "framework/host/suites.h"
 
 namespace {
-
-constexpr int32_t StartParam = 2;
-constexpr int32_t EndParam = 3;
 
 bool WorldIsEmpty(const PF_LayerDef& world) {
   return !world.data || world.rowbytes == 0 || world.width == 0 || world.height == 0;
