@@ -51,12 +51,9 @@ RenderErrorCode RunDirectionalBlurPass(DirectionalBlurShaders& shaders, GlContex
                                        uint32_t flags, uint32_t source, uint32_t target,
                                        int32_t width, int32_t height, float pixelAspect, float,
                                        float angle, float strength, float shift) {
-  if (flags & PassBuild) {
-    if (RenderErrorCode code =
-            BuildPassProgram(slots, slotIndex, program, shaders.vertexSource,
-                             shaders.fragmentSource, DirectionalBlurPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, shaders, DirectionalBlurPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     AttachTarget(gl, target);

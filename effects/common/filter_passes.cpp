@@ -43,11 +43,9 @@ RenderErrorCode InputCopyPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                               uint32_t target, int32_t width, int32_t height) {
   InputCopyShaders& shaders = InputCopyTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, shaders.vertexSource,
-                                                shaders.fragmentSource, InputCopyPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, shaders, InputCopyPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     AttachTarget(gl, target);
@@ -64,11 +62,9 @@ RenderErrorCode Filter3x3Pass(GlContextSlot* slots, int32_t slotIndex,
                               uint32_t target, int32_t width, int32_t height, float progress,
                               float) {
   Filter3x3Shaders& shaders = Filter3x3Texts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, shaders.vertexSource,
-                                                shaders.fragmentSource, Filter3x3PassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, shaders, Filter3x3PassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     AttachTarget(gl, target);

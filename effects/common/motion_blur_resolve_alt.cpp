@@ -25,12 +25,9 @@ RenderErrorCode MotionBlurResolveAltPass(GlContextSlot* slots, int32_t slotIndex
                                          uint32_t source, uint32_t target, int32_t width,
                                          int32_t height, float, float, float samples) {
   MotionBlurResolveAltShaders& shaders = MotionBlurResolveAltTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code =
-            BuildPassProgram(slots, slotIndex, program, shaders.vertexSource,
-                             shaders.fragmentSource, MotionBlurResolveAltPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, shaders, MotionBlurResolveAltPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     glViewport(0, 0, width, height);

@@ -94,14 +94,6 @@ float MyRatio(int32_t width, int32_t height, float pixelAspect) {
   return float(width) * pixelAspect / float(height);
 }
 
-template <typename Shaders>
-RenderErrorCode BuildIfAsked(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
-                             uint32_t flags, const Shaders& shaders, RenderErrorCode base) {
-  if (!(flags & PassBuild)) return RenderOk;
-  return BuildPassProgram(slots, slotIndex, program, shaders.vertexSource, shaders.fragmentSource,
-                          base);
-}
-
 }  // namespace
 
 float DezarirUnitRandom() {

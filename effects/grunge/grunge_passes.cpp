@@ -98,15 +98,6 @@ void DrawQuad(const GlFunctionTable& gl, float half, bool twoUnits) {
   glFlush();
 }
 
-template <int N>
-RenderErrorCode BuildIfAsked(GlContextSlot* slots, int32_t slotIndex,
-                             ShaderProgramRecord* program, uint32_t flags,
-                             const GrungeShaders<N>& shaders, RenderErrorCode base) {
-  if (!(flags & PassBuild)) return RenderOk;
-  return BuildPassProgram(slots, slotIndex, program, shaders.vertexSource, shaders.fragmentSource,
-                          base);
-}
-
 }  // namespace
 
 float GrungeEnvelope(float progress) { return float(std::sin(Pi * double(progress))); }

@@ -114,11 +114,8 @@ RenderErrorCode KaleidoWipePass(GlContextSlot* slots, int32_t slotIndex,
                                 float flipBX, float flipBY, float wipe, float feather,
                                 float angle) {
   KaleidoWipeShaders& u = KaleidoWipeTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, KaleidoWipePassBase))
-      return code;
-  }
+  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, u, KaleidoWipePassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     AttachTarget(gl, target);
@@ -159,11 +156,8 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
                                 float rotationAngle, float rotationTime, int32_t motionMode,
                                 float motionTime, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
   KaleidoMeshShaders& u = KaleidoMeshTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, KaleidoMeshPassBase))
-      return code;
-  }
+  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, u, KaleidoMeshPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     AttachTarget(gl, target);

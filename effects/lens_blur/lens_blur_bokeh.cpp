@@ -188,11 +188,9 @@ RenderErrorCode LensBlurBokehPass(GlContextSlot* slots, int32_t slotIndex,
                                   float rotation, int32_t blades, float roundness, int32_t stage,
                                   float diffraction, float spacingBias, float* weightTotal) {
   LensBlurBokehShaders& u = LensBlurBokehTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, LensBlurBokehPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, LensBlurBokehPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     const GLenum attachment0 = GL_COLOR_ATTACHMENT0_EXT;

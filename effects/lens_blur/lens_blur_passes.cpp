@@ -59,11 +59,9 @@ RenderErrorCode LensBlurHighlightMixPass(GlContextSlot* slots, int32_t slotIndex
                                          int32_t width, int32_t height, float, float,
                                          float blend, float highlights) {
   LensBlurHighlightMixShaders& u = LensBlurHighlightMixTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, LensBlurHighlightMixPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, LensBlurHighlightMixPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     SelectAttachment0(gl, target);
@@ -85,11 +83,9 @@ RenderErrorCode LensBlurRgbSplitPass(GlContextSlot* slots, int32_t slotIndex,
                                      int32_t height, float pixelAspect, float highlight,
                                      float split, float steps, bool blueInRed) {
   LensBlurRgbSplitShaders& u = LensBlurRgbSplitTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, LensBlurRgbSplitPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, LensBlurRgbSplitPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     SelectAttachment0(gl, target);

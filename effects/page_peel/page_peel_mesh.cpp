@@ -95,11 +95,9 @@ RenderErrorCode PagePeelMeshPass(GlContextSlot* slots, int32_t slotIndex,
                                  float lighting, float backRed, float backGreen, float backBlue,
                                  float desaturate, int32_t renderFace) {
   PagePeelMeshShaders& u = PagePeelMeshTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, PagePeelMeshPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, PagePeelMeshPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     const bool front = renderFace == PagePeelFrontRun;

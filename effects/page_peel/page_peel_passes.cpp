@@ -26,16 +26,6 @@ PagePeelCompositeShaders PagePeelCompositeTexts{
 DirectionalBlurShaders PagePeelDirectionalBlurTexts{kPagePeelFullFrameVert, kPagePeelBlurFrag, -1, -1,
                                                     -1};
 
-template <typename Shaders>
-RenderErrorCode BuildIfAsked(GlContextSlot* slots, int32_t slotIndex,
-                             ShaderProgramRecord* program, uint32_t flags, const Shaders& shaders,
-                             RenderErrorCode base) {
-  if (flags & PassBuild)
-    return BuildPassProgram(slots, slotIndex, program, shaders.vertexSource,
-                            shaders.fragmentSource, base);
-  return RenderOk;
-}
-
 // The full-frame draw of both passes once their uniforms are set: no state of their own (the
 // page pass has left blending, depth testing and culling off), the colour cleared, one quad.
 void DrawFullFrame(int32_t width, int32_t height) {

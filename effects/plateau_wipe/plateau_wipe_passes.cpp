@@ -111,11 +111,9 @@ void DrawPlaneSamples(const GlFunctionTable& gl, uint32_t prog, PlaneShaders& u,
 RenderErrorCode PlanePass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
                           uint32_t flags, PlaneShaders& u, uint32_t target, uint32_t secondTarget,
                           const PlaneDraw& d, bool clipB) {
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, PlateauWipePlanePassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, PlateauWipePlanePassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     AttachTarget(gl, target);
@@ -209,11 +207,9 @@ RenderErrorCode PlateauWipeMotionBlurPass(GlContextSlot* slots, int32_t slotInde
                                           uint32_t target, int32_t width, int32_t height, float,
                                           float, float sampleCount) {
   ResolveShaders& u = ResolveTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, PlateauWipeMotionBlurPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, u, PlateauWipeMotionBlurPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     const uint32_t prog = program->program;

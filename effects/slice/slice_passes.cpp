@@ -49,16 +49,6 @@ struct SliceMotionBlurShaders {
 };
 SliceMotionBlurShaders SliceMotionBlurTexts{kSliceQuadVert, kSliceMotionBlurFrag, -1, -1, -1};
 
-template <typename Shaders>
-RenderErrorCode BuildIfAsked(GlContextSlot* slots, int32_t slotIndex,
-                             ShaderProgramRecord* program, uint32_t flags, const Shaders& shaders,
-                             RenderErrorCode base) {
-  if (flags & PassBuild)
-    return BuildPassProgram(slots, slotIndex, program, shaders.vertexSource,
-                            shaders.fragmentSource, base);
-  return RenderOk;
-}
-
 // The strips' camera: 90 degrees at the frame's ratio, the mesh plane at depth -4 so that the
 // frame spans 8 ratio by 8 units.
 void SetStripProjection(int32_t width, int32_t height, float ratio) {

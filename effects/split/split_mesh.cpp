@@ -133,11 +133,8 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               float stretch, float scale, float backgroundZoom,
                               int32_t edgeBehavior) {
   SplitMeshShaders& u = SplitMeshTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, SplitMeshPassBase))
-      return code;
-  }
+  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, u, SplitMeshPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     AttachTarget(gl, target);

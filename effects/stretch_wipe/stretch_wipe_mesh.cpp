@@ -161,11 +161,9 @@ RenderErrorCode StretchWipeMeshPass(GlContextSlot* slots, int32_t slotIndex,
                                     uint32_t* indexBuffer, float feather, float angle,
                                     float stretchA, float stretchB) {
   MeshPassShaders& sh = MeshPassTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, sh.vertexSource,
-                                                sh.fragmentSource, StretchWipeMeshPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, sh, StretchWipeMeshPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     AttachTarget(gl, target);

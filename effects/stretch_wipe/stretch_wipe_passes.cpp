@@ -44,11 +44,9 @@ RenderErrorCode StretchWipeStreakPass(GlContextSlot* slots, int32_t slotIndex,
                                       uint32_t* vertexBuffer, uint32_t* indexBuffer,
                                       float feather, float angle) {
   StreakPassShaders& sh = StreakPassTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, sh.vertexSource,
-                                                sh.fragmentSource, StretchWipeStreakPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, sh, StretchWipeStreakPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     AttachTarget(gl, target);
@@ -76,11 +74,9 @@ RenderErrorCode StretchWipeExposurePass(GlContextSlot* slots, int32_t slotIndex,
                                         int32_t width, int32_t height, float, float,
                                         float exposureAmount) {
   ExposurePassShaders& sh = ExposurePassTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, sh.vertexSource,
-                                                sh.fragmentSource, StretchWipeExposurePassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, sh, StretchWipeExposurePassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     glViewport(0, 0, width, height);

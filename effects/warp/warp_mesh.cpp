@@ -147,11 +147,8 @@ RenderErrorCode WarpMeshPass(GlContextSlot* slots, int32_t slotIndex,
                              float tiltY, float timedMoveX, float timedMoveY,
                              float timedRotation, float timedScale, int32_t edgeBehavior) {
   WarpMeshShaders& u = WarpMeshTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code = BuildPassProgram(slots, slotIndex, program, u.vertexSource,
-                                                u.fragmentSource, WarpMeshPassBase))
-      return code;
-  }
+  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, u, WarpMeshPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     AttachTarget(gl, target);

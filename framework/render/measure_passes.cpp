@@ -127,12 +127,9 @@ RenderErrorCode ContentBoundsPass(GlContextSlot* slots, int32_t slotIndex,
                                   uint8_t* empty, int32_t* top, int32_t* bottom, int32_t* left,
                                   int32_t* right) {
   MeasureShaders& shaders = ContentBoundsTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code =
-            BuildPassProgram(slots, slotIndex, program, shaders.vertexSource,
-                             shaders.fragmentSource, ContentBoundsPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, shaders, ContentBoundsPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     uint32_t maskTexture = MakeMask(slots, slotIndex, width, height);
@@ -173,12 +170,9 @@ RenderErrorCode EmptinessQueryPass(GlContextSlot* slots, int32_t slotIndex,
                                    uint32_t textureA, uint32_t textureB, int32_t width,
                                    int32_t height, int32_t, uint8_t* aEmpty, uint8_t* bEmpty) {
   MeasureShaders& shaders = EmptinessQueryTexts;
-  if (flags & PassBuild) {
-    if (RenderErrorCode code =
-            BuildPassProgram(slots, slotIndex, program, shaders.vertexSource,
-                             shaders.fragmentSource, EmptinessQueryPassBase))
-      return code;
-  }
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, shaders, EmptinessQueryPassBase))
+    return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
     uint32_t maskTexture = MakeMask(slots, slotIndex, width, height);

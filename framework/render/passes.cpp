@@ -195,16 +195,6 @@ void DrawPrepassFrame(int32_t width, int32_t height, GLbitfield clearMask) {
   glDisable(GL_DEPTH_TEST);
 }
 
-template <typename Shaders>
-RenderErrorCode BuildIfAsked(GlContextSlot* slots, int32_t slotIndex,
-                                ShaderProgramRecord* program, uint32_t flags,
-                                const Shaders& shaders, RenderErrorCode base) {
-  if (flags & PassBuild)
-    return BuildPassProgram(slots, slotIndex, program, shaders.vertexSource,
-                            shaders.fragmentSource, base);
-  return RenderOk;
-}
-
 }  // namespace
 
 RenderErrorCode MotionBlurResolvePass(GlContextSlot* slots, int32_t slotIndex,

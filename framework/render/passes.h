@@ -25,6 +25,17 @@ RenderErrorCode BuildPassProgram(GlContextSlot* slots, int32_t slotIndex,
                                  ShaderProgramRecord* program, const char* storedVertex,
                                  const char* storedFragment, RenderErrorCode errorBase);
 
+// The build step of a pass call: BuildPassProgram with the pass's stored texts when the flags ask
+// for a build, RenderOk otherwise. `Shaders` is the pass's record of texts and uniform locations.
+template <typename Shaders>
+RenderErrorCode BuildIfAsked(GlContextSlot* slots, int32_t slotIndex,
+                             ShaderProgramRecord* program, uint32_t flags, const Shaders& shaders,
+                             RenderErrorCode errorBase) {
+  if (!(flags & PassBuild)) return RenderOk;
+  return BuildPassProgram(slots, slotIndex, program, shaders.vertexSource, shaders.fragmentSource,
+                          errorBase);
+}
+
 // PassDestroy: detaches and deletes both shaders and the program; the ids stay in the record.
 // `releaseProgram` first makes no program current.
 void DestroyPassProgram(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
