@@ -6,33 +6,13 @@
 
 namespace {
 
-float Percent(PF_ParamDef* params[], int32_t index) {
-  return float(params[index]->u.fs_d.value / 100);
-}
-
 void PlotDissolveCurve(CurveGraphCanvas& c, PF_ParamDef* params[]) {
-  DRAWBOT_PathRef guidePath = NewGraphPath(c);
-  DRAWBOT_PathRef curvePath = NewGraphPath(c);
-  DRAWBOT_PenRef guidePen = NewGraphPen(c, kGuidePen);
-  DRAWBOT_PenRef curvePen = NewGraphPen(c, kCurvePen);
-  PaintGraphBox(c);
-
   const float easeIn = Percent(params, DissolveEaseIn);
   const float easeOut = Percent(params, DissolveEaseOut);
   float curve[kCurveGraphSamples];
   for (int i = 0; i < kCurveGraphSamples; ++i)
     curve[i] = EaseBezier(float(i) / kCurveGraphWidth, easeIn, easeOut);
-  const CurveGraphRange range = MeasureGraphRange(curve);
-  AddGuideLines(c, guidePath, range);
-  TraceGraphCurve(c, curvePath, curve, range);
-
-  StrokeGraphPath(c, guidePath, guidePen);
-  StrokeGraphPath(c, curvePath, curvePen);
-
-  ReleaseGraphObject(c, curvePen);
-  ReleaseGraphObject(c, guidePen);
-  ReleaseGraphObject(c, curvePath);
-  ReleaseGraphObject(c, guidePath);
+  PlotCurveWithGuides(c, curve, MeasureGraphRange(curve));
 }
 
 }  // namespace

@@ -30,33 +30,13 @@ float SplitEaseStopDrive(float t, float ease, float stop, float drive) {
 
 namespace {
 
-float Percent(PF_ParamDef* params[], int32_t index) {
-  return float(params[index]->u.fs_d.value / 100);
-}
-
 void PlotSplitCurve(CurveGraphCanvas& c, PF_ParamDef* params[]) {
-  DRAWBOT_PathRef guidePath = NewGraphPath(c);
-  DRAWBOT_PathRef curvePath = NewGraphPath(c);
-  DRAWBOT_PenRef guidePen = NewGraphPen(c, kGuidePen);
-  DRAWBOT_PenRef curvePen = NewGraphPen(c, kCurvePen);
-  PaintGraphBox(c);
-
-  // The curve stays within 0 to 1 for sliders in range, so the box spans exactly that.
-  const CurveGraphRange range = {0, 1};
-  AddGuideLines(c, guidePath, range);
   float curve[kCurveGraphSamples];
   for (int i = 0; i < kCurveGraphSamples; ++i)
     curve[i] = SplitEaseStopDrive(float(i) / kCurveGraphWidth, Percent(params, SplitSimpleEase),
                                   Percent(params, SplitStop), Percent(params, SplitDrive));
-  TraceGraphCurve(c, curvePath, curve, range);
-
-  StrokeGraphPath(c, guidePath, guidePen);
-  StrokeGraphPath(c, curvePath, curvePen);
-
-  ReleaseGraphObject(c, curvePen);
-  ReleaseGraphObject(c, guidePen);
-  ReleaseGraphObject(c, curvePath);
-  ReleaseGraphObject(c, guidePath);
+  // The curve stays within 0 to 1 for sliders in range, so the box spans exactly that.
+  PlotCurveWithGuides(c, curve, {0, 1});
 }
 
 }  // namespace

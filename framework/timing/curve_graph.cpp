@@ -189,13 +189,32 @@ void TraceGraphCurve(CurveGraphCanvas& canvas, DRAWBOT_PathRef path,
   }
 }
 
-namespace {
+void PlotCurveWithGuides(CurveGraphCanvas& c, const float (&values)[kCurveGraphSamples],
+                         CurveGraphRange range) {
+  DRAWBOT_PathRef guidePath = NewGraphPath(c);
+  DRAWBOT_PathRef curvePath = NewGraphPath(c);
+  DRAWBOT_PenRef guidePen = NewGraphPen(c, kGuidePen);
+  DRAWBOT_PenRef curvePen = NewGraphPen(c, kCurvePen);
+  PaintGraphBox(c);
+  AddGuideLines(c, guidePath, range);
+  TraceGraphCurve(c, curvePath, values, range);
 
-float Slider(PF_ParamDef* params[], int32_t index) { return float(params[index]->u.fs_d.value); }
+  StrokeGraphPath(c, guidePath, guidePen);
+  StrokeGraphPath(c, curvePath, curvePen);
+
+  ReleaseGraphObject(c, curvePen);
+  ReleaseGraphObject(c, guidePen);
+  ReleaseGraphObject(c, curvePath);
+  ReleaseGraphObject(c, guidePath);
+}
 
 float Percent(PF_ParamDef* params[], int32_t index) {
   return float(params[index]->u.fs_d.value / 100);
 }
+
+namespace {
+
+float Slider(PF_ParamDef* params[], int32_t index) { return float(params[index]->u.fs_d.value); }
 
 float RoundHalfAwayFromZero(double v) {
   return float(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));

@@ -81,6 +81,14 @@ void AddGuideLines(CurveGraphCanvas& canvas, DRAWBOT_PathRef path, CurveGraphRan
 void TraceGraphCurve(CurveGraphCanvas& canvas, DRAWBOT_PathRef path,
                      const float (&values)[kCurveGraphSamples], CurveGraphRange range);
 
+// A whole graph of one curve over its guide lines: the box painted, the guides and then the curve
+// stroked, and every object made here released.
+void PlotCurveWithGuides(CurveGraphCanvas& canvas, const float (&values)[kCurveGraphSamples],
+                         CurveGraphRange range);
+
+// A percent slider's value as a fraction.
+float Percent(PF_ParamDef* params[], int32_t index);
+
 // Where the selected-curve graph reads a plug-in's values: the indices of its rows.
 struct SelectedCurveRows {
   int32_t type;  // popup: 1 bounce, 2 overshoot, anything else Bezier
