@@ -79,12 +79,7 @@ void DrawQuad(const GlFunctionTable& gl, float halfWidth) {
 // Projection with a 90-degree field of view of the given aspect, smooth shading, and the colour
 // buffer cleared to transparent black; depth test, blending and culling stay as they were.
 void BeginDraw(int32_t width, int32_t height, double aspect) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glViewport(0, 0, width, height);
-  gluPerspective(90.0, aspect, 1.0, 200.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SetPerspectiveView(width, height, aspect, 1.0, 200.0);
   glShadeModel(GL_SMOOTH);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);

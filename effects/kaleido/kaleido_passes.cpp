@@ -171,17 +171,10 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
     const GLint rotate = CachedUniform(gl, prog, u.rotate, "rotate");
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, source);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glViewport(0, 0, width, height);
-    gluPerspective(90.0, ratio, 0.15, 800.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SetPerspectiveView(width, height, ratio, 0.15, 800.0);
 
     // Colour and alpha of all samples add up; the resolve divides by their count.
-    glEnable(GL_BLEND);
-    gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-    gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    EnableAdditiveBlending(gl);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 

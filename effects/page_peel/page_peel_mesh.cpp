@@ -124,12 +124,7 @@ RenderErrorCode PagePeelMeshPass(GlContextSlot* slots, int32_t slotIndex,
                    front ? 0.0f : lighting);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, frontTexture);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glViewport(0, 0, width, height);
-    gluPerspective(90.0, ratio, 0.15, 900.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SetPerspectiveView(width, height, ratio, 0.15, 900.0);
     glShadeModel(GL_SMOOTH);
 
     // The page at rest presents back faces (its strips wind clockwise on screen), so the front
@@ -141,9 +136,7 @@ RenderErrorCode PagePeelMeshPass(GlContextSlot* slots, int32_t slotIndex,
     glEnable(GL_CULL_FACE);
     glCullFace(front ? GL_FRONT : GL_BACK);
     // Every sample adds to what the target already holds.
-    glEnable(GL_BLEND);
-    gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-    gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    EnableAdditiveBlending(gl);
 
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);

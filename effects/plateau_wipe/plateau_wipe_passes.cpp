@@ -76,19 +76,12 @@ void DrawPlaneSamples(const GlFunctionTable& gl, uint32_t prog, PlaneShaders& u,
   gl.glUniform1f(CachedUniform(gl, prog, u.myratiof, "myratiof"), ratio);
   BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, d.clipTexture);
 
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glViewport(0, 0, d.width, d.height);
-  gluPerspective(90.0, ratio, 0.15, 2002.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SetPerspectiveView(d.width, d.height, ratio, 0.15, 2002.0);
   glShadeModel(GL_SMOOTH);
 
   // Every sample adds to what the targets hold. Depth stays untested: the framework's passes
   // leave the depth test off.
-  glEnable(GL_BLEND);
-  gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-  gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+  EnableAdditiveBlending(gl);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
 

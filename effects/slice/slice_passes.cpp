@@ -52,12 +52,7 @@ SliceMotionBlurShaders SliceMotionBlurTexts{kSliceQuadVert, kSliceMotionBlurFrag
 // The strips' camera: 90 degrees at the frame's ratio, the mesh plane at depth -4 so that the
 // frame spans 8 ratio by 8 units.
 void SetStripProjection(int32_t width, int32_t height, float ratio) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glViewport(0, 0, width, height);
-  gluPerspective(90.0, ratio, 0.15, 800.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SetPerspectiveView(width, height, ratio, 0.15, 800.0);
 }
 
 void EnableBlending(const GlFunctionTable& gl, GLenum equation) {

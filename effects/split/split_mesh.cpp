@@ -152,19 +152,12 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
                    edgeBehavior == SplitEdgeTransparent ? 1 : 0);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, pieces);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glViewport(0, 0, width, height);
-    gluPerspective(90.0, ratio, 0.15, 900.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SetPerspectiveView(width, height, ratio, 0.15, 900.0);
     glShadeModel(GL_SMOOTH);
 
     // Every sample adds to what the target already holds; within a sample the depth test keeps
     // the picture behind out of the pixels a piece covers.
-    glEnable(GL_BLEND);
-    gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-    gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    EnableAdditiveBlending(gl);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
 

@@ -120,17 +120,10 @@ float StretchWipeStreakTime(float progress, float blurAmount) {
 
 void StretchWipeBeginStrips(const GlFunctionTable& gl, int32_t width, int32_t height,
                             float myratio, uint32_t vertexBuffer, uint32_t indexBuffer) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glViewport(0, 0, width, height);
-  gluPerspective(90.0, double(myratio), NearPlane, FarPlane);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SetPerspectiveView(width, height, myratio, NearPlane, FarPlane);
   glShadeModel(GL_SMOOTH);
   // Every sample adds its colour and alpha.
-  glEnable(GL_BLEND);
-  gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-  gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+  EnableAdditiveBlending(gl);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   glScalef(ViewScale, ViewScale, 1.0f);

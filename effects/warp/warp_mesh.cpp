@@ -182,18 +182,11 @@ RenderErrorCode WarpMeshPass(GlContextSlot* slots, int32_t slotIndex,
     BindSampler(gl, CachedUniform(gl, prog, u.tex1, "tex1"), 1, textureA);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, textureB);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glViewport(0, 0, width, height);
-    gluPerspective(90.0, ratio, 0.15, 900.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SetPerspectiveView(width, height, ratio, 0.15, 900.0);
     glShadeModel(GL_SMOOTH);
 
     // Every sample adds to what the target already holds.
-    glEnable(GL_BLEND);
-    gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-    gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    EnableAdditiveBlending(gl);
 
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);

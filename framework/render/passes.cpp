@@ -102,13 +102,24 @@ void AttachTarget(const GlFunctionTable& gl, uint32_t target) {
                                0);
 }
 
-void SetFullFrameProjection(int32_t width, int32_t height, double farPlane) {
+void SetPerspectiveView(int32_t width, int32_t height, double aspect, double nearPlane,
+                        double farPlane) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glViewport(0, 0, width, height);
-  gluPerspective(90.0, 1.0, 1.0, farPlane);
+  gluPerspective(90.0, aspect, nearPlane, farPlane);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+}
+
+void SetFullFrameProjection(int32_t width, int32_t height, double farPlane) {
+  SetPerspectiveView(width, height, 1.0, 1.0, farPlane);
+}
+
+void EnableAdditiveBlending(const GlFunctionTable& gl) {
+  glEnable(GL_BLEND);
+  gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+  gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
 }
 
 void DrawFullFrameQuad() {

@@ -52,6 +52,14 @@ void BindSampler(const GlFunctionTable& gl, GLint location, int unit, uint32_t t
 // framebuffer).
 void AttachTarget(const GlFunctionTable& gl, uint32_t target);
 
+// A 90-degree perspective of the given aspect over the whole viewport of width by height, and an
+// identity model-view matrix, which is left current.
+void SetPerspectiveView(int32_t width, int32_t height, double aspect, double nearPlane,
+                        double farPlane);
+
+// Blending that adds every draw's colour and alpha to what the target holds.
+void EnableAdditiveBlending(const GlFunctionTable& gl);
+
 // Identity matrices with a 90-degree, aspect-1 perspective: a quad at z = -1 from (-1, -1) to
 // (1, 1) then covers the viewport exactly.
 void SetFullFrameProjection(int32_t width, int32_t height, double farPlane);
