@@ -36,15 +36,7 @@ RenderErrorCode MotionBlurResolveAltPass(GlContextSlot* slots, int32_t slotIndex
     gl.glUseProgram(prog);
     gl.glUniform1f(CachedUniform(gl, prog, shaders.motionBlurSteps, "MotionBlurSteps"), samples);
     BindSampler(gl, CachedUniform(gl, prog, shaders.tex0, "tex0"), 0, source);
-    SetFullFrameProjection(width, height, 2048.0);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawFullFrameQuad();
-    glFlush();
+    DrawResolveFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   // The program in use stays as it is.
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);

@@ -214,15 +214,7 @@ RenderErrorCode PlateauWipeMotionBlurPass(GlContextSlot* slots, int32_t slotInde
     BindSampler(gl, CachedUniform(gl, prog, u.tex2, "tex2"), 2, shareB);
     BindSampler(gl, CachedUniform(gl, prog, u.tex1, "tex1"), 1, planeB);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, planeA);
-    SetFullFrameProjection(width, height, 2048.0);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawFullFrameQuad();
-    glFlush();
+    DrawResolveFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   // Like the framework's resolve, its program stays current when it is destroyed.
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);

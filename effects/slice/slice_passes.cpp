@@ -342,15 +342,7 @@ RenderErrorCode SliceMotionBlurPass(GlContextSlot* slots, int32_t slotIndex,
                    float(sampleCount));
     BindSampler(gl, CachedUniform(gl, prog, u.tex1, "tex1"), 1, texture1);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, texture0);
-    SetFullFrameProjection(width, height, 2048.0);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawFullFrameQuad();
-    glFlush();
+    DrawResolveFrame(width, height, GL_COLOR_BUFFER_BIT);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;

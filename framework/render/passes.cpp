@@ -116,6 +116,18 @@ void SetFullFrameProjection(int32_t width, int32_t height, double farPlane) {
   SetPerspectiveView(width, height, 1.0, 1.0, farPlane);
 }
 
+void DrawResolveFrame(int32_t width, int32_t height, GLbitfield clearMask) {
+  SetFullFrameProjection(width, height, 2048.0);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(clearMask);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  DrawFullFrameQuad();
+  glFlush();
+}
+
 void EnableAdditiveBlending(const GlFunctionTable& gl) {
   glEnable(GL_BLEND);
   gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
@@ -213,8 +225,8 @@ RenderErrorCode MotionBlurResolvePass(GlContextSlot* slots, int32_t slotIndex,
                                       uint32_t source, uint32_t target, int32_t width,
                                       int32_t height, float, float, float sampleCount) {
   MotionBlurResolveShaders& shaders = MotionBlurResolveTexts;
-  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, shaders,
-                                             MotionBlurResolvePassBase))
+  if (RenderErrorCode code =
+          BuildIfAsked(slots, slotIndex, program, flags, shaders, MotionBlurResolvePassBase))
     return code;
   const GlFunctionTable& gl = slots[slotIndex].functions;
   if (flags & PassDraw) {
@@ -223,15 +235,7 @@ RenderErrorCode MotionBlurResolvePass(GlContextSlot* slots, int32_t slotIndex,
     gl.glUniform1f(CachedUniform(gl, program->program, shaders.motionBlurSteps, "MotionBlurSteps"),
                    sampleCount);
     BindSampler(gl, CachedUniform(gl, program->program, shaders.tex0, "tex0"), 0, source);
-    SetFullFrameProjection(width, height, 2048.0);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawFullFrameQuad();
-    glFlush();
+    DrawResolveFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   // The resolve's program stays current when it is destroyed.
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);

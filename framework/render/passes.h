@@ -68,6 +68,10 @@ void SetFullFrameProjection(int32_t width, int32_t height, double farPlane);
 // target row 0.
 void DrawFullFrameQuad();
 
+// The resolve passes' draw once their uniforms are set: the full-frame projection with far plane
+// 2048, culling, depth test and blending off, the target cleared with `clearMask`, one white quad.
+void DrawResolveFrame(int32_t width, int32_t height, GLbitfield clearMask);
+
 // The prepass frame's `addcoord1` to `addcoord9`: the centre texel and its eight neighbours, one
 // texel apart, in the order (0, 0), (dx, dy), (dx, 0), (dx, -dy), (0, dy), (0, -dy), (-dx, dy),
 // (-dx, 0), (-dx, -dy). Their names are numbered, so they are looked up on every draw.
