@@ -116,6 +116,16 @@ void SetFullFrameProjection(int32_t width, int32_t height, double farPlane) {
   SetPerspectiveView(width, height, 1.0, 1.0, farPlane);
 }
 
+void DrawPrepassFrame(int32_t width, int32_t height, GLbitfield clearMask) {
+  SetFullFrameProjection(width, height, 200.0);
+  glShadeModel(GL_SMOOTH);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(clearMask);
+  DrawFullFrameQuad();
+  glFlush();
+  glDisable(GL_DEPTH_TEST);
+}
+
 void DrawResolveFrame(int32_t width, int32_t height, GLbitfield clearMask) {
   SetFullFrameProjection(width, height, 2048.0);
   glDisable(GL_CULL_FACE);
@@ -204,18 +214,6 @@ void SetPrepassUniforms(const GlFunctionTable& gl, uint32_t program, Shaders& sh
                  float(height));
   SetNeighbourOffsets(gl, program, width, height);
   BindSampler(gl, CachedUniform(gl, program, shaders.tex0, "tex0"), 0, source);
-}
-
-// The prepass and copy frame after the uniforms: far plane 200, smooth shading, the quad, and
-// the depth test off afterwards. Blending stays as the caller set it.
-void DrawPrepassFrame(int32_t width, int32_t height, GLbitfield clearMask) {
-  SetFullFrameProjection(width, height, 200.0);
-  glShadeModel(GL_SMOOTH);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(clearMask);
-  DrawFullFrameQuad();
-  glFlush();
-  glDisable(GL_DEPTH_TEST);
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ void SetFullFrameProjection(int32_t width, int32_t height, double farPlane);
 // target row 0.
 void DrawFullFrameQuad();
 
+// The prepass and copy frame once the uniforms are set: far plane 200, smooth shading, the target
+// cleared with `clearMask`, the quad, and the depth test off afterwards. Blending stays as the
+// caller set it.
+void DrawPrepassFrame(int32_t width, int32_t height, GLbitfield clearMask);
+
 // The resolve passes' draw once their uniforms are set: the full-frame projection with far plane
 // 2048, culling, depth test and blending off, the target cleared with `clearMask`, one white quad.
 void DrawResolveFrame(int32_t width, int32_t height, GLbitfield clearMask);
