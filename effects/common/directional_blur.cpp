@@ -73,14 +73,7 @@ RenderErrorCode RunDirectionalBlurPass(DirectionalBlurShaders& shaders, GlContex
     BindSampler(gl, CachedUniform(gl, prog, shaders.tex0, "tex0"), 0, source);
     gl.glUniform1f(CachedUniform(gl, prog, shaders.screenratio, "screenratio"), o.screenratio);
 
-    SetFullFrameProjection(width, height, 200.0);
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindTexture(GL_TEXTURE_2D, source);
-    DrawFullFrameQuad();
-    glFlush();
-    glDisable(GL_DEPTH_TEST);
+    DrawPrepassFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;

@@ -285,13 +285,7 @@ RenderErrorCode DezarirInputPrepass(GlContextSlot* slots, int32_t slotIndex,
                    float(height));
     SetNeighbourOffsets(gl, p, width, height);
     BindSampler(gl, CachedUniform(gl, p, sh.tex0, "tex0"), 0, source);
-    SetFullFrameProjection(width, height, 200.0);
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawFullFrameQuad();
-    glFlush();
-    glDisable(GL_DEPTH_TEST);
+    DrawPrepassFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;
