@@ -13,9 +13,7 @@
 #include "effects/lens_blur/lens_blur_params.h"
 #include "effects/lens_blur/lens_blur_passes.h"
 #include "effects/lens_blur/lens_blur_render.h"
-#include "host/lib/host_app.h"
-#include "tests/support/gpu_param_records.h"
-#include "tests/support/plugin_fixture.h"
+#include "tests/support/params_read.h"
 
 namespace {
 
@@ -451,33 +449,11 @@ TEST(LensBlurFrameTest, MissingClipBFadesInToTheEnd) {
 // --- The parameter block -------------------------------------------------------------------
 
 // The parameter block read from the parameters the plug-in itself declared.
-class LensBlurParamsReadTest : public testing::Test {
+class LensBlurParamsReadTest
+    : public testing_support::ParamsReadTest<LensBlurParams, LensBlurReadParamsAe,
+                                             LensBlurReadParamsGpu> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
-    params = effect.instance.params;
-  }
-
-  LensBlurParams ReadAe() {
-    std::vector<PF_ParamDef*> pointers;
-    for (PF_ParamDef& p : params) pointers.push_back(&p);
-    MyThreadInData job{};
-    job.params = pointers.data();
-    LensBlurParams block{};
-    LensBlurReadParamsAe(job, block);
-    return block;
-  }
-
-  // The GPU path: each parameter as the host's GetParam delivers it.
-  LensBlurParams ReadGpu() {
-    const testing_support::GpuParamRecords records(params);
-    LensBlurParams block{};
-    LensBlurReadParamsGpu(records.Source(7), block);
-    return block;
-  }
-
-  testing_support::LoadedEffect effect{"AE_Kelda_Lens_Blur"};
-  std::vector<PF_ParamDef> params;
+  LensBlurParamsReadTest() : ParamsReadTest("AE_Kelda_Lens_Blur") {}
 };
 
 TEST_F(LensBlurParamsReadTest, DefaultsGiveTheDefaultBlockOnBothPaths) {

@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 #include "effects/plateau_wipe/plateau_wipe_params.h"
 #include "effects/plateau_wipe/plateau_wipe_passes.h"
 #include "effects/plateau_wipe/plateau_wipe_render.h"
-#include "host/lib/host_app.h"
-#include "tests/support/gpu_param_records.h"
-#include "tests/support/plugin_fixture.h"
+#include "tests/support/params_read.h"
 
 namespace {
 
@@ -102,33 +99,11 @@ TEST(PlateauWipeColorTest, ChannelsSquared) {
 }
 
 // The parameter block read from the parameters the plug-in itself declared.
-class PlateauWipeParamsReadTest : public testing::Test {
+class PlateauWipeParamsReadTest
+    : public testing_support::ParamsReadTest<PlateauWipeParams, PlateauWipeReadParamsAe,
+                                             PlateauWipeReadParamsGpu> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
-    params = effect.instance.params;
-  }
-
-  PlateauWipeParams ReadAe() {
-    std::vector<PF_ParamDef*> pointers;
-    for (PF_ParamDef& p : params) pointers.push_back(&p);
-    MyThreadInData job{};
-    job.params = pointers.data();
-    PlateauWipeParams block{};
-    PlateauWipeReadParamsAe(job, block);
-    return block;
-  }
-
-  // The GPU path: each parameter as the host's GetParam delivers it.
-  PlateauWipeParams ReadGpu() {
-    const testing_support::GpuParamRecords records(params);
-    PlateauWipeParams block{};
-    PlateauWipeReadParamsGpu(records.Source(7), block);
-    return block;
-  }
-
-  testing_support::LoadedEffect effect{"AE_Kelda_Plateau_Wipe"};
-  std::vector<PF_ParamDef> params;
+  PlateauWipeParamsReadTest() : ParamsReadTest("AE_Kelda_Plateau_Wipe") {}
 };
 
 TEST_F(PlateauWipeParamsReadTest, DefaultsGiveTheDefaultBlockOnBothPaths) {

@@ -11,9 +11,7 @@
 #include "effects/slice/slice_params.h"
 #include "effects/slice/slice_passes.h"
 #include "effects/slice/slice_render.h"
-#include "host/lib/host_app.h"
-#include "tests/support/gpu_param_records.h"
-#include "tests/support/plugin_fixture.h"
+#include "tests/support/params_read.h"
 
 namespace {
 
@@ -219,35 +217,11 @@ TEST(SliceRoundingTest, HalfAwayFromZero) {
 
 // The values of a job, read from the parameters the plug-in itself declared (its defaults), on
 // the effect-API path and through GetParam records on the GPU path.
-class SliceParamsReadTest : public testing::Test {
+class SliceParamsReadTest
+    : public testing_support::ParamsReadTest<SliceParams, SliceReadParamsAe,
+                                             SliceReadParamsGpu> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(host::SendGlobalSetup(effect.instance), PF_Err_NONE);
-    ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
-    params = effect.instance.params;
-  }
-  void TearDown() override { host::SendCommand(effect.instance, PF_Cmd_GLOBAL_SETDOWN); }
-
-  SliceParams ReadAe() {
-    std::vector<PF_ParamDef*> pointers;
-    for (PF_ParamDef& p : params) pointers.push_back(&p);
-    MyThreadInData job{};
-    job.params = pointers.data();
-    SliceParams block{};
-    SliceReadParamsAe(job, block);
-    return block;
-  }
-
-  // The GPU path: each parameter as the host's GetParam delivers it.
-  SliceParams ReadGpu() {
-    const testing_support::GpuParamRecords records(params);
-    SliceParams block{};
-    SliceReadParamsGpu(records.Source(3), block);
-    return block;
-  }
-
-  testing_support::LoadedEffect effect{"AE_Kelda_Slice"};
-  std::vector<PF_ParamDef> params;
+  SliceParamsReadTest() : ParamsReadTest("AE_Kelda_Slice") {}
 };
 
 TEST_F(SliceParamsReadTest, DefaultsGiveTheDefaultValuesOnBothPaths) {

@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 #include "effects/stretch_wipe/stretch_wipe_mesh.h"
 #include "effects/stretch_wipe/stretch_wipe_params.h"
 #include "effects/stretch_wipe/stretch_wipe_render.h"
-#include "host/lib/host_app.h"
-#include "tests/support/gpu_param_records.h"
-#include "tests/support/plugin_fixture.h"
+#include "tests/support/params_read.h"
 
 namespace {
 
@@ -71,33 +68,11 @@ TEST(StretchWipeWrapTest, AMissingClipForcesTheTransparentBorder) {
 }
 
 // The parameter block read from the parameters the plug-in itself declared.
-class StretchWipeParamsReadTest : public testing::Test {
+class StretchWipeParamsReadTest
+    : public testing_support::ParamsReadTest<StretchWipeParams, StretchWipeReadParamsAe,
+                                             StretchWipeReadParamsGpu> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
-    params = effect.instance.params;
-  }
-
-  StretchWipeParams ReadAe() {
-    std::vector<PF_ParamDef*> pointers;
-    for (PF_ParamDef& p : params) pointers.push_back(&p);
-    MyThreadInData job{};
-    job.params = pointers.data();
-    StretchWipeParams block{};
-    StretchWipeReadParamsAe(job, block);
-    return block;
-  }
-
-  // The GPU path: each parameter as the host's GetParam delivers it.
-  StretchWipeParams ReadGpu() {
-    const testing_support::GpuParamRecords records(params);
-    StretchWipeParams block{};
-    StretchWipeReadParamsGpu(records.Source(7), block);
-    return block;
-  }
-
-  testing_support::LoadedEffect effect{"AE_Kelda_Stretch_Wipe"};
-  std::vector<PF_ParamDef> params;
+  StretchWipeParamsReadTest() : ParamsReadTest("AE_Kelda_Stretch_Wipe") {}
 };
 
 TEST_F(StretchWipeParamsReadTest, DefaultsGiveTheDefaultBlockOnBothPaths) {

@@ -1,0 +1,54 @@
+// A plug-in's parameter block read on both render paths from the parameters the plug-in itself
+// declared: on the effect-API path from the job's parameter array, on the GPU path through the
+// host's GetParam records.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/host/gpu_filter_params.h"
+#include "framework/host/render_job.h"
+#include "host/lib/host_app.h"
+#include "tests/support/gpu_param_records.h"
+#include "tests/support/plugin_fixture.h"
+
+namespace testing_support {
+
+template <typename Params, void (*ReadBlockAe)(const MyThreadInData&, Params&),
+          void (*ReadBlockGpu)(const GpuParamSource&, Params&)>
+class ParamsReadTest : public testing::Test {
+ protected:
+  explicit ParamsReadTest(const std::string& matchName) : effect(matchName) {}
+
+  void SetUp() override {
+    ASSERT_EQ(host::SendGlobalSetup(effect.instance), PF_Err_NONE);
+    ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
+    params = effect.instance.params;
+  }
+  void TearDown() override { host::SendCommand(effect.instance, PF_Cmd_GLOBAL_SETDOWN); }
+
+  Params ReadAe() {
+    std::vector<PF_ParamDef*> pointers;
+    for (PF_ParamDef& p : params) pointers.push_back(&p);
+    MyThreadInData job{};
+    job.params = pointers.data();
+    Params block{};
+    ReadBlockAe(job, block);
+    return block;
+  }
+
+  Params ReadGpu() {
+    const GpuParamRecords records(params);
+    Params block{};
+    ReadBlockGpu(records.Source(7), block);
+    return block;
+  }
+
+  LoadedEffect effect;
+  // A copy of the instance's parameters that a test may change before it reads.
+  std::vector<PF_ParamDef> params;
+};
+
+}  // namespace testing_support
