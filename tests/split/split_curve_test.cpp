@@ -141,31 +141,15 @@ TEST_F(SplitCurveGraphTest, OnlyDrawEventsOfTheControlAreaDraw) {
 }
 
 TEST_F(SplitCurveGraphTest, AFailureStopsTheDrawingAndEverythingMadeIsReleased) {
-  const int32_t kError = 0x1234;
-  struct Case {
-    const char* call;
-    int skip;  // calls that succeed before the failing one
-    int objectsMade;
-    size_t opsDrawn;
-  };
-  const Case cases[] = {
-      {"NewPath", 1, 1, 0},   {"NewPen", 1, 3, 0},     {"PaintRect", 0, 4, 0},
-      {"LineTo", 100, 4, 1},  // on the curve, after both guides
-      {"StrokePath", 1, 4, 2}, {"ReleaseObject", 0, 4, 3},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    host::ClearFaults();
-    host::ClearCallCounts();
-    host::FailCall(c.call, kError, 1, c.skip);
-    const CustomUiResult r = Draw();
-    EXPECT_EQ(r.err, kError);
-    EXPECT_EQ(r.outFlags, PF_EO_NONE);
-    EXPECT_EQ(r.drawing.objectsMade, c.objectsMade);
-    EXPECT_EQ(r.drawing.ops.size(), c.opsDrawn);
-    EXPECT_EQ(host::CallCount("ReleaseObject"), c.objectsMade);
-    EXPECT_EQ(host::OutstandingSuites(), 0);
-  }
+  ExpectFailuresStopTheGraph([this] { return Draw(); },
+                             {
+                                 {"NewPath", 1, 1, 0},
+                                 {"NewPen", 1, 3, 0},
+                                 {"PaintRect", 0, 4, 0},
+                                 {"LineTo", 100, 4, 1},  // on the curve, after both guides
+                                 {"StrokePath", 1, 4, 2},
+                                 {"ReleaseObject", 0, 4, 3},
+                             });
   host::ClearFaults();
   host::SetSuiteMissing("PF Effect Custom UI Suite");
   const CustomUiResult r = Draw();

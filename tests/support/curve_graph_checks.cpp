@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "host/lib/host_calls.h"
 #include "host/lib/suite_registry.h"
 
 namespace testing_support {
@@ -68,6 +71,29 @@ void ExpectNothingDrawn(const host::CustomUiResult& r, int32_t outFlags) {
   EXPECT_TRUE(r.drawing.ops.empty());
   EXPECT_EQ(r.drawing.objectsMade, 0);
   ExpectEverythingReleased(r);
+}
+
+void ExpectFailuresStopTheGraph(const std::function<host::CustomUiResult()>& draw,
+                                const std::vector<GraphFailure>& cases) {
+  const int32_t kError = 0x1234;
+  for (const GraphFailure& c : cases) {
+    SCOPED_TRACE(c.call);
+    host::ClearFaults();
+    host::ClearCallCounts();
+    host::FailCall(c.call, kError, 1, c.skip);
+    const host::CustomUiResult r = draw();
+    EXPECT_EQ(r.err, kError);
+    EXPECT_EQ(r.outFlags, PF_EO_NONE);
+    EXPECT_EQ(r.drawing.objectsMade, c.objectsMade);
+    EXPECT_EQ(r.drawing.ops.size(), c.opsDrawn);
+    EXPECT_EQ(host::CallCount("ReleaseObject"), c.objectsMade);
+    EXPECT_EQ(host::OutstandingSuites(), 0);
+    if (std::string(c.call) != "ReleaseObject") {
+      EXPECT_EQ(host::CallCount(c.call), c.skip + 1) << "no call after the failure";
+      EXPECT_EQ(r.drawing.objectsReleased, r.drawing.objectsMade);
+    }
+  }
+  host::ClearFaults();
 }
 
 }  // namespace testing_support

@@ -2,7 +2,9 @@
 // Dissolve share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "host/lib/drawing.h"
@@ -32,5 +34,19 @@ const std::vector<UndrawnEvent>& UndrawnEvents();
 host::CustomUiEvent EventOf(const UndrawnEvent& e);
 // The event went through without a drawing.
 void ExpectNothingDrawn(const host::CustomUiResult& r, int32_t outFlags);
+
+// A call made to fail after `skip` calls of it succeed, and what the graph has made and drawn by
+// then.
+struct GraphFailure {
+  const char* call;
+  int skip;          // calls that succeed before the failing one
+  int objectsMade;   // pens and paths made before it
+  size_t opsDrawn;   // painting calls before it
+};
+// For each case, `draw` returns the call's error without marking the event handled, stops
+// drawing at the failure, and hands back every suite and every object made (a failing release
+// keeps only its own object).
+void ExpectFailuresStopTheGraph(const std::function<host::CustomUiResult()>& draw,
+                                const std::vector<GraphFailure>& cases);
 
 }  // namespace testing_support

@@ -290,45 +290,25 @@ TEST_F(CurveGraphTest, MissingSuiteStopsTheGraphAndReleasesWhatWasAcquired) {
   }
 }
 
-struct FailureCase {
-  const char* call;
-  int skip;          // calls that succeed before the failing one
-  int objectsMade;   // pens and paths made before it
-  size_t opsDrawn;   // painting calls before it
-};
-
 TEST_F(CurveGraphTest, FailingCallStopsTheGraphAndEverythingMadeIsReleased) {
-  const int32_t kError = 0x1234;
-  const FailureCase cases[] = {
-      {"PF_GetDrawingReference", 0, 0, 0},
-      {"GetSupplier", 0, 0, 0},
-      {"GetSurface", 0, 0, 0},
-      {"PF_AppGetBgColor", 0, 0, 0},
-      {"NewPath", 1, 1, 0},
-      {"NewPen", 2, 5, 0},
-      {"PaintRect", 0, 6, 0},
-      {"MoveTo", 0, 6, 1},
-      // 2 line-tos of the guides and 249 of the dissolve window go through; the curve's fail.
-      {"LineTo", 300, 6, 1},
-      {"StrokePath", 1, 6, 2},
-  };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.call);
-    host::ClearFaults();
-    host::ClearCallCounts();
-    host::FailCall(c.call, kError, 1, c.skip);
-    const CustomUiResult r = Draw();
-    EXPECT_EQ(r.err, kError);
-    EXPECT_EQ(r.outFlags, PF_EO_NONE);
-    EXPECT_EQ(r.drawing.objectsMade, c.objectsMade);
-    EXPECT_EQ(r.drawing.ops.size(), c.opsDrawn);
-    EXPECT_EQ(host::CallCount(c.call), c.skip + 1) << "no call after the failure";
-    ExpectEverythingReleased(r);
-  }
+  ExpectFailuresStopTheGraph(
+      [this] { return Draw(); },
+      {
+          {"PF_GetDrawingReference", 0, 0, 0},
+          {"GetSupplier", 0, 0, 0},
+          {"GetSurface", 0, 0, 0},
+          {"PF_AppGetBgColor", 0, 0, 0},
+          {"NewPath", 1, 1, 0},
+          {"NewPen", 2, 5, 0},
+          {"PaintRect", 0, 6, 0},
+          {"MoveTo", 0, 6, 1},
+          // 2 line-tos of the guides and 249 of the dissolve window go through; the curve's fail.
+          {"LineTo", 300, 6, 1},
+          {"StrokePath", 1, 6, 2},
+      });
   // The host version is asked even when the colour query failed.
-  host::ClearFaults();
   host::ClearCallCounts();
-  host::FailCall("PF_AppGetBgColor", kError, 1);
+  host::FailCall("PF_AppGetBgColor", 0x1234, 1);
   Draw();
   EXPECT_EQ(host::CallCount("GetAppInfo"), 1);
 }
