@@ -92,16 +92,10 @@ class KaleidoMeshTest : public GlTest {
 TEST_F(KaleidoMeshTest, EightSegmentsOfAFullHdFrameAsTheBufferHoldsThem) {
   Build(1920, 1080, 1.0f, 8);
   // The builder leaves the vertex buffer bound with the pointers into it, 36 bytes apart.
-  GLint binding = 0, stride = 0;
+  GLint binding = 0;
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &binding);
   EXPECT_EQ(uint32_t(binding), mesh.vertexBuffer);
-  glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
-  EXPECT_EQ(stride, 36);
-  void* pointer = nullptr;
-  glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pointer);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 12u);
-  glGetPointerv(GL_COLOR_ARRAY_POINTER, &pointer);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 20u);
+  testing_support::ExpectMeshPointers();
 
   const std::vector<MeshVertex> v =
       ReadBuffer<MeshVertex>(slots[0].functions, GL_ARRAY_BUFFER, mesh.vertexBuffer);

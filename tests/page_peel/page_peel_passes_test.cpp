@@ -136,9 +136,7 @@ void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected,
 
 TEST_F(PagePeelPassTest, PageVerticesAsTheBufferHoldsThem) {
   Build(PageValues{1920, 1080});
-  GLint stride = 0;
-  glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
-  EXPECT_EQ(stride, 36);
+  testing_support::ExpectMeshPointers();
 
   const std::vector<MeshVertex> v = ReadVertices();
   ASSERT_EQ(v.size(), 1280u);

@@ -197,9 +197,7 @@ TEST_F(SplitMeshTest, TwoStripsMeetOnTheLineAndCoverTheFrame) {
   PassValues v;
   v.splitY = 0.25f;
   Build(v);
-  GLint stride = 0;
-  glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
-  EXPECT_EQ(stride, 36);
+  testing_support::ExpectMeshPointers();
   const std::vector<MeshVertex> mesh = ReadVertices();
   ASSERT_EQ(mesh.size(), 8u);
   const float x = 4 * 96.0f / 54.0f;

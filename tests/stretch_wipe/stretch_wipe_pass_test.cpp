@@ -122,14 +122,7 @@ void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected,
 
 TEST_F(StretchWipePassTest, StripVerticesAsTheBufferHoldsThem) {
   BuildMesh();
-  GLint stride = 0;
-  glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
-  EXPECT_EQ(stride, 36);
-  void* pointer = nullptr;
-  glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pointer);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 12u);
-  glGetPointerv(GL_COLOR_ARRAY_POINTER, &pointer);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 20u);
+  testing_support::ExpectMeshPointers();
 
   // Strip i spans y from i / 32 - 4 to (i + 1) / 32 - 4 and x from -4r to 4r; its texture
   // coordinates run from (0, i / 256) to (1, (i + 1) / 256).

@@ -13,4 +13,17 @@ void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected, const
     EXPECT_NEAR(fields[i], expected[i], tolerance) << what << " field " << i;
 }
 
+void ExpectMeshPointers() {
+  GLint stride = 0;
+  glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
+  EXPECT_EQ(stride, 36);
+  void* pointer = nullptr;
+  glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 0u);
+  glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pointer);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 12u);
+  glGetPointerv(GL_COLOR_ARRAY_POINTER, &pointer);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 20u);
+}
+
 }  // namespace testing_support

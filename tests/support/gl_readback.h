@@ -27,4 +27,8 @@ std::vector<T> ReadBuffer(const GlFunctionTable& gl, GLenum target, uint32_t buf
 void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected, const std::string& what,
                   double tolerance);
 
+// The vertex, texture coordinate and colour pointers a mesh builder left set: offsets 0, 12 and
+// 20 into the bound vertex buffer, 36 bytes a vertex.
+void ExpectMeshPointers();
+
 }  // namespace testing_support

@@ -112,14 +112,7 @@ TEST_F(WarpMeshTest, GridVerticesAsTheBufferHoldsThem) {
   WarpBuildMesh(slots, 0, 1920, 1080, 1.0f, 0.0f, 32, 32, &AeMeshBuffers.vertexBuffer,
                 &AeMeshBuffers.indexBuffer);
   // The pointers the pass draws with point into the vertex buffer, 36 bytes apart.
-  GLint stride = 0;
-  glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
-  EXPECT_EQ(stride, 36);
-  void* pointer = nullptr;
-  glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pointer);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 12u);
-  glGetPointerv(GL_COLOR_ARRAY_POINTER, &pointer);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 20u);
+  testing_support::ExpectMeshPointers();
 
   const std::vector<MeshVertex> v = ReadVertices();
   ASSERT_EQ(v.size(), 4096u);
