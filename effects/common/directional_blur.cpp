@@ -4,11 +4,10 @@
 #include <cstdio>
 
 #include "directional_blur_shaders.h"
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // Tap k lies (k - 8) x 0.004 of the direction's length beyond the centre, times 4 x strength:
 // with strength 1 the line reaches 0.112 x 0.5 = 0.056 frame heights to each side.

@@ -4,6 +4,7 @@
 
 #include "dezarir_shaders.h"
 #include "effects/common/gauss_random.h"
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 
 // The framework's full-frame vertex text, stored once in the render engine: the input prepass
@@ -11,8 +12,6 @@
 extern const char kFullFrameVert[];
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 struct PatternShaders {
   const char* vertexSource;

@@ -3,13 +3,12 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "framework/timing/easing.h"
 #include "grunge_shaders.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // A pass's stored texts and its cached uniform locations, in the order the pass sets them.
 template <int N>

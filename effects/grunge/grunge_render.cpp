@@ -8,14 +8,13 @@
 #include "effects/common/filter_passes.h"
 #include "effects/grunge/grunge_params.h"
 #include "effects/grunge/grunge_passes.h"
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 #include "framework/timing/easing.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 constexpr SlotProgram GrungeAePrograms[] = {
     {BuildProgramOf<GrungeScratchPass>, GrungeScratchRecord},

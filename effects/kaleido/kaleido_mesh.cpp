@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+#include "framework/pi.h"
 
-constexpr double Pi = 3.141592653589793;
+namespace {
 
 struct Point2 {
   double x, y;

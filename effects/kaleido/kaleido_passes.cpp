@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/pi.h"
 #include "framework/render/mesh.h"
 #include "framework/render/passes.h"
 #include "kaleido_shaders.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // The grid of cells each sample draws: rows -20 to 20, columns -25 to 25. Enough to cover the
 // frame at the strongest zoom-out (Zoom 4000 shows a hundred pictures across).

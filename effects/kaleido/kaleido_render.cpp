@@ -7,14 +7,13 @@
 #include "effects/kaleido/kaleido_mesh.h"
 #include "effects/kaleido/kaleido_params.h"
 #include "effects/kaleido/kaleido_passes.h"
+#include "framework/pi.h"
 #include "framework/render/mesh.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 constexpr int32_t KaleidoSegmentItems = int32_t(sizeof KaleidoSegmentCounts / sizeof(int32_t));
 constexpr int32_t KaleidoDefaultSegments = 2;  // 16

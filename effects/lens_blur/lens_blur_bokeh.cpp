@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "lens_blur_shaders.h"
 
@@ -12,8 +13,7 @@ extern const char kFullFrameVert[];
 
 namespace {
 
-constexpr double Pi = 3.141592653589793;
-constexpr double TwoPi = 6.283185307179586;
+constexpr double TwoPi = 2.0 * Pi;
 
 // Beyond this many radians an angle is first reduced with fmod: the single-precision steps of
 // 2 pi below would take ever longer there, and stop moving the angle at all past 2^25. No angle

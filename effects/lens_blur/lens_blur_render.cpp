@@ -7,14 +7,13 @@
 #include "effects/lens_blur/lens_blur_bokeh.h"
 #include "effects/lens_blur/lens_blur_params.h"
 #include "effects/lens_blur/lens_blur_passes.h"
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 #include "framework/timing/easing.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // Edge Behavior items counted from 0, one row each.
 constexpr GLenum LensBlurWraps[] = {

@@ -5,13 +5,12 @@
 #include "effects/page_peel/page_peel_mesh.h"
 #include "effects/page_peel/page_peel_params.h"
 #include "effects/page_peel/page_peel_passes.h"
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // The four draws that soften the shadow mask: twice along the vertical, then twice along the
 // horizontal, each pair a third and then half of the blur's full length.

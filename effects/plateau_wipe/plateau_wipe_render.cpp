@@ -2,13 +2,12 @@
 
 #include "effects/plateau_wipe/plateau_wipe_params.h"
 #include "effects/plateau_wipe/plateau_wipe_passes.h"
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // The wipe's direction of travel is perpendicular to the line the user sets.
 double TravelRadians(double degrees) { return (degrees + 90.0) * Pi / 180.0; }

@@ -5,11 +5,10 @@
 #include <iterator>
 
 #include "effects/common/gauss_random.h"
+#include "framework/pi.h"
 #include "framework/render/mesh.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // The strips' vertex and index arrays; every frame runs under RenderMutex, so one builder at a
 // time fills them.

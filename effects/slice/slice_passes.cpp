@@ -5,13 +5,12 @@
 
 #include "effects/common/gauss_random.h"
 #include "effects/slice/slice_mesh.h"
+#include "framework/pi.h"
 #include "framework/render/mesh.h"
 #include "framework/render/passes.h"
 #include "slice_shaders.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 struct SliceBurnShaders {
   const char* vertexSource;

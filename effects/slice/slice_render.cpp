@@ -4,13 +4,12 @@
 
 #include "effects/common/directional_blur.h"
 #include "effects/slice/slice_params.h"
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // The six blurs that spread the glow, alternating between the glow layer and the result
 // texture: along the cuts, across them (as far as the burning band is wide), then along them

@@ -6,13 +6,12 @@
 #include <cmath>
 
 #include "effects/split/split_curve.h"
+#include "framework/pi.h"
 #include "framework/render/mesh.h"
 #include "framework/render/passes.h"
 #include "split_shaders.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 struct SplitMeshShaders {
   const char* vertexSource;

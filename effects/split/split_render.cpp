@@ -3,14 +3,13 @@
 #include <utility>
 
 #include "effects/split/split_params.h"
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // GL wrap mode of the input textures by the edge behaviour index.
 constexpr GLenum SplitWrapModes[] = {

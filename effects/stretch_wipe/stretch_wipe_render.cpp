@@ -5,14 +5,13 @@
 #include "effects/stretch_wipe/stretch_wipe_mesh.h"
 #include "effects/stretch_wipe/stretch_wipe_params.h"
 #include "effects/stretch_wipe/stretch_wipe_passes.h"
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // GL wrap mode of the frame's textures by the Edge Behavior index.
 constexpr GLenum StretchWipeWrapModes[] = {

@@ -3,14 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/pi.h"
 #include "framework/render/mesh.h"
 #include "framework/render/passes.h"
 #include "framework/timing/easing.h"
 #include "warp_shaders.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // The zoom formulas divide by k + 1 and 1 - k, which vanish at Scale +100 and -100 when the eased
 // time is at or below 0 (the first frame, or an overshoot curve that undershoots). Within this

@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "effects/warp/warp_params.h"
+#include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // GL wrap mode of the input textures by EdgeBehavior. The checkerboard repeats the textures; the
 // mesh pass draws the board over everything outside the picture.

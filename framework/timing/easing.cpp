@@ -2,9 +2,10 @@
 
 #include <cmath>
 
+#include "framework/pi.h"
+
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // The curve is inverted through 300 intervals of its x(s).
 constexpr int kBezierSteps = 300;
 
@@ -39,8 +40,8 @@ float EaseBezier(float t, float easeIn, float easeOut) {
 
 float EaseOvershoot(float t, float frequency, float amplitude, float decay, float blend,
                     float preventUndershoot) {
-  const float w = float((1.0 + std::cos(t * kPi * 0.5 - kPi)) * blend + (1.0 - blend) * t);
-  const float angular = float(frequency * 2.0 * kPi);
+  const float w = float((1.0 + std::cos(t * Pi * 0.5 - Pi)) * blend + (1.0 - blend) * t);
+  const float angular = float(frequency * 2.0 * Pi);
 
   const double a = amplitude * 0.999;
   const float m = float((1.0 - preventUndershoot) * a + (preventUndershoot * a * 0.75 + 0.001));
@@ -50,8 +51,8 @@ float EaseOvershoot(float t, float frequency, float amplitude, float decay, floa
   const float lift = float(double(float(m * preventUndershoot)) * envelope);
 
   // The lead-in is a straight line that meets the oscillation where its slope matches.
-  const double leadEnd = std::sqrt(1.5707963267948966 / angular);
-  const double peak = m * kPi;
+  const double leadEnd = std::sqrt(Pi / 2.0 / angular);
+  const double peak = m * Pi;
   const float r = float((peak - 1.0 - lift) * leadEnd / peak);
   const float qs = float(1.0 - r);
   const float phase = float(double(float(qs * w)) + (1.0 - qs));
