@@ -334,7 +334,9 @@ TEST_P(ParamFrameTest, GlobalSetupReadsTheMarkersAndTheHostVersionForTheGpuFilte
     EXPECT_EQ(host::CreateGpuInstance(&transition, effect.instance, node, uint32_t(device)),
               c.accepted ? suiteError_NoError : suiteError_Fail);
     EXPECT_EQ(transition.created, c.accepted);
-    if (c.accepted) EXPECT_EQ(transition.instance.outIsRealtime, c.realtime ? 1 : 0);
+    if (c.accepted) {
+      EXPECT_EQ(transition.instance.outIsRealtime, c.realtime ? 1 : 0);
+    }
     host::DisposeGpuInstance(&transition);
   }
   host::ClearGpuTransitionNodes();
