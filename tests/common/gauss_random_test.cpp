@@ -96,9 +96,9 @@ TEST(GaussRandomTest, DrawsAreStandardNormal) {
 
 // --- The method step by step -----------------------------------------------------------------
 
-// The generator written out from its method, apart from the plug-ins' code: the uniform table
-// and its indices as loaded, the strip edges V, the seeding sequence, and the rectangle, wedge
-// and tail steps. Each draw also tells which step gave it.
+// The generator written out from its method, apart from the plug-ins' code: the seeding
+// sequence, the strip edges V, and the rectangle, wedge and tail steps. Each draw also tells
+// which step gave it.
 enum class Step { Rectangle, WedgeAbove, WedgeBelow, WedgeCurve, WedgeDensity, Tail, Count };
 
 class MethodGenerator {
@@ -141,8 +141,8 @@ class MethodGenerator {
     if (kC - kA * std::exp(-0.5 * double(t) * double(t)) < double(w)) return signOfX(t);
     *step = Step::WedgeDensity;
     const double top = kV[k + 1];
-    if (std::exp(-0.5 * double(x) * double(x)) >= std::exp(-0.5 * top * top) + double(w) * kPc / top)
-      return x;
+    const double under = std::exp(-0.5 * top * top) + double(w) * kPc / top;
+    if (std::exp(-0.5 * double(x) * double(x)) >= under) return x;
     *step = Step::Tail;
     float z, u2;
     do {
@@ -175,9 +175,7 @@ class MethodGenerator {
       2.0571356f, 2.095993f,  2.136645f,  2.1793714f, 2.2245176f, 2.2725184f, 2.3239338f,
       2.3795006f, 2.4402218f, 2.5075116f, 2.5834658f, 2.6713915f, 2.7769942f, 2.7769942f,
       2.7769942f, 2.7769942f};
-  float u_[17] = {0.8668673f,  0.36979863f, 0.8008968f,  0.41738898f,  0.82545614f, 0.96409655f,
-                  0.45086673f, 0.64513093f, 0.1645456f,  0.27879018f,  0.067615315f, 0.96632266f,
-                  0.01963344f, 0.029473983f, 0.16362315f, 0.39763433f, 0.26310086f};
+  float u_[17] = {};  // the uniform table, filled by Seed
   int i_ = 16, j_ = 4;
 };
 
