@@ -61,6 +61,7 @@ bool WritePngFrame(const std::string& path, const World& w, std::string* error) 
   image.width = png_uint_32(w.def.width);
   image.height = png_uint_32(w.def.height);
   image.format = PNG_FORMAT_BGRA;
+  image.flags = PNG_IMAGE_FLAG_FAST;
   if (!png_image_write_to_file(&image, path.c_str(), 0, picture->def.data,
                                picture->def.rowbytes, nullptr)) {
     *error = path + ": " + image.message;
