@@ -31,22 +31,26 @@ const ExrChannel kExrChannels[4] = {
     {"A", 3 * sizeof(float), 1.0},
 };
 
+// zlib stores at most 1032 bytes of data in one byte.
+constexpr uint64_t kDeflateRatio = 1032;
+
 // The most picture bytes that one byte of an EXR file can hold, by compression: the codec's
-// largest ratio (RLE: a run of 127 bytes in 2; zlib: 1032 to 1; PXR24 also drops a float's
-// lowest byte before zlib; B44: a flat 4 x 4 block of halves in 3 bytes). 0 where no ratio is
-// known (PIZ, DWAA, DWAB): only the sides are checked.
+// largest ratio (RLE: a run of 127 bytes in 2; PXR24 drops a float's lowest byte before zlib;
+// B44: a flat 4 x 4 block of halves in 3 bytes). Compressions without a known ratio (PIZ, DWAA,
+// DWAB) have only their sides checked.
 struct ExrRatio {
   Imf::Compression compression;
   uint64_t pictureBytesPerFileByte;
 };
 const ExrRatio kExrRatios[] = {
-    {Imf::NO_COMPRESSION, 1},    {Imf::RLE_COMPRESSION, 64},  {Imf::ZIPS_COMPRESSION, 1032},
-    {Imf::ZIP_COMPRESSION, 1032}, {Imf::PXR24_COMPRESSION, 1376}, {Imf::B44_COMPRESSION, 11},
+    {Imf::NO_COMPRESSION, 1},
+    {Imf::RLE_COMPRESSION, 64},
+    {Imf::ZIPS_COMPRESSION, kDeflateRatio},
+    {Imf::ZIP_COMPRESSION, kDeflateRatio},
+    {Imf::PXR24_COMPRESSION, kDeflateRatio * 4 / 3},
+    {Imf::B44_COMPRESSION, 11},
     {Imf::B44A_COMPRESSION, 11},
 };
-
-// zlib stores at most 1032 bytes of data in one byte.
-constexpr uint64_t kDeflateRatio = 1032;
 
 bool WritePngFrame(const std::string& path, const World& w, std::string* error) {
   World bytes;
@@ -124,8 +128,10 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
   try {
     Imf::InputFile file(path.c_str());
     const auto box = file.header().dataWindow();
-    const int64_t wide = int64_t(box.max.x) - box.min.x + 1, high = int64_t(box.max.y) - box.min.y + 1;
-    const uint64_t w = uint64_t(std::max<int64_t>(wide, 0)), h = uint64_t(std::max<int64_t>(high, 0));
+    const int64_t wide = int64_t(box.max.x) - box.min.x + 1;
+    const int64_t high = int64_t(box.max.y) - box.min.y + 1;
+    const uint64_t w = uint64_t(std::max<int64_t>(wide, 0));
+    const uint64_t h = uint64_t(std::max<int64_t>(high, 0));
     if (!CheckClaimedFrame(path, w, h, LeastExrFileBytes(file.header(), w, h), error))
       return false;
     World floats;

@@ -19,7 +19,9 @@ RenderTime TimeAtProgress(double progress, int32_t total) {
 bool ChooseRenderFormat(const EffectInstance& instance, bool gpuPath, bool float32,
                         PrPixelFormat* format, std::string* error) {
   const std::vector<PrPixelFormat>& taken = instance.pixelFormats;
-  auto takes = [&](PrPixelFormat f) { return std::find(taken.begin(), taken.end(), f) != taken.end(); };
+  auto takes = [&](PrPixelFormat f) {
+    return std::find(taken.begin(), taken.end(), f) != taken.end();
+  };
   const bool floats = takes(PrPixelFormat_BGRA_4444_32f), bytes = takes(PrPixelFormat_BGRA_4444_8u);
   if (floats && (gpuPath || float32 || !bytes)) {
     *format = PrPixelFormat_BGRA_4444_32f;

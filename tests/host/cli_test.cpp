@@ -57,7 +57,8 @@ std::vector<uint8_t> Read(const std::string& path, PrPixelFormat format,
 // the untouched, transparent output.
 TEST(CliTest, DissolveWithoutFloatWritesItsFloatPictureInEightBits) {
   const std::string dir = testing::TempDir();
-  const std::string common = "render " + Plugin("AE_Kelda_Dissolve") + " --size 96x54 --progress 0.4";
+  const std::string common =
+      "render " + Plugin("AE_Kelda_Dissolve") + " --size 96x54 --progress 0.4";
   const HostRun eight = RunHost(common + " --out " + dir + "dissolve.png");
   ASSERT_EQ(eight.exitCode, 0) << eight.output;
   EXPECT_NE(eight.output.find("Kelda Dissolve takes only 32-bit float frames"), std::string::npos)
@@ -186,8 +187,8 @@ TEST(CliTest, BadTimeOptionsAreRefusedWithAMessage) {
   const std::string out = testing::TempDir() + "bad.png";
   for (const char* command : {"render", "sheet"}) {
     for (const BadInput& c : cases) {
-      const HostRun run = RunHost(std::string(command) + " " + Plugin("AE_Kelda_Grunge") + " --out " +
-                              out + " " + c.options);
+      const HostRun run = RunHost(std::string(command) + " " + Plugin("AE_Kelda_Grunge") +
+                                  " --out " + out + " " + c.options);
       EXPECT_EQ(run.exitCode, 2) << command << " " << c.options << "\n" << run.output;
       EXPECT_NE(run.output.find(c.says), std::string::npos) << c.options << "\n" << run.output;
       EXPECT_NE(std::remove(out.c_str()), 0) << c.options << ": a file was written";

@@ -135,7 +135,8 @@ TEST(FrameFilesTest, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeAllocati
       // Every row of 16384 is there, each zlib-compressed to a few bytes, but 16384 pixels wide
       // they would take 4 gigabytes, more than 1032 times the file.
       {"zip EXR of 1 x 16384 claiming 16384 x 16384", "tall.exr",
-       ClaimingExr(1, 16384, Imf::ZIP_COMPRESSION, 16384), "16384 x 16384 pixels, which need at least"},
+       ClaimingExr(1, 16384, Imf::ZIP_COMPRESSION, 16384),
+       "16384 x 16384 pixels, which need at least"},
       {"uncompressed EXR of 16 x 16 claiming 16384 x 16", "wide.exr",
        ClaimingExr(16, 16, Imf::NO_COMPRESSION, 16384), "which need at least 4194304 bytes"},
       // OpenEXR refuses this one itself, before it reads the table of chunks.
