@@ -31,8 +31,9 @@ void ToPrParam(const PF_ParamDef& def, const EffectInstance& effect, PrParam* pa
       param->mFloat32 = float(def.u.ad.value / 65536.0);
       break;
     case PF_Param_POPUP:
+      // A damaged project may store any value: the lowest wraps round rather than overflows.
       param->mType = kPrParamType_Int32;
-      param->mInt32 = def.u.pd.value - 1;
+      param->mInt32 = int32_t(uint32_t(def.u.pd.value) - 1u);
       break;
     case PF_Param_CHECKBOX:
       param->mType = kPrParamType_Bool;
