@@ -66,8 +66,7 @@ bool CheckTransitionLength(int32_t length, const FrameRate& rate, std::string* e
     *error = "a transition is 1 frame long or longer";
     return false;
   }
-  if (int64_t(length) * rate.denominator > INT32_MAX ||
-      length > INT64_MAX / TicksPerFrame(rate)) {
+  if (int64_t(length) * rate.denominator > INT32_MAX || length > INT64_MAX / TicksPerFrame(rate)) {
     *error = "a transition of " + std::to_string(length) + " frames at " +
              std::to_string(rate.numerator) + "/" + std::to_string(rate.denominator) +
              " fps is longer than the editor's clock can count";

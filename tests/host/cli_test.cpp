@@ -99,10 +99,10 @@ TEST_P(TimelineStrobe, HoldsEachPictureForStrobeFrames) {
   for (char& ch : rate) ch = ch == '/' ? '-' : ch;
   const std::string base = testing::TempDir() + "strobe_" + c.plugin + "_" + c.path + "_" + rate +
                            "_" + std::to_string(c.strobe) + ".raw";
-  const HostRun run = RunHost("render " + Plugin(c.plugin) + " --size 32x18 --path " + c.path +
-                          " --timeline 30 --frame-rate " + c.rate +
-                          " Strobe=" + std::to_string(c.strobe) + " " + c.settings + " --out " +
-                          base);
+  const HostRun run =
+      RunHost("render " + Plugin(c.plugin) + " --size 32x18 --path " + c.path +
+              " --timeline 30 --frame-rate " + c.rate + " Strobe=" + std::to_string(c.strobe) +
+              " " + c.settings + " --out " + base);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   std::vector<std::vector<uint8_t>> pictures;
   for (int k = 0; k < 30; ++k) {
@@ -121,18 +121,17 @@ TEST_P(TimelineStrobe, HoldsEachPictureForStrobeFrames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Host, TimelineStrobe,
-    ::testing::Values(
-        StrobeCase{"AE_Kelda_Grunge", "effect", "25", 10, ""},
-        StrobeCase{"AE_Kelda_Grunge", "effect", "30000/1001", 10, ""},
-        StrobeCase{"AE_Kelda_Grunge", "effect", "25", 1, ""},
-        StrobeCase{"AE_Kelda_Grunge", "gpu-cuda", "25", 10, ""},
-        StrobeCase{"AE_Kelda_Grunge", "gpu-opencl", "30000/1001", 10, ""},
-        StrobeCase{"AE_Kelda_Grunge", "gpu-cuda", "25", 1, ""},
-        // Each step of Dezarir shows its clip turned by a random angle; without the limit the
-        // steps go on to the end of the transition.
-        StrobeCase{"AE_Kelda_Dezarir", "effect", "25", 10, kDezarirSteps},
-        StrobeCase{"AE_Kelda_Dezarir", "gpu-opencl", "25", 10, kDezarirSteps},
-        StrobeCase{"AE_Kelda_Dezarir", "gpu-cuda", "30000/1001", 1, kDezarirSteps}));
+    ::testing::Values(StrobeCase{"AE_Kelda_Grunge", "effect", "25", 10, ""},
+                      StrobeCase{"AE_Kelda_Grunge", "effect", "30000/1001", 10, ""},
+                      StrobeCase{"AE_Kelda_Grunge", "effect", "25", 1, ""},
+                      StrobeCase{"AE_Kelda_Grunge", "gpu-cuda", "25", 10, ""},
+                      StrobeCase{"AE_Kelda_Grunge", "gpu-opencl", "30000/1001", 10, ""},
+                      StrobeCase{"AE_Kelda_Grunge", "gpu-cuda", "25", 1, ""},
+                      // Each step of Dezarir shows its clip turned by a random angle; without the
+                      // limit the steps go on to the end of the transition.
+                      StrobeCase{"AE_Kelda_Dezarir", "effect", "25", 10, kDezarirSteps},
+                      StrobeCase{"AE_Kelda_Dezarir", "gpu-opencl", "25", 10, kDezarirSteps},
+                      StrobeCase{"AE_Kelda_Dezarir", "gpu-cuda", "30000/1001", 1, kDezarirSteps}));
 
 struct SmallerClipCase {
   const char* plugin;
@@ -157,7 +156,7 @@ TEST(CliTest, SaysWhatThePluginDoesWithASmallerClipB) {
   };
   for (const SmallerClipCase& c : cases) {
     const HostRun run = RunHost("render " + Plugin(c.plugin) + " --a " + dir + "a.png --b " + dir +
-                            "b.png --out " + dir + "smaller.png");
+                                "b.png --out " + dir + "smaller.png");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
   }
@@ -200,7 +199,7 @@ TEST(CliTest, BadTimeOptionsAreRefusedWithAMessage) {
 TEST(CliTest, SheetOfATimelineShowsTheStrobe) {
   const std::string path = testing::TempDir() + "sheet.png";
   const HostRun run = RunHost("sheet " + Plugin("AE_Kelda_Grunge") +
-                          " --size 16x8 --gap 0 --timeline 4 --row Strobe=2 --out " + path);
+                              " --size 16x8 --gap 0 --timeline 4 --row Strobe=2 --out " + path);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("[4/4] row 1, frame 3, progress 0.7500"), std::string::npos)
       << run.output;

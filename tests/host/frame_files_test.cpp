@@ -1,15 +1,16 @@
 // The host's frame files: a header that claims more than its file holds, or a side beyond the
 // host's limit, is refused with a message before the picture's memory is taken; EXR frames are
 // written uncompressed (fast) and read back exactly by OpenEXR.
+#include "host/lib/frame_files.h"
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
+#include <ImfOutputFile.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <zlib.h>
-
-#include <ImfChannelList.h>
-#include <ImfHeader.h>
-#include <ImfFrameBuffer.h>
-#include <ImfInputFile.h>
-#include <ImfOutputFile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "host/lib/frame_files.h"
 #include "host/lib/frame_limits.h"
 
 namespace {
@@ -80,8 +80,7 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
 
 // An EXR of the given compression whose data window is rewritten after writing, from
 // `width` x `height` to claim `claimWidth` pixels a row.
-Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression,
-                  int32_t claimWidth) {
+Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth) {
   const std::string path = testing::TempDir() + "written.exr";
   std::vector<float> zeros(size_t(width) * 4);
   Imf::Header header(width, height);
@@ -167,9 +166,9 @@ TEST(FrameFilesTest, ExrFramesAreWrittenUncompressedAndReadBackExactly) {
     int32_t rowPadding;
     bool rowsUpward;
   };
-  for (const Case& c : {Case{PrPixelFormat_BGRA_4444_32f, 0, false},
-                        Case{PrPixelFormat_BGRA_4444_32f, 16, true},
-                        Case{PrPixelFormat_BGRA_4444_8u, 4, false}}) {
+  for (const Case& c :
+       {Case{PrPixelFormat_BGRA_4444_32f, 0, false}, Case{PrPixelFormat_BGRA_4444_32f, 16, true},
+        Case{PrPixelFormat_BGRA_4444_8u, 4, false}}) {
     host::World world, back, expected;
     host::MakeWorld(&world, 7, 5, c.format, c.rowPadding, c.rowsUpward);
     host::FillSampleFrame(&world, 1);
@@ -196,8 +195,8 @@ TEST(FrameFilesTest, PngFramesHoldFloatPicturesInEightBits) {
   const std::string path = testing::TempDir() + "floats.png";
   host::World floats, back;
   host::MakeWorld(&floats, 4, 1, PrPixelFormat_BGRA_4444_32f);
-  const float values[16] = {-0.5f, 0.0f, 0.5f, 2.0f, 1.0f / 255, 0.25f, 0.75f, 1.0f,
-                            0.998f, 0.002f, 0.5f, 1.0f, NAN, 0, 1, 1};
+  const float values[16] = {-0.5f,  0.0f,   0.5f, 2.0f, 1.0f / 255, 0.25f, 0.75f, 1.0f,
+                            0.998f, 0.002f, 0.5f, 1.0f, NAN,        0,     1,     1};
   std::memcpy(floats.Row(0), values, sizeof values);
   std::string error;
   ASSERT_TRUE(host::WriteFrameFile(path, floats, &error)) << error;

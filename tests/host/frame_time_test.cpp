@@ -1,10 +1,10 @@
 // The editor's clocks: frame k of a transition D frames long at a frame rate, as the effect API's
 // times and as the GPU path's ticks; and the frame rates a user may type.
+#include "host/lib/frame_time.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "host/lib/frame_time.h"
 
 namespace {
 
