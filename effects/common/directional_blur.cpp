@@ -15,8 +15,7 @@ constexpr double TapStep = 0.004;
 constexpr double ShiftStep = 0.028;
 constexpr double StrengthScale = 4.0;
 
-DirectionalBlurShaders DirectionalBlurTexts{kDirectionalBlurVert, kDirectionalBlurFrag, -1, -1,
-                                            -1};
+DirectionalBlurShaders DirectionalBlurTexts{kFullFrameVert, kDirectionalBlurFrag, -1, -1, -1};
 
 }  // namespace
 
@@ -71,8 +70,7 @@ RenderErrorCode RunDirectionalBlurPass(DirectionalBlurShaders& shaders, GlContex
     }
     BindSampler(gl, CachedUniform(gl, prog, shaders.tex0, "tex0"), 0, source);
     gl.glUniform1f(CachedUniform(gl, prog, shaders.screenratio, "screenratio"), o.screenratio);
-
-    DrawPrepassFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawFullFrame(width, height, PrepassFrame);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;
