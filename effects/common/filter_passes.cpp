@@ -5,8 +5,8 @@
 
 namespace {
 
-CopyFrameShaders InputCopyTexts{kFullFrameVert, kInputCopyFrag, -1};
-PrepassFrameShaders Filter3x3Texts{kFullFrameVert, kFilter3x3Frag, -1, -1, -1};
+CopyFrameShaders InputCopyTexts{kFullFrameVert, kInputCopyFrag};
+PrepassFrameShaders Filter3x3Texts{kFullFrameVert, kFilter3x3Frag};
 
 }  // namespace
 

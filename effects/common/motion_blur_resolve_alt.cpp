@@ -8,7 +8,7 @@ namespace {
 // The framework resolve's frame, with the viewport set before the target is attached.
 constexpr ResolveFrame MotionBlurResolveAltFrame{"MotionBlurSteps", true, ResolveFrameDraw, false};
 
-ResolveShaders<1> MotionBlurResolveAltTexts{kFullFrameVert, kMotionBlurResolveAltFrag, {-1, -1}};
+ResolveShaders<1> MotionBlurResolveAltTexts{kFullFrameVert, kMotionBlurResolveAltFrag};
 
 }  // namespace
 

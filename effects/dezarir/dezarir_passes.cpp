@@ -47,7 +47,7 @@ struct CompositeShaders {
 CompositeShaders CompositeTexts{kDezarirCompositeVert, kDezarirCompositeFrag, -1, -1, -1, -1,
                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-PrepassFrameShaders InputPrepassTexts{kFullFrameVert, kDezarirInputPrepassFrag, -1, -1, -1};
+PrepassFrameShaders InputPrepassTexts{kFullFrameVert, kDezarirInputPrepassFrag};
 
 // Both Dezarir passes draw one quad in the effects' shaded full-frame draw, with unit 0's
 // coordinates given through the multitexture entry, (0, 0) at the lower left, at depth -1 from

@@ -11,7 +11,7 @@ namespace {
 constexpr FullFrameDraw PagePeelFrame{2048.0, 0, GL_COLOR_BUFFER_BIT};
 
 constexpr ResolveFrame PagePeelMaskFrame{"MotionBlurSamples", true, PagePeelFrame, false};
-ResolveShaders<1> PagePeelMotionBlurTexts{kFullFrameVert, kPagePeelMaskFrag, {-1, -1}};
+ResolveShaders<1> PagePeelMotionBlurTexts{kFullFrameVert, kPagePeelMaskFrag};
 
 struct PagePeelCompositeShaders {
   const char* vertexSource;
@@ -21,8 +21,7 @@ struct PagePeelCompositeShaders {
 PagePeelCompositeShaders PagePeelCompositeTexts{
     kFullFrameVert, kPagePeelCompositeFrag, -1, -1, -1, -1, -1, -1};
 
-DirectionalBlurShaders PagePeelDirectionalBlurTexts{kFullFrameVert, kPagePeelBlurFrag, -1, -1,
-                                                    -1};
+PrepassFrameShaders PagePeelDirectionalBlurTexts{kFullFrameVert, kPagePeelBlurFrag};
 
 }  // namespace
 

@@ -23,7 +23,7 @@ PlaneShaders PlaneBTexts{kPlateauPlaneVert, kPlateauPlaneBFrag, -1, -1, -1, -1, 
 
 // The framework resolve's frame with the viewport set first.
 constexpr ResolveFrame PlateauWipeResolveFrame{"MotionBlurSteps", true, ResolveFrameDraw, false};
-ResolveShaders<3> ResolveTexts{kFullFrameVert, kPlateauResolveFrag, {-1, -1, -1, -1}};
+ResolveShaders<3> ResolveTexts{kFullFrameVert, kPlateauResolveFrag};
 
 // The values every sample of one plane pass shares.
 struct PlaneDraw {

@@ -46,7 +46,7 @@ SliceBlendShaders SliceBlendTexts{kFullFrameVert, kSliceBlendFrag, -1};
 constexpr ResolveFrame SliceMotionBlurFrame{
     "MotionBlurSteps", true, {2048.0, FrameStatesOff | FrameWhiteColour, GL_COLOR_BUFFER_BIT},
     true};
-ResolveShaders<2> SliceMotionBlurTexts{kFullFrameVert, kSliceMotionBlurFrag, {-1, -1, -1}};
+ResolveShaders<2> SliceMotionBlurTexts{kFullFrameVert, kSliceMotionBlurFrag};
 
 // The strips' camera: 90 degrees at the frame's ratio, the mesh plane at depth -4 so that the
 // frame spans 8 ratio by 8 units.

@@ -1,5 +1,6 @@
 #include "framework/render/passes.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,19 +72,6 @@ void DestroyPassProgram(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRe
   gl.glDeleteShader(program->fragmentShader);
   gl.glDeleteShader(program->vertexShader);
   gl.glDeleteProgram(program->program);
-}
-
-void SetNeighbourOffsets(const GlFunctionTable& gl, uint32_t program, int32_t width,
-                         int32_t height) {
-  const float dx = float(1.0 / double(float(width)));
-  const float dy = float(1.0 / double(float(height)));
-  const float offsets[9][2] = {{0, 0},   {dx, dy},  {dx, 0},  {dx, -dy}, {0, dy},
-                               {0, -dy}, {-dx, dy}, {-dx, 0}, {-dx, -dy}};
-  char name[] = "addcoord1";
-  for (int i = 0; i < 9; ++i) {
-    name[8] = char('1' + i);
-    gl.glUniform2f(gl.glGetUniformLocation(program, name), offsets[i][0], offsets[i][1]);
-  }
 }
 
 GLint CachedUniform(const GlFunctionTable& gl, uint32_t program, GLint& cached, const char* name) {
@@ -171,56 +159,48 @@ void DrawFullFrame(int32_t width, int32_t height, const FullFrameDraw& draw) {
   EndFullFrame(draw);
 }
 
-namespace {
-
-// The protocol around a framework frame's draw, which gets the slot's table and the program.
-template <typename Shaders, typename Draw>
-RenderErrorCode RunFramePass(Shaders& shaders, RenderErrorCode errorBase, GlContextSlot* slots,
-                             int32_t slotIndex, ShaderProgramRecord* program, uint32_t flags,
-                             uint32_t target, Draw draw) {
-  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, shaders, errorBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    AttachTarget(gl, target);
-    gl.glUseProgram(program->program);
-    draw(gl, program->program);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
-}
-
-// The prepass frame's draw; screenratio only with `ratio`.
-RenderErrorCode RunPrepassFrame(PrepassFrameShaders& shaders, RenderErrorCode errorBase,
-                                GlContextSlot* slots, int32_t slotIndex,
-                                ShaderProgramRecord* program, uint32_t flags, uint32_t source,
-                                uint32_t target, int32_t width, int32_t height, bool ratio,
-                                float progress) {
-  return RunFramePass(shaders, errorBase, slots, slotIndex, program, flags, target,
-                      [&](const GlFunctionTable& gl, uint32_t p) {
-                        gl.glUniform2f(CachedUniform(gl, p, shaders.resolution, "resolution"),
-                                       float(width), float(height));
-                        SetNeighbourOffsets(gl, p, width, height);
-                        BindSampler(gl, CachedUniform(gl, p, shaders.tex0, "tex0"), 0, source);
-                        if (ratio)
-                          gl.glUniform1f(
-                              CachedUniform(gl, p, shaders.screenratio, "screenratio"),
-                              float(width) * progress / float(height));
-                        DrawFullFrame(width, height, PrepassFrame);
-                      });
-}
-
-}  // namespace
-
 RenderErrorCode RunCopyFramePass(CopyFrameShaders& shaders, RenderErrorCode errorBase,
                                  GlContextSlot* slots, int32_t slotIndex,
                                  ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                                  uint32_t target, int32_t width, int32_t height) {
-  return RunFramePass(shaders, errorBase, slots, slotIndex, program, flags, target,
-                      [&](const GlFunctionTable& gl, uint32_t p) {
-                        BindSampler(gl, CachedUniform(gl, p, shaders.tex0, "tex0"), 0, source);
-                        DrawFullFrame(width, height, CopyFrame);
-                      });
+  return RunShaderPass(shaders, errorBase, true, slots, slotIndex, program, flags,
+                       [&](const GlFunctionTable& gl, uint32_t p) {
+                         AttachTarget(gl, target);
+                         gl.glUseProgram(p);
+                         BindSampler(gl, CachedUniform(gl, p, shaders.tex0, "tex0"), 0, source);
+                         DrawFullFrame(width, height, CopyFrame);
+                       });
+}
+
+RenderErrorCode RunPrepassFramePass(PrepassFrameShaders& shaders, RenderErrorCode errorBase,
+                                    GlContextSlot* slots, int32_t slotIndex,
+                                    ShaderProgramRecord* program, uint32_t flags,
+                                    uint32_t source, uint32_t target, int32_t width,
+                                    int32_t height, const float (*offsets)[2], int offsetCount,
+                                    const float* screenratio) {
+  return RunShaderPass(
+      shaders, errorBase, true, slots, slotIndex, program, flags,
+      [&](const GlFunctionTable& gl, uint32_t p) {
+        AttachTarget(gl, target);
+        gl.glUseProgram(p);
+        gl.glUniform2f(CachedUniform(gl, p, shaders.resolution, "resolution"), float(width),
+                       float(height));
+        for (int i = 0; i < offsetCount; ++i) {
+          char name[16];
+          std::snprintf(name, sizeof name, "addcoord%d", i + 1);
+          gl.glUniform2f(gl.glGetUniformLocation(p, name), offsets[i][0], offsets[i][1]);
+        }
+        BindSampler(gl, CachedUniform(gl, p, shaders.tex0, "tex0"), 0, source);
+        if (screenratio)
+          gl.glUniform1f(CachedUniform(gl, p, shaders.screenratio, "screenratio"), *screenratio);
+        DrawFullFrame(width, height, PrepassFrame);
+      });
+}
+
+NeighbourOffsets NeighbourOffsetsOf(int32_t width, int32_t height) {
+  const float dx = float(1.0 / double(float(width)));
+  const float dy = float(1.0 / double(float(height)));
+  return {{{0, 0}, {dx, dy}, {dx, 0}, {dx, -dy}, {0, dy}, {0, -dy}, {-dx, dy}, {-dx, 0}, {-dx, -dy}}};
 }
 
 RenderErrorCode RunInputPrepassFrame(PrepassFrameShaders& shaders, RenderErrorCode errorBase,
@@ -228,8 +208,9 @@ RenderErrorCode RunInputPrepassFrame(PrepassFrameShaders& shaders, RenderErrorCo
                                      ShaderProgramRecord* program, uint32_t flags,
                                      uint32_t source, uint32_t target, int32_t width,
                                      int32_t height) {
-  return RunPrepassFrame(shaders, errorBase, slots, slotIndex, program, flags, source, target,
-                         width, height, false, 0.0f);
+  const NeighbourOffsets n = NeighbourOffsetsOf(width, height);
+  return RunPrepassFramePass(shaders, errorBase, slots, slotIndex, program, flags, source, target,
+                             width, height, n.offsets, 9, nullptr);
 }
 
 RenderErrorCode RunInputPrepassWithRatioFrame(PrepassFrameShaders& shaders,
@@ -238,8 +219,10 @@ RenderErrorCode RunInputPrepassWithRatioFrame(PrepassFrameShaders& shaders,
                                               uint32_t flags, uint32_t source, uint32_t target,
                                               int32_t width, int32_t height, float progress,
                                               float) {
-  return RunPrepassFrame(shaders, errorBase, slots, slotIndex, program, flags, source, target,
-                         width, height, true, progress);
+  const NeighbourOffsets n = NeighbourOffsetsOf(width, height);
+  const float screenratio = float(width) * progress / float(height);
+  return RunPrepassFramePass(shaders, errorBase, slots, slotIndex, program, flags, source, target,
+                             width, height, n.offsets, 9, &screenratio);
 }
 
 void DrawResolve(const GlFunctionTable& gl, uint32_t program, const ResolveFrame& frame,
@@ -269,10 +252,10 @@ RenderErrorCode ClearTargetPass(GlContextSlot* slots, int32_t slotIndex, uint32_
 
 namespace {
 
-ResolveShaders<1> MotionBlurResolveTexts{kFullFrameVert, kMotionBlurResolveFrag, {-1, -1}};
-PrepassFrameShaders InputPrepassTexts{kFullFrameVert, kInputPrepassFrag, -1, -1, -1};
-PrepassFrameShaders InputPrepassWithRatioTexts{kFullFrameVert, kInputPrepassFrag, -1, -1, -1};
-CopyFrameShaders CopyPassTexts{kFullFrameVert, kCopyPassFrag, -1};
+ResolveShaders<1> MotionBlurResolveTexts{kFullFrameVert, kMotionBlurResolveFrag};
+PrepassFrameShaders InputPrepassTexts{kFullFrameVert, kInputPrepassFrag};
+PrepassFrameShaders InputPrepassWithRatioTexts{kFullFrameVert, kInputPrepassFrag};
+CopyFrameShaders CopyPassTexts{kFullFrameVert, kCopyPassFrag};
 
 }  // namespace
 

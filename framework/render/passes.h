@@ -42,6 +42,21 @@ RenderErrorCode BuildIfAsked(GlContextSlot* slots, int32_t slotIndex,
 void DestroyPassProgram(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
                         bool releaseProgram);
 
+// One pass call around its draw: the build when the flags ask for it (a failure is returned at
+// once), `draw(gl, program)` with the slot's table and the record's program when they ask for a
+// draw, then the destroy (`releaseProgram` as for DestroyPassProgram). The pass skeletons below
+// are built on it.
+template <typename Shaders, typename Draw>
+RenderErrorCode RunShaderPass(Shaders& shaders, RenderErrorCode errorBase, bool releaseProgram,
+                              GlContextSlot* slots, int32_t slotIndex,
+                              ShaderProgramRecord* program, uint32_t flags, Draw draw) {
+  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, shaders, errorBase))
+    return code;
+  if (flags & PassDraw) draw(slots[slotIndex].functions, program->program);
+  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, releaseProgram);
+  return RenderOk;
+}
+
 // The location of a cached uniform: looked up on first use and kept for the process (for every
 // slot's program of that pass); a uniform the program lacks stays -1 and is looked up again.
 GLint CachedUniform(const GlFunctionTable& gl, uint32_t program, GLint& cached, const char* name);
@@ -60,12 +75,6 @@ void SetPerspectiveView(int32_t width, int32_t height, double aspect, double nea
 
 // Blending that adds every draw's colour and alpha to what the target holds.
 void EnableAdditiveBlending(const GlFunctionTable& gl);
-
-// The prepass frame's `addcoord1` to `addcoord9`: the centre texel and its eight neighbours, one
-// texel apart, in the order (0, 0), (dx, dy), (dx, 0), (dx, -dy), (0, dy), (0, -dy), (-dx, dy),
-// (-dx, 0), (-dx, -dy). Their names are numbered, so they are looked up on every draw.
-void SetNeighbourOffsets(const GlFunctionTable& gl, uint32_t program, int32_t width,
-                         int32_t height);
 
 // Builds one pass's program in a new slot; the pass gets zero for every argument it draws with.
 using PassBuildFunction = RenderErrorCode (*)(GlContextSlot* slots, int32_t slotIndex,
@@ -150,30 +159,49 @@ void EndFullFrame(const FullFrameDraw& draw);
 void DrawFullFrame(int32_t width, int32_t height, const FullFrameDraw& draw);
 
 // --- The framework's pass frames, for passes that draw one with texts of their own ---------
-// Each takes the pass's record of stored texts and cached locations and its error base; the
-// uniforms, the draw and the destroy are the framework pass's.
+// Each takes the pass's record of stored texts and cached locations (every location -1 until it
+// is looked up) and its error base; the uniforms, the draw and the destroy are the framework
+// pass's.
 
 // CopyPass's: tex0 = the source on unit 0, the copy frame.
 struct CopyFrameShaders {
   const char* vertexSource;
   const char* fragmentSource;
-  GLint tex0;
+  GLint tex0 = -1;
 };
 RenderErrorCode RunCopyFramePass(CopyFrameShaders& shaders, RenderErrorCode errorBase,
                                  GlContextSlot* slots, int32_t slotIndex,
                                  ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                                  uint32_t target, int32_t width, int32_t height);
 
-// The input prepasses': resolution, the neighbour offsets and tex0 = the source on unit 0, the
-// prepass frame. The ratio variant sets screenratio = width x progress / height after tex0; the
-// other leaves its location unused.
+// The prepass frame: resolution = (width, height), `addcoord1` .. `addcoordN` = the N offsets
+// (texture coordinates; their names are numbered, so they are looked up on every draw), tex0 =
+// the source on unit 0, then screenratio = *screenratio when it is given; the prepass frame's
+// draw.
 struct PrepassFrameShaders {
   const char* vertexSource;
   const char* fragmentSource;
-  GLint resolution;
-  GLint tex0;
-  GLint screenratio;
+  GLint resolution = -1;
+  GLint tex0 = -1;
+  GLint screenratio = -1;
 };
+RenderErrorCode RunPrepassFramePass(PrepassFrameShaders& shaders, RenderErrorCode errorBase,
+                                    GlContextSlot* slots, int32_t slotIndex,
+                                    ShaderProgramRecord* program, uint32_t flags,
+                                    uint32_t source, uint32_t target, int32_t width,
+                                    int32_t height, const float (*offsets)[2], int offsetCount,
+                                    const float* screenratio);
+
+// The input prepasses' offsets: the centre texel and its eight neighbours, one texel apart, in
+// the order (0, 0), (dx, dy), (dx, 0), (dx, -dy), (0, dy), (0, -dy), (-dx, dy), (-dx, 0),
+// (-dx, -dy).
+struct NeighbourOffsets {
+  float offsets[9][2];
+};
+NeighbourOffsets NeighbourOffsetsOf(int32_t width, int32_t height);
+
+// The input prepasses' frame: the prepass frame with the neighbour offsets. The ratio variant
+// sets screenratio = width x progress / height; the other leaves it unset.
 RenderErrorCode RunInputPrepassFrame(PrepassFrameShaders& shaders, RenderErrorCode errorBase,
                                      GlContextSlot* slots, int32_t slotIndex,
                                      ShaderProgramRecord* program, uint32_t flags,
@@ -200,9 +228,13 @@ constexpr ResolveFrame MotionBlurResolveFrame{"MotionBlurSteps", false, ResolveF
 // tex(Sources - 1) down to tex0, in the order the draw sets them.
 template <size_t Sources>
 struct ResolveShaders {
+  constexpr ResolveShaders(const char* vertex, const char* fragment)
+      : vertexSource(vertex), fragmentSource(fragment) {
+    for (GLint& location : locations) location = -1;
+  }
   const char* vertexSource;
   const char* fragmentSource;
-  GLint locations[1 + Sources];
+  GLint locations[1 + Sources]{};
 };
 
 // RunResolvePass's draw: the program, the sample count, source k on unit k for k from
@@ -211,20 +243,18 @@ void DrawResolve(const GlFunctionTable& gl, uint32_t program, const ResolveFrame
                  GLint* locations, const uint32_t* sources, size_t sourceCount, uint32_t target,
                  int32_t width, int32_t height, float samples);
 
-// The shader-pass protocol of a resolve; `sources` in unit order, tex0's first.
+// A resolve pass; `sources` in unit order, tex0's first.
 template <size_t Sources>
 RenderErrorCode RunResolvePass(ResolveShaders<Sources>& shaders, const ResolveFrame& frame,
                                RenderErrorCode errorBase, GlContextSlot* slots,
                                int32_t slotIndex, ShaderProgramRecord* program, uint32_t flags,
                                const uint32_t (&sources)[Sources], uint32_t target,
                                int32_t width, int32_t height, float samples) {
-  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, shaders, errorBase))
-    return code;
-  if (flags & PassDraw)
-    DrawResolve(slots[slotIndex].functions, program->program, frame, shaders.locations, sources,
-                Sources, target, width, height, samples);
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, frame.releaseProgram);
-  return RenderOk;
+  return RunShaderPass(shaders, errorBase, frame.releaseProgram, slots, slotIndex, program, flags,
+                       [&](const GlFunctionTable& gl, uint32_t p) {
+                         DrawResolve(gl, p, frame, shaders.locations, sources, Sources, target,
+                                     width, height, samples);
+                       });
 }
 
 // --- The framework's passes ----------------------------------------------------------------
