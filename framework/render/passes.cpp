@@ -19,6 +19,18 @@ bool ShaderCompiled(const GlFunctionTable& gl, uint32_t shader, ShaderProgramRec
   return program->status == 1;
 }
 
+// The input prepasses' offsets: the centre texel and its eight neighbours.
+constexpr int NeighbourCount = 9;
+struct NeighbourOffsets {
+  float offsets[NeighbourCount][2];
+};
+NeighbourOffsets NeighbourOffsetsOf(int32_t width, int32_t height) {
+  const float dx = float(1.0 / double(float(width)));
+  const float dy = float(1.0 / double(float(height)));
+  return {{{0, 0}, {dx, dy}, {dx, 0}, {dx, -dy}, {0, dy}, {0, -dy}, {-dx, dy}, {-dx, 0},
+           {-dx, -dy}}};
+}
+
 }  // namespace
 
 RenderErrorCode BuildPassProgram(GlContextSlot* slots, int32_t slotIndex,
@@ -186,7 +198,7 @@ RenderErrorCode RunPrepassFramePass(PrepassFrameShaders& shaders, RenderErrorCod
         gl.glUniform2f(CachedUniform(gl, p, shaders.resolution, "resolution"), float(width),
                        float(height));
         for (int i = 0; i < offsetCount; ++i) {
-          char name[16];
+          char name[24];
           std::snprintf(name, sizeof name, "addcoord%d", i + 1);
           gl.glUniform2f(gl.glGetUniformLocation(p, name), offsets[i][0], offsets[i][1]);
         }
@@ -197,12 +209,6 @@ RenderErrorCode RunPrepassFramePass(PrepassFrameShaders& shaders, RenderErrorCod
       });
 }
 
-NeighbourOffsets NeighbourOffsetsOf(int32_t width, int32_t height) {
-  const float dx = float(1.0 / double(float(width)));
-  const float dy = float(1.0 / double(float(height)));
-  return {{{0, 0}, {dx, dy}, {dx, 0}, {dx, -dy}, {0, dy}, {0, -dy}, {-dx, dy}, {-dx, 0}, {-dx, -dy}}};
-}
-
 RenderErrorCode RunInputPrepassFrame(PrepassFrameShaders& shaders, RenderErrorCode errorBase,
                                      GlContextSlot* slots, int32_t slotIndex,
                                      ShaderProgramRecord* program, uint32_t flags,
@@ -210,7 +216,7 @@ RenderErrorCode RunInputPrepassFrame(PrepassFrameShaders& shaders, RenderErrorCo
                                      int32_t height) {
   const NeighbourOffsets n = NeighbourOffsetsOf(width, height);
   return RunPrepassFramePass(shaders, errorBase, slots, slotIndex, program, flags, source, target,
-                             width, height, n.offsets, 9, nullptr);
+                             width, height, n.offsets, NeighbourCount, nullptr);
 }
 
 RenderErrorCode RunInputPrepassWithRatioFrame(PrepassFrameShaders& shaders,
@@ -222,7 +228,7 @@ RenderErrorCode RunInputPrepassWithRatioFrame(PrepassFrameShaders& shaders,
   const NeighbourOffsets n = NeighbourOffsetsOf(width, height);
   const float screenratio = float(width) * progress / float(height);
   return RunPrepassFramePass(shaders, errorBase, slots, slotIndex, program, flags, source, target,
-                             width, height, n.offsets, 9, &screenratio);
+                             width, height, n.offsets, NeighbourCount, &screenratio);
 }
 
 void DrawResolve(const GlFunctionTable& gl, uint32_t program, const ResolveFrame& frame,

@@ -192,16 +192,10 @@ RenderErrorCode RunPrepassFramePass(PrepassFrameShaders& shaders, RenderErrorCod
                                     int32_t height, const float (*offsets)[2], int offsetCount,
                                     const float* screenratio);
 
-// The input prepasses' offsets: the centre texel and its eight neighbours, one texel apart, in
-// the order (0, 0), (dx, dy), (dx, 0), (dx, -dy), (0, dy), (0, -dy), (-dx, dy), (-dx, 0),
-// (-dx, -dy).
-struct NeighbourOffsets {
-  float offsets[9][2];
-};
-NeighbourOffsets NeighbourOffsetsOf(int32_t width, int32_t height);
-
-// The input prepasses' frame: the prepass frame with the neighbour offsets. The ratio variant
-// sets screenratio = width x progress / height; the other leaves it unset.
+// The input prepasses' frame: the prepass frame with the offsets of the centre texel and its eight
+// neighbours, one texel apart, in the order (0, 0), (dx, dy), (dx, 0), (dx, -dy), (0, dy),
+// (0, -dy), (-dx, dy), (-dx, 0), (-dx, -dy). The ratio variant sets screenratio = width x
+// progress / height; the other leaves it unset.
 RenderErrorCode RunInputPrepassFrame(PrepassFrameShaders& shaders, RenderErrorCode errorBase,
                                      GlContextSlot* slots, int32_t slotIndex,
                                      ShaderProgramRecord* program, uint32_t flags,
