@@ -84,6 +84,7 @@ bool MakeOpenClDevice(Device& device) {
 void ReleaseDevice(Device& device) {
   switch (device.options.framework) {
     case PrGPUDeviceFramework_CUDA:
+      FakeCudaDestroyStream(static_cast<CUstream>(device.info.outCommandQueueHandle));
       FakeCudaDestroyContext(static_cast<CUcontext>(device.info.outContextHandle));
       break;
     case PrGPUDeviceFramework_OpenCL:
@@ -133,7 +134,8 @@ bool CopyRows(const Device& device, const GpuFrameInfo& frame, void* picture,
                                           picture, 0, nullptr, nullptr);
     return status == CL_SUCCESS;
   }
-  // The test CUDA device and the third framework keep frames in host memory.
+  // The test CUDA device and the third framework keep frames in host memory, row by row.
+  if (rowLength > size_t(frame.rowBytes)) return false;
   auto* memory = static_cast<uint8_t*>(frame.data);
   auto* pixels = static_cast<uint8_t*>(picture);
   for (int32_t y = 0; y < frame.height; ++y) {
@@ -156,6 +158,8 @@ int32_t AddGpuDevice(const GpuDeviceOptions& options) {
       // The plug-ins bind the driver on first use: from now on they find the test driver.
       setenv("KELDA_CUDA_DRIVER", KELDA_FAKE_CUDA_PATH, 0);
       device->info.outContextHandle = FakeCudaCreateContext(int(GpuDeviceCount()));
+      device->info.outCommandQueueHandle =
+          FakeCudaCreateStream(static_cast<CUcontext>(device->info.outContextHandle));
       break;
     case PrGPUDeviceFramework_OpenCL:
       if (!MakeOpenClDevice(*device)) return -1;
