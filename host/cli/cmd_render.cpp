@@ -8,10 +8,8 @@
 
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
-#include "host/lib/render.h"
-#if !defined(_WIN32)
 #include "host/lib/gpu_render.h"
-#endif
+#include "host/lib/render.h"
 
 namespace cli {
 namespace {
@@ -24,9 +22,9 @@ const char kRenderUsage[] =
     "  --progress P[,P...]  progress values from 0 to 1 (default 0.5)\n"
     "  --frames N           N frames evenly from progress 0 to 1 instead\n"
     "  --field              field rendering (the pixel aspect is halved)\n"
-    "  --path P             effect (default), or the GPU path: gpu-cuda (test CUDA device) or\n"
-    "                       gpu-opencl; GPU frames are 16-bit float, 32-bit with --float, and\n"
-    "                       are written as EXR\n"
+    "  --path P             effect (default), or the GPU path: gpu-cuda (test CUDA device; in\n"
+    "                       the Windows build one without a driver) or gpu-opencl; GPU frames\n"
+    "                       are 16-bit float, 32-bit with --float, and are written as EXR\n"
     "  --out PATH           output file; with several frames _NNNN goes before the extension\n"
     "                       (default render.png or render.exr)\n";
 
@@ -139,7 +137,6 @@ int CommandRender(const Args& args) {
   if (clipB.def.width < clipA.def.width || clipB.def.height < clipA.def.height)
     std::fprintf(stderr, "kelda-host: clip B is smaller than clip A; the plug-in sees it as missing\n");
 
-#if !defined(_WIN32)
   host::GpuRenderSession gpuSession;
   std::string gpuError;
   if (gpu && (clipB.def.width != clipA.def.width || clipB.def.height != clipA.def.height)) {
@@ -153,12 +150,6 @@ int CommandRender(const Args& args) {
     std::fprintf(stderr, "kelda-host: %s\n", gpuError.c_str());
     return 1;
   }
-#else
-  if (gpu) {
-    std::fprintf(stderr, "kelda-host: this build of the host has no GPU path\n");
-    return 1;
-  }
-#endif
 
   int failures = 0;
   for (size_t k = 0; k < o.progress.size(); ++k) {
@@ -166,13 +157,9 @@ int CommandRender(const Args& args) {
     host::MakeWorld(&output, clipA.def.width, clipA.def.height, format);
     host::RenderTime time = host::TimeAtProgress(o.progress[k]);
     if (o.field) time.field = PF_Field_UPPER;
-#if !defined(_WIN32)
     const PF_Err err =
         gpu ? host::RenderGpuWorlds(gpuSession, clipA, clipB, &output, o.progress[k])
             : host::RenderEffectFrame(s.instance, &clipA, &clipB, &output, time);
-#else
-    const PF_Err err = host::RenderEffectFrame(s.instance, &clipA, &clipB, &output, time);
-#endif
     const std::string path = FramePath(o.out, k, o.progress.size());
     std::string error;
     const bool written = err == PF_Err_NONE && host::WriteFrameFile(path, output, &error);
@@ -182,9 +169,7 @@ int CommandRender(const Args& args) {
                                     : error.c_str());
     failures += !written;
   }
-#if !defined(_WIN32)
   if (gpu) host::CloseGpuRenderSession(&gpuSession);
-#endif
   return failures ? 1 : 0;
 }
 
