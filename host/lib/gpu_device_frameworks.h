@@ -27,7 +27,6 @@ bool CopyDeviceRows(const PrGPUDeviceInfo& info, const GpuFrameInfo& frame, void
                     int32_t pictureRowBytes, bool toFrame);
 
 // The copy for frames in host memory.
-bool CopyHostRows(const GpuFrameInfo& frame, void* picture, int32_t pictureRowBytes,
-                  bool toFrame);
+bool CopyHostRows(const GpuFrameInfo& frame, void* picture, int32_t pictureRowBytes, bool toFrame);
 
 }  // namespace host

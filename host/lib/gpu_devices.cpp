@@ -177,7 +177,8 @@ bool WriteGpuFrame(PPixHand handle, const void* picture, int32_t pictureRowBytes
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   const GpuFrameInfo* frame = FindGpuFrame(handle);
   const Device* device = frame ? Find(frame->deviceIndex) : nullptr;
-  return device && CopyDeviceRows(device->info, *frame, const_cast<void*>(picture), pictureRowBytes, true);
+  return device &&
+         CopyDeviceRows(device->info, *frame, const_cast<void*>(picture), pictureRowBytes, true);
 }
 
 bool ReadGpuFrame(PPixHand handle, void* picture, int32_t pictureRowBytes) {
@@ -187,8 +188,7 @@ bool ReadGpuFrame(PPixHand handle, void* picture, int32_t pictureRowBytes) {
   return device && CopyDeviceRows(device->info, *frame, picture, pictureRowBytes, false);
 }
 
-bool CopyHostRows(const GpuFrameInfo& frame, void* picture, int32_t pictureRowBytes,
-                  bool toFrame) {
+bool CopyHostRows(const GpuFrameInfo& frame, void* picture, int32_t pictureRowBytes, bool toFrame) {
   const size_t rowLength = size_t(frame.width) * GpuFrameBytesPerPixel(frame.format);
   if (rowLength > size_t(frame.rowBytes)) return false;
   auto* memory = static_cast<uint8_t*>(frame.data);

@@ -113,7 +113,8 @@ TEST_P(CudaKernelLaunch, MatchesTheCpuRendererAndWritesNothingBeyondTheOutput) {
   const int w = c.width, h = c.height;
   // Cross holds for any colour; the kernel's Film meets the CPU's only within [0, 1].
   const float lo = c.type == 1 ? 0.0f : -0.3f, hi = c.type == 1 ? 1.0f : 1.4f;
-  std::vector<DissolvePixel> a = RandomPixels(w * h, lo, hi, 41), b = RandomPixels(w * h, lo, hi, 42);
+  std::vector<DissolvePixel> a = RandomPixels(w * h, lo, hi, 41),
+                             b = RandomPixels(w * h, lo, hi, 42);
   if (c.is16f)
     for (std::vector<DissolvePixel>* picture : {&a, &b})
       for (DissolvePixel& p : *picture) p = RoundedToHalf(p);  // what a half frame holds

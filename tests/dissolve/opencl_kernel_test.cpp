@@ -122,7 +122,8 @@ TEST_F(OpenClKernel, CrossMatchesTheCpuRendererAndWritesNothingBeyondTheOutput) 
   Upload(out, {}, kWidth + 8, kHeight + 3, 0, kSentinel);
   for (float q : {0.0f, 0.37f, 1.0f}) {
     ASSERT_EQ(Launch(da.mem, da.pitch, db.mem, db.pitch, out, q, 0), CL_SUCCESS);
-    const std::vector<DissolvePixel> gpu = Download(out), cpu = RenderOnCpu(a, b, kWidth, kHeight, q, 0);
+    const std::vector<DissolvePixel> gpu = Download(out),
+                                     cpu = RenderOnCpu(a, b, kWidth, kHeight, q, 0);
     for (int y = 0; y < out.rows; ++y)
       for (int x = 0; x < out.pitch; ++x) {
         const DissolvePixel& p = gpu[y * out.pitch + x];
@@ -146,7 +147,8 @@ TEST_F(OpenClKernel, FilmMatchesTheCpuRendererOnInRangeColours) {
   Upload(out, {}, kWidth + 2, kHeight, 0);
   for (float q : {0.0f, 0.6f}) {
     ASSERT_EQ(Launch(da.mem, da.pitch, db.mem, db.pitch, out, q, 1), CL_SUCCESS);
-    const std::vector<DissolvePixel> gpu = Download(out), cpu = RenderOnCpu(a, b, kWidth, kHeight, q, 1);
+    const std::vector<DissolvePixel> gpu = Download(out),
+                                     cpu = RenderOnCpu(a, b, kWidth, kHeight, q, 1);
     for (int i = 0; i < kWidth * kHeight; ++i)
       ASSERT_TRUE(PixelsNear(gpu[(i / kWidth) * out.pitch + i % kWidth], cpu[i], kFilmTolerance))
           << "q " << q << " pixel " << i;
@@ -177,7 +179,8 @@ TEST_F(OpenClKernel, AbsentClipAReadsAsTransparentBlack) {
   Upload(out, {}, kWidth, kHeight, 0);
   for (int type : {0, 1}) {
     ASSERT_EQ(Launch(nullptr, 0, db.mem, db.pitch, out, 0.3f, type), CL_SUCCESS);
-    const std::vector<DissolvePixel> gpu = Download(out), cpu = RenderOnCpu(none, b, kWidth, kHeight, 0.3f, type);
+    const std::vector<DissolvePixel> gpu = Download(out),
+                                     cpu = RenderOnCpu(none, b, kWidth, kHeight, 0.3f, type);
     for (int i = 0; i < kWidth * kHeight; ++i)
       ASSERT_TRUE(PixelsNear(gpu[i], cpu[i], type == 1 ? kFilmTolerance : 1e-6f))
           << "type " << type << " pixel " << i;
@@ -217,7 +220,8 @@ TEST_F(OpenClKernel, ConcurrentLaunchesKeepTheirOwnArguments) {
   Upload(db, b, kWidth, kHeight, 0);
   constexpr int kThreads = 4, kLaunches = 12;
   std::vector<std::vector<DissolvePixel>> expected;
-  for (int t = 0; t < kThreads; ++t) expected.push_back(RenderOnCpu(a, b, kWidth, kHeight, 0.2f * t + 0.1f, 0));
+  for (int t = 0; t < kThreads; ++t)
+    expected.push_back(RenderOnCpu(a, b, kWidth, kHeight, 0.2f * t + 0.1f, 0));
 
   std::vector<int> failures(kThreads, 0);
   std::vector<std::thread> threads;

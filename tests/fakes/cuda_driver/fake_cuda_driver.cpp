@@ -333,8 +333,8 @@ FAKE_CUDA_API CUresult cuLaunchKernel(CUfunction function, unsigned int gridX, u
     return CUDA_ERROR_INVALID_VALUE;
   const FakeLaunchShape shape = {{gridX, gridY, gridZ}, {blockX, blockY, blockZ}};
   if (!kernel->run(buffer, shape, IsDeviceMemory)) return CUDA_ERROR_ILLEGAL_ADDRESS;
-  d.lastLaunch = {kernel->name, {gridX, gridY, gridZ}, {blockX, blockY, blockZ}, sharedMemoryBytes,
-                  stream};
+  d.lastLaunch = {
+      kernel->name, {gridX, gridY, gridZ}, {blockX, blockY, blockZ}, sharedMemoryBytes, stream};
   return CUDA_SUCCESS;
 }
 
