@@ -13,8 +13,8 @@ struct KernelArguments {
   float progress;
   int32_t type;
 };
-static_assert(offsetof(KernelArguments, pitch0) == 24 &&
-                  offsetof(KernelArguments, progress) == 48 && sizeof(KernelArguments) == 56,
+static_assert(offsetof(KernelArguments, pitch0) == 24 && offsetof(KernelArguments, type) == 52 &&
+                  sizeof(KernelArguments) == 56,
               "three 8-byte pointers, then eight 4-byte values");
 
 CUdeviceptr DevicePointer(const void* p) { return CUdeviceptr(reinterpret_cast<uintptr_t>(p)); }
