@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,8 @@ struct LaunchCase {
   bool absentA, absentB;
   float q;
 };
+
+void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
 
 class CudaKernelLaunch : public CudaKernel, public ::testing::WithParamInterface<LaunchCase> {};
 

@@ -418,15 +418,18 @@ TEST_F(DissolveGpuTest, CudaFramesLaunchOnTheHostsStreamAndLoadTheImageOncePerCo
   EXPECT_EQ(FakeCudaCallCount("cuModuleLoadData"), 1u);
   host::DisposeGpuFrame(frames[0]);
 
-  // Another device has a context of its own.
-  host::GpuTransition* other = Instance(PrGPUDeviceFramework_CUDA);
-  ASSERT_NE(other, nullptr);
-  PPixHand otherFrames[2] = {
-      UploadFrame(other->instance.inDeviceIndex, kFloat, kW, kH, picture), nullptr};
+  // The host replaces the device, and with it the context, at the same index: the image is
+  // loaded into the new context.
+  for (host::GpuTransition& t : transitions) host::DisposeGpuInstance(&t);
+  host::ResetGpuDevices();
+  host::GpuTransition* replaced = Instance(PrGPUDeviceFramework_CUDA);
+  ASSERT_NE(replaced, nullptr);
+  ASSERT_EQ(replaced->instance.inDeviceIndex, uint32_t(device));
+  frames[0] = UploadFrame(uint32_t(device), kFloat, kW, kH, picture);
   PPixHand out = nullptr;
-  ASSERT_EQ(host::RenderGpuFrame(*other, 500, otherFrames, 2, &out), suiteError_NoError);
+  ASSERT_EQ(host::RenderGpuFrame(*replaced, 500, frames, 2, &out), suiteError_NoError);
   host::DisposeGpuFrame(out);
-  host::DisposeGpuFrame(otherFrames[0]);
+  host::DisposeGpuFrame(frames[0]);
   EXPECT_EQ(FakeCudaCallCount("cuModuleLoadData"), 2u);
 }
 
