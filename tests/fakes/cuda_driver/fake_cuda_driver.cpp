@@ -166,7 +166,7 @@ CUresult Copy2D(Driver& d, const CUDA_MEMCPY2D* c, bool async) {
   return CUDA_SUCCESS;
 }
 
-// Pointer arguments of a launch; the driver's lock is held while a kernel runs.
+// Checks a launch's pointer arguments, with the driver's lock held.
 bool IsDeviceMemory(const void* pointer) {
   return DeviceRangeKnown(State(), reinterpret_cast<uintptr_t>(pointer), 1);
 }
@@ -255,13 +255,7 @@ FAKE_CUDA_API CUresult cuDeviceGetCount(int* count) {
 FAKE_CUDA_API CUresult cuCtxSetCurrent(CUcontext context) {
   FAKE_CALL("cuCtxSetCurrent");
   if (context && !d.contexts.count(context)) return CUDA_ERROR_INVALID_CONTEXT;
-  // Replaces the top of the thread's stack; null pops it.
-  if (!context && !tPushed.empty()) {
-    tCurrent = tPushed.back();
-    tPushed.pop_back();
-  } else {
-    tCurrent = context;
-  }
+  tCurrent = context;
   return CUDA_SUCCESS;
 }
 
