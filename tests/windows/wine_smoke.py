@@ -128,6 +128,12 @@ class WineSession:
         subprocess.run([WINE, "wineboot", "--init"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
         subprocess.run([WINESERVER, "-w"], env=self.env, timeout=300)
+        # One server for the whole session, and Wine's own background processes started with it,
+        # their output discarded. Started by a checked wine process instead, they would inherit
+        # its stderr, write into it and hold it open.
+        for command in ([WINESERVER, "-p"], [WINE, "wineboot"]):
+            subprocess.run(command, env=self.env, check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=300)
         # The one profile that wineboot made besides Public is the user's, whatever Wine named it.
         profiles = [d for d in os.listdir(os.path.join(self.prefix, "drive_c", "users"))
                     if d != "Public"]
