@@ -24,16 +24,23 @@ const char kRenderUsage[] =
     "  --progress P[,P...]  progress values from 0 to 1 (default 0.5)\n"
     "  --frames N           N frames evenly from progress 0 to 1 instead\n"
     "  --field              field rendering (the pixel aspect is halved)\n"
+    "  --aspect N:D         pixel aspect ratio of the frames (default 1:1)\n"
+    "  --missing a|b        leave clip A or clip B out (an empty layer, or no GPU frame)\n"
     "  --path P             effect (default), or the GPU path: gpu-cuda (test CUDA device) or\n"
     "                       gpu-opencl; GPU frames are 16-bit float, 32-bit with --float, and\n"
     "                       are written as EXR\n"
     "  --out PATH           output file; with several frames _NNNN goes before the extension\n"
-    "                       (default render.png or render.exr)\n";
+    "                       (default render.png or render.exr)\n"
+    "  --hash               write no file: print each frame's progress and a hash of its pixels\n"
+    "                       (FNV-1a, 64 bits, over the rows' pixel bytes), or the render error\n";
 
 struct RenderOptions {
   std::string clipA, clipB, out;
   int32_t width = 320, height = 180;
-  bool floatFrames = false, field = false;
+  bool floatFrames = false, field = false, hash = false;
+  int32_t aspectNumerator = 1;
+  uint32_t aspectDenominator = 1;
+  char missing = 0;  // 'a' or 'b', the clip left out
   std::string path = "effect";  // or gpu-cuda, gpu-opencl
   std::vector<double> progress;
   std::vector<std::string> assignments;
@@ -62,6 +69,16 @@ bool ParseOptions(const Args& args, RenderOptions* o) {
         return false;
     } else if (a == "--field") {
       o->field = true;
+    } else if (a == "--hash") {
+      o->hash = true;
+    } else if (a == "--aspect") {
+      if (!value(&v) ||
+          std::sscanf(v.c_str(), "%d:%u", &o->aspectNumerator, &o->aspectDenominator) != 2 ||
+          o->aspectNumerator < 1 || o->aspectDenominator < 1)
+        return false;
+    } else if (a == "--missing") {
+      if (!value(&v) || (v != "a" && v != "b")) return false;
+      o->missing = v[0];
     } else if (a == "--size") {
       if (!value(&v) || std::sscanf(v.c_str(), "%dx%d", &o->width, &o->height) != 2 ||
           o->width < 1 || o->height < 1)
@@ -116,6 +133,16 @@ bool LoadClip(const std::string& path, int which, const RenderOptions& o, PrPixe
   return false;
 }
 
+// FNV-1a over the pixel bytes of every row, padding left out.
+uint64_t PixelHash(const host::World& world) {
+  uint64_t hash = 14695981039346656037ull;
+  for (int32_t y = 0; y < world.def.height; ++y) {
+    const uint8_t* row = world.Row(y);
+    for (int32_t i = 0; i < world.RowBytesUsed(); ++i) hash = (hash ^ row[i]) * 1099511628211ull;
+  }
+  return hash;
+}
+
 }  // namespace
 
 int CommandRender(const Args& args) {
@@ -139,8 +166,13 @@ int CommandRender(const Args& args) {
   if (clipB.def.width < clipA.def.width || clipB.def.height < clipA.def.height)
     std::fprintf(stderr, "kelda-host: clip B is smaller than clip A; the plug-in sees it as missing\n");
 
+  const host::World* shownA = o.missing == 'a' ? nullptr : &clipA;
+  const host::World* shownB = o.missing == 'b' ? nullptr : &clipB;
+
 #if !defined(_WIN32)
   host::GpuRenderSession gpuSession;
+  gpuSession.aspectNumerator = uint32_t(o.aspectNumerator);
+  gpuSession.aspectDenominator = o.aspectDenominator;
   std::string gpuError;
   if (gpu && (clipB.def.width != clipA.def.width || clipB.def.height != clipA.def.height)) {
     std::fprintf(stderr, "kelda-host: the GPU path needs clips of one size\n");
@@ -166,13 +198,23 @@ int CommandRender(const Args& args) {
     host::MakeWorld(&output, clipA.def.width, clipA.def.height, format);
     host::RenderTime time = host::TimeAtProgress(o.progress[k]);
     if (o.field) time.field = PF_Field_UPPER;
+    time.pixelAspect = {o.aspectNumerator, o.aspectDenominator};
 #if !defined(_WIN32)
     const PF_Err err =
-        gpu ? host::RenderGpuWorlds(gpuSession, clipA, clipB, &output, o.progress[k])
-            : host::RenderEffectFrame(s.instance, &clipA, &clipB, &output, time);
+        gpu ? host::RenderGpuWorlds(gpuSession, shownA, shownB, &output, o.progress[k])
+            : host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
 #else
-    const PF_Err err = host::RenderEffectFrame(s.instance, &clipA, &clipB, &output, time);
+    const PF_Err err = host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
 #endif
+    if (o.hash) {
+      if (err != PF_Err_NONE)
+        std::printf("%.4f error %d\n", o.progress[k], int(err));
+      else
+        std::printf("%.4f %016llx\n", o.progress[k],
+                    static_cast<unsigned long long>(PixelHash(output)));
+      failures += err != PF_Err_NONE;
+      continue;
+    }
     const std::string path = FramePath(o.out, k, o.progress.size());
     std::string error;
     const bool written = err == PF_Err_NONE && host::WriteFrameFile(path, output, &error);

@@ -152,17 +152,20 @@ bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework
   return true;
 }
 
-prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World& clipA, const World& clipB,
+prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World* clipA, const World* clipB,
                              World* output, double progress) {
-  const int32_t w = clipA.def.width, h = clipA.def.height;
+  const int32_t w = output->def.width, h = output->def.height;
   const bool half = session.format != PrPixelFormat_GPU_BGRA_4444_32f;
   const int32_t bpp = GpuFrameBytesPerPixel(session.format);
-  // A float world's picture in the device format: floats as they are, or halves.
-  auto toDevice = [&](const World& world, std::vector<uint8_t>* picture) {
-    picture->assign(size_t(w) * size_t(h) * size_t(bpp), 0);
+  std::vector<uint8_t> picture;
+  // A float world's picture in a new device frame: floats as they are, or halves.
+  bool moved = true;
+  auto toDevice = [&](const World* world) -> PPixHand {
+    if (!world) return nullptr;
+    picture.assign(size_t(w) * size_t(h) * size_t(bpp), 0);
     for (int32_t y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const float*>(world.Row(y));
-      uint8_t* out = picture->data() + size_t(y) * size_t(w) * size_t(bpp);
+      const auto* row = reinterpret_cast<const float*>(world->Row(y));
+      uint8_t* out = picture.data() + size_t(y) * size_t(w) * size_t(bpp);
       for (int32_t i = 0; i < w * 4; ++i) {
         if (half) {
           const uint16_t value = FloatToHalf(row[i]);
@@ -172,18 +175,16 @@ prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World& clipA, cons
         }
       }
     }
+    PPixHand frame = NewGpuFrame(uint32_t(session.device), session.format, w, h);
+    GpuFrameInfo* info = FindGpuFrame(frame);
+    moved = moved && info && WriteGpuFrame(frame, picture.data(), w * bpp);
+    if (info) {
+      info->aspectNumerator = session.aspectNumerator;
+      info->aspectDenominator = session.aspectDenominator;
+    }
+    return frame;
   };
-  const uint32_t device = uint32_t(session.device);
-  PPixHand frames[2] = {NewGpuFrame(device, session.format, w, h),
-                        NewGpuFrame(device, session.format, w, h)};
-  std::vector<uint8_t> picture;
-  bool moved = frames[0] && frames[1];
-  if (moved) {
-    toDevice(clipA, &picture);
-    moved = WriteGpuFrame(frames[0], picture.data(), w * bpp);
-    toDevice(clipB, &picture);
-    moved = moved && WriteGpuFrame(frames[1], picture.data(), w * bpp);
-  }
+  PPixHand frames[2] = {toDevice(clipA), toDevice(clipB)};
   PPixHand out = nullptr;
   prSuiteError result = suiteError_Fail;
   if (moved) {

@@ -59,15 +59,18 @@ struct GpuRenderSession {
   int32_t device = -1;
   PrPixelFormat format = PrPixelFormat_GPU_BGRA_4444_32f;
   PrTime duration = 1000;
+  // The pixel aspect ratio of the frames handed to the filter (the output takes it from them).
+  uint32_t aspectNumerator = 1;
+  uint32_t aspectDenominator = 1;
 };
 // A device of `framework` with the effect as a transition on it; 16-bit float frames unless
 // `float32`. false with a message when the device or the filter instance cannot be had.
 bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework, bool float32,
                           GpuRenderSession* session, std::string* error);
-// Renders clip A and clip B (float worlds of one size) at `progress` into `output`, a float
-// world of that size. Returns the render callback's result, or suiteError_Fail when the frames
-// cannot be moved.
-prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World& clipA, const World& clipB,
+// Renders clip A and clip B (float worlds of the output's size) at `progress` into `output`, a
+// float world. A null clip is handed to the filter as no frame (at least one must be given).
+// Returns the render callback's result, or suiteError_Fail when the frames cannot be moved.
+prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World* clipA, const World* clipB,
                              World* output, double progress);
 void CloseGpuRenderSession(GpuRenderSession* session);
 

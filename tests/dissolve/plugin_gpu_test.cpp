@@ -298,7 +298,7 @@ TEST_F(DissolveGpuTest, AgreesWithTheCpuPathOnInRangeColours) {
   for (int32_t type : {1, 2}) {
     SCOPED_TRACE(type == 1 ? "Cross" : "Film");
     Param(kType).u.pd.value = type;
-    ASSERT_EQ(host::RenderGpuWorlds(session, worldA, worldB, &gpu, 0.35), suiteError_NoError);
+    ASSERT_EQ(host::RenderGpuWorlds(session, &worldA, &worldB, &gpu, 0.35), suiteError_NoError);
     ASSERT_EQ(host::RenderEffectFrame(effect.instance, &worldA, &worldB, &cpu,
                                       host::TimeAtProgress(0.35, int32_t(kDuration))),
               PF_Err_NONE);

@@ -228,7 +228,7 @@ TEST_F(PassThroughGpuTest, RenderCommandMovesWorldsThroughDeviceFrames) {
       host::FillSampleFrame(&clipA, 0);
       host::FillSampleFrame(&clipB, 1);
       for (const auto& shown : {std::make_pair(0.25, &clipA), std::make_pair(0.75, &clipB)}) {
-        ASSERT_EQ(host::RenderGpuWorlds(session, clipA, clipB, &output, shown.first),
+        ASSERT_EQ(host::RenderGpuWorlds(session, &clipA, &clipB, &output, shown.first),
                   suiteError_NoError);
         for (int32_t y = 0; y < 8; ++y) {
           const auto* got = reinterpret_cast<const float*>(output.Row(y));

@@ -160,7 +160,7 @@ class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<G
   Frame RenderGpu(double progress) {
     host::World out;
     host::MakeWorld(&out, this->W, this->H, PrPixelFormat_BGRA_4444_32f);
-    EXPECT_EQ(host::RenderGpuWorlds(session, this->clipA[1], this->clipB[1], &out, progress),
+    EXPECT_EQ(host::RenderGpuWorlds(session, &this->clipA[1], &this->clipB[1], &out, progress),
               suiteError_NoError);
     return Channels(out);
   }
