@@ -110,6 +110,7 @@ RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read, MeshBuffe
   SliceParams p = read;
   // A missing clip is no reason to hold the strips back: they travel their full way.
   if (f.flags & (MissingA | MissingB)) p.endCenter = 0.0f;
+  const int32_t burnColor = TextureColorWord(f, p.burnColor);
 
   SliceBuildMesh(slots, si, &records[SliceBurnRecord], PassDraw, w, h, aspect, p.angleRadians,
                  p.slices, &mesh.vertexBuffer, &mesh.indexBuffer);
@@ -123,8 +124,7 @@ RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read, MeshBuffe
   if (code == RenderOk)
     code = SliceBurnPass(slots, si, &records[SliceBurnRecord], PassDraw, f.inputA, f.inputB, burn,
                          w, h, aspect, f.flags, p.motionBlurOn, p.blurAmount, p.angleRadians,
-                         p.horizontal, p.slices, progress, SliceBurnSampleCount,
-                         TextureColorWord(f, p.burnColor),
+                         p.horizontal, p.slices, progress, SliceBurnSampleCount, burnColor,
                          p.burnWhite, p.randomOrder, p.seed, &mesh.vertexBuffer,
                          &mesh.indexBuffer, p.startCenter, p.delay, p.burnWidth, p.endCenter,
                          p.burnAmount);

@@ -13,7 +13,6 @@
 #include <cstdint>
 
 #include "framework/host/gpu_filter.h"
-#include "framework/host/gpu_filter_params.h"
 #include "framework/render/chain.h"
 #include "framework/render/interop.h"
 #include "framework/render/measure_passes.h"
