@@ -2,7 +2,9 @@
 // plug-in in the bundled host, once with the default motion blur (137 samples of the warp mesh)
 // and once without (one sample). Both run in one process on the same frames; the blurred
 // benchmark reports `vs_unblurred` (its time over the unblurred time) and `per_sample_ms`, the
-// cost of one more sample.
+// cost of one more sample. Then the frame is written as the bundled host's render command writes
+// it, as EXR and as PNG; those report `vs_unblurred` too: writing must not be the slow part of a
+// frame sequence.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "effects/warp/warp_params.h"
+#include "host/lib/frame_files.h"
 #include "host/lib/host_app.h"
 #include "host/lib/plugin_library.h"
 #include "host/lib/render.h"
@@ -83,6 +86,31 @@ void BM_ZizoFrameDefaultMotionBlur(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ZizoFrameDefaultMotionBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void WriteFrame(benchmark::State& state, const char* suffix) {
+  Zizo& z = TheEffect();
+  const std::string path = "/tmp/kelda-warp-bench-frame" + std::string(suffix);
+  if (!z.ready || !z.Render(false)) {
+    state.SkipWithError("the plug-in does not render");
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    std::string error;
+    if (!host::WriteFrameFile(path, z.out, &error)) state.SkipWithError(error.c_str());
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+      double(state.iterations());
+  std::remove(path.c_str());
+  if (unblurredSeconds > 0) state.counters["vs_unblurred"] = seconds / unblurredSeconds;
+}
+
+void BM_WriteZizoFrameAsExr(benchmark::State& state) { WriteFrame(state, ".exr"); }
+BENCHMARK(BM_WriteZizoFrameAsExr)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteZizoFrameAsPng(benchmark::State& state) { WriteFrame(state, ".png"); }
+BENCHMARK(BM_WriteZizoFrameAsPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

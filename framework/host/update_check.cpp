@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <winhttp.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,20 @@ bool ParseUpdateHost(const std::string& text, std::wstring* host, INTERNET_PORT*
   const long value = std::strtol(digits.c_str(), nullptr, 10);
   *port = INTERNET_PORT(value);
   return !host->empty() && value >= 1 && value <= 65535;
+}
+
+// The portal setting comes from the environment too, and the shell opens whatever it is given:
+// a program path or a file: address would be run or shown. Only a web page is opened.
+bool IsWebAddress(const std::string& address) {
+  for (const char* scheme : {"http://", "https://"}) {
+    const size_t n = std::strlen(scheme);
+    if (address.size() <= n) continue;
+    bool same = true;
+    for (size_t i = 0; i < n; ++i)
+      same = same && std::tolower(static_cast<unsigned char>(address[i])) == scheme[i];
+    if (same) return true;
+  }
+  return false;
 }
 
 std::string WithoutScheme(const std::string& address) {
@@ -165,7 +180,8 @@ void ShowUpdateDialog(int32_t major, int32_t minor, int32_t build) {
                   available.build);
     // "Availabe" is the caption this box has always carried; the text below it is spelt right.
     const std::string caption = product + " Update Availabe";
-    if (MessageBoxA(nullptr, text, caption.c_str(), MB_YESNO | MB_TASKMODAL) == IDYES)
+    if (MessageBoxA(nullptr, text, caption.c_str(), MB_YESNO | MB_TASKMODAL) == IDYES &&
+        IsWebAddress(portal))
       ShellExecuteW(nullptr, L"open", Widen(portal).c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
   } else {
     std::snprintf(text, sizeof text,

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "host/lib/frame_time.h"
 #include "host/lib/host_app.h"
 #include "host/lib/plugin_library.h"
+#include "host/lib/world.h"
 
 namespace cli {
 
@@ -17,6 +19,8 @@ using Args = std::vector<std::string>;
 struct Session {
   host::PluginLibrary plugin;
   host::EffectInstance instance;
+  std::string name;       // as the editor shows it: the PiPL's name ("Kelda Zizo")
+  std::string matchName;  // the PiPL's match name ("AE_Kelda_Warp")
 };
 
 // false (with a message on stderr) when the plug-in cannot be loaded.
@@ -32,6 +36,34 @@ bool SetParamValue(PF_ParamDef& param, const std::string& text);
 // Sets each "<name>=<value>" as a user does (the value, then the user-changed-param command);
 // false, with a message, at the first one that does not fit.
 bool ApplyAssignments(Session& session, const std::vector<std::string>& assignments);
+
+// Which frames render and sheet draw: progress values (--progress, --frames), each placed on a
+// transition 1000 frames long, or every frame of a transition --timeline frames long; at the
+// --frame-rate (default 25 fps).
+struct FrameOptions {
+  std::vector<double> progress;
+  int32_t timeline = 0;
+  host::FrameRate rate;
+};
+// args[*i] and its value when they are a frame option: 1 taken (*i at the value), 0 not a frame
+// option, -1 a bad value (with a message).
+int TakeFrameOption(const Args& args, size_t* i, FrameOptions* options);
+// The frames to draw, in order: the timeline's or the progress values' (defaultProgress when
+// none were given). false, with a message, for options that do not go together.
+bool ChooseFrames(const FrameOptions& options, const std::vector<double>& defaultProgress,
+                  std::vector<host::TransitionFrame>* frames);
+// "progress 0.2500", or on a timeline "frame 3, progress 0.1000".
+std::string FrameLabel(const FrameOptions& options, const host::TransitionFrame& frame);
+
+// The pixel format of the frames the plug-in is given (host::ChooseRenderFormat): a note when it
+// takes only float frames and 8-bit were asked for; false, with a message, when it takes none
+// that the path can give.
+bool ChooseFrameFormat(const Session& session, bool gpu, bool float32, PrPixelFormat* format);
+
+// A clip from a PNG, EXR or raw file, or the built-in sample clip `which` (0: A, 1: B) of the
+// given size, in `format`. false with a message.
+bool LoadClip(const std::string& path, int which, int32_t width, int32_t height,
+              PrPixelFormat format, host::World* world);
 
 // Each command: arguments after the command's name; returns the process's exit code.
 int CommandList(const Args& args);

@@ -1,8 +1,8 @@
 // render: a transition between two images (or the built-in sample clips) at chosen progress
-// values, written as PNG (8-bit) or EXR (float).
+// values or as every frame of a transition on the editor's timeline, written as PNG, EXR or raw
+// frame dumps.
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,19 +18,23 @@ namespace {
 
 const char kRenderUsage[] =
     "usage: kelda-host render <plugin> [options] [<name>=<value>...]\n"
-    "  --a FILE, --b FILE   clips A and B (PNG or EXR); default: the built-in sample clips\n"
+    "  --a FILE, --b FILE   clips A and B (PNG, EXR or raw); default: the built-in sample clips\n"
     "  --size WxH           size of the sample clips (default 320x180)\n"
-    "  --float              render 32-bit float frames (written as EXR); default 8-bit (PNG)\n"
+    "  --float              render 32-bit float frames (written as EXR); default 8-bit (PNG), or\n"
+    "                       float for a plug-in that takes only float frames\n"
     "  --progress P[,P...]  progress values from 0 to 1 (default 0.5)\n"
     "  --frames N           N frames evenly from progress 0 to 1 instead\n"
+    "  --timeline D         every frame of a transition D frames long, each at the time the\n"
+    "                       editor gives that frame (per-frame stepping such as Strobe shows)\n"
+    "  --frame-rate R       frames per second of the timeline: 25 (default), 29.97, 30000/1001\n"
     "  --field              field rendering (the pixel aspect is halved)\n"
     "  --aspect N:D         pixel aspect ratio of the frames (default 1:1)\n"
     "  --missing a|b        leave clip A or clip B out (an empty layer, or no GPU frame)\n"
     "  --path P             effect (default), or the GPU path: gpu-cuda (test CUDA device) or\n"
     "                       gpu-opencl; GPU frames are 16-bit float, 32-bit with --float, and\n"
     "                       are written as EXR\n"
-    "  --out PATH           output file; with several frames _NNNN goes before the extension\n"
-    "                       (default render.png or render.exr)\n"
+    "  --out PATH           output file: .png, .exr or .raw; with several frames _NNNN goes\n"
+    "                       before the extension (default render.png or render.exr)\n"
     "  --hash               write no file: print each frame's progress and a hash of its pixels\n"
     "                       (FNV-1a, 64 bits, over the rows' pixel bytes), or the render error\n";
 
@@ -42,13 +46,16 @@ struct RenderOptions {
   uint32_t aspectDenominator = 1;
   char missing = 0;  // 'a' or 'b', the clip left out
   std::string path = "effect";  // or gpu-cuda, gpu-opencl
-  std::vector<double> progress;
+  FrameOptions frames;
   std::vector<std::string> assignments;
 };
 
 bool ParseOptions(const Args& args, RenderOptions* o) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
+    const int frameOption = TakeFrameOption(args, &i, &o->frames);
+    if (frameOption < 0) return false;
+    if (frameOption > 0) continue;
     auto value = [&](std::string* v) {
       if (i + 1 >= args.size()) return false;
       *v = args[++i];
@@ -83,26 +90,12 @@ bool ParseOptions(const Args& args, RenderOptions* o) {
       if (!value(&v) || std::sscanf(v.c_str(), "%dx%d", &o->width, &o->height) != 2 ||
           o->width < 1 || o->height < 1)
         return false;
-    } else if (a == "--progress") {
-      if (!value(&v)) return false;
-      for (const char* p = v.c_str(); *p;) {
-        char* end = nullptr;
-        o->progress.push_back(std::strtod(p, &end));
-        if (end == p) return false;
-        p = *end == ',' ? end + 1 : end;
-      }
-    } else if (a == "--frames") {
-      if (!value(&v) || std::atoi(v.c_str()) < 1) return false;
-      const int n = std::atoi(v.c_str());
-      o->progress.clear();
-      for (int k = 0; k < n; ++k) o->progress.push_back(n == 1 ? 0.0 : double(k) / (n - 1));
     } else if (a.find('=') != std::string::npos && a[0] != '-') {
       o->assignments.push_back(a);
     } else {
       return false;
     }
   }
-  if (o->progress.empty()) o->progress.push_back(0.5);
 #if defined(_WIN32)
   if (o->out.empty()) o->out = "render.raw";  // the only files this build writes
 #else
@@ -119,18 +112,22 @@ std::string FramePath(const std::string& out, size_t frame, size_t frames) {
   return dot == std::string::npos ? out + number : out.substr(0, dot) + number + out.substr(dot);
 }
 
-// A clip from a file, or the sample clip `which` of the given size.
-bool LoadClip(const std::string& path, int which, const RenderOptions& o, PrPixelFormat format,
-              host::World* world) {
-  if (path.empty()) {
-    host::MakeWorld(world, o.width, o.height, format);
-    host::FillSampleFrame(world, which);
-    return true;
-  }
-  std::string error;
-  if (host::ReadFrameFile(path, format, world, &error)) return true;
-  std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
-  return false;
+// What a plug-in does with a clip B smaller than the output (which has clip A's size): the
+// framework of the OpenGL plug-ins reads every clip at the output's size and so takes a smaller
+// one as missing; the Dissolve plug-in reads each clip within its own size.
+struct SmallerClipRule {
+  const char* matchName;  // null: every other plug-in
+  const char* what;
+};
+const SmallerClipRule kSmallerClipRules[] = {
+    {"AE_Kelda_Dissolve", "reads each clip within its own size and shows transparency outside it"},
+    {nullptr, "takes clip B as missing"},
+};
+
+const char* SmallerClipRuleOf(const std::string& matchName) {
+  for (const SmallerClipRule& rule : kSmallerClipRules)
+    if (!rule.matchName || matchName == rule.matchName) return rule.what;
+  return "";
 }
 
 // FNV-1a over the pixel bytes of every row, padding left out.
@@ -147,7 +144,9 @@ uint64_t PixelHash(const host::World& world) {
 
 int CommandRender(const Args& args) {
   RenderOptions o;
-  if (args.empty() || args[0] == "--help" || !ParseOptions(args, &o)) {
+  std::vector<host::TransitionFrame> frames;
+  if (args.empty() || args[0] == "--help" || !ParseOptions(args, &o) ||
+      !ChooseFrames(o.frames, {0.5}, &frames)) {
     std::fputs(kRenderUsage, stderr);
     return 2;
   }
@@ -155,16 +154,19 @@ int CommandRender(const Args& args) {
   if (!OpenSession(args[0], &s)) return 1;
 
   const bool gpu = o.path != "effect";
-  const PrPixelFormat format =
-      o.floatFrames || gpu ? PrPixelFormat_BGRA_4444_32f : PrPixelFormat_BGRA_4444_8u;
+  PrPixelFormat format;
+  if (!ChooseFrameFormat(s, gpu, o.floatFrames, &format)) return 1;
   host::World clipA, clipB;
-  if (!LoadClip(o.clipA, 0, o, format, &clipA) || !LoadClip(o.clipB, 1, o, format, &clipB))
+  if (!LoadClip(o.clipA, 0, o.width, o.height, format, &clipA) ||
+      !LoadClip(o.clipB, 1, o.width, o.height, format, &clipB))
     return 1;
   // The effect sits on clip A's layer; points are then set in its pixels.
   host::PlaceOnLayer(s.instance, clipA.def.width, clipA.def.height);
   if (!ApplyAssignments(s, o.assignments)) return 1;
-  if (clipB.def.width < clipA.def.width || clipB.def.height < clipA.def.height)
-    std::fprintf(stderr, "kelda-host: clip B is smaller than clip A; the plug-in sees it as missing\n");
+  if (!gpu && (clipB.def.width < clipA.def.width || clipB.def.height < clipA.def.height))
+    std::fprintf(stderr, "kelda-host: clip B (%dx%d) is smaller than clip A (%dx%d): %s %s\n",
+                 clipB.def.width, clipB.def.height, clipA.def.width, clipA.def.height,
+                 s.name.c_str(), SmallerClipRuleOf(s.matchName));
 
   const host::World* shownA = o.missing == 'a' ? nullptr : &clipA;
   const host::World* shownB = o.missing == 'b' ? nullptr : &clipB;
@@ -178,6 +180,7 @@ int CommandRender(const Args& args) {
     std::fprintf(stderr, "kelda-host: the GPU path needs clips of one size\n");
     return 1;
   }
+  gpuSession.duration = host::GpuTimeOf(frames[0]).duration;
   if (gpu && !host::OpenGpuRenderSession(s.instance,
                                          o.path == "gpu-cuda" ? PrGPUDeviceFramework_CUDA
                                                               : PrGPUDeviceFramework_OpenCL,
@@ -193,32 +196,35 @@ int CommandRender(const Args& args) {
 #endif
 
   int failures = 0;
-  for (size_t k = 0; k < o.progress.size(); ++k) {
+  for (size_t k = 0; k < frames.size(); ++k) {
     host::World output;
     host::MakeWorld(&output, clipA.def.width, clipA.def.height, format);
-    host::RenderTime time = host::TimeAtProgress(o.progress[k]);
+    host::RenderTime time = host::EffectTimeOf(frames[k]);
     if (o.field) time.field = PF_Field_UPPER;
     time.pixelAspect = {o.aspectNumerator, o.aspectDenominator};
 #if !defined(_WIN32)
+    const host::GpuFrameTime gpuTime = host::GpuTimeOf(frames[k]);
     const PF_Err err =
-        gpu ? host::RenderGpuWorlds(gpuSession, shownA, shownB, &output, o.progress[k])
+        gpu ? host::RenderGpuWorldsAt(gpuSession, shownA, shownB, &output, gpuTime.clipTime,
+                                      gpuTime.ticksPerFrame)
             : host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
 #else
     const PF_Err err = host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
 #endif
     if (o.hash) {
+      const double progress = double(frames[k].index) / frames[k].length;
       if (err != PF_Err_NONE)
-        std::printf("%.4f error %d\n", o.progress[k], int(err));
+        std::printf("%.4f error %d\n", progress, int(err));
       else
-        std::printf("%.4f %016llx\n", o.progress[k],
-                    static_cast<unsigned long long>(PixelHash(output)));
+        std::printf("%.4f %016llx\n", progress, static_cast<unsigned long long>(PixelHash(output)));
       failures += err != PF_Err_NONE;
       continue;
     }
-    const std::string path = FramePath(o.out, k, o.progress.size());
+    const std::string path = FramePath(o.out, k, frames.size());
     std::string error;
     const bool written = err == PF_Err_NONE && host::WriteFrameFile(path, output, &error);
-    std::fprintf(stderr, "[%zu/%zu] progress %.4f: %s\n", k + 1, o.progress.size(), o.progress[k],
+    std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frames.size(),
+                 FrameLabel(o.frames, frames[k]).c_str(),
                  err != PF_Err_NONE ? ("render error " + std::to_string(err)).c_str()
                  : written          ? path.c_str()
                                     : error.c_str());

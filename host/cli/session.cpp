@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/cli/cli.h"
+#include "host/lib/pipl.h"
 
 namespace cli {
 
@@ -13,6 +14,12 @@ bool OpenSession(const std::string& name, Session* s) {
     return false;
   }
   s->instance.plugin = &s->plugin;
+  host::Pipl pipl;
+  if (host::ReadPluginPipl(s->plugin, &pipl, &error)) {
+    s->name = pipl.PascalString("name");
+    s->matchName = pipl.PascalString("eMNA");
+  }
+  if (s->name.empty()) s->name = s->plugin.path;
   PF_Err err = host::SendGlobalSetup(s->instance);
   if (err) std::fprintf(stderr, "global setup: error %d %s\n", err, s->instance.outData.return_msg);
   err = host::SendParamsSetup(s->instance);

@@ -8,76 +8,90 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+#include "host/lib/frame_limits.h"
 #include "host/lib/frame_raw.h"
 
 namespace host {
 namespace {
 
-const char* const kChannels[4] = {"R", "G", "B", "A"};
+// The EXR channels and where each lies in a float BGRA pixel.
+struct ExrChannel {
+  const char* name;
+  size_t offset;
+  double fill;  // the value of a channel the file lacks
+};
+const ExrChannel kExrChannels[4] = {
+    {"R", 2 * sizeof(float), 0.0},
+    {"G", 1 * sizeof(float), 0.0},
+    {"B", 0 * sizeof(float), 0.0},
+    {"A", 3 * sizeof(float), 1.0},
+};
 
-bool IsExr(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".exr";
-}
+// zlib stores at most 1032 bytes of data in one byte.
+constexpr uint64_t kDeflateRatio = 1032;
 
-// The world's pixels as RGBA floats, rows in picture order, no padding.
-std::vector<float> RgbaFloats(const World& w) {
-  std::vector<float> out(size_t(w.def.width) * w.def.height * 4);
-  for (int32_t y = 0; y < w.def.height; ++y)
-    for (int32_t x = 0; x < w.def.width; ++x) {
-      float bgra[4];
-      if (w.format == PrPixelFormat_BGRA_4444_32f) {
-        std::memcpy(bgra, w.Row(y) + x * 16, 16);
-      } else {
-        for (int c = 0; c < 4; ++c) bgra[c] = w.Row(y)[x * 4 + c] / 255.0f;
-      }
-      float* o = &out[(size_t(y) * w.def.width + x) * 4];
-      o[0] = bgra[2], o[1] = bgra[1], o[2] = bgra[0], o[3] = bgra[3];
-    }
-  return out;
-}
-
-void StoreRgba(World* w, int32_t x, int32_t y, const float rgba[4]) {
-  uint8_t* p = w->Row(y) + x * BytesPerPixel(w->format);
-  const float bgra[4] = {rgba[2], rgba[1], rgba[0], rgba[3]};
-  if (w->format == PrPixelFormat_BGRA_4444_32f) {
-    std::memcpy(p, bgra, 16);
-    return;
-  }
-  for (int c = 0; c < 4; ++c)
-    p[c] = uint8_t(std::lround(std::min(std::max(bgra[c], 0.0f), 1.0f) * 255.0f));
-}
+// The most picture bytes that one byte of an EXR file can hold, by compression: the codec's
+// largest ratio (RLE: a run of 127 bytes in 2; PXR24 drops a float's lowest byte before zlib;
+// B44: a flat 4 x 4 block of halves in 3 bytes). Compressions without a known ratio (PIZ, DWAA,
+// DWAB) have only their sides checked.
+struct ExrRatio {
+  Imf::Compression compression;
+  uint64_t pictureBytesPerFileByte;
+};
+const ExrRatio kExrRatios[] = {
+    {Imf::NO_COMPRESSION, 1},
+    {Imf::RLE_COMPRESSION, 64},
+    {Imf::ZIPS_COMPRESSION, kDeflateRatio},
+    {Imf::ZIP_COMPRESSION, kDeflateRatio},
+    {Imf::PXR24_COMPRESSION, kDeflateRatio * 4 / 3},
+    {Imf::B44_COMPRESSION, 11},
+    {Imf::B44A_COMPRESSION, 11},
+};
 
 bool WritePngFrame(const std::string& path, const World& w, std::string* error) {
+  World bytes;
+  const World* picture = &w;
+  if (w.format != PrPixelFormat_BGRA_4444_8u) {
+    ConvertWorld(w, PrPixelFormat_BGRA_4444_8u, &bytes);
+    picture = &bytes;
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = png_uint_32(w.def.width);
   image.height = png_uint_32(w.def.height);
   image.format = PNG_FORMAT_BGRA;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, w.def.data, w.def.rowbytes, nullptr)) {
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, picture->def.data,
+                               picture->def.rowbytes, nullptr)) {
     *error = path + ": " + image.message;
     return false;
   }
   return true;
 }
 
+// Without compression: writing a frame takes a fraction of rendering it, where zlib took several
+// times as long for under a third less file (float renders compress poorly).
 bool WriteExrFrame(const std::string& path, const World& w, std::string* error) {
-  std::vector<float> rgba = RgbaFloats(w);
+  World floats;
+  const World* picture = &w;
+  if (w.format != PrPixelFormat_BGRA_4444_32f || w.def.rowbytes < 0) {
+    ConvertWorld(w, PrPixelFormat_BGRA_4444_32f, &floats);
+    picture = &floats;
+  }
   try {
     Imf::Header header(w.def.width, w.def.height);
+    header.compression() = Imf::NO_COMPRESSION;
     Imf::FrameBuffer frame;
-    for (int c = 0; c < 4; ++c) {
-      header.channels().insert(kChannels[c], Imf::Channel(Imf::FLOAT));
-      frame.insert(kChannels[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(&rgba[c]),
-                                            sizeof(float) * 4, sizeof(float) * 4 * w.def.width));
+    char* base = static_cast<char*>(picture->def.data);
+    for (const ExrChannel& c : kExrChannels) {
+      header.channels().insert(c.name, Imf::Channel(Imf::FLOAT));
+      frame.insert(c.name, Imf::Slice(Imf::FLOAT, base + c.offset, 4 * sizeof(float),
+                                      size_t(picture->def.rowbytes)));
     }
     Imf::OutputFile file(path.c_str(), header);
     file.setFrameBuffer(frame);
@@ -89,26 +103,50 @@ bool WriteExrFrame(const std::string& path, const World& w, std::string* error) 
   return true;
 }
 
+// The fewest bytes of file that can hold an EXR picture of these channels and compression.
+uint64_t LeastExrFileBytes(const Imf::Header& header, uint64_t width, uint64_t height) {
+  uint64_t pictureBytes = 0;
+  for (auto c = header.channels().begin(); c != header.channels().end(); ++c) {
+    const Imf::Channel& channel = c.channel();
+    const uint64_t samples = (width / uint64_t(std::max(channel.xSampling, 1))) *
+                             (height / uint64_t(std::max(channel.ySampling, 1)));
+    pictureBytes += samples * (channel.type == Imf::HALF ? 2 : 4);
+  }
+  for (const ExrRatio& r : kExrRatios)
+    if (r.compression == header.compression()) return pictureBytes / r.pictureBytesPerFileByte;
+  return 0;
+}
+
 bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
                   std::string* error) {
+  // OpenEXR sizes its table of chunks by the header: it refuses larger sides itself.
+  static std::once_flag limited;
+  std::call_once(limited, [] {
+    Imf::Header::setMaxImageSize(int(kMaxFrameSide), int(kMaxFrameSide));
+    Imf::Header::setMaxTileSize(int(kMaxFrameSide), int(kMaxFrameSide));
+  });
   try {
     Imf::InputFile file(path.c_str());
     const auto box = file.header().dataWindow();
-    const int32_t w = box.max.x - box.min.x + 1, h = box.max.y - box.min.y + 1;
-    std::vector<float> rgba(size_t(w) * h * 4, 1.0f);
-    // The slices address the data window's origin; alpha defaults to opaque when absent.
-    char* base = reinterpret_cast<char*>(rgba.data()) -
-                 (int64_t(box.min.y) * w + box.min.x) * 4 * int64_t(sizeof(float));
+    const int64_t wide = int64_t(box.max.x) - box.min.x + 1;
+    const int64_t high = int64_t(box.max.y) - box.min.y + 1;
+    const uint64_t w = uint64_t(std::max<int64_t>(wide, 0));
+    const uint64_t h = uint64_t(std::max<int64_t>(high, 0));
+    if (!CheckClaimedFrame(path, w, h, LeastExrFileBytes(file.header(), w, h), error))
+      return false;
+    World floats;
+    World* read = format == PrPixelFormat_BGRA_4444_32f ? world : &floats;
+    MakeWorld(read, int32_t(w), int32_t(h), PrPixelFormat_BGRA_4444_32f);
+    // The slices address the data window's origin.
+    char* base = static_cast<char*>(read->def.data) -
+                 (int64_t(box.min.y) * read->def.rowbytes + int64_t(box.min.x) * 16);
     Imf::FrameBuffer frame;
-    for (int c = 0; c < 4; ++c)
-      frame.insert(kChannels[c], Imf::Slice(Imf::FLOAT, base + c * sizeof(float),
-                                            sizeof(float) * 4, sizeof(float) * 4 * w, 1, 1,
-                                            c == 3 ? 1.0 : 0.0));
+    for (const ExrChannel& c : kExrChannels)
+      frame.insert(c.name, Imf::Slice(Imf::FLOAT, base + c.offset, 4 * sizeof(float),
+                                      size_t(read->def.rowbytes), 1, 1, c.fill));
     file.setFrameBuffer(frame);
     file.readPixels(box.min.y, box.max.y);
-    MakeWorld(world, w, h, format);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) StoreRgba(world, x, y, &rgba[(size_t(y) * w + x) * 4]);
+    if (read != world) ConvertWorld(floats, format, world);
   } catch (const std::exception& e) {
     *error = path + ": " + e.what();
     return false;
@@ -125,19 +163,21 @@ bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
     *error = path + ": " + image.message;
     return false;
   }
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+  // Every row is a filter byte and at least one bit per pixel, compressed by zlib.
+  const uint64_t w = image.width, h = image.height;
+  if (!CheckClaimedFrame(path, w, h, h * (1 + (w + 7) / 8) / kDeflateRatio, error)) {
+    png_image_free(&image);
+    return false;
+  }
+  World bytes;
+  World* read = format == PrPixelFormat_BGRA_4444_8u ? world : &bytes;
+  MakeWorld(read, int32_t(w), int32_t(h), PrPixelFormat_BGRA_4444_8u);
+  image.format = PNG_FORMAT_BGRA;
+  if (!png_image_finish_read(&image, nullptr, read->def.data, read->def.rowbytes, nullptr)) {
     *error = path + ": " + image.message;
     return false;
   }
-  MakeWorld(world, int32_t(image.width), int32_t(image.height), format);
-  for (int32_t y = 0; y < int32_t(image.height); ++y)
-    for (int32_t x = 0; x < int32_t(image.width); ++x) {
-      const uint8_t* p = &pixels[(size_t(y) * image.width + x) * 4];
-      const float rgba[4] = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
-      StoreRgba(world, x, y, rgba);
-    }
+  if (read != world) ConvertWorld(bytes, format, world);
   return true;
 }
 
@@ -145,14 +185,14 @@ bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
 
 bool WriteFrameFile(const std::string& path, const World& world, std::string* error) {
   if (IsRawFramePath(path)) return WriteRawFrame(path, world, error);
-  if (world.format == PrPixelFormat_BGRA_4444_32f) return WriteExrFrame(path, world, error);
+  if (PathEndsWith(path, ".exr")) return WriteExrFrame(path, world, error);
   return WritePngFrame(path, world, error);
 }
 
 bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
                    std::string* error) {
   if (IsRawFramePath(path)) return ReadRawFrame(path, format, world, error);
-  if (IsExr(path)) return ReadExrFrame(path, format, world, error);
+  if (PathEndsWith(path, ".exr")) return ReadExrFrame(path, format, world, error);
   return ReadPngFrame(path, format, world, error);
 }
 

@@ -9,11 +9,14 @@
 
 namespace host {
 
-// Writes an 8-bit world as RGBA PNG, a float world as RGBA float EXR. false with a message.
+// Writes a world in the kind of file its path names, converting as ConvertWorld does: ".exr" an
+// uncompressed RGBA float EXR, ".raw" a dump of the world as it is, any other an RGBA PNG.
+// false with a message.
 bool WriteFrameFile(const std::string& path, const World& world, std::string* error);
 
-// Reads a PNG or EXR file into a new world of `format` (8-bit values become v / 255 in float;
-// float values are clamped and rounded into 8 bits). false with a message.
+// Reads a PNG or EXR file into a new world of `format`, converted as ConvertWorld does. A header
+// that claims more than the file can hold, or a side longer than kMaxFrameSide, is refused
+// before the picture's memory is taken (frame_limits.h). false with a message.
 bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
                    std::string* error);
 

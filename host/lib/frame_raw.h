@@ -12,13 +12,16 @@
 
 namespace host {
 
-// True for a path ending in ".raw" (any case).
+// True for a path ending in `suffix` (any case), such as ".exr".
+bool PathEndsWith(const std::string& path, const char* suffix);
+// True for a path ending in ".raw".
 bool IsRawFramePath(const std::string& path);
 
 // false with a message.
 bool WriteRawFrame(const std::string& path, const World& world, std::string* error);
-// Reads a dump into a new world of `format`; a dump of the other format is converted as the
-// image files are (8-bit values become v / 255; float values are clamped and rounded).
+// Reads a dump into a new world of `format`; a dump of the other format is converted
+// (ConvertWorld). A header that claims more rows than the file holds is refused before the
+// picture's memory is taken.
 bool ReadRawFrame(const std::string& path, PrPixelFormat format, World* world,
                   std::string* error);
 

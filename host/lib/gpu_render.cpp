@@ -31,8 +31,9 @@ void ToPrParam(const PF_ParamDef& def, const EffectInstance& effect, PrParam* pa
       param->mFloat32 = float(def.u.ad.value / 65536.0);
       break;
     case PF_Param_POPUP:
+      // A damaged project may store any value: the lowest wraps round rather than overflows.
       param->mType = kPrParamType_Int32;
-      param->mInt32 = def.u.pd.value - 1;
+      param->mInt32 = int32_t(uint32_t(def.u.pd.value) - 1u);
       break;
     case PF_Param_CHECKBOX:
       param->mType = kPrParamType_Bool;
@@ -122,12 +123,11 @@ void DisposeGpuInstance(GpuTransition* t) {
 }
 
 prSuiteError RenderGpuFrame(GpuTransition& t, PrTime clipTime, const PPixHand* frames,
-                            size_t frameCount, PPixHand* out) {
+                            size_t frameCount, PPixHand* out, PrTime ticksPerFrame) {
   PrGPUFilterRenderParams params{};
   params.inClipTime = clipTime;
   params.inSequenceTime = clipTime;
-  // One tick per frame, as the effect-API renders take one time step per frame.
-  params.inRenderTicksPerFrame = 1;
+  params.inRenderTicksPerFrame = ticksPerFrame;
   params.inRenderPARNum = params.inRenderPARDen = 1.0f;
   return t.filter.callbacks.Render(&t.instance, &params, frames, frameCount, out);
 }
@@ -154,6 +154,12 @@ bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework
 
 prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World* clipA, const World* clipB,
                              World* output, double progress) {
+  return RenderGpuWorldsAt(session, clipA, clipB, output,
+                           PrTime(std::llround(progress * double(session.duration))), 1);
+}
+
+prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, const World* clipB,
+                               World* output, PrTime clipTime, PrTime ticksPerFrame) {
   const int32_t w = output->def.width, h = output->def.height;
   const bool half = session.format != PrPixelFormat_GPU_BGRA_4444_32f;
   const int32_t bpp = GpuFrameBytesPerPixel(session.format);
@@ -187,10 +193,7 @@ prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World* clipA, cons
   PPixHand frames[2] = {toDevice(clipA), toDevice(clipB)};
   PPixHand out = nullptr;
   prSuiteError result = suiteError_Fail;
-  if (moved) {
-    const PrTime clipTime = PrTime(std::llround(progress * double(session.duration)));
-    result = RenderGpuFrame(session.transition, clipTime, frames, 2, &out);
-  }
+  if (moved) result = RenderGpuFrame(session.transition, clipTime, frames, 2, &out, ticksPerFrame);
   if (result == suiteError_NoError && out) {
     picture.assign(size_t(w) * size_t(h) * size_t(bpp), 0);
     if (ReadGpuFrame(out, picture.data(), w * bpp)) {

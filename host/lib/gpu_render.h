@@ -51,14 +51,14 @@ void DisposeGpuInstance(GpuTransition* transition);
 // The render callback at `clipTime` with the frames given (null: absent); *out receives the new
 // frame, which the caller disposes of.
 prSuiteError RenderGpuFrame(GpuTransition& transition, PrTime clipTime, const PPixHand* frames,
-                            size_t frameCount, PPixHand* out);
+                            size_t frameCount, PPixHand* out, PrTime ticksPerFrame = 1);
 
 // The render command's GPU path: float BGRA worlds through frames of one device.
 struct GpuRenderSession {
   GpuTransition transition;
   int32_t device = -1;
   PrPixelFormat format = PrPixelFormat_GPU_BGRA_4444_32f;
-  PrTime duration = 1000;
+  PrTime duration = 1000;  // of the transition node, in ticks; set before the session opens
   // The pixel aspect ratio of the frames handed to the filter (the output takes it from them).
   uint32_t aspectNumerator = 1;
   uint32_t aspectDenominator = 1;
@@ -67,9 +67,13 @@ struct GpuRenderSession {
 // `float32`. false with a message when the device or the filter instance cannot be had.
 bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework, bool float32,
                           GpuRenderSession* session, std::string* error);
-// Renders clip A and clip B (float worlds of the output's size) at `progress` into `output`, a
-// float world. A null clip is handed to the filter as no frame (at least one must be given).
-// Returns the render callback's result, or suiteError_Fail when the frames cannot be moved.
+// Renders clip A and clip B (float worlds of the output's size) at `clipTime` with
+// `ticksPerFrame` into `output`, a float world. A null clip is handed to the filter as no frame
+// (at least one must be given). Returns the render callback's result, or suiteError_Fail when
+// the frames cannot be moved.
+prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, const World* clipB,
+                               World* output, PrTime clipTime, PrTime ticksPerFrame);
+// The same at `progress` of the session's duration, one tick per frame.
 prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World* clipA, const World* clipB,
                              World* output, double progress);
 void CloseGpuRenderSession(GpuRenderSession* session);

@@ -91,8 +91,10 @@ EffectInstance* InstanceOf(PF_ProgPtr effect_ref) { return static_cast<EffectIns
 
 PF_InData MakeInData(EffectInstance& instance) {
   PF_InData in{};
-  in.inter.checkout_param = CheckoutParam;
-  in.inter.checkin_param = CheckinParam;
+  if (Settings().layerCallbacksPresent) {
+    in.inter.checkout_param = CheckoutParam;
+    in.inter.checkin_param = CheckinParam;
+  }
   in.inter.add_param = AddParam;
   in.inter.register_ui = RegisterUi;
   in.utils = Settings().utilsPresent ? &Utils() : nullptr;

@@ -16,6 +16,7 @@ struct HostSettings {
   PrAppVersion version{12, 0};       // answered by the App Info suite
   bool basicSuitePresent = true;     // false: PF_InData::pica_basicP is null
   bool utilsPresent = true;          // false: PF_InData::utils is null
+  bool layerCallbacksPresent = true; // false: checkout_param and checkin_param are null
 };
 
 // Process-wide: there is one host application per process.

@@ -1,5 +1,6 @@
 #include "host/lib/render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,30 @@ RenderTime TimeAtProgress(double progress, int32_t total) {
   t.total = total;
   t.current = int32_t(std::lround(progress * total));
   return t;
+}
+
+bool ChooseRenderFormat(const EffectInstance& instance, bool gpuPath, bool float32,
+                        PrPixelFormat* format, std::string* error) {
+  const std::vector<PrPixelFormat>& taken = instance.pixelFormats;
+  auto takes = [&](PrPixelFormat f) {
+    return std::find(taken.begin(), taken.end(), f) != taken.end();
+  };
+  const bool floats = takes(PrPixelFormat_BGRA_4444_32f), bytes = takes(PrPixelFormat_BGRA_4444_8u);
+  if (floats && (gpuPath || float32 || !bytes)) {
+    *format = PrPixelFormat_BGRA_4444_32f;
+    return true;
+  }
+  if (bytes && !gpuPath && !float32) {
+    *format = PrPixelFormat_BGRA_4444_8u;
+    return true;
+  }
+  std::string offered;
+  for (PrPixelFormat f : taken) offered += (offered.empty() ? "" : ", ") + PixelFormatName(f);
+  *error = std::string("the plug-in takes ") + (offered.empty() ? "no pixel format" : offered) +
+           (gpuPath ? ", and the GPU path has only float frames"
+                    : float32 ? ", not the 32-bit float frames asked for"
+                              : ", none of which this host renders");
+  return false;
 }
 
 int32_t InputLayerIndex(const EffectInstance& instance) {

@@ -1,5 +1,6 @@
 #include "host/lib/suite_registry.h"
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -15,7 +16,12 @@ struct Registry {
   std::mutex lock;
   std::map<std::pair<std::string, int32_t>, const void*> suites;
   std::map<std::string, int> outstanding;
-  std::vector<std::string> log;
+  std::deque<std::string> log;
+
+  void Note(std::string entry) {
+    if (log.size() == kSuiteLogLimit) log.pop_front();
+    log.push_back(std::move(entry));
+  }
 };
 
 Registry& Storage() {
@@ -41,7 +47,7 @@ SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
   if (it == r.suites.end()) return suiteError_Fail;
   *suite = it->second;
   ++r.outstanding[name];
-  r.log.push_back(std::string("+") + name);
+  r.Note(std::string("+") + name);
   return 0;
 }
 
@@ -50,7 +56,7 @@ SPErr ReleaseSuite(const char* name, int32_t version) {
   std::lock_guard<std::mutex> hold(r.lock);
   if (r.suites.find({name, version}) == r.suites.end()) return suiteError_Fail;
   --r.outstanding[name];
-  r.log.push_back(std::string("-") + name);
+  r.Note(std::string("-") + name);
   return 0;
 }
 
@@ -85,7 +91,7 @@ int OutstandingSuites() {
 std::vector<std::string> SuiteLog() {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
-  return r.log;
+  return {r.log.begin(), r.log.end()};
 }
 
 void ClearSuiteLog() {

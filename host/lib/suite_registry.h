@@ -22,7 +22,9 @@ int OutstandingSuites(const std::string& name);
 // Sum over all suites.
 int OutstandingSuites();
 
-// "+name" for every acquisition and "-name" for every release, in order, since the last clear.
+// "+name" for every acquisition and "-name" for every release, in order, since the last clear;
+// of a long run (every frame acquires suites) only the latest kSuiteLogLimit entries.
+constexpr size_t kSuiteLogLimit = 4096;
 std::vector<std::string> SuiteLog();
 void ClearSuiteLog();
 

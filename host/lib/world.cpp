@@ -9,6 +9,38 @@ int32_t BytesPerPixel(PrPixelFormat format) {
   return format == PrPixelFormat_BGRA_4444_32f ? 16 : 4;
 }
 
+std::string PixelFormatName(PrPixelFormat format) {
+  if (format == PrPixelFormat_BGRA_4444_8u) return "8-bit BGRA";
+  if (format == PrPixelFormat_BGRA_4444_32f) return "32-bit float BGRA";
+  std::string code = "'";
+  for (int shift = 0; shift < 32; shift += 8) {
+    const char c = char(format >> shift & 0xff);
+    code += c >= ' ' && c <= '~' ? c : '?';
+  }
+  return code + "'";
+}
+
+void ConvertWorld(const World& from, PrPixelFormat format, World* to) {
+  const int32_t w = from.def.width, h = from.def.height;
+  MakeWorld(to, w, h, format);
+  for (int32_t y = 0; y < h; ++y) {
+    if (from.format == format) {
+      std::memcpy(to->Row(y), from.Row(y), size_t(from.RowBytesUsed()));
+      continue;
+    }
+    for (int32_t i = 0; i < w * 4; ++i) {
+      if (format == PrPixelFormat_BGRA_4444_32f) {
+        const float value = from.Row(y)[i] / 255.0f;
+        std::memcpy(to->Row(y) + i * 4, &value, 4);
+      } else {
+        float v;
+        std::memcpy(&v, from.Row(y) + i * 4, 4);
+        to->Row(y)[i] = uint8_t(std::lround((v > 0 ? (v < 1 ? v : 1) : 0) * 255.0f));
+      }
+    }
+  }
+}
+
 void MakeWorld(World* world, int32_t width, int32_t height, PrPixelFormat format,
                int32_t rowPadding, bool rowsUpward) {
   world->format = format;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sdk/ae_effect.h"
@@ -12,6 +13,8 @@ namespace host {
 
 // 4 for 8-bit BGRA, 16 for 32-bit float BGRA.
 int32_t BytesPerPixel(PrPixelFormat format);
+// "8-bit BGRA", "32-bit float BGRA", or the code's four characters.
+std::string PixelFormatName(PrPixelFormat format);
 
 struct World {
   World() = default;
@@ -33,6 +36,10 @@ struct World {
 // the rows run towards lower addresses: negative row bytes, data at the highest row.
 void MakeWorld(World* world, int32_t width, int32_t height, PrPixelFormat format,
                int32_t rowPadding = 0, bool rowsUpward = false);
+
+// `from`'s picture as a new world of `format`: 8-bit values become v / 255 in float; float values
+// are clamped to [0, 1] (NaN to 0) and rounded to the nearest of the 8-bit levels.
+void ConvertWorld(const World& from, PrPixelFormat format, World* to);
 
 // Fills a world with one of the two built-in sample clips (0: A, 1: B), opaque.
 void FillSampleFrame(World* world, int which);

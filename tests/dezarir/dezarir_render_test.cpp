@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,17 @@ class DezarirRenderTest : public PluginRenderTest {
   Frame RenderFrame(PrPixelFormat format, int32_t frame, int32_t total = Frames) {
     return RenderAt(format, FrameTime(frame, total), &clipA[Index(format)], &clipB[Index(format)]);
   }
+
+  // Strobe 2 holds the completion, and so the random transform, for two frames: frames 0 and 1
+  // are one step on clip B, frame 4 is clip B's next step with a transform of its own.
+  void ExpectAStepDrawsOneTransformAndTheNextAnother(const std::function<Frame(int32_t)>& frameAt,
+                                                     const std::string& what) {
+    Apply(kMoving, false);
+    Param(DezarirStrobe).u.fs_d.value = 2;
+    const Frame first = frameAt(0), second = frameAt(1), nextB = frameAt(4);
+    EXPECT_EQ(MaxDifference(first, second), 0.0f) << what;
+    EXPECT_GT(MaxDifference(first, nextB), 0.02f) << what;
+  }
 };
 
 TEST_F(DezarirRenderTest, StepsAlternateFromClipBAndEndOnClipBUnchanged) {
@@ -126,14 +138,9 @@ TEST_F(DezarirRenderTest, WithoutALimitTheLastFrameShowsTheClipOfItsStep) {
 }
 
 TEST_F(DezarirRenderTest, AStepDrawsOneTransformAndTheNextAnother) {
-  // Strobe 2 holds the completion, and so the random transform, for two frames.
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    Apply(kMoving, false);
-    Param(DezarirStrobe).u.fs_d.value = 2;
-    const Frame first = RenderFrame(f, 0), second = RenderFrame(f, 1), nextB = RenderFrame(f, 4);
-    EXPECT_EQ(MaxDifference(first, second), 0.0f) << FormatName(f);
-    EXPECT_GT(MaxDifference(first, nextB), 0.02f) << FormatName(f);
-  }
+  for (const PrPixelFormat f : kEffectApiFormats)
+    ExpectAStepDrawsOneTransformAndTheNextAnother(
+        [&](int32_t frame) { return RenderFrame(f, frame); }, FormatName(f));
 }
 
 TEST_F(DezarirRenderTest, OpaqueClipsGiveOpaqueFramesUnlessTransparentEdgesShow) {
@@ -298,6 +305,11 @@ TEST_P(DezarirGpuTest, StepsAlternateFromClipBAndEndOnClipBUnchanged) {
   Apply(kEverything, false);
   EXPECT_GT(MaxDifference(RenderGpuAtFrame(0), b), 0.02f);
   EXPECT_LE(MaxDifference(RenderGpuAtFrame(Frames), b), Tolerance());
+}
+
+TEST_P(DezarirGpuTest, AStepDrawsOneTransformAndTheNextAnother) {
+  ExpectAStepDrawsOneTransformAndTheNextAnother(
+      [&](int32_t frame) { return RenderGpuAtFrame(frame); }, "GPU");
 }
 
 TEST_P(DezarirGpuTest, AMissingShownClipIsTransparentBlack) {

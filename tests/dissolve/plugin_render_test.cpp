@@ -205,6 +205,25 @@ TEST_F(DissolveRenderTest, AnEmptyLayerIsMissingWhateverItsOtherFields) {
   EXPECT_EQ(host::OutstandingAllocations(), 0);
 }
 
+TEST_F(DissolveRenderTest, WithoutLayerCallbacksInputIsABlankFrame) {
+  // A host without checkout and checkin callbacks: the Input layer it holds cannot be had, so
+  // Cross starts on clip A and ends on transparent black.
+  host::Settings().layerCallbacksPresent = false;
+  Param(kType).u.pd.value = 1;
+  World a, b, out;
+  MakeFloatWorld(&a, 6, 4);
+  Fill(a, 0.5f);
+  MakeFloatWorld(&b, 6, 4);
+  Fill(b, 0.75f);
+  MakeFloatWorld(&out, 6, 4);
+  ASSERT_EQ(Render(&a, &b, &out, host::TimeAtProgress(0.0)), PF_Err_NONE);
+  EXPECT_TRUE(AllEqual(out, 0.5f));
+  ASSERT_EQ(Render(&a, &b, &out, host::TimeAtProgress(1.0)), PF_Err_NONE);
+  EXPECT_TRUE(AllEqual(out, 0.0f));
+  EXPECT_EQ(host::CallCount("NewPtr"), 2);
+  EXPECT_EQ(host::OutstandingAllocations(), 0);
+}
+
 TEST_F(DissolveRenderTest, LayersOfAnotherSizeAreReadOnlyWithinThemselves) {
   // A smaller clip A whose rows run upwards, a larger padded clip B, and an output with padding
   // and upward rows: the output's pixels outside clip A see it as transparent black, and the

@@ -83,13 +83,24 @@ INSTANTIATE_TEST_SUITE_P(Ways, RoundTripTest, testing::ValuesIn(RoundTripCases),
 
 class FallbackTest : public PassThroughGpuTest {
  protected:
-  void SetUpDevice(bool hostGlContext) {
+  void SetUpDevice(bool hostGlContext,
+                   PrGPUDeviceFramework framework = PrGPUDeviceFramework_CUDA) {
     host::GpuDeviceOptions options;
+    options.framework = framework;
     options.hostGlContext = hostGlContext;
     device = AddDevice(options);
+    ASSERT_GE(device, 0);
     ASSERT_EQ(Attach(device), suiteError_NoError);
     a = FrameWith(device, Format, W, H, pictureA);
     b = FrameWith(device, Format, W, H, pictureB);
+  }
+  // The output of a frame at `clipTime`.
+  std::vector<uint8_t> RenderPicture(PrTime clipTime) {
+    PPixHand out = nullptr;
+    EXPECT_EQ(Render(a, b, clipTime, &out), suiteError_NoError);
+    std::vector<uint8_t> picture = PictureOf(out);
+    host::DisposeGpuFrame(out);
+    return picture;
   }
   // Renders clip A's half and checks the picture; returns the copies the frame made.
   FakeCudaCounters RenderAndCheckA() {
@@ -124,6 +135,28 @@ TEST_F(FallbackTest, FailedRegistrationRendersByHostCopyAndStaysThere) {
   const FakeCudaCounters second = RenderAndCheckA();
   EXPECT_EQ(second.deviceToHost, 2u) << "the slot stays on host copies";
   EXPECT_EQ(FakeCudaCallCount("cuGraphicsGLRegisterBuffer"), registrations);
+}
+
+// PoCL shares no GL object: a slot on the host's GL context tries to share the first present
+// input, fails and moves the present inputs by host copies. The frame shows them, and the slot
+// stays on host copies: a later frame with no input to move reads its output back by host copy
+// too, where sharing the output would fail and paint the error frame.
+TEST_F(FallbackTest, FailedOpenClSharingRendersByHostCopyAndStaysThere) {
+  struct Case {
+    const char* what;
+    int32_t inputA, inputB;  // the timeline's input nodes, -1: absent
+  };
+  const Case cases[] = {{"both inputs", 0, 0}, {"clip A only", 0, -1}, {"clip B only", -1, 0}};
+  const std::vector<uint8_t> transparent(pictureA.size(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUpDevice(true, PrGPUDeviceFramework_OpenCL);  // a device of its own: a new slot
+    ASSERT_EQ(Attach(device, c.inputA, c.inputB), suiteError_NoError);
+    EXPECT_EQ(RenderPicture(ShowA), c.inputA == 0 ? pictureA : transparent);
+    EXPECT_EQ(RenderPicture(ShowB), c.inputB == 0 ? pictureB : transparent);
+    ASSERT_EQ(Attach(device, -1, -1), suiteError_NoError);
+    EXPECT_EQ(RenderPicture(ShowA), transparent);
+  }
 }
 
 TEST_F(FallbackTest, TwoCudaDevicesNeverUseInteroperation) {

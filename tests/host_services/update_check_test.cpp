@@ -199,6 +199,42 @@ TEST_F(UpdateCheck, OnlyYesOpensThePortal) {
   EXPECT_EQ(user.pages[0].show, SW_SHOWDEFAULT);
 }
 
+// The portal setting can come from the environment, and the shell opens whatever it is handed:
+// only a web address is opened. The box is the same whatever the setting.
+TEST_F(UpdateCheck, YesOpensThePortalOnlyWhenItIsAWebAddress) {
+  struct PortalCase {
+    const char* setting;
+    bool opened;
+  };
+  const PortalCase cases[] = {
+      {"https://portal.kelda.test/get-updates", true},
+      {"http://portal.kelda.test/", true},
+      {"HTTPS://PORTAL.KELDA.TEST/", true},
+      {"C:\\Windows\\System32\\calc.exe", false},
+      {"file:///C:/Windows/System32/calc.exe", false},
+      {"/usr/bin/xcalc", false},
+      {"javascript:alert(1)", false},
+      {"ftp://portal.kelda.test/", false},
+      {" https://portal.kelda.test/", false},
+      {"https://", false},
+  };
+  LoopbackHttpServer server(HttpResponse(200, "3.6.5"));
+  UseHost(server.HostAndPort());
+  user.answer = IDYES;
+  for (const PortalCase& c : cases) {
+    portal.Set(c.setting);
+    user.boxes.clear();
+    user.pages.clear();
+    ShowUpdateDialog(3, 6, 4);
+    EXPECT_EQ(OnlyBox().text, NewerText("3.6.5")) << c.setting;
+    ASSERT_EQ(user.pages.size(), c.opened ? 1u : 0u) << c.setting;
+    if (c.opened) {
+      const std::string setting = c.setting;
+      EXPECT_EQ(user.pages[0].file, std::wstring(setting.begin(), setting.end()));
+    }
+  }
+}
+
 TEST_F(UpdateCheck, YesToAnUpToDateBoxOpensNothing) {
   LoopbackHttpServer server(HttpResponse(200, "3.6.4"));
   UseHost(server.HostAndPort());

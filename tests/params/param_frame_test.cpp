@@ -2,7 +2,8 @@
 // ten plug-ins: the timing rows, the reserved slots, "Input" (registered as the transition's
 // second input in Premiere Pro only) and the update button; parameter setup's failures; the
 // user-changed-param rules (Start before End, rows without a handler, missing suites, a failing
-// update, the button's reveal and press); the commands without a handler; the PiPL; global setup.
+// update, the button's reveal and press); the commands without a handler; the PiPL; global setup
+// (version, formats, flags, and the markers and host version that the GPU filter answers by).
 //
 // ctest runs every test in a process of its own. Run in one process, a plug-in keeps a newer
 // version once found: the tests that find one come last.
@@ -10,16 +11,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "host/lib/gpu_render.h"
 #include "host/lib/host_calls.h"
 #include "host/lib/pipl.h"
 #include "host/lib/suite_registry.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/compat/scoped_env.h"
+#include "tests/compat/temp_folder.h"
 #include "tests/support/param_rows.h"
 #include "tests/support/param_rules.h"
 #include "tests/support/pipl_bytes.h"
@@ -286,6 +290,57 @@ TEST_P(ParamFrameTest, WithoutABasicSuiteGlobalSetupAcquiresNothing) {
   EXPECT_EQ(host::SendGlobalSetup(effect.instance), A_Err_MISSING_SUITE);
   EXPECT_STREQ(effect.instance.outData.return_msg, "Not able to acquire AEFX Suite.");
   EXPECT_TRUE(host::SuiteLog().empty());
+}
+
+// Global setup reads the markers and the host version once into what the GPU filter answers:
+// "DISABLE_GPU.xml" or host 7 refuse every instance (host 8.1 keeps the marker's refusal),
+// "REALTIME_RENDER_FLAG.xml" makes instances realtime. Each global setup reads them anew, and the
+// markers are taken away before the instance is made: only what global setup found counts.
+TEST_P(ParamFrameTest, GlobalSetupReadsTheMarkersAndTheHostVersionForTheGpuFilter) {
+  struct Case {
+    const char* what;
+    PrAppVersion hostVersion;
+    bool gpuDisabledMarker, realtimeMarker;
+    bool accepted, realtime;
+  };
+  const Case cases[] = {
+      {"no marker", {12, 0}, false, false, true, false},
+      {"GPU-disabled marker", {12, 0}, true, false, false, false},
+      {"realtime marker", {12, 0}, false, true, true, true},
+      {"host 7", {7, 1}, false, false, false, false},
+      {"host 8.1 with the GPU-disabled marker", {8, 1}, true, false, false, false},
+      {"no marker again", {12, 0}, false, false, true, false},
+  };
+  LoadedEffect effect(Plugin().matchName);
+  TempFolder roaming, programData;
+  CompatSetKnownFolder(&FOLDERID_RoamingAppData, roaming.path.c_str());
+  CompatSetKnownFolder(&FOLDERID_ProgramData, programData.path.c_str());
+  const std::string folder = roaming.path + "/Adobe/Premiere Pro/Orvane Plugin Data/";
+  ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
+  // A Metal device: Initialize accepts it without asking a device anything.
+  host::ResetGpuDevices();
+  const int32_t device = host::AddGpuDevice({PrGPUDeviceFramework_Metal, true, false, 0});
+  const int32_t node = host::AddGpuTransitionNode(effect.instance, 1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.gpuDisabledMarker) TempFolder::AddFileAt(folder + "DISABLE_GPU.xml");
+    if (c.realtimeMarker) TempFolder::AddFileAt(folder + "REALTIME_RENDER_FLAG.xml");
+    host::Settings().version = c.hostVersion;
+    ASSERT_EQ(host::SendGlobalSetup(effect.instance), PF_Err_NONE);
+    std::filesystem::remove(folder + "DISABLE_GPU.xml");
+    std::filesystem::remove(folder + "REALTIME_RENDER_FLAG.xml");
+
+    host::GpuTransition transition;
+    EXPECT_EQ(host::CreateGpuInstance(&transition, effect.instance, node, uint32_t(device)),
+              c.accepted ? suiteError_NoError : suiteError_Fail);
+    EXPECT_EQ(transition.created, c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(transition.instance.outIsRealtime, c.realtime ? 1 : 0);
+    }
+    host::DisposeGpuInstance(&transition);
+  }
+  host::ClearGpuTransitionNodes();
+  host::ResetGpuDevices();
 }
 
 // --- The update button. Last: from here on a plug-in may know of a newer version. -----------

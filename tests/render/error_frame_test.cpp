@@ -1,8 +1,11 @@
 // The three error-frame painters against the geometry and the worked examples of the error
-// frame: the red fill, the 16-row yellow band, the label and six digits.
+// frame: the red fill, the 16-row yellow band, the label and six digits, the glyphs pixel by
+// pixel.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/render/error_frame.h"
@@ -152,6 +155,128 @@ TEST(ErrorFrameTest, GpuPainterPaintsBottomUpInItsChannelOrder) {
   std::vector<uint8_t> other(64 * 32 * 4, 0xEE);
   PaintErrorFrameGpu(other.data(), 64 * 4, 4, 64, 32, 5);
   EXPECT_EQ(other, std::vector<uint8_t>(other.size(), 0xEE));
+}
+
+// --- The glyphs, pixel by pixel --------------------------------------------------------------
+
+// The label and the ten digits as the error frame's bitmaps give them, top row first; '#' is a
+// black pixel; kDigitBitmaps[digit][row]. Kept apart from the painters' own tables.
+const char* const kLabelBitmap[8] = {
+    "#######...######....######.......###....######............",
+    "..#.#.#.....#...#.....#...#....#.....#....#...#...........",
+    "..#.#.#.....#...#.....#...#....#.....#....#...#...........",
+    "..###.......#...#.....#...#....#.....#....#...#...........",
+    "..#.#.......####......####.....#.....#....####............",
+    "..#.........#..#......#..#.....#.....#....#..#............",
+    "..#....#....#...#.....#...#.....#...#.....#...#...........",
+    "########..####...##.####...##....###....####...##.........",
+};
+const char* const kDigitBitmaps[10][9] = {
+    {"....##....", "...#..#...", "..#....#..", "..#....#..", "..#....#..", "..#....#..", "..#....#..", "...#..#...", "....##...."},
+    {".....#....", "..####....", ".....#....", ".....#....", ".....#....", ".....#....", ".....#....", ".....#....", "..######.."},
+    {"....###...", "...#...#..", "..#....#..", ".......#..", "......#...", ".....#....", "....#.....", "...#......", "..######.."},
+    {"...####...", "..#....#..", ".......#..", ".......#..", "....###...", ".......#..", ".......#..", "..#....#..", "...####..."},
+    {".....##...", ".....##...", "....#.#...", "....#.#...", "...#..#...", "...#..#...", "..######..", "......#...", ".....###.."},
+    {"...#####..", "...#......", "...#......", "...####...", "...#...#..", ".......#..", ".......#..", "..#....#..", "...####..."},
+    {".....###..", "....#.....", "...#......", "...#.##...", "...##..#..", "...#...#..", "...#...#..", "...#...#..", "....###..."},
+    {"..######..", "..#....#..", "......#...", "......#...", "......#...", ".....#....", ".....#....", ".....#....", ".....#...."},
+    {"....###...", "...#...#..", "...#...#..", "...#...#..", "....###...", "...#...#..", "...#...#..", "...#...#..", "....###..."},
+    {"....###...", "...#...#..", "...#...#..", "...#...#..", "...#..##..", "....##.#..", ".......#..", "......#...", "...###...."},
+};
+
+using Pixel = std::array<float, 4>;  // the channels in memory order
+
+// A painted frame by painter rows (the rows the geometry counts; glyph row 0 lies lowest).
+struct PaintedFrame {
+  int32_t width;
+  std::vector<Pixel> pixels;
+  const Pixel& At(int32_t x, int32_t y) const { return pixels[size_t(y) * width + x]; }
+};
+
+PaintedFrame PaintedBgra8(int32_t w, int32_t h, RenderErrorCode code) {
+  Bgra8Frame f(w, h);
+  PaintErrorFrameBgra8(f.Job(), code);
+  PaintedFrame painted{w, {}};
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* p = f.At(x, y);
+      painted.pixels.push_back({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f});
+    }
+  return painted;
+}
+
+PaintedFrame PaintedBgra32f(int32_t w, int32_t h, RenderErrorCode code) {
+  std::vector<Pixel> px(size_t(w) * h, Pixel{-1, -1, -1, -1});
+  MyThreadInData job{};
+  job.width = w, job.height = h, job.rowBytesOut = w * 16, job.dataOut = px.data();
+  PaintErrorFrameBgra32f(job, code);
+  return {w, px};
+}
+
+// The GPU painter's buffer is painted bottom-up: painter row y is buffer row h - 1 - y.
+PaintedFrame PaintedGpu32f(int32_t w, int32_t h, RenderErrorCode code) {
+  std::vector<Pixel> px(size_t(w) * h, Pixel{-1, -1, -1, -1});
+  PaintErrorFrameGpu(px.data(), w * 16, 16, w, h, code);
+  PaintedFrame painted{w, {}};
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) painted.pixels.push_back(px[size_t(h - 1 - y) * w + x]);
+  return painted;
+}
+
+PaintedFrame PaintedGpu16f(int32_t w, int32_t h, RenderErrorCode code) {
+  std::vector<uint16_t> half(size_t(w) * h * 4, 0x1234);
+  PaintErrorFrameGpu(half.data(), w * 8, 8, w, h, code);
+  auto value = [](uint16_t v) { return v == 0x3C00 ? 1.0f : v == 0 ? 0.0f : -1.0f; };
+  PaintedFrame painted{w, {}};
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint16_t* p = &half[(size_t(h - 1 - y) * w + x) * 4];
+      painted.pixels.push_back({value(p[0]), value(p[1]), value(p[2]), value(p[3])});
+    }
+  return painted;
+}
+
+struct GlyphPainter {
+  const char* name;
+  Pixel yellow;  // the band's colour, around the text; the glyphs are black (0, 0, 0, 1)
+  PaintedFrame (*paint)(int32_t w, int32_t h, RenderErrorCode code);
+};
+
+const GlyphPainter kGlyphPainters[] = {
+    {"8-bit", {0, 1, 1, 1}, PaintedBgra8},
+    {"float", {0, 1, 1, 1}, PaintedBgra32f},
+    {"GPU float", {1, 1, 0, 1}, PaintedGpu32f},
+    {"GPU half float", {1, 1, 0, 1}, PaintedGpu16f},
+};
+
+TEST(ErrorFrameTest, LabelAndEveryDigitFollowTheirBitmapsOnEveryPainter) {
+  constexpr int32_t w = 128, h = 24;
+  // Between them the two codes show every digit.
+  const std::pair<RenderErrorCode, const char*> codes[] = {{12345, "012345"}, {678901, "678901"}};
+  for (const GlyphPainter& painter : kGlyphPainters) {
+    for (const auto& [code, digits] : codes) {
+      const PaintedFrame f = painter.paint(w, h, code);
+      // Glyph row r (from the bottom) of the glyph whose left column is `left`, read back: '#'
+      // black, '.' the band's yellow, '?' anything else.
+      auto glyphRow = [&](int32_t left, int32_t columns, int32_t r) {
+        std::string row;
+        for (int32_t c = 0; c < columns; ++c) {
+          const Pixel& p = f.At(left + c, h / 2 - 4 + r);
+          row += p == Pixel{0, 0, 0, 1} ? '#' : p == painter.yellow ? '.' : '?';
+        }
+        return row;
+      };
+      for (int32_t r = 0; r < 8; ++r)
+        EXPECT_EQ(glyphRow(w / 2 - 59, 58, r), kLabelBitmap[7 - r])
+            << painter.name << ", code " << code << ", label row " << r;
+      EXPECT_EQ(glyphRow(w / 2 - 59, 58, 8), std::string(58, '.')) << "the label has 8 rows";
+      for (int32_t k = 0; k < 6; ++k)
+        for (int32_t r = 0; r < 9; ++r)
+          EXPECT_EQ(glyphRow(w / 2 - 1 + 10 * k, 10, r), kDigitBitmaps[digits[k] - '0'][8 - r])
+              << painter.name << ", code " << code << ", digit " << k << " (" << digits[k]
+              << "), row " << r;
+    }
+  }
 }
 
 }  // namespace

@@ -196,6 +196,50 @@ TEST_F(RenderFrameTest, NoMemoryForASubstituteRendersNothing) {
   EXPECT_EQ(host::CallCount("checkin_param"), 1);
 }
 
+// A substitute that cannot be had is no memory, like a failed allocation: without the memory
+// manager suite, or for an output whose substitute size does not fit the allocator's 32-bit size
+// ((16384 x 16384 + 2) x 16 bytes is 2^32 + 32) or whose row bytes do not fit 32 bits (2^27 pixels
+// of 16 bytes). Nothing is allocated with a cut-down size, nothing is rendered.
+TEST_F(RenderFrameTest, SubstitutesThatCannotBeMadeRenderNothing) {
+  struct Case {
+    const char* what;
+    int32_t width, height;
+    bool memorySuite;
+  };
+  const Case cases[] = {
+      {"no memory manager suite", W, H, false},
+      {"a size past 32 bits", 16384, 16384, true},
+      {"row bytes past 32 bits", 1 << 27, 1, true},
+  };
+  const std::vector<uint8_t> before = output.memory;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::ResetHost();
+    host::SetSuiteMissing(kPrSDKMemoryManagerSuite, 0, !c.memorySuite);
+    // Only the size is read before the substitutes fail; the pixels are never reached.
+    output.def.width = c.width;
+    output.def.height = c.height;
+    EXPECT_EQ(Render(host::TimeAtProgress(0.5), true, false), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(workerRuns, 0);
+    EXPECT_EQ(host::CallCount("NewPtr"), 0);
+    EXPECT_EQ(host::CallCount("AcquireVideoSegmentsID"), 0) << "no walk";
+    EXPECT_EQ(host::CallCount("checkin_param"), 1);
+  }
+  EXPECT_EQ(output.memory, before);
+}
+
+// A host that offers no checkout and checkin callbacks: Input is taken as empty and stands in
+// by a substitute; the frame is rendered.
+TEST_F(RenderFrameTest, WithoutLayerCallbacksInputIsMissing) {
+  host::Settings().layerCallbacksPresent = false;
+  ASSERT_EQ(Render(), PF_Err_NONE);
+  EXPECT_EQ(workerRuns, 1);
+  EXPECT_EQ(seen.flags, uint32_t(MissingB));
+  EXPECT_EQ(seen.dataA, clipA.def.data);
+  EXPECT_NE(seen.dataB, nullptr);
+  EXPECT_EQ(host::CallCount("NewPtr"), 1);
+}
+
 TEST_F(RenderFrameTest, OutsidePremiereNothingIsRendered) {
   host::SetSuiteMissing(kPrSDKVideoSegmentSuite);
   std::vector<uint8_t> before = output.memory;

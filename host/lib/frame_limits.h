@@ -1,0 +1,22 @@
+// What the host checks in a frame file's header before it takes any memory for the picture: a
+// damaged or hostile header must not make the host allocate what it claims.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// The longest side of a frame the host reads from a file.
+constexpr uint64_t kMaxFrameSide = 16384;
+
+// The file's length in bytes, or 0 when it cannot be found.
+uint64_t FileLength(const std::string& path);
+
+// false, with a message naming `path`, for a claimed width x height that is empty, has a side
+// longer than kMaxFrameSide, or needs at least `leastFileBytes` of file (what the picture cannot
+// be stored in fewer bytes than) where the file holds fewer.
+bool CheckClaimedFrame(const std::string& path, uint64_t width, uint64_t height,
+                       uint64_t leastFileBytes, std::string* error);
+
+}  // namespace host

@@ -1,0 +1,220 @@
+// The command-line host as a user drives it: it asks each plug-in only for pixel formats the
+// plug-in takes, renders the frames of a timeline at the times the editor gives them (so a strobe
+// holds its pictures on every path), says what the loaded plug-in does with a smaller clip B, and
+// answers bad input with a message and a non-zero exit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/lib/frame_files.h"
+
+namespace {
+
+struct HostRun {
+  int exitCode;
+  std::string output;  // stdout and stderr
+};
+
+HostRun RunHost(const std::string& arguments) {
+  const std::string command = std::string(KELDA_HOST_BIN) + " " + arguments + " 2>&1";
+  HostRun run{-1, ""};
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return run;
+}
+
+std::string Plugin(const char* matchName) {
+  return std::string(KELDA_PLUGIN_DIR) + "/" + matchName + ".so";
+}
+
+std::vector<uint8_t> Picture(const host::World& w) {
+  std::vector<uint8_t> bytes;
+  for (int32_t y = 0; y < w.def.height; ++y)
+    bytes.insert(bytes.end(), w.Row(y), w.Row(y) + w.RowBytesUsed());
+  return bytes;
+}
+
+// The picture of a frame file, in `format`.
+std::vector<uint8_t> Read(const std::string& path, PrPixelFormat format,
+                          host::World* world = nullptr) {
+  host::World read;
+  if (!world) world = &read;
+  std::string error;
+  EXPECT_TRUE(host::ReadFrameFile(path, format, world, &error)) << error;
+  return Picture(*world);
+}
+
+// Without --float the Dissolve plug-in, which takes only float frames, renders in float and the
+// 8-bit file holds that picture; it used to be handed 8-bit frames it ignores, and the host wrote
+// the untouched, transparent output.
+TEST(CliTest, DissolveWithoutFloatWritesItsFloatPictureInEightBits) {
+  const std::string dir = testing::TempDir();
+  const std::string common =
+      "render " + Plugin("AE_Kelda_Dissolve") + " --size 96x54 --progress 0.4";
+  const HostRun eight = RunHost(common + " --out " + dir + "dissolve.png");
+  ASSERT_EQ(eight.exitCode, 0) << eight.output;
+  EXPECT_NE(eight.output.find("Kelda Dissolve takes only 32-bit float frames"), std::string::npos)
+      << eight.output;
+  const HostRun inFloat = RunHost(common + " --float --out " + dir + "dissolve.exr");
+  ASSERT_EQ(inFloat.exitCode, 0) << inFloat.output;
+
+  const std::vector<uint8_t> pixels = Read(dir + "dissolve.png", PrPixelFormat_BGRA_4444_8u);
+  host::World floats, expected;
+  Read(dir + "dissolve.exr", PrPixelFormat_BGRA_4444_32f, &floats);
+  host::ConvertWorld(floats, PrPixelFormat_BGRA_4444_8u, &expected);
+  EXPECT_EQ(pixels, Picture(expected));
+  // Both sample clips are opaque, and so is every pixel of the dissolve between them.
+  for (size_t i = 3; i < pixels.size(); i += 4) ASSERT_EQ(pixels[i], 255) << "pixel " << i / 4;
+}
+
+struct StrobeCase {
+  const char* plugin;
+  const char* path;
+  const char* rate;
+  int strobe;
+  const char* settings;  // more assignments
+};
+
+void PrintTo(const StrobeCase& c, std::ostream* os) {
+  *os << c.plugin << " " << c.path << " at " << c.rate << " fps, Strobe " << c.strobe;
+}
+
+constexpr char kDezarirSteps[] = "Rotation=20 \"Limit Dezarirs=off\"";
+
+class TimelineStrobe : public ::testing::TestWithParam<StrobeCase> {};
+
+// Thirty frames of a 30-frame transition: with Strobe 10 three pictures, each held ten frames;
+// with Strobe 1 a new picture every frame.
+TEST_P(TimelineStrobe, HoldsEachPictureForStrobeFrames) {
+  const StrobeCase& c = GetParam();
+  std::string rate = c.rate;
+  for (char& ch : rate) ch = ch == '/' ? '-' : ch;
+  const std::string base = testing::TempDir() + "strobe_" + c.plugin + "_" + c.path + "_" + rate +
+                           "_" + std::to_string(c.strobe) + ".raw";
+  const HostRun run =
+      RunHost("render " + Plugin(c.plugin) + " --size 32x18 --path " + c.path +
+              " --timeline 30 --frame-rate " + c.rate + " Strobe=" + std::to_string(c.strobe) +
+              " " + c.settings + " --out " + base);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int k = 0; k < 30; ++k) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%04d.raw", k);
+    pictures.push_back(Read(base.substr(0, base.size() - 4) + suffix, PrPixelFormat_BGRA_4444_32f));
+  }
+  for (int k = 1; k < 30; ++k) {
+    const bool newStep = k % c.strobe == 0;
+    EXPECT_EQ(pictures[size_t(k)] != pictures[size_t(k - 1)], newStep) << "frame " << k;
+  }
+  if (c.strobe == 10) {
+    EXPECT_NE(pictures[0], pictures[20]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, TimelineStrobe,
+    ::testing::Values(StrobeCase{"AE_Kelda_Grunge", "effect", "25", 10, ""},
+                      StrobeCase{"AE_Kelda_Grunge", "effect", "30000/1001", 10, ""},
+                      StrobeCase{"AE_Kelda_Grunge", "effect", "25", 1, ""},
+                      StrobeCase{"AE_Kelda_Grunge", "gpu-cuda", "25", 10, ""},
+                      StrobeCase{"AE_Kelda_Grunge", "gpu-opencl", "30000/1001", 10, ""},
+                      StrobeCase{"AE_Kelda_Grunge", "gpu-cuda", "25", 1, ""},
+                      // Each step of Dezarir shows its clip turned by a random angle; without the
+                      // limit the steps go on to the end of the transition.
+                      StrobeCase{"AE_Kelda_Dezarir", "effect", "25", 10, kDezarirSteps},
+                      StrobeCase{"AE_Kelda_Dezarir", "gpu-opencl", "25", 10, kDezarirSteps},
+                      StrobeCase{"AE_Kelda_Dezarir", "gpu-cuda", "30000/1001", 1, kDezarirSteps}));
+
+struct SmallerClipCase {
+  const char* plugin;
+  const char* says;
+};
+
+TEST(CliTest, SaysWhatThePluginDoesWithASmallerClipB) {
+  const std::string dir = testing::TempDir();
+  for (const auto& clip : {std::make_pair("a.png", 48), std::make_pair("b.png", 24)}) {
+    host::World world;
+    host::MakeWorld(&world, clip.second, clip.second / 2, PrPixelFormat_BGRA_4444_8u);
+    host::FillSampleFrame(&world, 0);
+    std::string error;
+    ASSERT_TRUE(host::WriteFrameFile(dir + clip.first, world, &error)) << error;
+  }
+  const SmallerClipCase cases[] = {
+      {"AE_Kelda_Dissolve",
+       "clip B (24x12) is smaller than clip A (48x24): Kelda Dissolve reads each clip within its "
+       "own size and shows transparency outside it"},
+      {"AE_Kelda_Warp",
+       "clip B (24x12) is smaller than clip A (48x24): Kelda Zizo takes clip B as missing"},
+  };
+  for (const SmallerClipCase& c : cases) {
+    const HostRun run = RunHost("render " + Plugin(c.plugin) + " --a " + dir + "a.png --b " + dir +
+                                "b.png --out " + dir + "smaller.png");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+  }
+}
+
+struct BadInput {
+  const char* options;
+  const char* says;
+};
+
+TEST(CliTest, BadTimeOptionsAreRefusedWithAMessage) {
+  const BadInput cases[] = {
+      {"--timeline 0", "--timeline takes the transition's length"},
+      {"--timeline -30", "--timeline takes the transition's length"},
+      {"--timeline ten", "(given: \"ten\")"},
+      {"--timeline 2.5", "(given: \"2.5\")"},
+      {"--timeline", "--timeline needs a value"},
+      {"--timeline 2147483647", "longer than the editor's clock can count"},
+      {"--timeline 30 --frame-rate 0", "the frame rate \"0\" is not a positive number"},
+      {"--timeline 30 --frame-rate -25", "the frame rate \"-25\""},
+      {"--timeline 30 --frame-rate fast", "the frame rate \"fast\""},
+      {"--timeline 30 --frame-rate 25/0", "the frame rate \"25/0\""},
+      {"--timeline 30 --frames 5", "goes with neither --progress nor --frames"},
+      {"--progress 0.5 --timeline 3", "goes with neither --progress nor --frames"},
+      {"--frames 0", "--frames takes a whole number"},
+  };
+  const std::string out = testing::TempDir() + "bad.png";
+  for (const char* command : {"render", "sheet"}) {
+    for (const BadInput& c : cases) {
+      const HostRun run = RunHost(std::string(command) + " " + Plugin("AE_Kelda_Grunge") +
+                                  " --out " + out + " " + c.options);
+      EXPECT_EQ(run.exitCode, 2) << command << " " << c.options << "\n" << run.output;
+      EXPECT_NE(run.output.find(c.says), std::string::npos) << c.options << "\n" << run.output;
+      EXPECT_NE(std::remove(out.c_str()), 0) << c.options << ": a file was written";
+    }
+  }
+}
+
+// A sheet's columns are the frames of a timeline too: with Strobe 2 the columns come in pairs.
+TEST(CliTest, SheetOfATimelineShowsTheStrobe) {
+  const std::string path = testing::TempDir() + "sheet.png";
+  const HostRun run = RunHost("sheet " + Plugin("AE_Kelda_Grunge") +
+                              " --size 16x8 --gap 0 --timeline 4 --row Strobe=2 --out " + path);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("[4/4] row 1, frame 3, progress 0.7500"), std::string::npos)
+      << run.output;
+  host::World sheet;
+  Read(path, PrPixelFormat_BGRA_4444_8u, &sheet);
+  ASSERT_EQ(sheet.def.width, 64);
+  auto column = [&](int c) {
+    std::vector<uint8_t> tile;
+    for (int32_t y = 0; y < 8; ++y)
+      tile.insert(tile.end(), sheet.Row(y) + c * 64, sheet.Row(y) + c * 64 + 64);
+    return tile;
+  };
+  EXPECT_EQ(column(0), column(1));
+  EXPECT_NE(column(1), column(2));
+  EXPECT_EQ(column(2), column(3));
+}
+
+}  // namespace
