@@ -1,7 +1,6 @@
 #include "effects/common/directional_blur.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "directional_blur_shaders.h"
 #include "framework/pi.h"
@@ -15,8 +14,7 @@ constexpr double TapStep = 0.004;
 constexpr double ShiftStep = 0.028;
 constexpr double StrengthScale = 4.0;
 
-DirectionalBlurShaders DirectionalBlurTexts{kDirectionalBlurVert, kDirectionalBlurFrag, -1, -1,
-                                            -1};
+PrepassFrameShaders DirectionalBlurTexts{kFullFrameVert, kDirectionalBlurFrag};
 
 }  // namespace
 
@@ -45,37 +43,16 @@ DirectionalBlurOffsets DirectionalBlurOffsetsFor(int32_t width, int32_t height, 
   return o;
 }
 
-RenderErrorCode RunDirectionalBlurPass(DirectionalBlurShaders& shaders, GlContextSlot* slots,
+RenderErrorCode RunDirectionalBlurPass(PrepassFrameShaders& shaders, GlContextSlot* slots,
                                        int32_t slotIndex, ShaderProgramRecord* program,
                                        uint32_t flags, uint32_t source, uint32_t target,
                                        int32_t width, int32_t height, float pixelAspect, float,
                                        float angle, float strength, float shift) {
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, shaders, DirectionalBlurPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    AttachTarget(gl, target);
-    const uint32_t prog = program->program;
-    gl.glUseProgram(prog);
-    gl.glUniform2f(CachedUniform(gl, prog, shaders.resolution, "resolution"), float(width),
-                   float(height));
-    const DirectionalBlurOffsets o =
-        DirectionalBlurOffsetsFor(width, height, pixelAspect, angle, strength, shift);
-    for (int k = 1; k <= DirectionalBlurTaps; ++k) {
-      // The tap uniforms are looked up on every draw.
-      char name[16];
-      std::snprintf(name, sizeof name, "addcoord%d", k);
-      gl.glUniform2f(gl.glGetUniformLocation(prog, name), o.addcoord[k - 1][0],
-                     o.addcoord[k - 1][1]);
-    }
-    BindSampler(gl, CachedUniform(gl, prog, shaders.tex0, "tex0"), 0, source);
-    gl.glUniform1f(CachedUniform(gl, prog, shaders.screenratio, "screenratio"), o.screenratio);
-
-    DrawPrepassFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  const DirectionalBlurOffsets o =
+      DirectionalBlurOffsetsFor(width, height, pixelAspect, angle, strength, shift);
+  return RunPrepassFramePass(shaders, DirectionalBlurPassBase, slots, slotIndex, program, flags,
+                             source, target, width, height, o.addcoord, DirectionalBlurTaps,
+                             &o.screenratio);
 }
 
 RenderErrorCode DirectionalBlurPass(GlContextSlot* slots, int32_t slotIndex,

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "framework/render/error_codes.h"
-#include "framework/render/gl.h"
+#include "framework/render/passes.h"
 #include "framework/render/slot.h"
 
 constexpr RenderErrorCode DirectionalBlurPassBase = 400280;
@@ -26,19 +26,11 @@ struct DirectionalBlurOffsets {
 DirectionalBlurOffsets DirectionalBlurOffsetsFor(int32_t width, int32_t height, float pixelAspect,
                                                  float angle, float strength, float shift);
 
-// The stored texts of one blur pass and its cached uniform locations; a pass with shader texts
-// of its own keeps its own record and draws with RunDirectionalBlurPass.
-struct DirectionalBlurShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint resolution;
-  GLint tex0;
-  GLint screenratio;
-};
-
-// The shader-pass protocol of the blur with the given texts. Build failures:
-// DirectionalBlurPassBase + PassBuildError. `progress` is not read.
-RenderErrorCode RunDirectionalBlurPass(DirectionalBlurShaders& shaders, GlContextSlot* slots,
+// The shader-pass protocol of the blur with the given texts (a pass with shader texts of its own
+// keeps its own record): the framework's prepass frame with the fifteen taps as its offsets and
+// the offsets' screenratio. Build failures: DirectionalBlurPassBase + PassBuildError.
+// `progress` is not read.
+RenderErrorCode RunDirectionalBlurPass(PrepassFrameShaders& shaders, GlContextSlot* slots,
                                        int32_t slotIndex, ShaderProgramRecord* program,
                                        uint32_t flags, uint32_t source, uint32_t target,
                                        int32_t width, int32_t height, float pixelAspect,

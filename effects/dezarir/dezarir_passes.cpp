@@ -7,10 +7,6 @@
 #include "framework/pi.h"
 #include "framework/render/passes.h"
 
-// The framework's full-frame vertex text, stored once in the render engine: the input prepass
-// draws the framework's quad with it.
-extern const char kFullFrameVert[];
-
 namespace {
 
 struct PatternShaders {
@@ -22,7 +18,7 @@ struct PatternShaders {
   GLint rv;
   GLint myratio;
 };
-PatternShaders PatternTexts{kDezarirPatternVert, kDezarirPatternFrag, -1, -1, -1, -1, -1};
+PatternShaders PatternTexts{kFullFrameVert, kDezarirPatternFrag, -1, -1, -1, -1, -1};
 
 struct CompositeShaders {
   const char* vertexSource;
@@ -51,37 +47,16 @@ struct CompositeShaders {
 CompositeShaders CompositeTexts{kDezarirCompositeVert, kDezarirCompositeFrag, -1, -1, -1, -1,
                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-struct InputPrepassShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint resolution;
-  GLint tex0;
-};
-InputPrepassShaders InputPrepassTexts{kFullFrameVert, kDezarirInputPrepassFrag, -1, -1};
+PrepassFrameShaders InputPrepassTexts{kFullFrameVert, kDezarirInputPrepassFrag};
 
-// Both Dezarir passes draw one quad with unit 0's coordinates given through the multitexture
-// entry, (0, 0) at the lower left, at depth -1 from x = -halfWidth to +halfWidth and y = -1 to 1.
-void DrawQuad(const GlFunctionTable& gl, float halfWidth) {
-  glBegin(GL_QUADS);
-  gl.glMultiTexCoord2f(GL_TEXTURE0, 0.0f, 0.0f);
-  glVertex3f(-halfWidth, -1.0f, -1.0f);
-  gl.glMultiTexCoord2f(GL_TEXTURE0, 1.0f, 0.0f);
-  glVertex3f(halfWidth, -1.0f, -1.0f);
-  gl.glMultiTexCoord2f(GL_TEXTURE0, 1.0f, 1.0f);
-  glVertex3f(halfWidth, 1.0f, -1.0f);
-  gl.glMultiTexCoord2f(GL_TEXTURE0, 0.0f, 1.0f);
-  glVertex3f(-halfWidth, 1.0f, -1.0f);
-  glEnd();
-  glFlush();
-}
-
-// Projection with a 90-degree field of view of the given aspect, smooth shading, and the colour
-// buffer cleared to transparent black; depth test, blending and culling stay as they were.
-void BeginDraw(int32_t width, int32_t height, double aspect) {
-  SetPerspectiveView(width, height, aspect, 1.0, 200.0);
-  glShadeModel(GL_SMOOTH);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+// Both Dezarir passes draw one quad in the effects' shaded full-frame draw, with unit 0's
+// coordinates given through the multitexture entry, (0, 0) at the lower left, at depth -1 from
+// x = -halfWidth to +halfWidth and y = -1 to 1, under a perspective of aspect halfWidth so that
+// it covers the viewport. Depth test, blending and culling stay as they were.
+void DrawQuadFrame(const GlFunctionTable& gl, int32_t width, int32_t height, float halfWidth) {
+  BeginFullFrame(width, height, ShadedFrame, double(halfWidth));
+  DrawMultiTexturedQuad(gl, halfWidth, 1.0f, 1);
+  EndFullFrame(ShadedFrame);
 }
 
 float MyRatio(int32_t width, int32_t height, float pixelAspect) {
@@ -203,8 +178,7 @@ RenderErrorCode DezarirPatternPass(GlContextSlot* slots, int32_t slotIndex,
                    u.icolor[2], u.icolor[3]);
     gl.glUniform1fv(CachedUniform(gl, p, sh.rv, "rv"), DezarirPatternValueCount, u.rv);
     gl.glUniform1f(CachedUniform(gl, p, sh.myratio, "myratio"), u.myratio);
-    BeginDraw(width, height, 1.0);
-    DrawQuad(gl, 1.0f);
+    DrawQuadFrame(gl, width, height, 1.0f);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;
@@ -259,10 +233,7 @@ RenderErrorCode DezarirCompositePass(
     BindSampler(gl, CachedUniform(gl, p, sh.tex2, "tex2"), 2, shown);
     BindSampler(gl, CachedUniform(gl, p, sh.tex1, "tex1"), 1, shown);
     BindSampler(gl, CachedUniform(gl, p, sh.tex0, "tex0"), 0, shown);
-    // With a 90-degree field of view and aspect myratio, the quad at depth -1 spanning
-    // +-myratio by +-1 covers the viewport exactly.
-    BeginDraw(width, height, double(u.myratio));
-    DrawQuad(gl, u.myratio);
+    DrawQuadFrame(gl, width, height, u.myratio);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;
@@ -271,21 +242,6 @@ RenderErrorCode DezarirCompositePass(
 RenderErrorCode DezarirInputPrepass(GlContextSlot* slots, int32_t slotIndex,
                                     ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                                     uint32_t target, int32_t width, int32_t height) {
-  InputPrepassShaders& sh = InputPrepassTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, sh, DezarirInputPrepassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    AttachTarget(gl, target);
-    const uint32_t p = program->program;
-    gl.glUseProgram(p);
-    gl.glUniform2f(CachedUniform(gl, p, sh.resolution, "resolution"), float(width),
-                   float(height));
-    SetNeighbourOffsets(gl, p, width, height);
-    BindSampler(gl, CachedUniform(gl, p, sh.tex0, "tex0"), 0, source);
-    DrawPrepassFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  return RunInputPrepassFrame(InputPrepassTexts, DezarirInputPrepassBase, slots, slotIndex,
+                              program, flags, source, target, width, height);
 }

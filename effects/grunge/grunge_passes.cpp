@@ -47,9 +47,9 @@ GrungeShaders<N> StoredTexts(const char* vertexSource, const char* fragmentSourc
 GrungeShaders<BlendCount> BlendTexts =
     StoredTexts<BlendCount>(kGrungeBlendVert, kGrungeBlendFrag);
 GrungeShaders<ScratchCount> ScratchTexts =
-    StoredTexts<ScratchCount>(kGrungeQuadVert, kGrungeScratchFrag);
+    StoredTexts<ScratchCount>(kFullFrameVert, kGrungeScratchFrag);
 GrungeShaders<CompositeCount> CompositeTexts =
-    StoredTexts<CompositeCount>(kGrungeQuadVert, kGrungeCompositeFrag);
+    StoredTexts<CompositeCount>(kFullFrameVert, kGrungeCompositeFrag);
 
 // The location of uniform i of a pass, looked up on first use and kept for the process.
 template <int N>
@@ -72,29 +72,14 @@ float FrameRandomInput(float seed, float progress) {
   return float(double(seed) * 23452.0 + double(progress));
 }
 
-// The common steps of a Zodovi draw before the quad: identity matrices, viewport, the
-// 90-degree perspective with far plane 200, smooth shading, the target cleared to transparent
-// black. Blending, depth test and culling stay as they are.
-void PrepareDraw(int32_t width, int32_t height) {
-  SetFullFrameProjection(width, height, 200.0);
-  glShadeModel(GL_SMOOTH);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-}
-
-// One quad at depth -1 from (-half, -half) to (half, half), texture coordinates (0, 0) to (1, 1)
-// on unit 0 and, when `twoUnits`, the same on unit 1.
-void DrawQuad(const GlFunctionTable& gl, float half, bool twoUnits) {
-  const float corners[4][4] = {{0, 0, -half, -half}, {1, 0, half, -half}, {1, 1, half, half},
-                               {0, 1, -half, half}};
-  glBegin(GL_QUADS);
-  for (const auto& c : corners) {
-    gl.glMultiTexCoord2f(GL_TEXTURE0, c[0], c[1]);
-    if (twoUnits) gl.glMultiTexCoord2f(GL_TEXTURE1, c[0], c[1]);
-    glVertex3f(c[2], c[3], -1.0f);
-  }
-  glEnd();
-  glFlush();
+// Every Zodovi pass draws one quad at depth -1, `half` wide each way from the centre, with
+// texture coordinates on `units` units, in the effects' shaded full-frame draw: blending, depth
+// test and culling stay as they are.
+void DrawQuadFrame(const GlFunctionTable& gl, int32_t width, int32_t height, float half,
+                   int units) {
+  BeginFullFrame(width, height, ShadedFrame);
+  DrawMultiTexturedQuad(gl, half, half, units);
+  EndFullFrame(ShadedFrame);
 }
 
 }  // namespace
@@ -201,8 +186,7 @@ RenderErrorCode GrungeBlendPass(GlContextSlot* slots, int32_t slotIndex,
     // Unit 1 first, so that unit 0 stays the active unit.
     BindSampler(gl, Location(gl, p, shaders, BlendUniforms, 6), 1, clipB);
     BindSampler(gl, Location(gl, p, shaders, BlendUniforms, 7), 0, clipA);
-    PrepareDraw(width, height);
-    DrawQuad(gl, 1.0f, true);
+    DrawQuadFrame(gl, width, height, 1.0f, 2);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;
@@ -240,9 +224,8 @@ RenderErrorCode GrungeScratchPass(GlContextSlot* slots, int32_t slotIndex,
       gl.glActiveTexture(unit);
       glBindTexture(GL_TEXTURE_2D, 0);
     }
-    PrepareDraw(width, height);
     // Five times the viewport: the target shows texture coordinates 0.3 to 0.7.
-    DrawQuad(gl, 2.5f, false);
+    DrawQuadFrame(gl, width, height, 2.5f, 1);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;
@@ -281,8 +264,7 @@ RenderErrorCode GrungeCompositePass(GlContextSlot* slots, int32_t slotIndex,
     BindSampler(gl, Location(gl, p, shaders, CompositeUniforms, i++), 2, scratchLayer);
     BindSampler(gl, Location(gl, p, shaders, CompositeUniforms, i++), 1, blurred);
     BindSampler(gl, Location(gl, p, shaders, CompositeUniforms, i++), 0, picture);
-    PrepareDraw(width, height);
-    DrawQuad(gl, 1.0f, false);
+    DrawQuadFrame(gl, width, height, 1.0f, 1);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;

@@ -38,8 +38,8 @@ struct KaleidoWipeShaders {
   // Uniform locations, in the order they are cached.
   GLint time, myratio, pt2, flipA, flipB, feather, tex1, tex0;
 };
-KaleidoWipeShaders KaleidoWipeTexts{kKaleidoWipeVert, kKaleidoWipeFrag, -1, -1, -1, -1,
-                                    -1,               -1,               -1, -1};
+KaleidoWipeShaders KaleidoWipeTexts{kFullFrameVert, kKaleidoWipeFrag, -1, -1, -1, -1, -1, -1, -1,
+                                    -1};
 
 struct KaleidoMeshShaders {
   const char* vertexSource;
@@ -133,13 +133,7 @@ RenderErrorCode KaleidoWipePass(GlContextSlot* slots, int32_t slotIndex,
     gl.glUniform1f(CachedUniform(gl, prog, u.feather, "feather"), feather * 1.9999f + 0.0001f);
     BindSampler(gl, CachedUniform(gl, prog, u.tex1, "tex1"), 1, clipB);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, clipA);
-
-    SetFullFrameProjection(width, height, 200.0);
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    DrawFullFrameQuad();
-    glFlush();
+    DrawFullFrame(width, height, ShadedFrame);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;

@@ -9,8 +9,6 @@
 #include "framework/render/passes.h"
 #include "lens_blur_shaders.h"
 
-extern const char kFullFrameVert[];
-
 namespace {
 
 constexpr double TwoPi = 2.0 * Pi;

@@ -3,8 +3,6 @@
 #include "framework/render/passes.h"
 #include "lens_blur_shaders.h"
 
-extern const char kFullFrameVert[];
-
 namespace {
 
 struct LensBlurHighlightMixShaders {
@@ -22,17 +20,6 @@ struct LensBlurRgbSplitShaders {
 };
 LensBlurRgbSplitShaders LensBlurRgbSplitTexts{
     kFullFrameVert, kLensBlurRgbSplitFrag, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
-// The frame both passes draw in after their uniforms: far plane 200, smooth shading, the cleared
-// target, the quad. Blending, culling and the depth test stay as they are.
-void DrawFrame(int32_t width, int32_t height) {
-  SetFullFrameProjection(width, height, 200.0);
-  glShadeModel(GL_SMOOTH);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  DrawFullFrameQuad();
-  glFlush();
-}
 
 void SelectAttachment0(const GlFunctionTable& gl, uint32_t target) {
   const GLenum attachment0 = GL_COLOR_ATTACHMENT0_EXT;
@@ -71,7 +58,7 @@ RenderErrorCode LensBlurHighlightMixPass(GlContextSlot* slots, int32_t slotIndex
     BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, clipA);
     gl.glUniform1f(CachedUniform(gl, p, u.highlights, "highlights"), highlights);
     gl.glUniform1f(CachedUniform(gl, p, u.blend, "blend"), blend);
-    DrawFrame(width, height);
+    DrawFullFrame(width, height, ShadedFrame);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;
@@ -106,7 +93,7 @@ RenderErrorCode LensBlurRgbSplitPass(GlContextSlot* slots, int32_t slotIndex,
     gl.glUniform2f(CachedUniform(gl, p, u.red, "red"), first[0], first[1]);
     gl.glUniform2f(CachedUniform(gl, p, u.green, "green"), scales.green[0], scales.green[1]);
     gl.glUniform2f(CachedUniform(gl, p, u.blue, "blue"), third[0], third[1]);
-    DrawFrame(width, height);
+    DrawFullFrame(width, height, ShadedFrame);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;

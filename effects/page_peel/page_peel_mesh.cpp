@@ -1,8 +1,5 @@
 #include "effects/page_peel/page_peel_mesh.h"
 
-#include <cmath>
-#include <cstring>
-
 #include "framework/render/mesh.h"
 #include "framework/render/passes.h"
 #include "page_peel_shaders.h"
@@ -28,45 +25,23 @@ PagePeelMeshShaders PagePeelMeshTexts{kPagePeelMeshVert, kPagePeelMeshFrag, -1, 
 MeshVertex PageVertices[PagePeelMeshVertexCapacity];
 uint32_t PageIndices[PagePeelMeshVertexCapacity];
 
+// The page lies at PageDepth; its colour is the grid point's place on the page, (i / columns,
+// j / rows), opaque.
+void PlaceOnPage(MeshVertex& v, int32_t i, int32_t j, int32_t rows, int32_t columns, bool) {
+  v.position[2] = PageDepth;
+  v.colour[0] = float(double(i) / columns);
+  v.colour[1] = float(double(j) / rows);
+  v.colour[3] = 1.0f;
+}
+
 }  // namespace
 
 int32_t PagePeelBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
                           float pixelAspect, float angle, int32_t rows, int32_t columns,
                           uint32_t* vertexBuffer, uint32_t* indexBuffer) {
-  const float ratio = float(width) * pixelAspect / float(height);
-  const double c = std::cos(double(angle)), s = std::sin(double(angle));
-  // The frame spans 8 ratio by 8 units; the grid, rotated by angle, must still cover it.
-  const float ex = float(std::fabs(c) * ratio + std::fabs(s));
-  const float ey = float(std::fabs(s) * ratio + std::fabs(c));
-  const float dx = float(8.0 * ex / columns);
-  const float dy = float(8.0 * ey / rows);
-
-  auto point = [&](int32_t i, int32_t j) {
-    const double gx = double(i) * dx - 4.0 * ex, gy = double(j) * dy - 4.0 * ey;
-    MeshVertex v{};
-    v.position[0] = float(gx * c - gy * s);
-    v.position[1] = float(gx * s + gy * c);
-    v.position[2] = PageDepth;
-    v.texCoord[0] = float(v.position[0] / (8.0 * ratio) + 0.5);
-    v.texCoord[1] = float(v.position[1] / 8.0 + 0.5);
-    v.colour[0] = float(double(i) / columns);
-    v.colour[1] = float(double(j) / rows);
-    v.colour[3] = 1.0f;
-    return v;
-  };
-
-  std::memset(PageVertices, 0, sizeof PageVertices);
-  // Row j's strip zigzags between grid lines j and j + 1 from slot 4 x columns x j.
-  for (int32_t j = 0; j < rows; ++j) {
-    MeshVertex* strip = PageVertices + 4 * columns * j;
-    for (int32_t i = 0; i <= columns; ++i) {
-      strip[2 * i] = point(i, j);
-      strip[2 * i + 1] = point(i, j + 1);
-    }
-  }
-  for (uint32_t k = 0; k < uint32_t(PagePeelMeshVertexCapacity); ++k) PageIndices[k] = k;
-  UploadMesh(slots, slotIndex, PageVertices, size_t(rows) * size_t(columns) * 4, PageIndices,
-             PagePeelMeshVertexCapacity, vertexBuffer, indexBuffer);
+  BuildRotatedGrid(slots, slotIndex, width, height, pixelAspect, angle, rows, columns,
+                   PageVertices, PageIndices, PagePeelMeshVertexCapacity, PlaceOnPage, vertexBuffer,
+                   indexBuffer);
   return 0;
 }
 

@@ -6,14 +6,12 @@
 
 namespace {
 
-struct PagePeelMotionBlurShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint motionBlurSamples;
-  GLint tex0;
-};
-PagePeelMotionBlurShaders PagePeelMotionBlurTexts{kPagePeelFullFrameVert, kPagePeelMaskFrag, -1,
-                                                  -1};
+// The full-frame draw of the mask and the composite: no state of their own (the page pass has
+// left blending, depth testing and culling off), the colour cleared, one quad.
+constexpr FullFrameDraw PagePeelFrame{2048.0, 0, GL_COLOR_BUFFER_BIT};
+
+constexpr ResolveFrame PagePeelMaskFrame{"MotionBlurSamples", true, PagePeelFrame, false};
+ResolveShaders<1> PagePeelMotionBlurTexts{kFullFrameVert, kPagePeelMaskFrag};
 
 struct PagePeelCompositeShaders {
   const char* vertexSource;
@@ -21,20 +19,9 @@ struct PagePeelCompositeShaders {
   GLint motionBlurSteps, opacity, shadow, tex3, tex2, tex1;
 };
 PagePeelCompositeShaders PagePeelCompositeTexts{
-    kPagePeelFullFrameVert, kPagePeelCompositeFrag, -1, -1, -1, -1, -1, -1};
+    kFullFrameVert, kPagePeelCompositeFrag, -1, -1, -1, -1, -1, -1};
 
-DirectionalBlurShaders PagePeelDirectionalBlurTexts{kPagePeelFullFrameVert, kPagePeelBlurFrag, -1, -1,
-                                                    -1};
-
-// The full-frame draw of both passes once their uniforms are set: no state of their own (the
-// page pass has left blending, depth testing and culling off), the colour cleared, one quad.
-void DrawFullFrame(int32_t width, int32_t height) {
-  SetFullFrameProjection(width, height, 2048.0);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  DrawFullFrameQuad();
-  glFlush();
-}
+PrepassFrameShaders PagePeelDirectionalBlurTexts{kFullFrameVert, kPagePeelBlurFrag};
 
 }  // namespace
 
@@ -42,22 +29,9 @@ RenderErrorCode PagePeelMotionBlurPass(GlContextSlot* slots, int32_t slotIndex,
                                        ShaderProgramRecord* program, uint32_t flags,
                                        uint32_t source, uint32_t target, int32_t width,
                                        int32_t height, float, float, float samples) {
-  PagePeelMotionBlurShaders& u = PagePeelMotionBlurTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, PagePeelMotionBlurPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    glViewport(0, 0, width, height);
-    AttachTarget(gl, target);
-    const uint32_t prog = program->program;
-    gl.glUseProgram(prog);
-    gl.glUniform1f(CachedUniform(gl, prog, u.motionBlurSamples, "MotionBlurSamples"), samples);
-    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, source);
-    DrawFullFrame(width, height);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);
-  return RenderOk;
+  return RunResolvePass(PagePeelMotionBlurTexts, PagePeelMaskFrame, PagePeelMotionBlurPassBase,
+                        slots, slotIndex, program, flags, {source}, target, width, height,
+                        samples);
 }
 
 RenderErrorCode PagePeelDirectionalBlurPass(GlContextSlot* slots, int32_t slotIndex,
@@ -95,7 +69,7 @@ RenderErrorCode PagePeelCompositePass(GlContextSlot* slots, int32_t slotIndex,
     // Unit 0 is left active with the scene bound, for whatever draws next.
     gl.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, scene);
-    DrawFullFrame(width, height);
+    DrawFullFrame(width, height, PagePeelFrame);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);
   return RenderOk;

@@ -21,12 +21,9 @@ PlaneShaders PlaneATexts{kPlateauPlaneVert, kPlateauPlaneAFrag, -1, -1, -1, -1, 
 PlaneShaders PlaneBTexts{kPlateauPlaneVert, kPlateauPlaneBFrag, -1, -1, -1, -1, -1, -1, -1,
                          -1,                -1,                 -1, -1, -1, -1};
 
-struct ResolveShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint motionBlurSteps, tex2, tex1, tex0;
-};
-ResolveShaders ResolveTexts{kPlateauResolveVert, kPlateauResolveFrag, -1, -1, -1, -1};
+// The framework resolve's frame with the viewport set first.
+constexpr ResolveFrame PlateauWipeResolveFrame{"MotionBlurSteps", true, ResolveFrameDraw, false};
+ResolveShaders<3> ResolveTexts{kFullFrameVert, kPlateauResolveFrag};
 
 // The values every sample of one plane pass shares.
 struct PlaneDraw {
@@ -199,24 +196,7 @@ RenderErrorCode PlateauWipeMotionBlurPass(GlContextSlot* slots, int32_t slotInde
                                           uint32_t planeA, uint32_t planeB, uint32_t shareB,
                                           uint32_t target, int32_t width, int32_t height, float,
                                           float, float sampleCount) {
-  ResolveShaders& u = ResolveTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, PlateauWipeMotionBlurPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    const uint32_t prog = program->program;
-    glViewport(0, 0, width, height);
-    AttachTarget(gl, target);
-    gl.glUseProgram(prog);
-    gl.glUniform1f(CachedUniform(gl, prog, u.motionBlurSteps, "MotionBlurSteps"), sampleCount);
-    // Unit 0 last, so that it is the active unit afterwards.
-    BindSampler(gl, CachedUniform(gl, prog, u.tex2, "tex2"), 2, shareB);
-    BindSampler(gl, CachedUniform(gl, prog, u.tex1, "tex1"), 1, planeB);
-    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, planeA);
-    DrawResolveFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-  // Like the framework's resolve, its program stays current when it is destroyed.
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);
-  return RenderOk;
+  return RunResolvePass(ResolveTexts, PlateauWipeResolveFrame, PlateauWipeMotionBlurPassBase,
+                        slots, slotIndex, program, flags, {planeA, planeB, shareB}, target, width,
+                        height, sampleCount);
 }

@@ -39,14 +39,14 @@ struct SliceBlendShaders {
   const char* fragmentSource;
   GLint tex0;
 };
-SliceBlendShaders SliceBlendTexts{kSliceQuadVert, kSliceBlendFrag, -1};
+SliceBlendShaders SliceBlendTexts{kFullFrameVert, kSliceBlendFrag, -1};
 
-struct SliceMotionBlurShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint motionBlurSteps, tex1, tex0;
-};
-SliceMotionBlurShaders SliceMotionBlurTexts{kSliceQuadVert, kSliceMotionBlurFrag, -1, -1, -1};
+// The framework resolve's frame with the viewport set first, clearing only the colour, and the
+// program released on destroy.
+constexpr ResolveFrame SliceMotionBlurFrame{
+    "MotionBlurSteps", true, {2048.0, FrameStatesOff | FrameWhiteColour, GL_COLOR_BUFFER_BIT},
+    true};
+ResolveShaders<2> SliceMotionBlurTexts{kFullFrameVert, kSliceMotionBlurFrag};
 
 // The strips' camera: 90 degrees at the frame's ratio, the mesh plane at depth -4 so that the
 // frame spans 8 ratio by 8 units.
@@ -327,22 +327,7 @@ RenderErrorCode SliceMotionBlurPass(GlContextSlot* slots, int32_t slotIndex,
                                     uint32_t texture0, uint32_t texture1, uint32_t target,
                                     int32_t width, int32_t height, float, float,
                                     int32_t sampleCount) {
-  SliceMotionBlurShaders& u = SliceMotionBlurTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, SliceMotionBlurPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    glViewport(0, 0, width, height);
-    AttachTarget(gl, target);
-    const uint32_t prog = program->program;
-    gl.glUseProgram(prog);
-    gl.glUniform1f(CachedUniform(gl, prog, u.motionBlurSteps, "MotionBlurSteps"),
-                   float(sampleCount));
-    BindSampler(gl, CachedUniform(gl, prog, u.tex1, "tex1"), 1, texture1);
-    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, texture0);
-    DrawResolveFrame(width, height, GL_COLOR_BUFFER_BIT);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  return RunResolvePass(SliceMotionBlurTexts, SliceMotionBlurFrame, SliceMotionBlurPassBase, slots,
+                        slotIndex, program, flags, {texture0, texture1}, target, width, height,
+                        float(sampleCount));
 }

@@ -6,10 +6,6 @@
 #include "framework/render/passes.h"
 #include "stretch_wipe_shaders.h"
 
-// The framework's full-frame vertex text, stored once in the render engine: the exposure pass
-// draws the framework's quad.
-extern const char kFullFrameVert[];
-
 namespace {
 
 struct StreakPassShaders {
@@ -33,6 +29,11 @@ struct ExposurePassShaders {
   GLint tex0;
 };
 ExposurePassShaders ExposurePassTexts{kFullFrameVert, kStretchWipeExposureFrag, -1, -1, -1};
+
+// Far plane 2048, smooth shading and a white current colour; blending, culling and the depth test
+// stay as they are.
+constexpr FullFrameDraw ExposureFrame{2048.0, FrameSmoothShading | FrameWhiteColour,
+                                      GL_COLOR_BUFFER_BIT};
 
 }  // namespace
 
@@ -88,13 +89,7 @@ RenderErrorCode StretchWipeExposurePass(GlContextSlot* slots, int32_t slotIndex,
     // Unit 0 stays active.
     BindSampler(gl, CachedUniform(gl, prog, sh.tex1, "tex1"), 1, streaks);
     BindSampler(gl, CachedUniform(gl, prog, sh.tex0, "tex0"), 0, sharp);
-    SetFullFrameProjection(width, height, 2048.0);
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawFullFrameQuad();
-    glFlush();
+    DrawFullFrame(width, height, ExposureFrame);
   }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
   return RenderOk;

@@ -1,7 +1,6 @@
 #include "effects/warp/warp_mesh.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "framework/pi.h"
 #include "framework/render/mesh.h"
@@ -39,43 +38,21 @@ WarpMeshShaders WarpMeshTexts{kWarpMeshVert, kWarpMeshFrag, -1, -1, -1, -1, -1, 
 MeshVertex GridVertices[WarpMeshVertexCapacity];
 uint32_t GridIndices[WarpMeshVertexCapacity];
 
+// The colours tag each strip's ends: (1, 1) on its first vertex, (0, 0) on its last; between
+// them the vertices of its lower grid line are (0, 1), those of its upper line (1, 0).
+void TagStripEnds(MeshVertex& v, int32_t i, int32_t, int32_t, int32_t columns, bool upper) {
+  v.colour[0] = upper ? (i == columns ? 0.0f : 1.0f) : (i == 0 ? 1.0f : 0.0f);
+  v.colour[1] = upper ? 0.0f : 1.0f;
+}
+
 }  // namespace
 
 int32_t WarpBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
                       float pixelAspect, float angle, int32_t rows, int32_t columns,
                       uint32_t* vertexBuffer, uint32_t* indexBuffer) {
-  const float ratio = float(width) * pixelAspect / float(height);
-  const double c = std::cos(double(angle)), s = std::sin(double(angle));
-  // The frame spans 8 ratio by 8 units; the grid, rotated by angle, must still cover it.
-  const float ex = float(std::fabs(c) * ratio + std::fabs(s));
-  const float ey = float(std::fabs(s) * ratio + std::fabs(c));
-  const float dx = float(8.0 * ex / columns);
-  const float dy = float(8.0 * ey / rows);
-
-  auto point = [&](int32_t i, int32_t j, float r, float g) {
-    const double gx = double(i) * dx - 4.0 * ex, gy = double(j) * dy - 4.0 * ey;
-    MeshVertex v{};
-    v.position[0] = float(gx * c - gy * s);
-    v.position[1] = float(gx * s + gy * c);
-    v.texCoord[0] = float(v.position[0] / (8.0 * ratio) + 0.5);
-    v.texCoord[1] = float(v.position[1] / 8.0 + 0.5);
-    v.colour[0] = r, v.colour[1] = g;
-    return v;
-  };
-
-  std::memset(GridVertices, 0, sizeof GridVertices);
-  // Row j's strip zigzags between grid lines j and j + 1 from slot 4 x columns x j. The colours
-  // tag the strip's ends: (1, 1) on its first vertex, (0, 0) on its last.
-  for (int32_t j = 0; j < rows; ++j) {
-    MeshVertex* strip = GridVertices + 4 * columns * j;
-    for (int32_t i = 0; i <= columns; ++i) {
-      strip[2 * i] = point(i, j, i == 0 ? 1.0f : 0.0f, 1.0f);
-      strip[2 * i + 1] = point(i, j + 1, i == columns ? 0.0f : 1.0f, 0.0f);
-    }
-  }
-  for (uint32_t k = 0; k < uint32_t(WarpMeshVertexCapacity); ++k) GridIndices[k] = k;
-  UploadMesh(slots, slotIndex, GridVertices, size_t(rows) * size_t(columns) * 4, GridIndices,
-             WarpMeshVertexCapacity, vertexBuffer, indexBuffer);
+  BuildRotatedGrid(slots, slotIndex, width, height, pixelAspect, angle, rows, columns,
+                   GridVertices, GridIndices, WarpMeshVertexCapacity, TagStripEnds, vertexBuffer,
+                   indexBuffer);
   return 0;
 }
 

@@ -42,6 +42,23 @@ void UploadMesh(GlContextSlot* slots, int32_t slotIndex, const MeshVertex* verti
                 size_t vertexCount, const uint32_t* indices, size_t indexCount,
                 uint32_t* vertexBuffer, uint32_t* indexBuffer);
 
+// What a grid builder sets on a vertex beyond its place and texture coordinate: the grid point
+// (i, j) of a rows x columns grid, `upper` on the strip's second grid line.
+using GridVertexTag = void (*)(MeshVertex& vertex, int32_t i, int32_t j, int32_t rows,
+                               int32_t columns, bool upper);
+
+// Builds and uploads the rows x columns grid that covers the frame (8 ratio by 8 units about the
+// centre, ratio = width x pixelAspect / height) once turned by `angle` radians. Row j's strip
+// zigzags between grid lines j and j + 1, (0, j), (0, j + 1), (1, j), ... (columns, j + 1), from
+// vertex slot 4 x columns x j; each vertex lies at z = 0 and carries the texture coordinate of the
+// frame point it covers, then `tag` adds the effect's own values. The other slots of the
+// `capacity` vertices stay zero. Uploads rows x columns x 4 vertices and `capacity` indices
+// 0, 1, 2, ... through UploadMesh.
+void BuildRotatedGrid(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
+                      float pixelAspect, float angle, int32_t rows, int32_t columns,
+                      MeshVertex* vertices, uint32_t* indices, int32_t capacity, GridVertexTag tag,
+                      uint32_t* vertexBuffer, uint32_t* indexBuffer);
+
 // Binds both buffers and enables the vertex, texture-coordinate and colour arrays.
 void BeginMeshDraw(const GlFunctionTable& gl, uint32_t vertexBuffer, uint32_t indexBuffer);
 

@@ -1,5 +1,6 @@
 #include "framework/render/passes.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,18 @@ bool ShaderCompiled(const GlFunctionTable& gl, uint32_t shader, ShaderProgramRec
   gl.glGetShaderInfoLog(shader, InfoLogLimit, &program->status, program->log);
   gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &program->status);
   return program->status == 1;
+}
+
+// The input prepasses' offsets: the centre texel and its eight neighbours.
+constexpr int NeighbourCount = 9;
+struct NeighbourOffsets {
+  float offsets[NeighbourCount][2];
+};
+NeighbourOffsets NeighbourOffsetsOf(int32_t width, int32_t height) {
+  const float dx = float(1.0 / double(float(width)));
+  const float dy = float(1.0 / double(float(height)));
+  return {{{0, 0}, {dx, dy}, {dx, 0}, {dx, -dy}, {0, dy}, {0, -dy}, {-dx, dy}, {-dx, 0},
+           {-dx, -dy}}};
 }
 
 }  // namespace
@@ -73,19 +86,6 @@ void DestroyPassProgram(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRe
   gl.glDeleteProgram(program->program);
 }
 
-void SetNeighbourOffsets(const GlFunctionTable& gl, uint32_t program, int32_t width,
-                         int32_t height) {
-  const float dx = float(1.0 / double(float(width)));
-  const float dy = float(1.0 / double(float(height)));
-  const float offsets[9][2] = {{0, 0},   {dx, dy},  {dx, 0},  {dx, -dy}, {0, dy},
-                               {0, -dy}, {-dx, dy}, {-dx, 0}, {-dx, -dy}};
-  char name[] = "addcoord1";
-  for (int i = 0; i < 9; ++i) {
-    name[8] = char('1' + i);
-    gl.glUniform2f(gl.glGetUniformLocation(program, name), offsets[i][0], offsets[i][1]);
-  }
-}
-
 GLint CachedUniform(const GlFunctionTable& gl, uint32_t program, GLint& cached, const char* name) {
   if (cached < 0) cached = gl.glGetUniformLocation(program, name);
   return cached;
@@ -116,28 +116,6 @@ void SetFullFrameProjection(int32_t width, int32_t height, double farPlane) {
   SetPerspectiveView(width, height, 1.0, 1.0, farPlane);
 }
 
-void DrawPrepassFrame(int32_t width, int32_t height, GLbitfield clearMask) {
-  SetFullFrameProjection(width, height, 200.0);
-  glShadeModel(GL_SMOOTH);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(clearMask);
-  DrawFullFrameQuad();
-  glFlush();
-  glDisable(GL_DEPTH_TEST);
-}
-
-void DrawResolveFrame(int32_t width, int32_t height, GLbitfield clearMask) {
-  SetFullFrameProjection(width, height, 2048.0);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(clearMask);
-  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  DrawFullFrameQuad();
-  glFlush();
-}
-
 void EnableAdditiveBlending(const GlFunctionTable& gl) {
   glEnable(GL_BLEND);
   gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
@@ -157,64 +135,133 @@ void DrawFullFrameQuad() {
   glEnd();
 }
 
+void DrawMultiTexturedQuad(const GlFunctionTable& gl, float halfWidth, float halfHeight,
+                           int units) {
+  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  glBegin(GL_QUADS);
+  for (const auto& c : corners) {
+    for (int unit = 0; unit < units; ++unit)
+      gl.glMultiTexCoord2f(GL_TEXTURE0 + unit, c[0], c[1]);
+    glVertex3f(c[0] != 0 ? halfWidth : -halfWidth, c[1] != 0 ? halfHeight : -halfHeight, -1.0f);
+  }
+  glEnd();
+}
+
+void BeginFullFrame(int32_t width, int32_t height, const FullFrameDraw& draw, double aspect) {
+  SetPerspectiveView(width, height, aspect, 1.0, draw.farPlane);
+  if (draw.state & FrameSmoothShading) glShadeModel(GL_SMOOTH);
+  if (draw.state & FrameStatesOff) {
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+  }
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(draw.clearMask);
+  if (draw.state & FrameWhiteColour) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void EndFullFrame(const FullFrameDraw& draw) {
+  glFlush();
+  if (draw.state & FrameDepthTestOffAfter) glDisable(GL_DEPTH_TEST);
+}
+
+void DrawFullFrame(int32_t width, int32_t height, const FullFrameDraw& draw) {
+  BeginFullFrame(width, height, draw);
+  DrawFullFrameQuad();
+  EndFullFrame(draw);
+}
+
+RenderErrorCode RunCopyFramePass(CopyFrameShaders& shaders, RenderErrorCode errorBase,
+                                 GlContextSlot* slots, int32_t slotIndex,
+                                 ShaderProgramRecord* program, uint32_t flags, uint32_t source,
+                                 uint32_t target, int32_t width, int32_t height) {
+  return RunShaderPass(shaders, errorBase, true, slots, slotIndex, program, flags,
+                       [&](const GlFunctionTable& gl, uint32_t p) {
+                         AttachTarget(gl, target);
+                         gl.glUseProgram(p);
+                         BindSampler(gl, CachedUniform(gl, p, shaders.tex0, "tex0"), 0, source);
+                         DrawFullFrame(width, height, CopyFrame);
+                       });
+}
+
+RenderErrorCode RunPrepassFramePass(PrepassFrameShaders& shaders, RenderErrorCode errorBase,
+                                    GlContextSlot* slots, int32_t slotIndex,
+                                    ShaderProgramRecord* program, uint32_t flags,
+                                    uint32_t source, uint32_t target, int32_t width,
+                                    int32_t height, const float (*offsets)[2], int offsetCount,
+                                    const float* screenratio) {
+  return RunShaderPass(
+      shaders, errorBase, true, slots, slotIndex, program, flags,
+      [&](const GlFunctionTable& gl, uint32_t p) {
+        AttachTarget(gl, target);
+        gl.glUseProgram(p);
+        gl.glUniform2f(CachedUniform(gl, p, shaders.resolution, "resolution"), float(width),
+                       float(height));
+        for (int i = 0; i < offsetCount; ++i) {
+          char name[24];
+          std::snprintf(name, sizeof name, "addcoord%d", i + 1);
+          gl.glUniform2f(gl.glGetUniformLocation(p, name), offsets[i][0], offsets[i][1]);
+        }
+        BindSampler(gl, CachedUniform(gl, p, shaders.tex0, "tex0"), 0, source);
+        if (screenratio)
+          gl.glUniform1f(CachedUniform(gl, p, shaders.screenratio, "screenratio"), *screenratio);
+        DrawFullFrame(width, height, PrepassFrame);
+      });
+}
+
+RenderErrorCode RunInputPrepassFrame(PrepassFrameShaders& shaders, RenderErrorCode errorBase,
+                                     GlContextSlot* slots, int32_t slotIndex,
+                                     ShaderProgramRecord* program, uint32_t flags,
+                                     uint32_t source, uint32_t target, int32_t width,
+                                     int32_t height) {
+  const NeighbourOffsets n = NeighbourOffsetsOf(width, height);
+  return RunPrepassFramePass(shaders, errorBase, slots, slotIndex, program, flags, source, target,
+                             width, height, n.offsets, NeighbourCount, nullptr);
+}
+
+RenderErrorCode RunInputPrepassWithRatioFrame(PrepassFrameShaders& shaders,
+                                              RenderErrorCode errorBase, GlContextSlot* slots,
+                                              int32_t slotIndex, ShaderProgramRecord* program,
+                                              uint32_t flags, uint32_t source, uint32_t target,
+                                              int32_t width, int32_t height, float progress,
+                                              float) {
+  const NeighbourOffsets n = NeighbourOffsetsOf(width, height);
+  const float screenratio = float(width) * progress / float(height);
+  return RunPrepassFramePass(shaders, errorBase, slots, slotIndex, program, flags, source, target,
+                             width, height, n.offsets, NeighbourCount, &screenratio);
+}
+
+void DrawResolve(const GlFunctionTable& gl, uint32_t program, const ResolveFrame& frame,
+                 GLint* locations, const uint32_t* sources, size_t sourceCount, uint32_t target,
+                 int32_t width, int32_t height, float samples) {
+  if (frame.viewportFirst) glViewport(0, 0, width, height);
+  AttachTarget(gl, target);
+  gl.glUseProgram(program);
+  gl.glUniform1f(CachedUniform(gl, program, locations[0], frame.samplesUniform), samples);
+  char name[] = "tex0";
+  for (size_t i = 0; i < sourceCount; ++i) {
+    const size_t unit = sourceCount - 1 - i;
+    name[3] = char('0' + unit);
+    BindSampler(gl, CachedUniform(gl, program, locations[1 + i], name), int(unit),
+                sources[unit]);
+  }
+  DrawFullFrame(width, height, frame.draw);
+}
+
 RenderErrorCode ClearTargetPass(GlContextSlot* slots, int32_t slotIndex, uint32_t target,
                                 int32_t width, int32_t height) {
   AttachTarget(slots[slotIndex].functions, target);
-  SetFullFrameProjection(width, height, 2048.0);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glFlush();
+  BeginFullFrame(width, height, ClearFrame);
+  EndFullFrame(ClearFrame);
   return RenderOk;
 }
 
 namespace {
 
-struct MotionBlurResolveShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint motionBlurSteps;
-  GLint tex0;
-};
-MotionBlurResolveShaders MotionBlurResolveTexts{kFullFrameVert, kMotionBlurResolveFrag, -1, -1};
-
-struct InputPrepassShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint resolution;
-  GLint tex0;
-};
-InputPrepassShaders InputPrepassTexts{kFullFrameVert, kInputPrepassFrag, -1, -1};
-
-struct InputPrepassWithRatioShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint resolution;
-  GLint tex0;
-  GLint screenratio;
-};
-InputPrepassWithRatioShaders InputPrepassWithRatioTexts{kFullFrameVert, kInputPrepassFrag, -1, -1,
-                                                        -1};
-
-struct CopyPassShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint tex0;
-};
-CopyPassShaders CopyPassTexts{kFullFrameVert, kCopyPassFrag, -1};
-
-// The prepass frame's uniforms: the target size, the centre texel and its eight neighbours
-// (looked up by name on every draw), then the source on unit 0.
-template <typename Shaders>
-void SetPrepassUniforms(const GlFunctionTable& gl, uint32_t program, Shaders& shaders,
-                        uint32_t source, int32_t width, int32_t height) {
-  gl.glUniform2f(CachedUniform(gl, program, shaders.resolution, "resolution"), float(width),
-                 float(height));
-  SetNeighbourOffsets(gl, program, width, height);
-  BindSampler(gl, CachedUniform(gl, program, shaders.tex0, "tex0"), 0, source);
-}
+ResolveShaders<1> MotionBlurResolveTexts{kFullFrameVert, kMotionBlurResolveFrag};
+PrepassFrameShaders InputPrepassTexts{kFullFrameVert, kInputPrepassFrag};
+PrepassFrameShaders InputPrepassWithRatioTexts{kFullFrameVert, kInputPrepassFrag};
+CopyFrameShaders CopyPassTexts{kFullFrameVert, kCopyPassFrag};
 
 }  // namespace
 
@@ -222,78 +269,30 @@ RenderErrorCode MotionBlurResolvePass(GlContextSlot* slots, int32_t slotIndex,
                                       ShaderProgramRecord* program, uint32_t flags,
                                       uint32_t source, uint32_t target, int32_t width,
                                       int32_t height, float, float, float sampleCount) {
-  MotionBlurResolveShaders& shaders = MotionBlurResolveTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, shaders, MotionBlurResolvePassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    AttachTarget(gl, target);
-    gl.glUseProgram(program->program);
-    gl.glUniform1f(CachedUniform(gl, program->program, shaders.motionBlurSteps, "MotionBlurSteps"),
-                   sampleCount);
-    BindSampler(gl, CachedUniform(gl, program->program, shaders.tex0, "tex0"), 0, source);
-    DrawResolveFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-  // The resolve's program stays current when it is destroyed.
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);
-  return RenderOk;
+  return RunResolvePass(MotionBlurResolveTexts, MotionBlurResolveFrame, MotionBlurResolvePassBase,
+                        slots, slotIndex, program, flags, {source}, target, width, height,
+                        sampleCount);
 }
 
 RenderErrorCode InputPrepass(GlContextSlot* slots, int32_t slotIndex,
                              ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                              uint32_t target, int32_t width, int32_t height) {
-  InputPrepassShaders& shaders = InputPrepassTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, shaders, InputPrepassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    AttachTarget(gl, target);
-    gl.glUseProgram(program->program);
-    SetPrepassUniforms(gl, program->program, shaders, source, width, height);
-    DrawPrepassFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  return RunInputPrepassFrame(InputPrepassTexts, InputPrepassBase, slots, slotIndex, program,
+                              flags, source, target, width, height);
 }
 
 RenderErrorCode InputPrepassWithRatio(GlContextSlot* slots, int32_t slotIndex,
                                       ShaderProgramRecord* program, uint32_t flags,
                                       uint32_t source, uint32_t target, int32_t width,
-                                      int32_t height, float progress, float) {
-  InputPrepassWithRatioShaders& shaders = InputPrepassWithRatioTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, shaders, InputPrepassWithRatioBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    AttachTarget(gl, target);
-    gl.glUseProgram(program->program);
-    SetPrepassUniforms(gl, program->program, shaders, source, width, height);
-    const float screenratio = float(width) * progress / float(height);
-    gl.glUniform1f(CachedUniform(gl, program->program, shaders.screenratio, "screenratio"),
-                   screenratio);
-    DrawPrepassFrame(width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+                                      int32_t height, float progress, float pixelAspect) {
+  return RunInputPrepassWithRatioFrame(InputPrepassWithRatioTexts, InputPrepassWithRatioBase,
+                                       slots, slotIndex, program, flags, source, target, width,
+                                       height, progress, pixelAspect);
 }
 
 RenderErrorCode CopyPass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
                          uint32_t flags, uint32_t source, uint32_t target, int32_t width,
                          int32_t height) {
-  CopyPassShaders& shaders = CopyPassTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, shaders, CopyPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
-    AttachTarget(gl, target);
-    gl.glUseProgram(program->program);
-    BindSampler(gl, CachedUniform(gl, program->program, shaders.tex0, "tex0"), 0, source);
-    DrawPrepassFrame(width, height, GL_COLOR_BUFFER_BIT);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  return RunCopyFramePass(CopyPassTexts, CopyPassBase, slots, slotIndex, program, flags, source,
+                          target, width, height);
 }

@@ -1,7 +1,6 @@
 // render: a transition between two images (or the built-in sample clips) at chosen progress
 // values or as every frame of a transition on the editor's timeline, written as PNG, EXR or raw
 // frame dumps.
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -212,11 +211,12 @@ int CommandRender(const Args& args) {
     const PF_Err err = host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
 #endif
     if (o.hash) {
-      const double progress = double(frames[k].index) / frames[k].length;
+      const double progress = double(frames[k].index) / double(frames[k].length);
       if (err != PF_Err_NONE)
         std::printf("%.4f error %d\n", progress, int(err));
       else
-        std::printf("%.4f %016llx\n", progress, static_cast<unsigned long long>(PixelHash(output)));
+        std::printf("%.4f %016llx\n", progress,
+                    static_cast<unsigned long long>(PixelHash(output)));
       failures += err != PF_Err_NONE;
       continue;
     }

@@ -69,8 +69,8 @@ bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework
                           GpuRenderSession* session, std::string* error);
 // Renders clip A and clip B (float worlds of the output's size) at `clipTime` with
 // `ticksPerFrame` into `output`, a float world. A null clip is handed to the filter as no frame
-// (at least one must be given). Returns the render callback's result, or suiteError_Fail when
-// the frames cannot be moved.
+// (at least one must be given). Returns the render callback's result, or suiteError_Fail when the
+// frames cannot be moved.
 prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, const World* clipB,
                                World* output, PrTime clipTime, PrTime ticksPerFrame);
 // The same at `progress` of the session's duration, one tick per frame.

@@ -378,6 +378,32 @@ TEST_F(GrungePassTest, PassesLeaveBlendingDepthAndCullingAsTheyWere) {
   }
 }
 
+TEST_F(GrungePassTest, BlendGivesUnitsZeroAndOneTheSameCornersTheOthersUnitZeroOnly) {
+  const uint32_t p = Plain(0.2f, 0.3f, 0.4f, 1), target = FloatTarget(W, H);
+  ASSERT_EQ(Blend(PassBuild, 0, 0, 0, 0, 0), 0);
+  ASSERT_EQ(Scratch(PassBuild, 0, 0, 0, 0, 0), 0);
+  ASSERT_EQ(Composite(PassBuild, 0, 0, 0, 0, 0), 0);
+  // The corners in drawing order: lower left, lower right, upper right, upper left.
+  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  auto expected = [&](int units) {
+    std::vector<std::vector<float>> calls;
+    for (const auto& c : corners)
+      for (int unit = 0; unit < units; ++unit) calls.push_back({float(unit), c[0], c[1]});
+    return calls;
+  };
+  auto drawn = [&](auto draw) {
+    GlRecorder recorder(slots[0].functions, kRecordMultiTexCoords);
+    draw();
+    std::vector<std::vector<float>> calls;
+    for (const TexCoordCall& c : recorder.Finish().texCoords)
+      calls.push_back({float(c.unit - GL_TEXTURE0), c.s, c.t});
+    return calls;
+  };
+  EXPECT_EQ(drawn([&] { Blend(PassDraw, p, p, target, 0.5f, 0.5f); }), expected(2));
+  EXPECT_EQ(drawn([&] { Scratch(PassDraw, target, 0.5f, 1, 1, 1); }), expected(1));
+  EXPECT_EQ(drawn([&] { Composite(PassDraw, p, p, p, target, 0.5f); }), expected(1));
+}
+
 // --- Build failures ----------------------------------------------------------------------
 
 struct BuildCase {

@@ -49,6 +49,11 @@ void APIENTRY Attach(GLenum target, GLenum point, GLenum textureTarget, GLuint t
   real.glFramebufferTexture2DEXT(target, point, textureTarget, texture, level);
 }
 
+void APIENTRY MultiTexCoord2f(GLenum unit, GLfloat s, GLfloat t) {
+  noted.texCoords.push_back({unit, s, t});
+  real.glMultiTexCoord2f(unit, s, t);
+}
+
 }  // namespace
 
 GlRecorder::GlRecorder(GlFunctionTable& table, unsigned recorded) : table_(table) {
@@ -63,6 +68,7 @@ GlRecorder::GlRecorder(GlFunctionTable& table, unsigned recorded) : table_(table
   if (recorded & kRecordDrawBuffers) table.glDrawBuffers = DrawBuffers;
   if (recorded & kRecordBlendEquation) table.glBlendEquation = BlendEquation;
   if (recorded & kRecordAttachments) table.glFramebufferTexture2DEXT = Attach;
+  if (recorded & kRecordMultiTexCoords) table.glMultiTexCoord2f = MultiTexCoord2f;
 }
 
 GlRecorder::~GlRecorder() {

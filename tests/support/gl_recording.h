@@ -22,6 +22,11 @@ struct RangeDraw {
   GLenum type;
   uintptr_t offset;
 };
+// A glMultiTexCoord2f call.
+struct TexCoordCall {
+  GLenum unit;
+  float s, t;
+};
 // A glFramebufferTexture2DEXT call.
 struct Attachment {
   GLenum point;
@@ -34,6 +39,7 @@ struct GlRecording {
   std::vector<std::vector<GLenum>> drawBuffers;  // one list a call
   std::vector<GLenum> blendEquations;
   std::vector<Attachment> attachments;
+  std::vector<TexCoordCall> texCoords;
 };
 
 // The entry points a recorder can take over.
@@ -46,6 +52,7 @@ constexpr unsigned kRecordRangeDraws = 1u << 5;
 constexpr unsigned kRecordDrawBuffers = 1u << 6;
 constexpr unsigned kRecordBlendEquation = 1u << 7;
 constexpr unsigned kRecordAttachments = 1u << 8;
+constexpr unsigned kRecordMultiTexCoords = 1u << 9;
 
 // Takes over the `recorded` entry points of `table` until Finish, or its end. One recorder at a
 // time.

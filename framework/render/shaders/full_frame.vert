@@ -1,7 +1,8 @@
 #version 120
-// The full-frame quad of the framework's passes. The pass draws one quad in the near plane
-// under a 90-degree perspective, so the fixed-function transform maps it exactly onto the
-// viewport:
+// The quad of the framework's passes, and of every effect pass that needs no more than unit 0's
+// texture coordinate and the current colour, through the fixed-function transform. The
+// framework's passes draw one quad in the near plane under a 90-degree perspective, which maps
+// it exactly onto the viewport:
 //
 //   (0,1) +------+ (1,1)      texture coordinates at the corners;
 //         |      |            (0,0) is the lower left, so texture row 0
