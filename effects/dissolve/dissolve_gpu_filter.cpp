@@ -6,7 +6,7 @@
 #include "effects/dissolve/dissolve_timing.h"
 #include "framework/host/booooost.h"
 #include "framework/host/gpu_filter.h"
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/process_state.h"
 
 namespace {
@@ -137,12 +137,9 @@ prSuiteError OrvaneGPUtransition::Render(const PrGPUFilterRenderParams* renderPa
                               : kVideoSegmentProperty_Effect_EffectDuration,
               &duration);
   const float progress = DissolveProgress(float(renderParams->inClipTime), float(duration));
-  const GpuParamSource params{videoSegmentSuite, nodeId, renderParams->inClipTime};
-  const float q = DissolveEasedCompletion(
-      progress, GpuFloatParam(params, DissolveStart), GpuFloatParam(params, DissolveEnd),
-      GpuFloatParam(params, DissolveEaseIn), GpuFloatParam(params, DissolveEaseOut));
-  // 0 "Cross Dissolve", 1 "Film Dissolve".
-  const int32_t type = GpuPopupParam(params, DissolveType);
+  DissolveParams p{};
+  DissolveReadParams(GpuReader({videoSegmentSuite, nodeId, renderParams->inClipTime}), p);
+  const float q = DissolveEasedCompletion(progress, p.start, p.end, p.easeIn, p.easeOut);
 
   const ReferenceFrame ref = DescribeReferenceFrame(*this, frames[0] ? frames[0] : frames[1]);
   if (!CoversOutput(*this, frames[0], ref) || !CoversOutput(*this, frames[1], ref))
@@ -161,14 +158,14 @@ prSuiteError OrvaneGPUtransition::Render(const PrGPUFilterRenderParams* renderPa
 
   int status;
   if (deviceInfo.outDeviceFramework == PrGPUDeviceFramework_CUDA) {
-    status = RenderCuda(*this, a, b, out, is16f, ref.width, ref.height, q, type);
+    status = RenderCuda(*this, a, b, out, is16f, ref.width, ref.height, q, p.type);
   } else {
     const OpenClApi* cl = OpenCl();
     status = cl && openClKernel
                  ? DissolveEnqueueOpenClKernel(
                        *cl, openClQueue, openClKernel, static_cast<cl_mem>(a.data), a.pitch,
                        static_cast<cl_mem>(b.data), b.pitch, static_cast<cl_mem>(out.data),
-                       out.pitch, is16f, ref.width, ref.height, q, type)
+                       out.pitch, is16f, ref.width, ref.height, q, p.type)
                  : CL_INVALID_KERNEL;
   }
   if (status != 0) {
