@@ -57,8 +57,8 @@ void MakeWorld(World* world, int32_t width, int32_t height, PrPixelFormat format
 
 void FillSampleFrame(World* world, int which) {
   const int32_t w = world->def.width, h = world->def.height;
-  // The mark: a square of a sixth of the height, its own third away from the top and left edges,
-  // clear of the edges so that what an effect reads beyond them stays the clip's own colours.
+  // The mark: a square a sixth of the height across, a third of its side in from the top and the
+  // left edge, so that what an effect reads beyond the edges stays the clip's own colours.
   const int32_t side = h / 6 > 0 ? h / 6 : 1, inset = side / 3;
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
