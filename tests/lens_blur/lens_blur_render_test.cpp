@@ -75,12 +75,6 @@ class LensBlurRenderTest : public PluginRenderTest {
          {LensBlurDissolveTime, s.dissolve},
          {LensBlurEdgeBehavior, double(s.edge)}});
   }
-
-  // Both clips (both formats) made from one picture.
-  void FillClips(const std::function<std::vector<float>(int, int)>& a,
-                 const std::function<std::vector<float>(int, int)>& b) {
-    for (int i = 0; i < 2; ++i) Paint(&clipA[i], a), Paint(&clipB[i], b);
-  }
 };
 
 TEST_F(LensBlurRenderTest, ProgressZeroShowsClipAAndOneShowsClipB) {

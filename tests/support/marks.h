@@ -1,0 +1,50 @@
+// Clips that tell where a point of the picture went and which clip a pixel shows, for the checks
+// of a frame in the middle of a transition: a small square mark, green on a ground without green,
+// found again by the centre of the green near where it should be; and a pixel's colour measured
+// between the grounds of the two clips.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/pictures.h"
+
+namespace testing_support {
+
+// A point of a frame in pixels: x along a row from the left edge, y across the rows from the first
+// row in memory; pixel (i, j) covers [i, i + 1) x [j, j + 1).
+struct Spot {
+  double x, y;
+};
+
+using Picture = std::function<std::vector<float>(int32_t x, int32_t y)>;
+
+// A plain picture of `ground` (blue, green, red, alpha, with green 0) and, for each spot, a square
+// of `size` pixels centred on it in green 1 (spots on pixel corners for an even size).
+Picture MarkedPicture(const std::vector<float>& ground, const std::vector<Spot>& marks,
+                      int32_t size = 4);
+
+// `at` turned about `centre` by `degrees`, from +x towards +y (on the screen, where the first row
+// is the top: clockwise).
+Spot Turned(Spot at, Spot centre, double degrees);
+
+// The green within `radius` pixels of `near`: how much of it (a whole mark of size s gives s * s)
+// and its centre.
+struct Sighting {
+  double area;
+  Spot centre;
+};
+Sighting SightMark(const Frame& frame, int32_t width, Spot near, double radius);
+
+// The mark of `size` lies whole, within `tolerance` pixels, at `expected`.
+void ExpectMarkAt(const Frame& frame, int32_t width, Spot expected, const std::string& what,
+                  double tolerance = 1.0, int32_t size = 4);
+
+// Where pixel (x, y) lies between the colours `a` (0) and `b` (1), measured along their
+// difference in the colour channels.
+double ShareOfB(const Frame& frame, int32_t width, int32_t x, int32_t y,
+                const std::vector<float>& a, const std::vector<float>& b);
+
+}  // namespace testing_support
