@@ -43,9 +43,9 @@ Sighting SightMark(const Frame& frame, int32_t width, Spot near, double radius) 
 }
 
 void ExpectMarkAt(const Frame& frame, int32_t width, Spot expected, const std::string& what,
-                  double tolerance, int32_t size) {
+                  double tolerance, double size) {
   const Sighting seen = SightMark(frame, width, expected, tolerance + size);
-  const double area = double(size) * size;
+  const double area = size * size;
   EXPECT_GT(seen.area, 0.6 * area) << what << ": the mark is not near (" << expected.x << ", "
                                    << expected.y << ")";
   EXPECT_LT(seen.area, 1.4 * area) << what << ": more green than one mark";

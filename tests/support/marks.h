@@ -38,9 +38,9 @@ struct Sighting {
 };
 Sighting SightMark(const Frame& frame, int32_t width, Spot near, double radius);
 
-// The mark of `size` lies whole, within `tolerance` pixels, at `expected`.
+// A mark that shows `size` pixels wide lies whole, within `tolerance` pixels, at `expected`.
 void ExpectMarkAt(const Frame& frame, int32_t width, Spot expected, const std::string& what,
-                  double tolerance = 1.0, int32_t size = 4);
+                  double tolerance = 1.0, double size = 4);
 
 // Where pixel (x, y) lies between the colours `a` (0) and `b` (1), measured along their
 // difference in the colour channels.
