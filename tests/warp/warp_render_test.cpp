@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "effects/warp/warp_params.h"
+#include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -69,6 +71,59 @@ TEST_F(WarpRenderTest, MidTransitionMovesAndBlurs) {
     EXPECT_GT(MaxDifference(sharp, A(f)), 0.2f) << "clip A has moved";
     EXPECT_GT(MaxDifference(sharp, B(f)), 0.2f) << "clip B has not arrived";
     EXPECT_GT(MaxDifference(blurred, sharp), 0.02f) << "the samples spread over time";
+  }
+}
+
+TEST_F(WarpRenderTest, ClipAsMarkFollowsEachMoveAboutThePivot) {
+  // Halfway, with a curve that eases nothing (Bezier with Ease In and Ease Out 0: e = t), the
+  // continuous motion has run half its way (e = 1/2) and the timed motion stands at its height
+  // (sin(pi e) = 1). Clip A's mark, 14 pixels right of and 8 above the centre, then lies at
+  //   pivot + R(turn) (mark - pivot) / size + shift:
+  // Rotation turns clockwise on the screen (the host's sense of an angle) by e x Rotation and by
+  // sin(pi e) x the timed Rotation; Move shifts the picture by e x the point, the timed Move by
+  // sin(pi e) x its point (layer pixels); Scale s reads the picture at texture scale
+  // e / (1 - k) + 1 - e for k = 10 s / -1000 < 0, (k + 1) e + 1 - e otherwise; the timed Scale
+  // at 1 / (1 - 10 p), or 1 + 10 p when p = sin(pi e) Scale / -1000 > 0. Clip B stays out:
+  // its dissolve window is a cut at the very end.
+  const Spot centre{W / 2.0, H / 2.0}, mark{centre.x + 14, centre.y - 8};
+  FillClips(MarkedPicture({0.4f, 0, 0.4f, 1}, {mark}), MarkedPicture({0.6f, 0, 0.2f, 1}, {}));
+  const std::vector<Setting> still = {
+      {WarpEaseIn, 0},         {WarpEaseOut, 0},          {WarpMove, 0, 0},      {WarpScale, 0},
+      {WarpRotation, 0},       {WarpTimedMove, 0, 0},     {WarpTimedScale, 0},   {WarpTimedRotation, 0},
+      {WarpFlipX, 0},          {WarpFlipY, 0},            {WarpEnableMotionBlur, 0},
+      {WarpDissolveTime, 0},   {WarpDissolveCenter, 100}};
+  struct Case {
+    const char* what;
+    std::vector<Setting> settings;
+    Spot pivot;
+    double turn, size;
+    Spot shift;
+  };
+  const Spot offCentre{0.3 * W, 0.6 * H};
+  const Case cases[] = {
+      {"turn", {{WarpRotation, 90}}, centre, 45, 1, {0, 0}},
+      {"turn about a pivot", {{WarpRotation, -60}, {WarpPivotPoint, offCentre.x, offCentre.y}},
+       offCentre, -30, 1, {0, 0}},
+      {"move", {{WarpMove, 20, 10}}, centre, 0, 1, {10, 5}},
+      {"zoom in", {{WarpScale, 300}}, centre, 0, 1 / 0.625, {0, 0}},
+      {"zoom out about a pivot", {{WarpScale, -500}, {WarpPivotPoint, offCentre.x, offCentre.y}},
+       offCentre, 0, 1 / 3.5, {0, 0}},
+      {"timed turn", {{WarpTimedRotation, 40}}, centre, 40, 1, {0, 0}},
+      {"timed turn about a pivot",
+       {{WarpTimedRotation, -25}, {WarpPivotPoint, offCentre.x, offCentre.y}}, offCentre, -25, 1,
+       {0, 0}},
+      {"timed move", {{WarpTimedMove, -12, 6}}, centre, 0, 1, {-12, 6}},
+      {"timed zoom in", {{WarpTimedScale, 100}}, centre, 0, 2, {0, 0}},
+      {"timed zoom out", {{WarpTimedScale, -300}}, centre, 0, 0.25, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    Instance().params = defaults;
+    Set(still);
+    Set(c.settings);
+    const Spot turned = Turned(mark, c.pivot, c.turn);
+    const Spot expected{c.pivot.x + (turned.x - c.pivot.x) * c.size + c.shift.x,
+                        c.pivot.y + (turned.y - c.pivot.y) * c.size + c.shift.y};
+    ExpectMarkAt(Render(PrPixelFormat_BGRA_4444_32f, 0.5), W, expected, c.what, 1.0, 4 * c.size);
   }
 }
 
