@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effects/lens_blur/lens_blur_params.h"
+#include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -122,6 +123,28 @@ TEST_F(LensBlurRenderTest, FlatClipsStayFlatThroughTheMiddle) {
       EXPECT_LE(MaxDifference(Render(f, progress), flat),
                 f == PrPixelFormat_BGRA_4444_8u ? 1.0f / 255 : 1e-4f)
           << progress << FormatName(f);
+  }
+}
+
+TEST_F(LensBlurRenderTest, FlatClipsDissolveInTheWindowOfDissolveTime) {
+  // Two flat clips stay flat through every stage; the frame is their mix by the blend
+  // Smoothstep(0.5 - d/2, 0.5 + d/2, p), d = Dissolve Time, or a cut at 0.5 when d is 0.
+  const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
+  FillClips(MarkedPicture(blue, {}), MarkedPicture(red, {}));
+  Set({LensBlurBlur, 100});
+  struct Case {
+    double dissolveTime, progress, blend;
+  };
+  const Case cases[] = {{40, 0.4, 0.15625}, {40, 0.5, 0.5},   {40, 0.6, 0.84375},
+                        {100, 0.25, 0.15625}, {0, 0.45, 0}, {0, 0.55, 1}};
+  for (const Case& c : cases) {
+    Set({LensBlurDissolveTime, c.dissolveTime});
+    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, c.progress);
+    double worst = 0;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x)
+        worst = std::max(worst, std::fabs(ShareOfB(frame, W, x, y, blue, red) - c.blend));
+    EXPECT_LE(worst, 1e-3) << "Dissolve Time " << c.dissolveTime << " at " << c.progress;
   }
 }
 
