@@ -4,6 +4,7 @@
 // mesh pass paints its code and the next frame renders; the GPU path agrees with the float path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -74,9 +75,45 @@ TEST_F(WarpRenderTest, MidTransitionMovesAndBlurs) {
   }
 }
 
+// No move of either kind, no motion blur, and a curve that eases nothing (Bezier with Ease In and
+// Ease Out 0: e = t).
+const Settings kStill = {"still",
+                         {{WarpEaseIn, 0},
+                          {WarpEaseOut, 0},
+                          {WarpMove, 0, 0},
+                          {WarpScale, 0},
+                          {WarpRotation, 0},
+                          {WarpTimedMove, 0, 0},
+                          {WarpTimedScale, 0},
+                          {WarpTimedRotation, 0},
+                          {WarpFlipX, 0},
+                          {WarpFlipY, 0},
+                          {WarpEnableMotionBlur, 0}}};
+
+TEST_F(WarpRenderTest, FlatClipsDissolveInTheWindowOfTheSampleTime) {
+  // Clip B's share rises as Smoothstep(a, a + d, t), a = (1 - d) c, over the sample time t (d =
+  // Dissolve Time, c = Dissolve Center): two flat clips, still, mix by it everywhere.
+  const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
+  FillClips(MarkedPicture(blue, {}), MarkedPicture(red, {}));
+  struct Case {
+    double dissolveTime, dissolveCenter, progress, blend;
+  };
+  const Case cases[] = {{40, 10, 0.16, 0.15625}, {40, 10, 0.26, 0.5}, {100, 50, 0.75, 0.84375},
+                        {20, 80, 0.74, 0.5}};
+  for (const Case& c : cases) {
+    Set(kStill.values);
+    Set({{WarpDissolveTime, c.dissolveTime}, {WarpDissolveCenter, c.dissolveCenter}});
+    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, c.progress);
+    double worst = 0;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x)
+        worst = std::max(worst, std::fabs(ShareOfB(frame, W, x, y, blue, red) - c.blend));
+    EXPECT_LE(worst, 1e-3) << c.dissolveTime << ", " << c.dissolveCenter << " at " << c.progress;
+  }
+}
+
 TEST_F(WarpRenderTest, ClipAsMarkFollowsEachMoveAboutThePivot) {
-  // Halfway, with a curve that eases nothing (Bezier with Ease In and Ease Out 0: e = t), the
-  // continuous motion has run half its way (e = 1/2) and the timed motion stands at its height
+  // Halfway, with a curve that eases nothing, the continuous motion has run half its way (e = 1/2) and the timed motion stands at its height
   // (sin(pi e) = 1). Clip A's mark, 14 pixels right of and 8 above the centre, then lies at
   //   pivot + R(turn) (mark - pivot) / size + shift:
   // Rotation turns clockwise on the screen (the host's sense of an angle) by e x Rotation and by
@@ -87,11 +124,6 @@ TEST_F(WarpRenderTest, ClipAsMarkFollowsEachMoveAboutThePivot) {
   // its dissolve window is a cut at the very end.
   const Spot centre{W / 2.0, H / 2.0}, mark{centre.x + 14, centre.y - 8};
   FillClips(MarkedPicture({0.4f, 0, 0.4f, 1}, {mark}), MarkedPicture({0.6f, 0, 0.2f, 1}, {}));
-  const std::vector<Setting> still = {
-      {WarpEaseIn, 0},         {WarpEaseOut, 0},          {WarpMove, 0, 0},      {WarpScale, 0},
-      {WarpRotation, 0},       {WarpTimedMove, 0, 0},     {WarpTimedScale, 0},   {WarpTimedRotation, 0},
-      {WarpFlipX, 0},          {WarpFlipY, 0},            {WarpEnableMotionBlur, 0},
-      {WarpDissolveTime, 0},   {WarpDissolveCenter, 100}};
   struct Case {
     const char* what;
     std::vector<Setting> settings;
@@ -118,7 +150,8 @@ TEST_F(WarpRenderTest, ClipAsMarkFollowsEachMoveAboutThePivot) {
   };
   for (const Case& c : cases) {
     Instance().params = defaults;
-    Set(still);
+    Set(kStill.values);
+    Set({{WarpDissolveTime, 0}, {WarpDissolveCenter, 100}});
     Set(c.settings);
     const Spot turned = Turned(mark, c.pivot, c.turn);
     const Spot expected{c.pivot.x + (turned.x - c.pivot.x) * c.size + c.shift.x,
