@@ -7,6 +7,7 @@
 
 #include <compat_control.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -153,6 +154,35 @@ TEST_F(KaleidoRenderTest, TheMarkTurnsWithTheHalfTurnsAndTheAngleAndClipBStaysUp
     if (clipB && int(std::fabs(outer) + std::fabs(inner)) % 2 == 1) turn += 180;
     ExpectMarkAt(Render(PrPixelFormat_BGRA_4444_32f, c.progress), W, Turned(mark, centre, turn),
                  c.what);
+  }
+}
+
+TEST_F(KaleidoRenderTest, ClipBComesInBehindTheWipe) {
+  // Without zoom, turn or drift the middle frame is the wiped picture itself. Halfway through a
+  // Wipe Time of 50 % the wipe stands at w = 1/2, its edge through the centre, clip B behind it:
+  // on the side away from pt2 = (r cos a', sin a') L clamped to [-r, r] x [-1, 1], a' = -Wipe
+  // Angle, L = sqrt(r^2 + 1), in height units about the centre with y down the rows.
+  const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
+  FillClips(MarkedPicture(blue, {}), MarkedPicture(red, {}));
+  Set({{KaleidoZoom, 0}, {KaleidoInnerZoom, 0}, {KaleidoRotation, 0}, {KaleidoRotationAngle, 0},
+       {KaleidoInnerRotation, 0}, {KaleidoMotion, 1}, {KaleidoWipeFeather, 0}});
+  const double pi = 3.141592653589793, r = double(W) / H, reach = std::sqrt(r * r + 1);
+  for (const double angle : {0.0, 90.0, 30.0, -120.0, 200.0}) {
+    Set({KaleidoWipeAngle, angle});
+    const double a = -angle * pi / 180;
+    const double px = std::min(r, std::max(-r, std::cos(a) * reach));
+    const double py = std::min(1.0, std::max(-1.0, std::sin(a) * reach));
+    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, 0.5);
+    int wrong = 0;
+    for (int32_t y = 0; y < H; ++y) {
+      for (int32_t x = 0; x < W; ++x) {
+        const double qx = ((x + 0.5) / W * 2 - 1) * r, qy = (y + 0.5) / H * 2 - 1;
+        const double along = (qx * px + qy * py) / std::hypot(px, py);
+        if (std::fabs(along) > 0.05)
+          wrong += std::fabs(ShareOfB(frame, W, x, y, blue, red) - (along < 0)) > 0.02;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "Wipe Angle " << angle;
   }
 }
 
