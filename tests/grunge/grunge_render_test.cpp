@@ -87,16 +87,25 @@ TEST_F(GrungeRenderTest, TheFilmRollsUpAndDissolvesInItsWindow) {
   const Spot mark{W / 2.0 + 14, H / 2.0 + 8};
   const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
   FillClips(MarkedPicture(blue, {mark}), MarkedPicture(red, {mark}));
-  Set({{GrungeWiggleX, 0}, {GrungeWiggleY, 0}, {GrungeWiggleScale, 0}, {GrungeColorGrunge, 0},
-       {GrungeDirt, 0}, {GrungeScratches, 0}, {GrungeDetail, 100}, {GrungeFlashIntensity, 0},
-       {GrungeColorize, 0}, {GrungeVignette, 0}});
+  Set({{GrungeWiggleX, 0},
+       {GrungeWiggleY, 0},
+       {GrungeWiggleScale, 0},
+       {GrungeColorGrunge, 0},
+       {GrungeDirt, 0},
+       {GrungeScratches, 0},
+       {GrungeDetail, 100},
+       {GrungeFlashIntensity, 0},
+       {GrungeColorize, 0},
+       {GrungeVignette, 0}});
   struct Case {
     double roll, dissolveTime, progress;
     double up;     // frame heights rolled
     double blend;  // clip B's share
   };
-  const Case cases[] = {{1, 40, 0.4, 0.216, 0.15625},  {1, 40, 0.5, 0.5, 0.5},
-                        {-1, 40, 0.6, -0.784, 0.84375}, {2, 100, 0.35, 0.208, 0.28175},
+  const Case cases[] = {{1, 40, 0.4, 0.216, 0.15625},
+                        {1, 40, 0.5, 0.5, 0.5},
+                        {-1, 40, 0.6, -0.784, 0.84375},
+                        {2, 100, 0.35, 0.208, 0.28175},
                         {0, 100, 0.75, 0, 0.84375}};
   for (const Case& c : cases) {
     Set({{GrungeRoll, c.roll}, {GrungeDissolveTime, c.dissolveTime}});

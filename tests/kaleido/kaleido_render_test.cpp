@@ -128,7 +128,10 @@ TEST_F(KaleidoRenderTest, TheMarkTurnsWithTheHalfTurnsAndTheAngleAndClipBStaysUp
   const Spot centre{W / 2.0, H / 2.0}, mark{centre.x + 15, centre.y - 8};
   const std::vector<float> grey = {0.4f, 0.0f, 0.4f, 1.0f};
   FillClips(MarkedPicture(grey, {mark}), MarkedPicture(grey, {mark}));
-  Set({{KaleidoZoom, 0}, {KaleidoInnerZoom, 0}, {KaleidoRotationTime, 100}, {KaleidoWipeTime, 0},
+  Set({{KaleidoZoom, 0},
+       {KaleidoInnerZoom, 0},
+       {KaleidoRotationTime, 100},
+       {KaleidoWipeTime, 0},
        {KaleidoMotion, 1}});
   struct Case {
     const char* what;
@@ -145,7 +148,8 @@ TEST_F(KaleidoRenderTest, TheMarkTurnsWithTheHalfTurnsAndTheAngleAndClipBStaysUp
   };
   const double pi = 3.141592653589793;
   for (const Case& c : cases) {
-    Set({{KaleidoRotation, c.rotation}, {KaleidoRotationAngle, c.angle},
+    Set({{KaleidoRotation, c.rotation},
+         {KaleidoRotationAngle, c.angle},
          {KaleidoInnerRotation, c.inner}});
     const double e = (1 - std::cos(pi * c.progress)) / 2;
     const double outer = -c.rotation, inner = c.inner;
@@ -164,8 +168,13 @@ TEST_F(KaleidoRenderTest, ClipBComesInBehindTheWipe) {
   // Angle, L = sqrt(r^2 + 1), in height units about the centre with y down the rows.
   const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
   FillClips(MarkedPicture(blue, {}), MarkedPicture(red, {}));
-  Set({{KaleidoZoom, 0}, {KaleidoInnerZoom, 0}, {KaleidoRotation, 0}, {KaleidoRotationAngle, 0},
-       {KaleidoInnerRotation, 0}, {KaleidoMotion, 1}, {KaleidoWipeFeather, 0}});
+  Set({{KaleidoZoom, 0},
+       {KaleidoInnerZoom, 0},
+       {KaleidoRotation, 0},
+       {KaleidoRotationAngle, 0},
+       {KaleidoInnerRotation, 0},
+       {KaleidoMotion, 1},
+       {KaleidoWipeFeather, 0}});
   const double pi = 3.141592653589793, r = double(W) / H, reach = std::sqrt(r * r + 1);
   for (const double angle : {0.0, 90.0, 30.0, -120.0, 200.0}) {
     Set({KaleidoWipeAngle, angle});

@@ -135,8 +135,8 @@ TEST_F(LensBlurRenderTest, FlatClipsDissolveInTheWindowOfDissolveTime) {
   struct Case {
     double dissolveTime, progress, blend;
   };
-  const Case cases[] = {{40, 0.4, 0.15625}, {40, 0.5, 0.5},   {40, 0.6, 0.84375},
-                        {100, 0.25, 0.15625}, {0, 0.45, 0}, {0, 0.55, 1}};
+  const Case cases[] = {{40, 0.4, 0.15625},   {40, 0.5, 0.5}, {40, 0.6, 0.84375},
+                        {100, 0.25, 0.15625}, {0, 0.45, 0},   {0, 0.55, 1}};
   for (const Case& c : cases) {
     Set({LensBlurDissolveTime, c.dissolveTime});
     const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, c.progress);

@@ -127,7 +127,7 @@ TEST_F(PagePeelRenderTest, ThePeelStartsWhereTheAngleSays) {
   struct Case {
     double angle, animationAngle, progress;
   };
-  const Case cases[] = {{210, 0, 0.3}, {0, 0, 0.4},  {90, 0, 0.5},
+  const Case cases[] = {{210, 0, 0.3},  {0, 0, 0.4},   {90, 0, 0.5},
                         {-45, 0, 0.35}, {135, 0, 0.6}, {210, 90, 0.45}};
   const double pi = 3.141592653589793, r = 0.2 * 0.98 + 0.02, ratio = double(W) / H;
   for (const Case& c : cases) {

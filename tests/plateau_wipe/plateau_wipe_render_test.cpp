@@ -152,8 +152,8 @@ TEST_F(PlateauWipeRenderTest, ClipBLiesBehindTheLineAtTheAngleOnFlatPlanes) {
   struct Case {
     double angle, animationAngle, progress;
   };
-  const Case cases[] = {{30, 0, 0.5}, {-45, 0, 0.3}, {120, 0, 0.7}, {200, 0, 0.4}, {0, 90, 0.5},
-                        {30, -120, 0.35}};
+  const Case cases[] = {{30, 0, 0.5},  {-45, 0, 0.3}, {120, 0, 0.7},
+                        {200, 0, 0.4}, {0, 90, 0.5},  {30, -120, 0.35}};
   for (const Case& c : cases) {
     Apply({"flat hard wipe",
            {{PlateauWipeLiftClipA, 0},
@@ -180,8 +180,13 @@ TEST_F(PlateauWipeRenderTest, ClipBLiesBehindTheLineAtTheAngleOnFlatPlanes) {
 TEST_F(PlateauWipeRenderTest, EachClipIsLiftedByItsOwnLift) {
   // In the middle both clips are half lifted (time c^2 and (1 - c)^2, both 1/4): a clip whose
   // lift is 0 lies flat and shows its own texels, a lifted one shows its picture magnified.
-  FillClips([](int32_t x, int32_t y) { return std::vector<float>{x / float(W), 0, y / float(H), 1}; },
-            [](int32_t x, int32_t y) { return std::vector<float>{y / float(H), 0.5f, x / float(W), 1}; });
+  FillClips(
+      [](int32_t x, int32_t y) {
+        return std::vector<float>{x / float(W), 0, y / float(H), 1};
+      },
+      [](int32_t x, int32_t y) {
+        return std::vector<float>{y / float(H), 0.5f, x / float(W), 1};
+      });
   const double progress = 0.5;
   for (const bool liftA : {true, false}) {
     Apply({"hard wipe",

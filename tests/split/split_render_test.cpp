@@ -98,7 +98,10 @@ TEST_F(SplitRenderTest, PiecesPartAlongTheLinesNormal) {
   // frame's extent along n, in eighths of the height) and L the curve's travel, here the
   // progress itself (Simple Ease and Stop 0 make the curve t). Stretch 100 slides the pictures
   // rigidly with their pieces and Scale 0 keeps their size; the jitter adds less than a pixel.
-  Set({{SplitSimpleEase, 0}, {SplitStop, 0}, {SplitStretch, 100}, {SplitScale, 0},
+  Set({{SplitSimpleEase, 0},
+       {SplitStop, 0},
+       {SplitStretch, 100},
+       {SplitScale, 0},
        {SplitEnableMotionBlur, 0}});
   const double pi = 3.141592653589793, r = double(W) / H, progress = 0.2;
   const std::vector<float> grey = {0.4f, 0, 0.4f, 1};
@@ -135,8 +138,7 @@ TEST_F(SplitRenderTest, ThePictureBehindSettlesFromTheZoomOfMove) {
     Set({SplitMove, c.move});
     const double k = 10 * 0.4 + 1, x = c.move / -400, g = x >= 0 ? 0.75 * x : 4 * x;
     const double zoom = 1 - std::pow(1 - c.progress, k) * g;
-    ExpectMarkAt(Render(PrPixelFormat_BGRA_4444_32f, c.progress), W,
-                 {mark.x, centre.y + 15 / zoom},
+    ExpectMarkAt(Render(PrPixelFormat_BGRA_4444_32f, c.progress), W, {mark.x, centre.y + 15 / zoom},
                  "Move " + std::to_string(c.move) + " at " + std::to_string(c.progress), 1.0,
                  4 / zoom);
   }

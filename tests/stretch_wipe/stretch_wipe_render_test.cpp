@@ -139,8 +139,11 @@ TEST_F(StretchWipeRenderTest, ClipBLiesBehindTheFrontInTheMiddle) {
   // passed shows clip B, every pixel ahead of it clip A (neither stretched here).
   const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
   FillClips(MarkedPicture(blue, {}), MarkedPicture(red, {}));
-  Set({{StretchWipeStretchClipA, 0}, {StretchWipeStretchClipB, 0}, {StretchWipeExposure, 0},
-       {StretchWipeEnableMotionBlur, 0}, {StretchWipeStretch, 0}});
+  Set({{StretchWipeStretchClipA, 0},
+       {StretchWipeStretchClipB, 0},
+       {StretchWipeExposure, 0},
+       {StretchWipeEnableMotionBlur, 0},
+       {StretchWipeStretch, 0}});
   for (const double angle : kTravelAngles) {
     SetAngle(angle);
     const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, 0.5);

@@ -46,12 +46,12 @@ void ExpectMarkAt(const Frame& frame, int32_t width, Spot expected, const std::s
                   double tolerance, double size) {
   const Sighting seen = SightMark(frame, width, expected, tolerance + size);
   const double area = size * size;
-  EXPECT_GT(seen.area, 0.6 * area) << what << ": the mark is not near (" << expected.x << ", "
-                                   << expected.y << ")";
+  EXPECT_GT(seen.area, 0.6 * area)
+      << what << ": the mark is not near (" << expected.x << ", " << expected.y << ")";
   EXPECT_LT(seen.area, 1.4 * area) << what << ": more green than one mark";
   EXPECT_LE(std::hypot(seen.centre.x - expected.x, seen.centre.y - expected.y), tolerance)
-      << what << ": the mark is at (" << seen.centre.x << ", " << seen.centre.y
-      << "), expected (" << expected.x << ", " << expected.y << ")";
+      << what << ": the mark is at (" << seen.centre.x << ", " << seen.centre.y << "), expected ("
+      << expected.x << ", " << expected.y << ")";
 }
 
 double ShareOfB(const Frame& frame, int32_t width, int32_t x, int32_t y,

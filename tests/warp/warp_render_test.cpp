@@ -98,8 +98,9 @@ TEST_F(WarpRenderTest, FlatClipsDissolveInTheWindowOfTheSampleTime) {
   struct Case {
     double dissolveTime, dissolveCenter, progress, blend;
   };
-  const Case cases[] = {{40, 10, 0.16, 0.15625}, {40, 10, 0.26, 0.5}, {100, 50, 0.75, 0.84375},
-                        {20, 80, 0.74, 0.5}};
+  const Case cases[] = {
+      {40, 10, 0.16, 0.15625}, {40, 10, 0.26, 0.5}, {100, 50, 0.75, 0.84375}, {20, 80, 0.74, 0.5},
+  };
   for (const Case& c : cases) {
     Set(kStill.values);
     Set({{WarpDissolveTime, c.dissolveTime}, {WarpDissolveCenter, c.dissolveCenter}});
@@ -113,15 +114,15 @@ TEST_F(WarpRenderTest, FlatClipsDissolveInTheWindowOfTheSampleTime) {
 }
 
 TEST_F(WarpRenderTest, ClipAsMarkFollowsEachMoveAboutThePivot) {
-  // Halfway, with a curve that eases nothing, the continuous motion has run half its way (e = 1/2) and the timed motion stands at its height
-  // (sin(pi e) = 1). Clip A's mark, 14 pixels right of and 8 above the centre, then lies at
-  //   pivot + R(turn) (mark - pivot) / size + shift:
+  // Halfway, with a curve that eases nothing, the continuous motion has run half its way (e = 1/2)
+  // and the timed motion stands at its height (sin(pi e) = 1). Clip A's mark, 14 pixels right of
+  // and 8 above the centre, then lies at pivot + R(turn) (mark - pivot) x size + shift:
   // Rotation turns clockwise on the screen (the host's sense of an angle) by e x Rotation and by
   // sin(pi e) x the timed Rotation; Move shifts the picture by e x the point, the timed Move by
-  // sin(pi e) x its point (layer pixels); Scale s reads the picture at texture scale
-  // e / (1 - k) + 1 - e for k = 10 s / -1000 < 0, (k + 1) e + 1 - e otherwise; the timed Scale
-  // at 1 / (1 - 10 p), or 1 + 10 p when p = sin(pi e) Scale / -1000 > 0. Clip B stays out:
-  // its dissolve window is a cut at the very end.
+  // sin(pi e) x its point (layer pixels); the picture shows 1 / z times its size, read at the
+  // texture scale z: for Scale s, z = e / (1 - k) + 1 - e with k = 10 s / -1000 < 0, else
+  // (k + 1) e + 1 - e; for the timed Scale, z = 1 / (1 - 10 q), or 1 + 10 q when q = sin(pi e)
+  // Scale / -1000 > 0. Clip B stays out: its dissolve window is a cut at the very end.
   const Spot centre{W / 2.0, H / 2.0}, mark{centre.x + 14, centre.y - 8};
   FillClips(MarkedPicture({0.4f, 0, 0.4f, 1}, {mark}), MarkedPicture({0.6f, 0, 0.2f, 1}, {}));
   struct Case {
@@ -132,18 +133,15 @@ TEST_F(WarpRenderTest, ClipAsMarkFollowsEachMoveAboutThePivot) {
     Spot shift;
   };
   const Spot offCentre{0.3 * W, 0.6 * H};
+  const Setting pivot{WarpPivotPoint, offCentre.x, offCentre.y};
   const Case cases[] = {
       {"turn", {{WarpRotation, 90}}, centre, 45, 1, {0, 0}},
-      {"turn about a pivot", {{WarpRotation, -60}, {WarpPivotPoint, offCentre.x, offCentre.y}},
-       offCentre, -30, 1, {0, 0}},
+      {"turn about a pivot", {{WarpRotation, -60}, pivot}, offCentre, -30, 1, {0, 0}},
       {"move", {{WarpMove, 20, 10}}, centre, 0, 1, {10, 5}},
       {"zoom in", {{WarpScale, 300}}, centre, 0, 1 / 0.625, {0, 0}},
-      {"zoom out about a pivot", {{WarpScale, -500}, {WarpPivotPoint, offCentre.x, offCentre.y}},
-       offCentre, 0, 1 / 3.5, {0, 0}},
+      {"zoom out about a pivot", {{WarpScale, -500}, pivot}, offCentre, 0, 1 / 3.5, {0, 0}},
       {"timed turn", {{WarpTimedRotation, 40}}, centre, 40, 1, {0, 0}},
-      {"timed turn about a pivot",
-       {{WarpTimedRotation, -25}, {WarpPivotPoint, offCentre.x, offCentre.y}}, offCentre, -25, 1,
-       {0, 0}},
+      {"timed turn about a pivot", {{WarpTimedRotation, -25}, pivot}, offCentre, -25, 1, {0, 0}},
       {"timed move", {{WarpTimedMove, -12, 6}}, centre, 0, 1, {-12, 6}},
       {"timed zoom in", {{WarpTimedScale, 100}}, centre, 0, 2, {0, 0}},
       {"timed zoom out", {{WarpTimedScale, -300}}, centre, 0, 0.25, {0, 0}},
