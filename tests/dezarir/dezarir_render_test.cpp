@@ -155,8 +155,7 @@ TEST_F(DezarirRenderTest, AStepMovesAndTurnsItsClipOneWayAndTheOtherClipsStepThe
   // 1) the other way on both. Both clips carry the mark 12 pixels right of and 6 above the
   // centre.
   const Spot centre{W / 2.0, H / 2.0}, mark{centre.x + 12, centre.y - 6};
-  const std::vector<float> grey = {0.4f, 0, 0.4f, 1};
-  FillClips(MarkedPicture(grey, {mark}), MarkedPicture(grey, {mark}));
+  FillClips(MarkedPicture(kGroundA, {mark}), MarkedPicture(kGroundB, {mark}));
   // The first seed whose draws move and turn the picture by at least 0.4 of the settings.
   int32_t seed = 0;
   double d[6];

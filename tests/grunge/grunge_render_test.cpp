@@ -85,8 +85,7 @@ TEST_F(GrungeRenderTest, TheFilmRollsUpAndDissolvesInItsWindow) {
   // x Roll frame heights. Both clips carry the mark 14 pixels right of and 8 below the centre, on
   // grounds that tell them apart.
   const Spot mark{W / 2.0 + 14, H / 2.0 + 8};
-  const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
-  FillClips(MarkedPicture(blue, {mark}), MarkedPicture(red, {mark}));
+  FillClips(MarkedPicture(kGroundA, {mark}), MarkedPicture(kGroundB, {mark}));
   Set({{GrungeWiggleX, 0},
        {GrungeWiggleY, 0},
        {GrungeWiggleScale, 0},
@@ -114,7 +113,7 @@ TEST_F(GrungeRenderTest, TheFilmRollsUpAndDissolvesInItsWindow) {
     const double y = mark.y - c.up * H;
     const Spot rolled{mark.x, y - std::floor(y / H) * H};
     ExpectMarkAt(frame, W, rolled, what);
-    EXPECT_NEAR(ShareOfB(frame, W, 10, int32_t(rolled.y), blue, red), c.blend, 1e-3) << what;
+    EXPECT_NEAR(ShareOfB(frame, W, 10, int32_t(rolled.y)), c.blend, 1e-3) << what;
   }
 }
 

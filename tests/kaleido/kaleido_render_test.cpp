@@ -126,8 +126,7 @@ TEST_F(KaleidoRenderTest, TheMarkTurnsWithTheHalfTurnsAndTheAngleAndClipBStaysUp
   // clip B at the middle, and clip B comes pre-turned by 180 degrees (mirrored on both axes) for
   // every odd count of half-turns, so that the last frame shows it upright.
   const Spot centre{W / 2.0, H / 2.0}, mark{centre.x + 15, centre.y - 8};
-  const std::vector<float> grey = {0.4f, 0.0f, 0.4f, 1.0f};
-  FillClips(MarkedPicture(grey, {mark}), MarkedPicture(grey, {mark}));
+  FillClips(MarkedPicture(kGroundA, {mark}), MarkedPicture(kGroundB, {mark}));
   Set({{KaleidoZoom, 0},
        {KaleidoInnerZoom, 0},
        {KaleidoRotationTime, 100},
@@ -164,10 +163,9 @@ TEST_F(KaleidoRenderTest, TheMarkTurnsWithTheHalfTurnsAndTheAngleAndClipBStaysUp
 TEST_F(KaleidoRenderTest, ClipBComesInBehindTheWipe) {
   // Without zoom, turn or drift the middle frame is the wiped picture itself. Halfway through a
   // Wipe Time of 50 % the wipe stands at w = 1/2, its edge through the centre, clip B behind it:
-  // on the side away from pt2 = (r cos a', sin a') L clamped to [-r, r] x [-1, 1], a' = -Wipe
+  // on the side away from pt2 = (cos a', sin a') L clamped to [-r, r] x [-1, 1], a' = -Wipe
   // Angle, L = sqrt(r^2 + 1), in height units about the centre with y down the rows.
-  const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
-  FillClips(MarkedPicture(blue, {}), MarkedPicture(red, {}));
+  FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {}));
   Set({{KaleidoZoom, 0},
        {KaleidoInnerZoom, 0},
        {KaleidoRotation, 0},
@@ -181,17 +179,13 @@ TEST_F(KaleidoRenderTest, ClipBComesInBehindTheWipe) {
     const double a = -angle * pi / 180;
     const double px = std::min(r, std::max(-r, std::cos(a) * reach));
     const double py = std::min(1.0, std::max(-1.0, std::sin(a) * reach));
-    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, 0.5);
-    int wrong = 0;
-    for (int32_t y = 0; y < H; ++y) {
-      for (int32_t x = 0; x < W; ++x) {
-        const double qx = ((x + 0.5) / W * 2 - 1) * r, qy = (y + 0.5) / H * 2 - 1;
-        const double along = (qx * px + qy * py) / std::hypot(px, py);
-        if (std::fabs(along) > 0.05)
-          wrong += std::fabs(ShareOfB(frame, W, x, y, blue, red) - (along < 0)) > 0.02;
-      }
-    }
-    EXPECT_EQ(wrong, 0) << "Wipe Angle " << angle;
+    const ShareCheck check =
+        CheckShareOfB(Render(PrPixelFormat_BGRA_4444_32f, 0.5), W, [&](int32_t x, int32_t y) {
+          const double qx = ((x + 0.5) / W * 2 - 1) * r, qy = (y + 0.5) / H * 2 - 1;
+          const double along = (qx * px + qy * py) / std::hypot(px, py);
+          return std::fabs(along) > 0.05 ? double(along < 0) : kUnchecked;
+        });
+    EXPECT_LE(check.worst, 0.02) << "Wipe Angle " << angle;
   }
 }
 

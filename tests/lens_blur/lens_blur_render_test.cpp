@@ -129,8 +129,7 @@ TEST_F(LensBlurRenderTest, FlatClipsStayFlatThroughTheMiddle) {
 TEST_F(LensBlurRenderTest, FlatClipsDissolveInTheWindowOfDissolveTime) {
   // Two flat clips stay flat through every stage; the frame is their mix by the blend
   // Smoothstep(0.5 - d/2, 0.5 + d/2, p), d = Dissolve Time, or a cut at 0.5 when d is 0.
-  const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
-  FillClips(MarkedPicture(blue, {}), MarkedPicture(red, {}));
+  FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {}));
   Set({LensBlurBlur, 100});
   struct Case {
     double dissolveTime, progress, blend;
@@ -139,12 +138,9 @@ TEST_F(LensBlurRenderTest, FlatClipsDissolveInTheWindowOfDissolveTime) {
                         {100, 0.25, 0.15625}, {0, 0.45, 0},   {0, 0.55, 1}};
   for (const Case& c : cases) {
     Set({LensBlurDissolveTime, c.dissolveTime});
-    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, c.progress);
-    double worst = 0;
-    for (int32_t y = 0; y < H; ++y)
-      for (int32_t x = 0; x < W; ++x)
-        worst = std::max(worst, std::fabs(ShareOfB(frame, W, x, y, blue, red) - c.blend));
-    EXPECT_LE(worst, 1e-3) << "Dissolve Time " << c.dissolveTime << " at " << c.progress;
+    const ShareCheck check = CheckShareOfB(Render(PrPixelFormat_BGRA_4444_32f, c.progress), W,
+                                           [&](int32_t, int32_t) { return c.blend; });
+    EXPECT_LE(check.worst, 1e-3) << "Dissolve Time " << c.dissolveTime << " at " << c.progress;
   }
 }
 

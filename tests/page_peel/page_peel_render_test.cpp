@@ -121,8 +121,7 @@ TEST_F(PagePeelRenderTest, ThePeelStartsWhereTheAngleSays) {
   // 2 pi the roll's radius. Beyond the fold and the roll (y' < fold - R) clip B lies bare; the flat
   // sheet ahead of the fold (y' > fold) is clip A. Opacity 0 and Shadow 0 keep the turned-over
   // paper and its shadow out of the way. Default Angle 210: the lower right corner goes first.
-  const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
-  FillClips(MarkedPicture(blue, {}), MarkedPicture(red, {}));
+  FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {}));
   Set({{PagePeelOpacity, 0}, {PagePeelShadow, 0}, {PagePeelEnableMotionBlur, 0}});
   struct Case {
     double angle, animationAngle, progress;
@@ -138,20 +137,18 @@ TEST_F(PagePeelRenderTest, ThePeelStartsWhereTheAngleSays) {
     const double extent = 4 * (std::fabs(std::sin(v)) * ratio + std::fabs(std::cos(v)));
     const double roll = 8 * 2 * r / (2 * pi);
     const double fold = -extent - 0.05 + c.progress * (2 * extent + roll + 0.1);
-    int wrong = 0, bare = 0, flat = 0;
-    for (int32_t y = 0; y < H; ++y) {
-      for (int32_t x = 0; x < W; ++x) {
+    // Clip B where the page has gone (1), clip A where it still lies flat (0).
+    for (const int side : {1, 0}) {
+      const ShareCheck check = CheckShareOfB(frame, W, [&](int32_t x, int32_t y) {
         const double px = (x + 0.5 - W / 2.0) * 8 / H, py = (y + 0.5 - H / 2.0) * 8 / H;
         const double along = -std::sin(v) * px + std::cos(v) * py;
-        const double share = ShareOfB(frame, W, x, y, blue, red);
-        if (along < fold - roll - 0.5) ++bare, wrong += std::fabs(share - 1) > 0.02;
-        if (along > fold + 0.5) ++flat, wrong += std::fabs(share) > 0.02;
-      }
+        const bool there = side == 1 ? along < fold - roll - 0.5 : along > fold + 0.5;
+        return there ? double(side) : kUnchecked;
+      });
+      EXPECT_LE(check.worst, 0.02) << "angle " << c.angle << " turning by " << c.animationAngle
+                                   << " at " << c.progress << (side ? ", bare" : ", flat");
+      EXPECT_GT(check.pixels, 100) << c.angle << (side ? ", bare" : ", flat");
     }
-    EXPECT_EQ(wrong, 0) << "angle " << c.angle << " turning by " << c.animationAngle << " at "
-                        << c.progress << ": " << bare << " bare, " << flat << " flat";
-    EXPECT_GT(bare, 100) << c.angle;
-    EXPECT_GT(flat, 100) << c.angle;
   }
 }
 

@@ -147,8 +147,7 @@ double WipeCoordinate(int32_t x, int32_t y, double angle, double animationAngle,
 
 TEST_F(PlateauWipeRenderTest, ClipBLiesBehindTheLineAtTheAngleOnFlatPlanes) {
   // Two plain clips and a hard line: every pixel away from the line is all one clip.
-  const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
-  FillClips(MarkedPicture(blue, {}), MarkedPicture(red, {}));
+  FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {}));
   struct Case {
     double angle, animationAngle, progress;
   };
@@ -162,18 +161,13 @@ TEST_F(PlateauWipeRenderTest, ClipBLiesBehindTheLineAtTheAngleOnFlatPlanes) {
             {PlateauWipeEnableMotionBlur, 0},
             {PlateauWipeAngle, c.angle},
             {PlateauWipeAnimationAngle, c.animationAngle}}});
-    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, c.progress);
-    int wrong = 0, checked = 0;
-    for (int32_t y = 0; y < H; ++y) {
-      for (int32_t x = 0; x < W; ++x) {
-        const double w = WipeCoordinate(x, y, c.angle, c.animationAngle, c.progress);
-        if (std::fabs(w - c.progress) < 0.03) continue;
-        ++checked;
-        wrong += std::fabs(ShareOfB(frame, W, x, y, blue, red) - (w < c.progress)) > 0.02;
-      }
-    }
-    EXPECT_EQ(wrong, 0) << "of " << checked << " pixels, angle " << c.angle << " turning by "
-                        << c.animationAngle << " at " << c.progress;
+    const ShareCheck check = CheckShareOfB(
+        Render(PrPixelFormat_BGRA_4444_32f, c.progress), W, [&](int32_t x, int32_t y) {
+          const double w = WipeCoordinate(x, y, c.angle, c.animationAngle, c.progress);
+          return std::fabs(w - c.progress) > 0.03 ? double(w < c.progress) : kUnchecked;
+        });
+    EXPECT_LE(check.worst, 0.02) << "angle " << c.angle << " turning by " << c.animationAngle
+                                 << " at " << c.progress;
   }
 }
 

@@ -104,7 +104,6 @@ TEST_F(SliceRenderTest, EachStripLeavesAlongItselfInItsTurnAndDirection) {
   // long (the windows already span 0 to 1 here). End Center 0 takes every strip its full way;
   // no burn.
   const double pi = 3.141592653589793, r = double(W) / H;
-  const std::vector<float> grey = {0.4f, 0, 0.4f, 1};
   struct Case {
     const char* what;
     double angle, delay, startCenter;
@@ -125,7 +124,7 @@ TEST_F(SliceRenderTest, EachStripLeavesAlongItselfInItsTurnAndDirection) {
     const Spot centre{W / 2.0, H / 2.0};
     const Spot marks[] = {{centre.x - 14 * u.x, centre.y - 14 * u.y},
                           {centre.x + 14 * u.x, centre.y + 14 * u.y}};
-    FillClips(MarkedPicture(grey, {marks[0], marks[1]}), MarkedPicture(grey, {}));
+    FillClips(MarkedPicture(kGroundA, {marks[0], marks[1]}), MarkedPicture(kGroundB, {}));
     Instance().params = defaults;
     Set({{SliceSlices, 2},
          {SliceAngle, c.angle},

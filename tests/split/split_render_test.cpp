@@ -104,7 +104,6 @@ TEST_F(SplitRenderTest, PiecesPartAlongTheLinesNormal) {
        {SplitScale, 0},
        {SplitEnableMotionBlur, 0}});
   const double pi = 3.141592653589793, r = double(W) / H, progress = 0.2;
-  const std::vector<float> grey = {0.4f, 0, 0.4f, 1};
   for (const double angle : {0.0, 30.0, 90.0, 135.0, -60.0}) {
     const double a = -angle * pi / 180;
     const Spot d{std::cos(a), std::sin(a)}, n{-std::sin(a), std::cos(a)};
@@ -113,7 +112,7 @@ TEST_F(SplitRenderTest, PiecesPartAlongTheLinesNormal) {
     const Spot centre{W / 2.0, H / 2.0};
     const Spot marks[] = {{centre.x - 6 * n.x + 8 * d.x, centre.y - 6 * n.y + 8 * d.y},
                           {centre.x + 6 * n.x - 8 * d.x, centre.y + 6 * n.y - 8 * d.y}};
-    FillClips(MarkedPicture(grey, {marks[0], marks[1]}), MarkedPicture(grey, {}));
+    FillClips(MarkedPicture(kGroundA, {marks[0], marks[1]}), MarkedPicture(kGroundB, {}));
     Param(SplitAngle).u.ad.value = PF_Fixed(angle * 65536);
     const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, progress);
     const std::string what = "angle " + std::to_string(angle);
@@ -128,8 +127,7 @@ TEST_F(SplitRenderTest, ThePictureBehindSettlesFromTheZoomOfMove) {
   //   zoom = 1 - (1 - t)^k g(Move / -400),  k = 10 Simple Ease + 1,  g(x) = 0.75 x or 4 x below 0,
   // about the split point, so the mark lies 15 / zoom pixels from it.
   const Spot centre{W / 2.0, H / 2.0}, mark{centre.x, centre.y + 15};
-  const std::vector<float> grey = {0.4f, 0, 0.4f, 1};
-  FillClips(MarkedPicture(grey, {}), MarkedPicture(grey, {mark}));
+  FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {mark}));
   Set({{SplitAngle, 90}, {SplitEnableMotionBlur, 0}});
   struct Case {
     double move, progress;

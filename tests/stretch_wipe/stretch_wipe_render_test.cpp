@@ -137,8 +137,7 @@ const double kTravelAngles[] = {0, 90, 180, 270, 30, -135};
 TEST_F(StretchWipeRenderTest, ClipBLiesBehindTheFrontInTheMiddle) {
   // Halfway through, the front stands in the middle of the travel: every pixel the front has
   // passed shows clip B, every pixel ahead of it clip A (neither stretched here).
-  const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
-  FillClips(MarkedPicture(blue, {}), MarkedPicture(red, {}));
+  FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {}));
   Set({{StretchWipeStretchClipA, 0},
        {StretchWipeStretchClipB, 0},
        {StretchWipeExposure, 0},
@@ -146,16 +145,12 @@ TEST_F(StretchWipeRenderTest, ClipBLiesBehindTheFrontInTheMiddle) {
        {StretchWipeStretch, 0}});
   for (const double angle : kTravelAngles) {
     SetAngle(angle);
-    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, 0.5);
-    int wrong = 0;
-    for (int32_t y = 0; y < H; ++y) {
-      for (int32_t x = 0; x < W; ++x) {
-        const double along = AlongTheTravel(x, y, angle);
-        if (std::fabs(along - 0.5) > 0.05)
-          wrong += std::fabs(ShareOfB(frame, W, x, y, blue, red) - (along < 0.5)) > 0.02;
-      }
-    }
-    EXPECT_EQ(wrong, 0) << "angle " << angle;
+    const ShareCheck check =
+        CheckShareOfB(Render(PrPixelFormat_BGRA_4444_32f, 0.5), W, [&](int32_t x, int32_t y) {
+          const double along = AlongTheTravel(x, y, angle);
+          return std::fabs(along - 0.5) > 0.05 ? double(along < 0.5) : kUnchecked;
+        });
+    EXPECT_LE(check.worst, 0.02) << "angle " << angle;
   }
 }
 

@@ -54,15 +54,32 @@ void ExpectMarkAt(const Frame& frame, int32_t width, Spot expected, const std::s
       << expected.x << ", " << expected.y << ")";
 }
 
-double ShareOfB(const Frame& frame, int32_t width, int32_t x, int32_t y,
-                const std::vector<float>& a, const std::vector<float>& b) {
+const std::vector<float> kGroundA = {0.9f, 0.0f, 0.1f, 1.0f}, kGroundB = {0.1f, 0.0f, 0.9f, 1.0f};
+
+double ShareOfB(const Frame& frame, int32_t width, int32_t x, int32_t y) {
   const float* pixel = &frame[(size_t(y) * width + x) * 4];
   double along = 0, length = 0;
   for (const int c : {Blue, Green, Red}) {
-    along += double(pixel[c] - a[size_t(c)]) * double(b[size_t(c)] - a[size_t(c)]);
-    length += double(b[size_t(c)] - a[size_t(c)]) * double(b[size_t(c)] - a[size_t(c)]);
+    const double step = double(kGroundB[size_t(c)]) - kGroundA[size_t(c)];
+    along += (pixel[c] - kGroundA[size_t(c)]) * step;
+    length += step * step;
   }
   return along / length;
+}
+
+ShareCheck CheckShareOfB(const Frame& frame, int32_t width,
+                         const std::function<double(int32_t, int32_t)>& expected) {
+  const int32_t height = int32_t(frame.size() / 4) / width;
+  ShareCheck check{0, 0};
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const double share = expected(x, y);
+      if (std::isnan(share)) continue;
+      check.worst = std::max(check.worst, std::fabs(ShareOfB(frame, width, x, y) - share));
+      ++check.pixels;
+    }
+  }
+  return check;
 }
 
 }  // namespace testing_support

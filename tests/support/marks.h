@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,21 @@ Sighting SightMark(const Frame& frame, int32_t width, Spot near, double radius);
 void ExpectMarkAt(const Frame& frame, int32_t width, Spot expected, const std::string& what,
                   double tolerance = 1.0, double size = 4);
 
-// Where pixel (x, y) lies between the colours `a` (0) and `b` (1), measured along their
+// Grounds that tell clip A from clip B, without green: marks stay findable on either.
+extern const std::vector<float> kGroundA, kGroundB;
+
+// Where pixel (x, y) lies between the grounds of clip A (0) and clip B (1), measured along their
 // difference in the colour channels.
-double ShareOfB(const Frame& frame, int32_t width, int32_t x, int32_t y,
-                const std::vector<float>& a, const std::vector<float>& b);
+double ShareOfB(const Frame& frame, int32_t width, int32_t x, int32_t y);
+
+// The largest difference between a pixel's share of clip B and `expected(x, y)`, over the pixels
+// for which `expected` gives a number (kUnchecked: not looked at), and how many of them there are.
+inline constexpr double kUnchecked = std::numeric_limits<double>::quiet_NaN();
+struct ShareCheck {
+  double worst;
+  int pixels;
+};
+ShareCheck CheckShareOfB(const Frame& frame, int32_t width,
+                         const std::function<double(int32_t x, int32_t y)>& expected);
 
 }  // namespace testing_support

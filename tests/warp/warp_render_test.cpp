@@ -93,8 +93,7 @@ const Settings kStill = {"still",
 TEST_F(WarpRenderTest, FlatClipsDissolveInTheWindowOfTheSampleTime) {
   // Clip B's share rises as Smoothstep(a, a + d, t), a = (1 - d) c, over the sample time t (d =
   // Dissolve Time, c = Dissolve Center): two flat clips, still, mix by it everywhere.
-  const std::vector<float> blue = {0.9f, 0, 0.1f, 1}, red = {0.1f, 0, 0.9f, 1};
-  FillClips(MarkedPicture(blue, {}), MarkedPicture(red, {}));
+  FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {}));
   struct Case {
     double dissolveTime, dissolveCenter, progress, blend;
   };
@@ -104,12 +103,10 @@ TEST_F(WarpRenderTest, FlatClipsDissolveInTheWindowOfTheSampleTime) {
   for (const Case& c : cases) {
     Set(kStill.values);
     Set({{WarpDissolveTime, c.dissolveTime}, {WarpDissolveCenter, c.dissolveCenter}});
-    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, c.progress);
-    double worst = 0;
-    for (int32_t y = 0; y < H; ++y)
-      for (int32_t x = 0; x < W; ++x)
-        worst = std::max(worst, std::fabs(ShareOfB(frame, W, x, y, blue, red) - c.blend));
-    EXPECT_LE(worst, 1e-3) << c.dissolveTime << ", " << c.dissolveCenter << " at " << c.progress;
+    const ShareCheck check = CheckShareOfB(Render(PrPixelFormat_BGRA_4444_32f, c.progress), W,
+                                           [&](int32_t, int32_t) { return c.blend; });
+    EXPECT_LE(check.worst, 1e-3) << c.dissolveTime << ", " << c.dissolveCenter << " at "
+                                 << c.progress;
   }
 }
 
@@ -124,7 +121,7 @@ TEST_F(WarpRenderTest, ClipAsMarkFollowsEachMoveAboutThePivot) {
   // (k + 1) e + 1 - e; for the timed Scale, z = 1 / (1 - 10 q), or 1 + 10 q when q = sin(pi e)
   // Scale / -1000 > 0. Clip B stays out: its dissolve window is a cut at the very end.
   const Spot centre{W / 2.0, H / 2.0}, mark{centre.x + 14, centre.y - 8};
-  FillClips(MarkedPicture({0.4f, 0, 0.4f, 1}, {mark}), MarkedPicture({0.6f, 0, 0.2f, 1}, {}));
+  FillClips(MarkedPicture(kGroundA, {mark}), MarkedPicture(kGroundB, {}));
   struct Case {
     const char* what;
     std::vector<Setting> settings;
