@@ -159,15 +159,13 @@ TEST_F(DezarirRenderTest, AStepMovesAndTurnsItsClipOneWayAndTheOtherClipsStepThe
   // The first seed whose draws move and turn the picture by at least 0.4 of the settings.
   int32_t seed = 0;
   double d[6];
-  for (bool found = false; !found; ++seed) {
-    SeedGaussRandom(seed + 14);
+  do {
+    SeedGaussRandom(++seed + 14);
     for (int i = 0; i < 6; ++i) {
       const double u = std::fabs(double(std::fmod(GaussRandom(), 1.0f)));
       d[i] = i == 1 || i == 2 || i == 5 ? 1 - 2 * u : u;
     }
-    found = std::fabs(d[1]) > 0.4 && std::fabs(d[2]) > 0.4 && std::fabs(d[5]) > 0.4;
-  }
-  --seed;
+  } while (std::fabs(d[1]) < 0.4 || std::fabs(d[2]) < 0.4 || std::fabs(d[5]) < 0.4);
   struct Case {
     const char* what;
     Spot offset;  // pixels

@@ -9,7 +9,6 @@
 #include <compat_control.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>

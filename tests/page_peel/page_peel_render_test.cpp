@@ -117,10 +117,11 @@ TEST_F(PagePeelRenderTest, ThePeelStartsWhereTheAngleSays) {
   // y, t the peeled progress (the progress times 1 - r + r^2 / 2, r the radius fraction, Radius
   // 20 % giving 0.216). In page units (8 to a frame height, y down the rows) a point's place along
   // the peel is y' = (-sin V, cos V) . P; the fold line runs from y' = -E - 0.05 at the start to
-  // E + R + 0.05 at the end, E = 4 (|sin V| r + |cos V|) the frame's half extent and R = 8 x 2r /
-  // 2 pi the roll's radius. Beyond the fold and the roll (y' < fold - R) clip B lies bare; the flat
-  // sheet ahead of the fold (y' > fold) is clip A. Opacity 0 and Shadow 0 keep the turned-over
-  // paper and its shadow out of the way. Default Angle 210: the lower right corner goes first.
+  // E + R + 0.05 at the end, E = 4 (|sin V| w + |cos V|) the frame's half extent along the peel
+  // (w its width over its height) and R = 8 x 2r / 2 pi the roll's radius. Beyond the fold and the
+  // roll (y' < fold - R) clip B lies bare; the flat sheet ahead of the fold (y' > fold) is clip A.
+  // Opacity 0 and Shadow 0 keep the turned-over paper and its shadow out of the way. Default Angle
+  // 210: the lower right corner goes first.
   FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {}));
   Set({{PagePeelOpacity, 0}, {PagePeelShadow, 0}, {PagePeelEnableMotionBlur, 0}});
   struct Case {

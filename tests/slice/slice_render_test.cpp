@@ -100,9 +100,9 @@ TEST_F(SliceRenderTest, EachStripLeavesAlongItselfInItsTurnAndDirection) {
   //   (1 - cos(pi q)) / 2 x L x direction x k,
   // L = 8 (|sin a| r + |cos a|) the strips' length, k the factor that cuts the travel's extent
   // down to the frame's, and direction -1 but for the odd strips with Horizontal on. Its window
-  // starts at |Start Center - i| x (1 - w) with w = 0.45 Delay / 2 + 1 - 0.45 Delay, and is w
-  // long (the windows already span 0 to 1 here). End Center 0 takes every strip its full way;
-  // no burn.
+  // starts at |Start Center - i| x (1 - w) with w = d / 2 + 1 - d, d = 0.45 Delay (Delay and
+  // Start Center as fractions), and is w long (the windows already span 0 to 1 here). End Center 0
+  // takes every strip its full way; no burn.
   const double pi = 3.141592653589793, r = double(W) / H;
   struct Case {
     const char* what;

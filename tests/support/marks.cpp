@@ -28,6 +28,15 @@ Spot Turned(Spot at, Spot centre, double degrees) {
           centre.y + std::sin(a) * dx + std::cos(a) * dy};
 }
 
+namespace {
+
+// The green within `radius` pixels of `near`: how much of it (a whole mark of size s gives s * s)
+// and its centre.
+struct Sighting {
+  double area;
+  Spot centre;
+};
+
 Sighting SightMark(const Frame& frame, int32_t width, Spot near, double radius) {
   const int32_t height = int32_t(frame.size() / 4) / width;
   double area = 0, x = 0, y = 0;
@@ -41,6 +50,8 @@ Sighting SightMark(const Frame& frame, int32_t width, Spot near, double radius) 
   }
   return {area, area > 0 ? Spot{x / area, y / area} : near};
 }
+
+}  // namespace
 
 void ExpectMarkAt(const Frame& frame, int32_t width, Spot expected, const std::string& what,
                   double tolerance, double size) {

@@ -31,14 +31,6 @@ Picture MarkedPicture(const std::vector<float>& ground, const std::vector<Spot>&
 // is the top: clockwise).
 Spot Turned(Spot at, Spot centre, double degrees);
 
-// The green within `radius` pixels of `near`: how much of it (a whole mark of size s gives s * s)
-// and its centre.
-struct Sighting {
-  double area;
-  Spot centre;
-};
-Sighting SightMark(const Frame& frame, int32_t width, Spot near, double radius);
-
 // A mark that shows `size` pixels wide lies whole, within `tolerance` pixels, at `expected`.
 void ExpectMarkAt(const Frame& frame, int32_t width, Spot expected, const std::string& what,
                   double tolerance = 1.0, double size = 4);

@@ -77,18 +77,10 @@ TEST_F(WarpRenderTest, MidTransitionMovesAndBlurs) {
 
 // No move of either kind, no motion blur, and a curve that eases nothing (Bezier with Ease In and
 // Ease Out 0: e = t).
-const Settings kStill = {"still",
-                         {{WarpEaseIn, 0},
-                          {WarpEaseOut, 0},
-                          {WarpMove, 0, 0},
-                          {WarpScale, 0},
-                          {WarpRotation, 0},
-                          {WarpTimedMove, 0, 0},
-                          {WarpTimedScale, 0},
-                          {WarpTimedRotation, 0},
-                          {WarpFlipX, 0},
-                          {WarpFlipY, 0},
-                          {WarpEnableMotionBlur, 0}}};
+const std::vector<Setting> kStill = {
+    {WarpEaseIn, 0},   {WarpEaseOut, 0},      {WarpMove, 0, 0},         {WarpScale, 0},
+    {WarpRotation, 0}, {WarpTimedMove, 0, 0}, {WarpTimedScale, 0},      {WarpTimedRotation, 0},
+    {WarpFlipX, 0},    {WarpFlipY, 0},        {WarpEnableMotionBlur, 0}};
 
 TEST_F(WarpRenderTest, FlatClipsDissolveInTheWindowOfTheSampleTime) {
   // Clip B's share rises as Smoothstep(a, a + d, t), a = (1 - d) c, over the sample time t (d =
@@ -101,7 +93,7 @@ TEST_F(WarpRenderTest, FlatClipsDissolveInTheWindowOfTheSampleTime) {
       {40, 10, 0.16, 0.15625}, {40, 10, 0.26, 0.5}, {100, 50, 0.75, 0.84375}, {20, 80, 0.74, 0.5},
   };
   for (const Case& c : cases) {
-    Set(kStill.values);
+    Set(kStill);
     Set({{WarpDissolveTime, c.dissolveTime}, {WarpDissolveCenter, c.dissolveCenter}});
     const ShareCheck check = CheckShareOfB(Render(PrPixelFormat_BGRA_4444_32f, c.progress), W,
                                            [&](int32_t, int32_t) { return c.blend; });
@@ -145,7 +137,7 @@ TEST_F(WarpRenderTest, ClipAsMarkFollowsEachMoveAboutThePivot) {
   };
   for (const Case& c : cases) {
     Instance().params = defaults;
-    Set(kStill.values);
+    Set(kStill);
     Set({{WarpDissolveTime, 0}, {WarpDissolveCenter, 100}});
     Set(c.settings);
     const Spot turned = Turned(mark, c.pivot, c.turn);
