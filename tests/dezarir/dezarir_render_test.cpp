@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "effects/common/gauss_random.h"
 #include "effects/dezarir/dezarir_params.h"
+#include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -141,6 +144,55 @@ TEST_F(DezarirRenderTest, AStepDrawsOneTransformAndTheNextAnother) {
   for (const PrPixelFormat f : kEffectApiFormats)
     ExpectAStepDrawsOneTransformAndTheNextAnother(
         [&](int32_t frame) { return RenderFrame(f, frame); }, FormatName(f));
+}
+
+TEST_F(DezarirRenderTest, AStepMovesAndTurnsItsClipOneWayAndTheOtherClipsStepTheOtherWay) {
+  // With the completion held at 0 (End 0) every step draws the same six values from
+  // SeedGaussRandom(Seed + 14): u = |fmodf(GaussRandom(), 1)|, d1 and d2 (the offset's) and d5
+  // (the turn's) as 1 - 2u, d0, d3 and d4 as u. A step of clip B (frame 0) moves its picture by
+  // (d1 x, d2 y) of the Position Offset (x, y) and turns it about the Anchor by -d5 x Rotation
+  // degrees (from +x towards the lower rows: clockwise on the screen); a step of clip A (frame
+  // 1) the other way on both. Both clips carry the mark 12 pixels right of and 6 above the
+  // centre.
+  const Spot centre{W / 2.0, H / 2.0}, mark{centre.x + 12, centre.y - 6};
+  FillClips(MarkedPicture(kGroundA, {mark}), MarkedPicture(kGroundB, {mark}));
+  // The first seed whose draws move and turn the picture by at least 0.4 of the settings.
+  int32_t seed = 0;
+  double d[6];
+  do {
+    SeedGaussRandom(++seed + 14);
+    for (int i = 0; i < 6; ++i) {
+      const double u = std::fabs(double(std::fmod(GaussRandom(), 1.0f)));
+      d[i] = i == 1 || i == 2 || i == 5 ? 1 - 2 * u : u;
+    }
+  } while (std::fabs(d[1]) < 0.4 || std::fabs(d[2]) < 0.4 || std::fabs(d[5]) < 0.4);
+  struct Case {
+    const char* what;
+    Spot offset;  // pixels
+    double rotation;
+    Spot anchor;  // pixels
+  };
+  const Spot corner{0.25 * W, 0.75 * H};
+  const Case cases[] = {
+      {"offset", {0.2 * W, 0.25 * H}, 0, centre},
+      {"turn", {0, 0}, 40, centre},
+      {"turn about an anchor", {0, 0}, -30, corner},
+      {"offset and turn", {-0.15 * W, 0.1 * H}, 25, centre},
+  };
+  for (const Case& c : cases) {
+    Apply({c.what,
+           {{DezarirSeed, double(seed)},
+            {DezarirPositionOffset, c.offset.x, c.offset.y},
+            {DezarirRotation, c.rotation},
+            {DezarirAnchor, c.anchor.x, c.anchor.y}}});
+    for (const int32_t frame : {0, 1}) {
+      const double sign = frame == 0 ? 1 : -1;
+      const Spot turned = Turned(mark, c.anchor, -sign * d[5] * c.rotation);
+      ExpectMarkAt(RenderFrame(PrPixelFormat_BGRA_4444_32f, frame), W,
+                   {turned.x + sign * d[1] * c.offset.x, turned.y + sign * d[2] * c.offset.y},
+                   std::string(c.what) + (frame == 0 ? ", clip B's step" : ", clip A's step"));
+    }
+  }
 }
 
 TEST_F(DezarirRenderTest, OpaqueClipsGiveOpaqueFramesUnlessTransparentEdgesShow) {

@@ -105,6 +105,29 @@ TEST(GrungeValuesTest, ScratchValuesStayInTheirRangesAndRepeat) {
   }
 }
 
+TEST(GrungeValuesTest, ScratchPlacesAreTheHashesOfTheirOwnOffsets) {
+  // Seed 0.444 at t = 0.37, worked out apart from the code (Python, single-precision steps):
+  // s = float(0.444f x 3456.348342325) = 1534.6187, S = float(sin(pi t)) = 0.917755, and
+  // H(x) = |float(float(sin(x)) x 43758.5453f)| mod 1 of x = float(t + offset + s):
+  //   ph0..ph5 with offsets 51.9219, (s + t in float), 1.23, 7.423, 697.423, 76.423;
+  //   maincurtains = (H(t + 6.511131 + s) S, H(t + 821.5673 + s) S);
+  //   center = 0.25 + 0.5 (H(t + 12.763 + s), H(t + 7.82 + s));
+  //   freklesize = 1 + 5 ((float(sin(s)) x 43758.5453 + float(t + 2.0424)) mod 1).
+  // A hash moves by up to 0.008 when sin's last bit does (the product is near 4e4, where a
+  // float's step is 0.004): the bounds allow for a C library whose sinf rounds the other way,
+  // while every hash of another offset lies at least 0.04 away.
+  const GrungeScratchValues v = GrungeScratchValuesFor(96, 54, 1, 0.37f, 0, 0, 0, 0, 0.444f);
+  const float ph[] = {0.24023f, 0.39844f, 0.97339f, 0.91064f, 0.19141f, 0.30664f};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(v.ph[i], ph[i], 0.02f) << "ph" << i;
+  EXPECT_NEAR(v.maincurtains[0], 0.13623f, 0.02f);
+  EXPECT_NEAR(v.maincurtains[1], 0.06005f, 0.02f);
+  EXPECT_NEAR(v.center[0], 0.49414f, 0.01f);
+  EXPECT_NEAR(v.center[1], 0.37500f, 0.01f);
+  EXPECT_NEAR(v.freklesize, 4.32031f, 0.05f);
+  EXPECT_NEAR(v.sintime, 0.917755f, 1e-6f);
+  EXPECT_NEAR(v.maintimeaddition, 1534.6187f, 1e-3f);
+}
+
 TEST(GrungeValuesTest, HashFollowsItsSingleSteps) {
   // |sinf(x) x 43758.5453f| mod 1, each step in float.
   for (const float x : {0.0f, 0.5f, 51.9219f, 697.9f, -3.0f, 1534.6f}) {

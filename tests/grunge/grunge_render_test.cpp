@@ -7,10 +7,12 @@
 
 #include <compat_control.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "effects/grunge/grunge_params.h"
+#include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -74,6 +76,44 @@ TEST_F(GrungeRenderTest, MiddleIsOldFilmAndTheSeedDecidesItsRandomness) {
     Param(GrungeSeed).u.fs_d.value = 445;
     EXPECT_GT(MaxDifference(Render(f, 0.45), middle), 0.05f) << "another seed, other grunge";
     Param(GrungeSeed).u.fs_d.value = 444;
+  }
+}
+
+TEST_F(GrungeRenderTest, TheFilmRollsUpAndDissolvesInItsWindow) {
+  // No damage, shake or tint: the frame is the two clips mixed by the blend Smoothstep(0.5 - d/2,
+  // 0.5 + d/2, t) (d = Dissolve Time) and rolled up through the gate by Smoothstep(0.25, 0.75, t)
+  // x Roll frame heights. Both clips carry the mark 14 pixels right of and 8 below the centre, on
+  // grounds that tell them apart.
+  const Spot mark{W / 2.0 + 14, H / 2.0 + 8};
+  FillClips(MarkedPicture(kGroundA, {mark}), MarkedPicture(kGroundB, {mark}));
+  Set({{GrungeWiggleX, 0},
+       {GrungeWiggleY, 0},
+       {GrungeWiggleScale, 0},
+       {GrungeColorGrunge, 0},
+       {GrungeDirt, 0},
+       {GrungeScratches, 0},
+       {GrungeDetail, 100},
+       {GrungeFlashIntensity, 0},
+       {GrungeColorize, 0},
+       {GrungeVignette, 0}});
+  struct Case {
+    double roll, dissolveTime, progress;
+    double up;     // frame heights rolled
+    double blend;  // clip B's share
+  };
+  const Case cases[] = {{1, 40, 0.4, 0.216, 0.15625},
+                        {1, 40, 0.5, 0.5, 0.5},
+                        {-1, 40, 0.6, -0.784, 0.84375},
+                        {2, 100, 0.35, 0.208, 0.28175},
+                        {0, 100, 0.75, 0, 0.84375}};
+  for (const Case& c : cases) {
+    Set({{GrungeRoll, c.roll}, {GrungeDissolveTime, c.dissolveTime}});
+    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, c.progress);
+    const std::string what = "Roll " + std::to_string(c.roll) + " at " + std::to_string(c.progress);
+    const double y = mark.y - c.up * H;
+    const Spot rolled{mark.x, y - std::floor(y / H) * H};
+    ExpectMarkAt(frame, W, rolled, what);
+    EXPECT_NEAR(ShareOfB(frame, W, 10, int32_t(rolled.y)), c.blend, 1e-3) << what;
   }
 }
 

@@ -9,12 +9,12 @@
 #include <compat_control.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "effects/lens_blur/lens_blur_params.h"
+#include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -75,12 +75,6 @@ class LensBlurRenderTest : public PluginRenderTest {
          {LensBlurDissolveTime, s.dissolve},
          {LensBlurEdgeBehavior, double(s.edge)}});
   }
-
-  // Both clips (both formats) made from one picture.
-  void FillClips(const std::function<std::vector<float>(int, int)>& a,
-                 const std::function<std::vector<float>(int, int)>& b) {
-    for (int i = 0; i < 2; ++i) Paint(&clipA[i], a), Paint(&clipB[i], b);
-  }
 };
 
 TEST_F(LensBlurRenderTest, ProgressZeroShowsClipAAndOneShowsClipB) {
@@ -128,6 +122,24 @@ TEST_F(LensBlurRenderTest, FlatClipsStayFlatThroughTheMiddle) {
       EXPECT_LE(MaxDifference(Render(f, progress), flat),
                 f == PrPixelFormat_BGRA_4444_8u ? 1.0f / 255 : 1e-4f)
           << progress << FormatName(f);
+  }
+}
+
+TEST_F(LensBlurRenderTest, FlatClipsDissolveInTheWindowOfDissolveTime) {
+  // Two flat clips stay flat through every stage; the frame is their mix by the blend
+  // Smoothstep(0.5 - d/2, 0.5 + d/2, p), d = Dissolve Time, or a cut at 0.5 when d is 0.
+  FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {}));
+  Set({LensBlurBlur, 100});
+  struct Case {
+    double dissolveTime, progress, blend;
+  };
+  const Case cases[] = {{40, 0.4, 0.15625},   {40, 0.5, 0.5}, {40, 0.6, 0.84375},
+                        {100, 0.25, 0.15625}, {0, 0.45, 0},   {0, 0.55, 1}};
+  for (const Case& c : cases) {
+    Set({LensBlurDissolveTime, c.dissolveTime});
+    const ShareCheck check = CheckShareOfB(Render(PrPixelFormat_BGRA_4444_32f, c.progress), W,
+                                           [&](int32_t, int32_t) { return c.blend; });
+    EXPECT_LE(check.worst, 1e-3) << "Dissolve Time " << c.dissolveTime << " at " << c.progress;
   }
 }
 

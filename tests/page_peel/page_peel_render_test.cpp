@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effects/page_peel/page_peel_params.h"
+#include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -108,6 +109,47 @@ TEST_F(PagePeelRenderTest, MidTransitionPeelsAndBlurs) {
     EXPECT_GT(MaxDifference(sharp, A(f)), 0.2f) << "clip B shows" << FormatName(f);
     EXPECT_GT(MaxDifference(sharp, B(f)), 0.2f) << "clip A is still there" << FormatName(f);
     EXPECT_GT(MaxDifference(blurred, sharp), 0.02f) << "the samples spread" << FormatName(f);
+  }
+}
+
+TEST_F(PagePeelRenderTest, ThePeelStartsWhereTheAngleSays) {
+  // The page rolls up along the direction V = -(Angle + Animation Angle x t) turned from the page's
+  // y, t the peeled progress (the progress times 1 - r + r^2 / 2, r the radius fraction, Radius
+  // 20 % giving 0.216). In page units (8 to a frame height, y down the rows) a point's place along
+  // the peel is y' = (-sin V, cos V) . P; the fold line runs from y' = -E - 0.05 at the start to
+  // E + R + 0.05 at the end, E = 4 (|sin V| w + |cos V|) the frame's half extent along the peel
+  // (w its width over its height) and R = 8 x 2r / 2 pi the roll's radius. Beyond the fold and the
+  // roll (y' < fold - R) clip B lies bare; the flat sheet ahead of the fold (y' > fold) is clip A.
+  // Opacity 0 and Shadow 0 keep the turned-over paper and its shadow out of the way. Default Angle
+  // 210: the lower right corner goes first.
+  FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {}));
+  Set({{PagePeelOpacity, 0}, {PagePeelShadow, 0}, {PagePeelEnableMotionBlur, 0}});
+  struct Case {
+    double angle, animationAngle, progress;
+  };
+  const Case cases[] = {{210, 0, 0.3},  {0, 0, 0.4},   {90, 0, 0.5},
+                        {-45, 0, 0.35}, {135, 0, 0.6}, {210, 90, 0.45}};
+  const double pi = 3.141592653589793, r = 0.2 * 0.98 + 0.02, ratio = double(W) / H;
+  for (const Case& c : cases) {
+    Set({{PagePeelAngle, c.angle}, {PagePeelAnimationAngle, c.animationAngle}});
+    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, c.progress);
+    const double t = c.progress * (1 - r + r * r / 2);
+    const double v = -(c.angle + c.animationAngle * t) * pi / 180;
+    const double extent = 4 * (std::fabs(std::sin(v)) * ratio + std::fabs(std::cos(v)));
+    const double roll = 8 * 2 * r / (2 * pi);
+    const double fold = -extent - 0.05 + c.progress * (2 * extent + roll + 0.1);
+    // Clip B where the page has gone (1), clip A where it still lies flat (0).
+    for (const int side : {1, 0}) {
+      const ShareCheck check = CheckShareOfB(frame, W, [&](int32_t x, int32_t y) {
+        const double px = (x + 0.5 - W / 2.0) * 8 / H, py = (y + 0.5 - H / 2.0) * 8 / H;
+        const double along = -std::sin(v) * px + std::cos(v) * py;
+        const bool there = side == 1 ? along < fold - roll - 0.5 : along > fold + 0.5;
+        return there ? double(side) : kUnchecked;
+      });
+      EXPECT_LE(check.worst, 0.02) << "angle " << c.angle << " turning by " << c.animationAngle
+                                   << " at " << c.progress << (side ? ", bare" : ", flat");
+      EXPECT_GT(check.pixels, 100) << c.angle << (side ? ", bare" : ", flat");
+    }
   }
 }
 

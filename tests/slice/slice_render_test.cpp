@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effects/slice/slice_params.h"
+#include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -88,6 +89,65 @@ TEST_F(SliceRenderTest, MiddleMovesTheStripsAndBurnsTheirEdges) {
     }
     EXPECT_GT(addedRed, 20.0) << FormatName(f);
     EXPECT_GT(addedRed, 3 * addedBlue) << FormatName(f);
+  }
+}
+
+TEST_F(SliceRenderTest, EachStripLeavesAlongItselfInItsTurnAndDirection) {
+  // Two strips, a mark of clip A in each, 14 pixels either side of the cut through the centre.
+  // In the frame's eighths of a height (y down the rows), the strips lie across u = (cos a,
+  // sin a), a = -Angle, strip 0 on u's negative side, and run along v = (-sin a, cos a). A strip
+  // with local progress q has moved along v by
+  //   (1 - cos(pi q)) / 2 x L x direction x k,
+  // L = 8 (|sin a| r + |cos a|) the strips' length, k the factor that cuts the travel's extent
+  // down to the frame's, and direction -1 but for the odd strips with Horizontal on. Its window
+  // starts at |Start Center - i| x (1 - w) with w = d / 2 + 1 - d, d = 0.45 Delay (Delay and
+  // Start Center as fractions), and is w long (the windows already span 0 to 1 here). End Center 0
+  // takes every strip its full way; no burn.
+  const double pi = 3.141592653589793, r = double(W) / H;
+  struct Case {
+    const char* what;
+    double angle, delay, startCenter;
+    bool horizontal;
+    double progress;
+  };
+  const Case cases[] = {
+      {"together", 0, 0, 0, true, 0.3},
+      {"together at an angle", 30, 0, 0, true, 0.3},
+      {"together, steep", -70, 0, 0, true, 0.25},
+      {"both one way", 0, 0, 0, false, 0.3},
+      {"strip 0 first", 0, 100, 0, true, 0.2},
+      {"strip 1 first", 0, 100, 100, true, 0.2},
+  };
+  for (const Case& c : cases) {
+    const double a = -c.angle * pi / 180;
+    const Spot u{std::cos(a), std::sin(a)}, v{-std::sin(a), std::cos(a)};
+    const Spot centre{W / 2.0, H / 2.0};
+    const Spot marks[] = {{centre.x - 14 * u.x, centre.y - 14 * u.y},
+                          {centre.x + 14 * u.x, centre.y + 14 * u.y}};
+    FillClips(MarkedPicture(kGroundA, {marks[0], marks[1]}), MarkedPicture(kGroundB, {}));
+    Instance().params = defaults;
+    Set({{SliceSlices, 2},
+         {SliceAngle, c.angle},
+         {SliceDelay, c.delay},
+         {SliceStartCenter, c.startCenter},
+         {SliceHorizontal, double(c.horizontal)},
+         {SliceEndCenter, 0},
+         {SliceBurnAmount, 0},
+         {SliceBurnWhite, 0},
+         {SliceEnableMotionBlur, 0}});
+    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, c.progress);
+    const double length = 8 * (std::fabs(std::sin(a)) * r + std::fabs(std::cos(a)));
+    const double ax = std::fabs(v.x * length), ay = std::fabs(v.y * length);
+    const double k = ay / 8 > 1 ? 8 / ay : ax / (8 * r) > 1 ? 8 * r / ax : 1;
+    const double d = 0.45 * c.delay / 100, window = d / 2 + 1 - d;
+    for (int i = 0; i < 2; ++i) {
+      const double start = std::fabs(c.startCenter / 100 - i) * (1 - window);
+      const double q = std::min(1.0, std::max(0.0, (c.progress - start) / window));
+      const double direction = c.horizontal && i == 1 ? 1 : -1;
+      const double travel = (1 - std::cos(pi * q)) / 2 * length * direction * k * H / 8;
+      ExpectMarkAt(frame, W, {marks[i].x + travel * v.x, marks[i].y + travel * v.y},
+                   std::string(c.what) + ", strip " + std::to_string(i));
+    }
   }
 }
 

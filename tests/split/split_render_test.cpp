@@ -6,9 +6,12 @@
 
 #include <compat_control.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "effects/split/split_params.h"
+#include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -85,6 +88,57 @@ TEST_F(SplitRenderTest, MidTransitionOpensAGapAndBlursTheMotion) {
     EXPECT_GT(MaxDifference(sharp, A(f)), 0.2f) << "the pieces have moved";
     EXPECT_GT(MaxDifference(sharp, B(f)), 0.2f) << "clip B shows only in the gap";
     EXPECT_GT(MaxDifference(blurred, sharp), 0.02f) << "the samples spread over time";
+  }
+}
+
+TEST_F(SplitRenderTest, PiecesPartAlongTheLinesNormal) {
+  // A mark on either side of the line through the centre. The line runs along (cos a, sin a) and
+  // the pieces part along n = (-sin a, cos a), a = -Angle, in height units on the screen with y
+  // down the rows: the piece on n's side by +L h, the other by -L h, with h = 4 E (E the
+  // frame's extent along n, in eighths of the height) and L the curve's travel, here the
+  // progress itself (Simple Ease and Stop 0 make the curve t). Stretch 100 slides the pictures
+  // rigidly with their pieces and Scale 0 keeps their size; the jitter adds less than a pixel.
+  Set({{SplitSimpleEase, 0},
+       {SplitStop, 0},
+       {SplitStretch, 100},
+       {SplitScale, 0},
+       {SplitEnableMotionBlur, 0}});
+  const double pi = 3.141592653589793, r = double(W) / H, progress = 0.2;
+  for (const double angle : {0.0, 30.0, 90.0, 135.0, -60.0}) {
+    const double a = -angle * pi / 180;
+    const Spot d{std::cos(a), std::sin(a)}, n{-std::sin(a), std::cos(a)};
+    const double across = std::fabs(n.x) * r + std::fabs(n.y);
+    const double travel = progress * 4 * across / 8 * H;  // pixels
+    const Spot centre{W / 2.0, H / 2.0};
+    const Spot marks[] = {{centre.x - 6 * n.x + 8 * d.x, centre.y - 6 * n.y + 8 * d.y},
+                          {centre.x + 6 * n.x - 8 * d.x, centre.y + 6 * n.y - 8 * d.y}};
+    FillClips(MarkedPicture(kGroundA, {marks[0], marks[1]}), MarkedPicture(kGroundB, {}));
+    Param(SplitAngle).u.ad.value = PF_Fixed(angle * 65536);
+    const Frame frame = Render(PrPixelFormat_BGRA_4444_32f, progress);
+    const std::string what = "angle " + std::to_string(angle);
+    ExpectMarkAt(frame, W, {marks[0].x - travel * n.x, marks[0].y - travel * n.y}, what + ", -n");
+    ExpectMarkAt(frame, W, {marks[1].x + travel * n.x, marks[1].y + travel * n.y}, what + ", +n");
+  }
+}
+
+TEST_F(SplitRenderTest, ThePictureBehindSettlesFromTheZoomOfMove) {
+  // Clip B's mark 15 pixels down the vertical line through the split point, in the gap the pieces
+  // open. The picture behind is read at its texture coordinate scaled by
+  //   zoom = 1 - (1 - t)^k g(Move / -400),  k = 10 Simple Ease + 1,  g(x) = 0.75 x or 4 x below 0,
+  // about the split point, so the mark lies 15 / zoom pixels from it.
+  const Spot centre{W / 2.0, H / 2.0}, mark{centre.x, centre.y + 15};
+  FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {mark}));
+  Set({{SplitAngle, 90}, {SplitEnableMotionBlur, 0}});
+  struct Case {
+    double move, progress;
+  };
+  for (const Case c : {Case{400, 0.5}, Case{400, 0.35}, Case{-400, 0.35}, Case{150, 0.6}}) {
+    Set({SplitMove, c.move});
+    const double k = 10 * 0.4 + 1, x = c.move / -400, g = x >= 0 ? 0.75 * x : 4 * x;
+    const double zoom = 1 - std::pow(1 - c.progress, k) * g;
+    ExpectMarkAt(Render(PrPixelFormat_BGRA_4444_32f, c.progress), W, {mark.x, centre.y + 15 / zoom},
+                 "Move " + std::to_string(c.move) + " at " + std::to_string(c.progress), 1.0,
+                 4 / zoom);
   }
 }
 

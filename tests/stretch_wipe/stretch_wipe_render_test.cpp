@@ -6,9 +6,12 @@
 #include <compat_control.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "effects/stretch_wipe/stretch_wipe_params.h"
+#include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -110,6 +113,73 @@ TEST_F(StretchWipeRenderTest, MidTransitionWipesStretchesBlursAndExposes) {
         << "the switches stop the stretch" << FormatName(f);
     Param(StretchWipeStretchClipA).u.bd.value = 1;
     Param(StretchWipeStretchClipB).u.bd.value = 1;
+  }
+}
+
+// The wipe's travel on the screen, x along the rows and y down them: (sin a, -cos a) with the
+// wipe angle a = 180 - Angle degrees, so Angle 0 wipes down the picture and 90 from left to right.
+Spot Travel(double angle) {
+  const double a = (180 - angle) * 3.141592653589793 / 180;
+  return {std::sin(a), -std::cos(a)};
+}
+
+// Where pixel (x, y) lies along the travel, as a fraction of the frame's extent along it: 0 where
+// the front enters, 1 where it leaves.
+double AlongTheTravel(int32_t x, int32_t y, double angle) {
+  const Spot w = Travel(angle);
+  const double r = double(kFrameWidth) / kFrameHeight;
+  const double px = (x + 0.5) / kFrameHeight - r / 2, py = (y + 0.5) / kFrameHeight - 0.5;
+  return (px * w.x + py * w.y) / (r * std::fabs(w.x) + std::fabs(w.y)) + 0.5;
+}
+
+const double kTravelAngles[] = {0, 90, 180, 270, 30, -135};
+
+TEST_F(StretchWipeRenderTest, ClipBLiesBehindTheFrontInTheMiddle) {
+  // Halfway through, the front stands in the middle of the travel: every pixel the front has
+  // passed shows clip B, every pixel ahead of it clip A (neither stretched here).
+  FillClips(MarkedPicture(kGroundA, {}), MarkedPicture(kGroundB, {}));
+  Set({{StretchWipeStretchClipA, 0},
+       {StretchWipeStretchClipB, 0},
+       {StretchWipeExposure, 0},
+       {StretchWipeEnableMotionBlur, 0},
+       {StretchWipeStretch, 0}});
+  for (const double angle : kTravelAngles) {
+    SetAngle(angle);
+    const ShareCheck check =
+        CheckShareOfB(Render(PrPixelFormat_BGRA_4444_32f, 0.5), W, [&](int32_t x, int32_t y) {
+          const double along = AlongTheTravel(x, y, angle);
+          return std::fabs(along - 0.5) > 0.05 ? double(along < 0.5) : kUnchecked;
+        });
+    EXPECT_LE(check.worst, 0.02) << "angle " << angle;
+  }
+}
+
+TEST_F(StretchWipeRenderTest, StreaksRunAlongTheTravel) {
+  // The light that Exposure adds is the narrow band at the front (Stretch 0), blurred three times
+  // along the travel, the longest blur's outermost taps 0.112 frame heights (6 pixels) from its
+  // centre: it spreads along the travel by 1.7 to 1.9 pixels (standard deviation). Blurred across
+  // the travel instead, the band keeps its own spread of 0.5 to 1.1 pixels.
+  Set({{StretchWipeStretch, 0}, {StretchWipeMotionBlur, 100}});
+  for (const double angle : kTravelAngles) {
+    SetAngle(angle);
+    Set({StretchWipeExposure, 0});
+    const Frame plain = Render(PrPixelFormat_BGRA_4444_32f, 0.5);
+    Set({StretchWipeExposure, 100});
+    const Frame exposed = Render(PrPixelFormat_BGRA_4444_32f, 0.5);
+    // The added light's spread (standard deviation) along the travel, in pixels.
+    const Spot w = Travel(angle);
+    double sum = 0, first = 0, second = 0;
+    for (int32_t y = 0; y < H; ++y) {
+      for (int32_t x = 0; x < W; ++x) {
+        const size_t i = (size_t(y) * W + x) * 4;
+        double light = 0;
+        for (const int c : {Blue, Green, Red}) light += exposed[i + c] - plain[i + c];
+        const double along = (x + 0.5) * w.x + (y + 0.5) * w.y;
+        sum += light, first += light * along, second += light * along * along;
+      }
+    }
+    const double mean = first / sum;
+    EXPECT_GT(std::sqrt(second / sum - mean * mean), 1.4) << "angle " << angle;
   }
 }
 

@@ -77,6 +77,11 @@ void PluginRenderTest::Set(const std::vector<Setting>& settings) {
   for (const Setting& s : settings) Set(s);
 }
 
+void PluginRenderTest::FillClips(const std::function<std::vector<float>(int32_t, int32_t)>& a,
+                                 const std::function<std::vector<float>(int32_t, int32_t)>& b) {
+  for (int i = 0; i < 2; ++i) Paint(&clipA[i], a), Paint(&clipB[i], b);
+}
+
 float PluginRenderTest::EndTolerance(PrPixelFormat format) const {
   return format == PrPixelFormat_BGRA_4444_8u ? ends_.eightBit : ends_.floatingPoint;
 }

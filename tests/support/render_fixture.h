@@ -73,6 +73,9 @@ class PluginRenderTest : public testing::Test {
   PF_ParamDef& Param(int32_t index) { return Instance().params[size_t(index)]; }
   void Set(const Setting& setting);
   void Set(const std::vector<Setting>& settings);
+  // Both clips, in both formats, painted from a picture each (blue, green, red, alpha per pixel).
+  void FillClips(const std::function<std::vector<float>(int32_t x, int32_t y)>& a,
+                 const std::function<std::vector<float>(int32_t x, int32_t y)>& b);
 
   static int Index(PrPixelFormat format) { return format == PrPixelFormat_BGRA_4444_32f; }
   Frame A(PrPixelFormat format) const { return Channels(clipA[Index(format)]); }
