@@ -27,14 +27,14 @@ constexpr ShadowBlur PagePeelShadowBlurs[] = {
 
 constexpr SlotProgram PagePeelAePrograms[] = {
     {BuildProgramOf<PagePeelMeshPass>, PagePeelMeshRecord},
-    {BuildProgramOf<InputPrepassWithRatio>, PagePeelAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, PagePeelAePrepassRecord},
     {BuildProgramOf<PagePeelCompositePass>, PagePeelCompositeRecord},
     {BuildProgramOf<PagePeelMotionBlurPass>, PagePeelMotionBlurRecord},
     {BuildProgramOf<PagePeelDirectionalBlurPass>, PagePeelDirectionalBlurRecord},
 };
 
 constexpr SlotProgram PagePeelGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<PagePeelMeshPass>, PagePeelMeshRecord},
     {BuildProgramOf<PagePeelCompositePass>, PagePeelCompositeRecord},
     {BuildProgramOf<PagePeelMotionBlurPass>, PagePeelMotionBlurRecord},
@@ -44,12 +44,13 @@ constexpr SlotProgram PagePeelGpuPrograms[] = {
 // Both clips are sampled with linear filtering and clamped edges, without mipmaps: the page is
 // never drawn smaller than the frame.
 InputStage PagePeelAeInputStage(const PagePeelParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, InputPrepassWithRatio, PagePeelAePrepassRecord,
-          false};
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepassWithRatio,
+          PagePeelAePrepassRecord, false};
 }
 
 GpuInputStage PagePeelGpuInputStage(const PagePeelParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, InputPrepass, GpuInputPrepassRecord, false};
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepass, GpuInputPrepassRecord,
+          false};
 }
 
 // Degrees as the page pass takes its angles: radians with the sign reversed.

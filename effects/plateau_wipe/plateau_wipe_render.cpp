@@ -39,11 +39,11 @@ constexpr SlotProgram PlateauWipeAePrograms[] = {
     {BuildProgramOf<PlateauWipePlanePass>, PlateauWipePlaneRecord},
     {BuildProgramOf<PlateauWipeDualTargetPlanePass>, PlateauWipeDualTargetRecord},
     {BuildProgramOf<PlateauWipeMotionBlurPass>, PlateauWipeResolveRecord},
-    {BuildProgramOf<InputPrepassWithRatio>, PlateauWipeAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, PlateauWipeAePrepassRecord},
 };
 
 InputStage PlateauWipeAeInputStage(const PlateauWipeParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, InputPrepassWithRatio,
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepassWithRatio,
           PlateauWipeAePrepassRecord, false};
 }
 
@@ -55,14 +55,15 @@ constexpr AeRenderChain<PlateauWipeParams> PlateauWipeAeChain = {
     ProgramList(PlateauWipeAePrograms), PlateauWipeReadParamsAe, PlateauWipeAeInputStage, DrawAe};
 
 constexpr SlotProgram PlateauWipeGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<PlateauWipePlanePass>, PlateauWipePlaneRecord},
     {BuildProgramOf<PlateauWipeDualTargetPlanePass>, PlateauWipeDualTargetRecord},
     {BuildProgramOf<PlateauWipeMotionBlurPass>, PlateauWipeResolveRecord},
 };
 
 GpuInputStage PlateauWipeGpuInputStage(const PlateauWipeParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, InputPrepass, GpuInputPrepassRecord, false};
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepass, GpuInputPrepassRecord,
+          false};
 }
 
 RenderErrorCode DrawGpu(ChainFrame& frame, const PlateauWipeParams& p) {

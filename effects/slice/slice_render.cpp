@@ -32,14 +32,14 @@ constexpr SlotProgram SliceAePrograms[] = {
     {BuildProgramOf<SliceBurnPass>, SliceBurnRecord},
     {BuildProgramOf<SliceStepPass>, SliceStepRecord},
     {BuildProgramOf<SliceBlendPass>, SliceBlendRecord},
-    {BuildProgramOf<InputPrepassWithRatio>, SliceAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, SliceAePrepassRecord},
     {BuildProgramOf<SliceMeshPass>, SliceMeshRecord},
     {BuildProgramOf<SliceMotionBlurPass>, SliceMotionBlurRecord},
     {BuildProgramOf<DirectionalBlurPass>, SliceBlurRecord},
 };
 
 constexpr SlotProgram SliceGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<SliceBurnPass>, SliceBurnRecord},
     {BuildProgramOf<SliceStepPass>, SliceStepRecord},
     {BuildProgramOf<SliceBlendPass>, SliceBlendRecord},
@@ -51,12 +51,13 @@ constexpr SlotProgram SliceGpuPrograms[] = {
 // The inputs are sampled linearly, without mipmaps; a strip's picture ends at the clip's edge
 // pixels.
 InputStage SliceAeInputStage(const SliceParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, InputPrepassWithRatio, SliceAePrepassRecord,
-          false};
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepassWithRatio,
+          SliceAePrepassRecord, false};
 }
 
 GpuInputStage SliceGpuInputStage(const SliceParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, InputPrepass, GpuInputPrepassRecord, false};
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepass, GpuInputPrepassRecord,
+          false};
 }
 
 int32_t PackedColor(int32_t red, int32_t green, int32_t blue) {

@@ -22,13 +22,14 @@ constexpr float SplitUnblurredAmount = 0.01f;
 constexpr int32_t SplitUnblurredSamples = 12;
 
 constexpr SlotProgram SplitAePrograms[] = {
-    {BuildProgramOf<InputPrepassWithRatio>, SplitAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, SplitAePrepassRecord},
     {BuildProgramOf<SplitMeshPass>, SplitMeshRecord},
     {BuildProgramOf<MotionBlurResolvePass>, SplitResolveRecord},
 };
 
 InputStage SplitAeInputStage(const SplitParams& p) {
-  return {GL_LINEAR, GL_LINEAR, p.wrapMode, InputPrepassWithRatio, SplitAePrepassRecord, false};
+  return {GL_LINEAR, GL_LINEAR, p.wrapMode, PremultipliedInputPrepassWithRatio,
+          SplitAePrepassRecord, false};
 }
 
 RenderErrorCode DrawAe(ChainFrame& frame, const SplitParams& p) {
@@ -39,13 +40,14 @@ constexpr AeRenderChain<SplitParams> SplitAeChain = {
     ProgramList(SplitAePrograms), SplitReadParamsAe, SplitAeInputStage, DrawAe};
 
 constexpr SlotProgram SplitGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<SplitMeshPass>, SplitMeshRecord},
     {BuildProgramOf<MotionBlurResolvePass>, SplitResolveRecord},
 };
 
 GpuInputStage SplitGpuInputStage(const SplitParams& p) {
-  return {GL_LINEAR, GL_LINEAR, p.wrapMode, InputPrepass, GpuInputPrepassRecord, false};
+  return {GL_LINEAR, GL_LINEAR, p.wrapMode, PremultipliedInputPrepass, GpuInputPrepassRecord,
+          false};
 }
 
 RenderErrorCode DrawGpu(ChainFrame& frame, const SplitParams& p) {

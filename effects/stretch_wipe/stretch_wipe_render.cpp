@@ -29,7 +29,7 @@ constexpr float FewestBlurredSamples = 24.0f;
 constexpr SlotProgram StretchWipeAePrograms[] = {
     {BuildProgramOf<DirectionalBlurPass>, StretchWipeBlurRecord},
     {BuildProgramOf<MotionBlurResolveAltPass>, StretchWipeResolveRecord},
-    {BuildProgramOf<InputPrepassWithRatio>, StretchWipeAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, StretchWipeAePrepassRecord},
     {BuildProgramOf<StretchWipeMeshPass>, StretchWipeMeshRecord},
     {BuildProgramOf<StretchWipeStreakPass>, StretchWipeStreakRecord},
     {BuildProgramOf<StretchWipeExposurePass>, StretchWipeExposureRecord},
@@ -38,8 +38,8 @@ constexpr SlotProgram StretchWipeAePrograms[] = {
 // The input textures get no mipmaps; a missing clip's border wrap is set by the chain, which
 // alone sees on both paths which clips arrived.
 InputStage StretchWipeAeInputStage(const StretchWipeParams& p) {
-  return {GL_LINEAR, GL_LINEAR, p.wrapMode, InputPrepassWithRatio, StretchWipeAePrepassRecord,
-          false};
+  return {GL_LINEAR, GL_LINEAR, p.wrapMode, PremultipliedInputPrepassWithRatio,
+          StretchWipeAePrepassRecord, false};
 }
 
 RenderErrorCode DrawAe(ChainFrame& frame, const StretchWipeParams& p) {
@@ -50,7 +50,7 @@ constexpr AeRenderChain<StretchWipeParams> StretchWipeAeChain = {
     ProgramList(StretchWipeAePrograms), StretchWipeReadParamsAe, StretchWipeAeInputStage, DrawAe};
 
 constexpr SlotProgram StretchWipeGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<DirectionalBlurPass>, StretchWipeBlurRecord},
     {BuildProgramOf<MotionBlurResolveAltPass>, StretchWipeResolveRecord},
     {BuildProgramOf<StretchWipeMeshPass>, StretchWipeMeshRecord},
@@ -59,7 +59,8 @@ constexpr SlotProgram StretchWipeGpuPrograms[] = {
 };
 
 GpuInputStage StretchWipeGpuInputStage(const StretchWipeParams& p) {
-  return {GL_LINEAR, GL_LINEAR, p.wrapMode, InputPrepass, GpuInputPrepassRecord, false};
+  return {GL_LINEAR, GL_LINEAR, p.wrapMode, PremultipliedInputPrepass, GpuInputPrepassRecord,
+          false};
 }
 
 RenderErrorCode DrawGpu(ChainFrame& frame, const StretchWipeParams& p) {

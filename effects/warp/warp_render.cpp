@@ -24,7 +24,7 @@ constexpr int32_t WarpEdgeBehaviorCount = int32_t(sizeof WarpWrapModes / sizeof 
 constexpr SlotProgram WarpAePrograms[] = {
     {BuildProgramOf<WarpMeshPass>, WarpMeshRecord},
     {BuildProgramOf<MotionBlurResolvePass>, WarpResolveRecord},
-    {BuildProgramOf<InputPrepassWithRatio>, WarpAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, WarpAePrepassRecord},
 };
 
 // Half away from zero, held as a float.
@@ -43,14 +43,14 @@ constexpr AeRenderChain<WarpParams> WarpAeChain = {
     ProgramList(WarpAePrograms), WarpReadParamsAe, WarpAeInputStage, DrawAe};
 
 constexpr SlotProgram WarpGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<WarpMeshPass>, WarpMeshRecord},
     {BuildProgramOf<MotionBlurResolvePass>, WarpResolveRecord},
 };
 
 GpuInputStage WarpGpuInputStage(const WarpParams& p) {
-  return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, p.wrapMode, InputPrepass, GpuInputPrepassRecord,
-          true};
+  return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, p.wrapMode, PremultipliedInputPrepass,
+          GpuInputPrepassRecord, true};
 }
 
 RenderErrorCode DrawGpu(ChainFrame& frame, const WarpParams& read) {
@@ -161,7 +161,7 @@ void WarpReadParamsGpu(const GpuParamSource& source, WarpParams& p) {
 }
 
 InputStage WarpAeInputStage(const WarpParams& p) {
-  return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, p.wrapMode, InputPrepassWithRatio,
+  return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, p.wrapMode, PremultipliedInputPrepassWithRatio,
           WarpAePrepassRecord, true};
 }
 

@@ -48,12 +48,14 @@ enum GpuFrameworkRecord : int32_t {
 };
 
 // The programs every GPU worker builds first in a new slot, in this order; an effect's list
-// starts with these four rows.
-#define KELDA_GPU_FRAMEWORK_PROGRAMS                              \
-  SlotProgram{BuildProgramOf<InputPrepass>, GpuInputPrepassRecord}, \
-      SlotProgram{BuildProgramOf<CopyPass>, GpuCopyRecord},         \
+// starts with these four rows. The chains that work premultiplied build the premultiplying input
+// prepass in the first row's place.
+#define KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(prepass)                          \
+  SlotProgram{BuildProgramOf<prepass>, GpuInputPrepassRecord},               \
+      SlotProgram{BuildProgramOf<CopyPass>, GpuCopyRecord},                  \
       SlotProgram{BuildProgramOf<EmptinessQueryPass>, EmptinessQueryRecord}, \
       SlotProgram{BuildProgramOf<ContentBoundsPass>, ContentBoundsRecord}
+#define KELDA_GPU_FRAMEWORK_PROGRAMS KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(InputPrepass)
 
 template <typename Params>
 struct GpuRenderChain {
