@@ -1,12 +1,15 @@
 // Whole Zodovi frames through the plug-in in the bundled host: 8-bit and float on the effect-API
 // path, CUDA and OpenCL devices in 32-bit and 16-bit frames on the GPU path. Both ends show one
-// clip unchanged for every setting, opaque clips stay opaque, Strobe holds the frame, a missing
-// clip runs half the transition, the GPU path agrees with the float effect-API path (tint
-// included), and a failed build of each pass paints its code while the next frame renders.
+// clip unchanged for every setting, opaque clips stay opaque, no colour goes below black, Strobe
+// holds the frame, a missing clip runs half the transition, the GPU path agrees with the float
+// effect-API path (tint included), and a failed build of each pass paints its code while the
+// next frame renders.
 #include <gtest/gtest.h>
 
 #include <compat_control.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,20 @@ class GrungeRenderTest : public PluginRenderTest {
   Frame RenderAtTime(PrPixelFormat format, const host::RenderTime& time) {
     return RenderAt(format, time, &clipA[Index(format)], &clipB[Index(format)]);
   }
+
+  // The colour stains subtract colour from saturated pictures; no channel may go below black, so
+  // that float frames agree with 8-bit ones, which cannot. `render` draws the frame at a progress.
+  void ExpectNoColourBelowBlack(const std::function<Frame(double)>& render,
+                                const std::string& what) {
+    UseOwnClips(OwnClip::SaturatedA, OwnClip::SaturatedB);
+    for (const double progress : {0.125, 0.375, 0.5, 0.625, 0.75}) {
+      const Frame frame = render(progress);
+      float lowest = 0;
+      for (size_t i = 0; i < frame.size(); ++i)
+        if (i % 4 != Alpha) lowest = std::min(lowest, frame[i]);
+      EXPECT_EQ(lowest, 0.0f) << what << " at " << progress;
+    }
+  }
 };
 
 class GrungeSettingsTest : public GrungeRenderTest,
@@ -55,6 +72,12 @@ TEST_P(GrungeSettingsTest, OpaqueClipsGiveOpaqueFramesThroughout) {
   for (const PrPixelFormat f : kEffectApiFormats)
     for (const double progress : {0.2, 0.45, 0.5, 0.8})
       EXPECT_EQ(LowestAlpha(Render(f, progress)), 1.0f) << FormatName(f) << " at " << progress;
+}
+
+TEST_P(GrungeSettingsTest, NoColourGoesBelowBlack) {
+  Set(GetParam().values);
+  ExpectNoColourBelowBlack(
+      [&](double progress) { return Render(PrPixelFormat_BGRA_4444_32f, progress); }, "float");
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, GrungeSettingsTest, testing::ValuesIn(kSettings),
@@ -146,6 +169,13 @@ TEST_P(GrungeGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
 TEST_P(GrungeGpuTest, OpaqueInTheMiddle) {
   for (const double progress : {0.3, 0.5, 0.7})
     EXPECT_EQ(LowestAlpha(RenderGpu(progress)), 1.0f) << progress;
+}
+
+TEST_P(GrungeGpuTest, NoColourGoesBelowBlack) {
+  for (const Settings& s : kSettings) {
+    Set(s.values);
+    ExpectNoColourBelowBlack([&](double progress) { return RenderGpu(progress); }, s.name);
+  }
 }
 
 TEST_P(GrungeGpuTest, AgreesWithTheEffectApiFloatPathTintIncluded) {
