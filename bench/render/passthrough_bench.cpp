@@ -22,17 +22,15 @@ constexpr SlotProgram kPrograms[] = {
     {BuildProgramOf<InputPrepassWithRatio>, 5},
 };
 struct NoParams {};
-InputStage Inputs(const NoParams&) {
-  return {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, InputPrepassWithRatio, 5, false};
-}
+InputStage Inputs(const NoParams&) { return {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, false}; }
 RenderErrorCode CopyA(ChainFrame& f, const NoParams&) {
   uint32_t result = 0;
   CreateChainTexture(f, &result, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
   return CopyPass(f.slots, f.slotIndex, &f.slots[0].records[4], PassDraw, f.inputA, result, f.width,
                   f.height);
 }
-constexpr AeRenderChain<NoParams> kChain = {ProgramList(kPrograms),
-                                           [](const MyThreadInData&, NoParams&) {}, Inputs, CopyA};
+constexpr RenderChain<NoParams> kChain = {ProgramList(kPrograms), {InputPrepassWithRatio, 5},
+                                         [](const ParamReader&, NoParams&) {}, Inputs, CopyA};
 int Worker(MyThreadInData* job, int slot) { return RunRenderWorkerAe(kChain, job, slot); }
 
 struct Frames {

@@ -6,7 +6,7 @@
 
 namespace {
 
-AeFrameTiming DezarirTimingAe(const PF_InData* in_data, PF_ParamDef* params[]) {
+AeFrameTiming DezarirTimingAe(const PF_InData* in_data, const ParamReader& params) {
   const DezarirStrobeTiming s = DezarirStrobeAe(in_data, params);
   return {s.progress, [s](MyThreadInData* job, int slotIndex) {
             return DezarirRenderWorkerAe(job, slotIndex, s.dezarirIndex, s.dezarirPhase,
@@ -21,7 +21,7 @@ PF_Err DezarirRenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*
   return RenderFrameWithTiming(in_data, out_data, params, output, DezarirTimingAe);
 }
 
-GpuFrameTiming DezarirTimingGpu(const GpuParamSource& params, const PrGPUFilterRenderParams& render,
+GpuFrameTiming DezarirTimingGpu(const ParamReader& params, const PrGPUFilterRenderParams& render,
                                 int64_t duration, bool transition) {
   const DezarirStrobeTiming s = DezarirStrobeGpu(params, render, duration, transition);
   return {s.progress, [s](MyGPUThreadInData* job) {

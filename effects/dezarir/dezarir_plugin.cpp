@@ -34,6 +34,5 @@ const PluginDescription ThisPlugin = {
     nullptr,
     nullptr,
     CreateOrvaneGPUtransition,
-    nullptr,
     DezarirTimingGpu,
 };

@@ -30,16 +30,13 @@ constexpr SlotProgram DezarirAePrograms[] = {
 
 // The input textures are filtered linearly and wrapped by Edge Behavior; a clip that is missing,
 // or not shown in this step, gets no texture at all.
-InputStage DezarirAeInputStage(const DezarirParams& p) {
-  return {GL_LINEAR, GL_LINEAR, p.wrapMode, Filter3x3Pass, DezarirFilterRecord, false, false};
+InputStage DezarirInputStage(const DezarirParams& p) {
+  return {GL_LINEAR, GL_LINEAR, p.wrapMode, false, false};
 }
 
-RenderErrorCode DrawAe(ChainFrame& frame, const DezarirParams& p) {
-  return DezarirDrawChain(frame, p, p.colour);
-}
-
-constexpr AeRenderChain<DezarirParams> DezarirAeChain = {
-    ProgramList(DezarirAePrograms), DezarirReadParamsAe, DezarirAeInputStage, DrawAe};
+constexpr RenderChain<DezarirParams> DezarirAeChain = {
+    ProgramList(DezarirAePrograms), {Filter3x3Pass, DezarirFilterRecord}, DezarirReadParams,
+    DezarirInputStage, DezarirDrawChain};
 
 constexpr SlotProgram DezarirGpuPrograms[] = {
     {BuildProgramOf<DezarirInputPrepass>, GpuInputPrepassRecord},
@@ -50,19 +47,10 @@ constexpr SlotProgram DezarirGpuPrograms[] = {
     {BuildProgramOf<DezarirCompositePass>, DezarirCompositeRecord},
 };
 
-GpuInputStage DezarirGpuInputStage(const DezarirParams& p) {
-  return {GL_LINEAR, GL_LINEAR, p.wrapMode, DezarirInputPrepass, GpuInputPrepassRecord, false,
-          false};
-}
+constexpr RenderChain<DezarirParams> DezarirGpuChain = {
+    ProgramList(DezarirGpuPrograms), {GpuPrepass<DezarirInputPrepass>, GpuInputPrepassRecord},
+    DezarirReadParams, DezarirInputStage, DezarirDrawChain};
 
-RenderErrorCode DrawGpu(ChainFrame& frame, const DezarirParams& p) {
-  return DezarirDrawChain(frame, p, DezarirGpuColorWord(p.colour));
-}
-
-constexpr GpuRenderChain<DezarirParams> DezarirGpuChain = {
-    ProgramList(DezarirGpuPrograms), DezarirReadParamsGpu, DezarirGpuInputStage, DrawGpu};
-
-float Percent(double value) { return float(value / 100.0); }
 float ScaleOffset(double value) { return float(value / 100.0 - 1.0); }
 
 // The strobe values the render entry bound to the worker thread.
@@ -72,12 +60,6 @@ DezarirParams StrobeBlock(int32_t dezarirIndex, float dezarirPhase, float applyE
   p.dezarirPhase = dezarirPhase;
   p.applyEffect = applyEffect;
   return p;
-}
-
-// What both readers finish with.
-void DeriveValues(DezarirParams& p) {
-  if (p.uniformScale) p.scaleY = p.scaleX;
-  p.wrapMode = DezarirWrapMode(p.edgeBehavior);
 }
 
 }  // namespace
@@ -92,83 +74,38 @@ GLenum DezarirWrapMode(int32_t edgeBehavior) {
   return DezarirWrapModes[known ? edgeBehavior : DezarirEdgeMirrorRepeat];
 }
 
-int32_t DezarirGpuColorWord(int32_t colour) {
-  return (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-}
-
-void DezarirReadParamsAe(const MyThreadInData& job, DezarirParams& p) {
-  if (!job.params) return;
-  PF_ParamDef** params = job.params;
-  auto slider = [&](int32_t i) { return params[i]->u.fs_d.value; };
-  auto checkbox = [&](int32_t i) { return params[i]->u.bd.value; };
-  // Points arrive in layer pixels as 16.16.
-  auto fraction = [](PF_Fixed v, int32_t size) {
-    return float(double(v) / 65536.0 / double(size));
-  };
-  const PF_PointDef& position = params[DezarirPositionOffset]->u.td;
-  const PF_PointDef& anchor = params[DezarirAnchor]->u.td;
-  const PF_Pixel& color = params[DezarirColor]->u.cd.value;
-
-  p.seed = DezarirWholeNumber(slider(DezarirSeed));
-  p.positionX = fraction(position.x_value, job.width);
-  p.positionY = fraction(position.y_value, job.height);
-  p.scaleX = ScaleOffset(slider(DezarirScaleX));
-  p.uniformScale = checkbox(DezarirUniformScale);
-  p.scaleY = ScaleOffset(slider(DezarirScaleY));
-  p.rotation = float(double(params[DezarirRotation]->u.ad.value) / 65536.0 / -360.0);
-  p.anchorX = fraction(anchor.x_value, job.width);
-  p.anchorY = fraction(anchor.y_value, job.height);
-  p.flipHorizontal = checkbox(DezarirFlipHorizontal) ? 1.0f : 0.0f;
-  p.flipVertical = checkbox(DezarirFlipVertical) ? 1.0f : 0.0f;
-  p.desaturate = Percent(slider(DezarirDesaturate));
-  p.contrast = Percent(slider(DezarirContrast));
-  p.rgbSplit = Percent(slider(DezarirRgbSplit));
-  p.colorize = Percent(slider(DezarirColorize));
-  p.colour = int32_t(color.red) << 16 | int32_t(color.green) << 8 | int32_t(color.blue);
-  p.hueVariation = Percent(slider(DezarirHueVariation));
-  p.grain = Percent(slider(DezarirGrain));
-  p.verticalScanlines = Percent(slider(DezarirVerticalScanlines));
-  p.verticalScanlineCount = DezarirWholeNumber(slider(DezarirVerticalScanlineCount));
-  p.horizontalScanlines = Percent(slider(DezarirHorizontalScanlines));
-  p.horizontalScanlineCount = DezarirWholeNumber(slider(DezarirHorizontalScanlineCount));
-  p.edgeBehavior = params[DezarirEdgeBehavior]->u.pd.value - 1;
-  DeriveValues(p);
-}
-
-void DezarirReadParamsGpu(const GpuParamSource& source, DezarirParams& p) {
-  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
-  auto checkbox = [&](int32_t i) { return GpuCheckboxParam(source, i); };
-  const prFPoint64 position = GpuPointParam(source, DezarirPositionOffset);
-  const prFPoint64 anchor = GpuPointParam(source, DezarirAnchor);
-
-  p.seed = DezarirWholeNumber(slider(DezarirSeed));
+void DezarirReadParams(const ParamReader& r, DezarirParams& p) {
+  const PointFraction position = ReadPoint(r, DezarirPositionOffset);
+  const PointFraction anchor = ReadPoint(r, DezarirAnchor);
+  p.seed = DezarirWholeNumber(ReadSlider(r, DezarirSeed));
   p.positionX = float(position.x);
   p.positionY = float(position.y);
-  p.scaleX = ScaleOffset(slider(DezarirScaleX));
-  p.uniformScale = checkbox(DezarirUniformScale) ? 1 : 0;
-  p.scaleY = ScaleOffset(slider(DezarirScaleY));
-  p.rotation = float(-double(GpuAngleParam(source, DezarirRotation)) / 360.0);
+  p.scaleX = ScaleOffset(ReadSlider(r, DezarirScaleX));
+  p.uniformScale = ReadCheckbox(r, DezarirUniformScale);
+  p.scaleY = ScaleOffset(ReadSlider(r, DezarirScaleY));
+  p.rotation = float(ReadAngle(r, DezarirRotation) / -360.0);
   p.anchorX = float(anchor.x);
   p.anchorY = float(anchor.y);
-  p.flipHorizontal = checkbox(DezarirFlipHorizontal) ? 1.0f : 0.0f;
-  p.flipVertical = checkbox(DezarirFlipVertical) ? 1.0f : 0.0f;
-  p.desaturate = Percent(slider(DezarirDesaturate));
-  p.contrast = Percent(slider(DezarirContrast));
-  p.rgbSplit = Percent(slider(DezarirRgbSplit));
-  p.colorize = Percent(slider(DezarirColorize));
-  const GpuColor color = GpuColorParam(source, DezarirColor);
-  p.colour = int32_t(color.red) << 16 | int32_t(color.green) << 8 | int32_t(color.blue);
-  p.hueVariation = Percent(slider(DezarirHueVariation));
-  p.grain = Percent(slider(DezarirGrain));
-  p.verticalScanlines = Percent(slider(DezarirVerticalScanlines));
-  p.verticalScanlineCount = DezarirWholeNumber(slider(DezarirVerticalScanlineCount));
-  p.horizontalScanlines = Percent(slider(DezarirHorizontalScanlines));
-  p.horizontalScanlineCount = DezarirWholeNumber(slider(DezarirHorizontalScanlineCount));
-  p.edgeBehavior = GpuPopupParam(source, DezarirEdgeBehavior);
-  DeriveValues(p);
+  p.flipHorizontal = ReadCheckbox(r, DezarirFlipHorizontal) ? 1.0f : 0.0f;
+  p.flipVertical = ReadCheckbox(r, DezarirFlipVertical) ? 1.0f : 0.0f;
+  p.desaturate = ReadPercent(r, DezarirDesaturate);
+  p.contrast = ReadPercent(r, DezarirContrast);
+  p.rgbSplit = ReadPercent(r, DezarirRgbSplit);
+  p.colorize = ReadPercent(r, DezarirColorize);
+  p.colour = ColorWord(ReadColor(r, DezarirColor));
+  p.hueVariation = ReadPercent(r, DezarirHueVariation);
+  p.grain = ReadPercent(r, DezarirGrain);
+  p.verticalScanlines = ReadPercent(r, DezarirVerticalScanlines);
+  p.verticalScanlineCount = DezarirWholeNumber(ReadSlider(r, DezarirVerticalScanlineCount));
+  p.horizontalScanlines = ReadPercent(r, DezarirHorizontalScanlines);
+  p.horizontalScanlineCount = DezarirWholeNumber(ReadSlider(r, DezarirHorizontalScanlineCount));
+  p.edgeBehavior = ReadPopup(r, DezarirEdgeBehavior);
+
+  if (p.uniformScale) p.scaleY = p.scaleX;
+  p.wrapMode = DezarirWrapMode(p.edgeBehavior);
 }
 
-RenderErrorCode DezarirDrawChain(ChainFrame& f, const DezarirParams& p, int32_t colour) {
+RenderErrorCode DezarirDrawChain(ChainFrame& f, const DezarirParams& p) {
   GlContextSlot* slots = f.slots;
   const int32_t si = f.slotIndex;
   ShaderProgramRecord* records = slots[si].records;
@@ -191,7 +128,7 @@ RenderErrorCode DezarirDrawChain(ChainFrame& f, const DezarirParams& p, int32_t 
   if (code == RenderOk)
     code = DezarirPatternPass(slots, si, &records[DezarirPatternRecord], PassDraw, pattern,
                               f.width, f.height, f.pixelAspect, f.progress, p.seed,
-                              p.hueVariation, colour);
+                              p.hueVariation, TextureColorWord(f, p.colour));
   if (code == RenderOk)
     code = CreateChainTexture(f, &composite, GL_NEAREST, GL_NEAREST, GL_MIRRORED_REPEAT);
   if (code == RenderOk)

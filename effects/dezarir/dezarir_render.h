@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/render_job.h"
 #include "framework/render/chain.h"
 
@@ -34,7 +34,7 @@ struct DezarirParams {
   float anchorX, anchorY;
   float flipHorizontal, flipVertical;  // 0.0 or 1.0
   float desaturate, contrast, rgbSplit, colorize;
-  int32_t colour;  // (red << 16) | (green << 8) | blue
+  int32_t colour;  // ColorWord of Color
   float hueVariation;
   float grain;
   float verticalScanlines;
@@ -45,14 +45,8 @@ struct DezarirParams {
   GLenum wrapMode;       // of the input textures
 };
 
-// The parameter block of an effect-API job, from its parameter array; the strobe values are
-// left as they are.
-void DezarirReadParamsAe(const MyThreadInData& job, DezarirParams& params);
-
-// The parameter block of a GPU job, fetched from the host at the job's clip time (the popup
-// from 0, the angle in float degrees, points as fractions); the strobe values are left as they
-// are.
-void DezarirReadParamsGpu(const GpuParamSource& source, DezarirParams& params);
+// The parameter block of a frame on either path; the strobe values are left as they are.
+void DezarirReadParams(const ParamReader& reader, DezarirParams& params);
 
 // Whole-number parameters, rounded half away from zero in single precision.
 int32_t DezarirWholeNumber(double value);
@@ -61,13 +55,10 @@ int32_t DezarirWholeNumber(double value);
 // (a damaged project) wraps like the default, Mirror Repeat.
 GLenum DezarirWrapMode(int32_t edgeBehavior);
 
-// The colour word as the GPU path's passes need it: its textures hold the frame's blue in red.
-int32_t DezarirGpuColorWord(int32_t colour);
-
 // The chain from the input textures to the composite target: the step's shown clip (input B in
 // clip B's steps, else input A) through the pattern and composite passes, or a cleared target
-// when it has no input texture. `colour` is the Color in the path's channel order.
-RenderErrorCode DezarirDrawChain(ChainFrame& frame, const DezarirParams& params, int32_t colour);
+// when it has no input texture.
+RenderErrorCode DezarirDrawChain(ChainFrame& frame, const DezarirParams& params);
 
 // Dezarir's effect-API worker: the thread entry of the render command, with the strobe values.
 // Without a job it tears the effect-API slot down and ignores the rest.

@@ -45,27 +45,25 @@ void DezarirEndDezarirs(DezarirStrobeTiming& strobe) {
   strobe.dezarirPhase = 1.0f;
 }
 
-DezarirStrobeTiming DezarirStrobeAe(const PF_InData* in_data, PF_ParamDef* params[]) {
-  const double strobeLength = DezarirRound(params[DezarirStrobe]->u.fs_d.value);
-  DezarirStrobeTiming strobe =
-      DezarirStrobeStep(double(in_data->current_time), double(in_data->time_step),
-                        double(in_data->total_time), strobeLength);
-  const int32_t count = WholeFrames(DezarirRound(params[DezarirDezarirCount]->u.fs_d.value));
-  if (strobe.dezarirIndex >= count && params[DezarirLimitDezarirs]->u.bd.value)
+DezarirStrobeTiming DezarirStrobeAt(const ParamReader& params, double time, double frameLength,
+                                    double duration) {
+  const double strobeLength = DezarirRound(ReadSlider(params, DezarirStrobe));
+  DezarirStrobeTiming strobe = DezarirStrobeStep(time, frameLength, duration, strobeLength);
+  const double count = DezarirRound(ReadSlider(params, DezarirDezarirCount));
+  if (double(strobe.dezarirIndex) >= count && ReadCheckbox(params, DezarirLimitDezarirs))
     DezarirEndDezarirs(strobe);
   return strobe;
 }
 
-DezarirStrobeTiming DezarirStrobeGpu(const GpuParamSource& params,
+DezarirStrobeTiming DezarirStrobeAe(const PF_InData* in_data, const ParamReader& params) {
+  return DezarirStrobeAt(params, double(in_data->current_time), double(in_data->time_step),
+                         double(in_data->total_time));
+}
+
+DezarirStrobeTiming DezarirStrobeGpu(const ParamReader& params,
                                      const PrGPUFilterRenderParams& render, int64_t duration,
                                      bool transition) {
   if (!transition) return Unstepped(double(render.inClipTime), double(duration));
-  const double strobeLength = DezarirRound(GpuFloatParam(params, DezarirStrobe));
-  DezarirStrobeTiming strobe =
-      DezarirStrobeStep(double(render.inClipTime), double(render.inRenderTicksPerFrame),
-                        double(duration), strobeLength);
-  const double count = DezarirRound(GpuFloatParam(params, DezarirDezarirCount));
-  if (double(strobe.dezarirIndex) >= count && GpuCheckboxParam(params, DezarirLimitDezarirs))
-    DezarirEndDezarirs(strobe);
-  return strobe;
+  return DezarirStrobeAt(params, double(render.inClipTime), double(render.inRenderTicksPerFrame),
+                         double(duration));
 }

@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
+#include "framework/host/plugin.h"
 #include "framework/host/render_job.h"
 #include "sdk/ae_effect.h"
 
@@ -33,13 +34,19 @@ DezarirStrobeTiming DezarirStrobeStep(double time, double frameLength, double du
 // The counted dezarirs are over: clip B is shown with no effect until the transition ends.
 void DezarirEndDezarirs(DezarirStrobeTiming& strobe);
 
-// The strobe of an effect-API frame, from in_data's times and the render call's parameters.
-DezarirStrobeTiming DezarirStrobeAe(const PF_InData* in_data, PF_ParamDef* params[]);
+// The strobe of the frame at `time` (DezarirStrobeStep) with Strobe, Dezarir Count and, only
+// once the count is reached, Limit Dezarirs, read in that order; the count is compared in
+// double.
+DezarirStrobeTiming DezarirStrobeAt(const ParamReader& params, double time, double frameLength,
+                                    double duration);
 
-// The strobe of a GPU frame, from the clip time and ticks per frame over `duration`; Strobe,
-// Dezarir Count and, only once the count is reached, Limit Dezarirs are fetched in that order.
-// Outside a transition there is no strobe: clip time / duration, clip A, effect applied.
-DezarirStrobeTiming DezarirStrobeGpu(const GpuParamSource& params,
+// The strobe of an effect-API frame, from in_data's times.
+DezarirStrobeTiming DezarirStrobeAe(const PF_InData* in_data, const ParamReader& params);
+
+// The strobe of a GPU frame, from the clip time and ticks per frame over `duration`. Outside a
+// transition there is no strobe and nothing is read: clip time / duration, clip A, effect
+// applied.
+DezarirStrobeTiming DezarirStrobeGpu(const ParamReader& params,
                                      const PrGPUFilterRenderParams& render, int64_t duration,
                                      bool transition);
 
@@ -52,7 +59,7 @@ PF_Err DezarirRenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*
 
 // The GPU filter's timing of a frame (ThisPlugin.gpuTiming): the strobe's progress and
 // DezarirRenderWorkerGpu with its three values.
-GpuFrameTiming DezarirTimingGpu(const GpuParamSource& params, const PrGPUFilterRenderParams& render,
+GpuFrameTiming DezarirTimingGpu(const ParamReader& params, const PrGPUFilterRenderParams& render,
                                 int64_t duration, bool transition);
 
 // PF_Cmd_GLOBAL_SETDOWN: both workers run once without a job, each on its own thread and joined,

@@ -6,7 +6,7 @@
 #include "effects/dissolve/dissolve_timing.h"
 #include "framework/host/booooost.h"
 #include "framework/host/gpu_filter.h"
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/process_state.h"
 
 namespace {
@@ -20,8 +20,19 @@ struct CachedKernel {
   cl_kernel kernel;
 };
 CachedKernel DissolveOpenClKernelCache[kDissolveDeviceCount];
-// Held from the look-up in the cache to the store of a new kernel.
-booooost::mutex DissolveOpenClKernelCacheMutex;
+
+// The CUDA kernel per device index, loaded by the first CUDA render in that device's context and
+// kept with the context. The result of the load is kept too: a device whose driver refuses the
+// image fails every frame without loading it again.
+struct CachedCudaKernel {
+  CUcontext context;  // null: nothing loaded yet
+  CUresult loaded;
+  CUfunction kernel;
+};
+CachedCudaKernel DissolveCudaKernelCache[kDissolveDeviceCount];
+
+// Held from a look-up in either cache to the store of a new kernel.
+booooost::mutex DissolveKernelCacheMutex;
 
 // A frame's device data with its pitch in pixels; null and 0 without a frame.
 struct DeviceFrame {
@@ -48,6 +59,43 @@ bool CoversOutput(const PrGPUFilterBase& filter, PPixHand frame, const Reference
   const DeviceFrame device = DeviceFrameOf(filter, frame, GpuBytesPerPixel(output.pixelFormat));
   return input.pixelFormat == output.pixelFormat && input.width >= output.width &&
          input.height >= output.height && device.pitch >= output.width;
+}
+
+// The device's kCrossDissolveCUDA in `context`, which is current: loaded on the first call in
+// that context, or the failure of that load.
+CUresult CudaKernelFor(const CudaDriverApi& cuda, uint32_t deviceIndex, CUcontext context,
+                       CUfunction* kernel) {
+  booooost::mutex::scoped_lock lock(DissolveKernelCacheMutex);
+  CachedCudaKernel& cached = DissolveCudaKernelCache[deviceIndex];
+  if (cached.context != context) {
+    CUfunction loaded = nullptr;
+    const CUresult result = DissolveLoadCudaKernel(cuda, &loaded);
+    cached = {context, result, loaded};
+  }
+  *kernel = cached.kernel;
+  return cached.loaded;
+}
+
+// One launch of kCrossDissolveCUDA on the host's stream, in the host's context of the device,
+// which is made current on the calling thread for the launch only. A CUDA result; without a
+// CUDA driver, CUDA_ERROR_NO_DEVICE.
+CUresult RenderCuda(const dissolve::OrvaneGPUtransition& filter, const DeviceFrame& a,
+                    const DeviceFrame& b, const DeviceFrame& out, int32_t is16f, int32_t width,
+                    int32_t height, float q, int32_t type) {
+  const CudaDriverApi* cuda = CudaDriver();
+  if (!cuda) return CUDA_ERROR_NO_DEVICE;
+  const auto context = static_cast<CUcontext>(filter.deviceInfo.outContextHandle);
+  CUresult status = cuda->cuCtxPushCurrent_v2(context);
+  if (status != CUDA_SUCCESS) return status;
+  CUfunction kernel = nullptr;
+  status = CudaKernelFor(*cuda, filter.deviceIndex, context, &kernel);
+  if (status == CUDA_SUCCESS)
+    status = DissolveLaunchCudaKernel(
+        *cuda, kernel, static_cast<CUstream>(filter.deviceInfo.outCommandQueueHandle), a.data,
+        b.data, out.data, a.pitch, b.pitch, out.pitch, is16f, width, height, q, type);
+  CUcontext popped = nullptr;
+  cuda->cuCtxPopCurrent_v2(&popped);
+  return status;
 }
 
 }  // namespace
@@ -89,12 +137,9 @@ prSuiteError OrvaneGPUtransition::Render(const PrGPUFilterRenderParams* renderPa
                               : kVideoSegmentProperty_Effect_EffectDuration,
               &duration);
   const float progress = DissolveProgress(float(renderParams->inClipTime), float(duration));
-  const GpuParamSource params{videoSegmentSuite, nodeId, renderParams->inClipTime};
-  const float q = DissolveEasedCompletion(
-      progress, GpuFloatParam(params, DissolveStart), GpuFloatParam(params, DissolveEnd),
-      GpuFloatParam(params, DissolveEaseIn), GpuFloatParam(params, DissolveEaseOut));
-  // 0 "Cross Dissolve", 1 "Film Dissolve".
-  const int32_t type = GpuPopupParam(params, DissolveType);
+  DissolveParams p{};
+  DissolveReadParams(GpuReader({videoSegmentSuite, nodeId, renderParams->inClipTime}), p);
+  const float q = DissolveEasedCompletion(progress, p.start, p.end, p.easeIn, p.easeOut);
 
   const ReferenceFrame ref = DescribeReferenceFrame(*this, frames[0] ? frames[0] : frames[1]);
   if (!CoversOutput(*this, frames[0], ref) || !CoversOutput(*this, frames[1], ref))
@@ -113,17 +158,14 @@ prSuiteError OrvaneGPUtransition::Render(const PrGPUFilterRenderParams* renderPa
 
   int status;
   if (deviceInfo.outDeviceFramework == PrGPUDeviceFramework_CUDA) {
-    // Waits for the device; the launch's own status tells whether the frame was made.
-    DissolveLaunchCudaKernel(a.data, b.data, out.data, a.pitch, b.pitch, out.pitch, is16f,
-                             ref.width, ref.height, q, type);
-    status = DissolveCudaLaunchStatus();
+    status = RenderCuda(*this, a, b, out, is16f, ref.width, ref.height, q, p.type);
   } else {
     const OpenClApi* cl = OpenCl();
     status = cl && openClKernel
                  ? DissolveEnqueueOpenClKernel(
                        *cl, openClQueue, openClKernel, static_cast<cl_mem>(a.data), a.pitch,
                        static_cast<cl_mem>(b.data), b.pitch, static_cast<cl_mem>(out.data),
-                       out.pitch, is16f, ref.width, ref.height, q, type)
+                       out.pitch, is16f, ref.width, ref.height, q, p.type)
                  : CL_INVALID_KERNEL;
   }
   if (status != 0) {
@@ -145,7 +187,7 @@ prSuiteError DissolveBuildOpenClKernel(dissolve::OrvaneGPUtransition& filter) {
   filter.openClQueue = static_cast<cl_command_queue>(filter.deviceInfo.outCommandQueueHandle);
 
   const auto context = static_cast<cl_context>(filter.deviceInfo.outContextHandle);
-  booooost::mutex::scoped_lock lock(DissolveOpenClKernelCacheMutex);
+  booooost::mutex::scoped_lock lock(DissolveKernelCacheMutex);
   CachedKernel& cached = DissolveOpenClKernelCache[filter.deviceIndex];
   if (!cached.kernel || cached.context != context) {
     // The version check above bound OpenCL.

@@ -29,6 +29,8 @@ class OrvaneGPUtransition : public PrGPUFilterBase {
   // suiteError_Fail for fewer than two frames, none present, an input that does not cover the
   // output in the output's format, no output frame, or a launch that fails (the new frame is
   // then disposed of); 0 otherwise. CUDA frames are complete on return, OpenCL ones are queued.
+  // The CUDA kernel is loaded from the library's image at the first render in the device's
+  // context; a CUDA device without a driver, or whose driver refuses the image, fails each frame.
   prSuiteError Render(const PrGPUFilterRenderParams* renderParams, const PPixHand* frames,
                       size_t frameCount, PPixHand* outFrame) override;
 

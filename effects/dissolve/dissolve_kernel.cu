@@ -1,27 +1,19 @@
-#include <cuda_runtime.h>
-
-#include "effects/dissolve/dissolve_cuda.h"
+// kCrossDissolveCUDA, the Dissolve plug-in's CUDA kernel. This file holds device code only: the
+// build compiles it alone into a fatbin image (nvcc -fatbin) that the library carries as data and
+// loads through the CUDA driver (dissolve_cuda.cpp). The test CUDA driver compiles the same file
+// for the host and runs it over the launch grid.
+//
+// The parameters and the arithmetic use int, float and pointers only, whose sizes agree between
+// Linux and Windows (a long would not), so the one image serves both builds.
 #include "effects/dissolve/dissolve_pixel.h"
 
-// One thread per output pixel; the arithmetic is DissolveKernelItem's, shared with the tests.
-__global__ void kCrossDissolveCUDA(const float4* src0, const float4* src1, float4* dst, int pitch0,
-                                   int pitch1, int pitchDst, int is16f, int width, int height,
-                                   float progress, int type) {
+// Unmangled, so that the driver finds it by this name. One thread per output pixel; the
+// arithmetic is DissolveKernelItem's, shared with the CPU tests.
+extern "C" __global__ void kCrossDissolveCUDA(const float4* src0, const float4* src1, float4* dst,
+                                              int pitch0, int pitch1, int pitchDst, int is16f,
+                                              int width, int height, float progress, int type) {
   const int x = blockDim.x * blockIdx.x + threadIdx.x;
   const int y = blockDim.y * blockIdx.y + threadIdx.y;
   DissolveKernelItem(src0, src1, dst, pitch0, pitch1, pitchDst, is16f, width, height, progress,
                      type, x, y);
 }
-
-int DissolveLaunchCudaKernel(const void* src0, const void* src1, void* dst, int pitch0, int pitch1,
-                             int pitchDst, int is16f, int width, int height, float progress,
-                             int type) {
-  const dim3 block(16, 16, 1);
-  const dim3 grid((unsigned(width) + 15u) / 16u, (unsigned(height) + 15u) / 16u, 1);
-  kCrossDissolveCUDA<<<grid, block>>>(
-      static_cast<const float4*>(src0), static_cast<const float4*>(src1), static_cast<float4*>(dst),
-      pitch0, pitch1, pitchDst, is16f, width, height, progress, type);
-  return cudaDeviceSynchronize();
-}
-
-int DissolveCudaLaunchStatus() { return cudaPeekAtLastError(); }

@@ -57,6 +57,14 @@ static_assert(1 + sizeof(kDissolveRows) / sizeof(kDissolveRows[0]) == DissolveIn
 
 }  // namespace
 
+void DissolveReadParams(const ParamReader& r, DissolveParams& p) {
+  p.start = ReadSlider(r, DissolveStart);
+  p.end = ReadSlider(r, DissolveEnd);
+  p.easeIn = ReadSlider(r, DissolveEaseIn);
+  p.easeOut = ReadSlider(r, DissolveEaseOut);
+  p.type = ReadPopup(r, DissolveType);
+}
+
 PF_Err DissolveParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*) {
   for (const DissolveParamRow& r : kDissolveRows)
     if (PF_Err err = AddParamRow(in_data, r.row, r.id)) return err;

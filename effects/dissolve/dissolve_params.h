@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framework/host/param_reader.h"
 #include "sdk/ae_effect.h"
 
 enum DissolveParamIndex : int32_t {
@@ -26,8 +27,16 @@ enum DissolveParamIndex : int32_t {
   DissolveNumParams = 19,
 };
 
-// "Type" as the effect-API path reads it (1-based); the GPU path reads it 1 lower.
-constexpr int32_t kDissolveTypeCross = 1;
+// "Type" counted from 0, as the kernels take it: Cross, and Film for every other value.
+constexpr int32_t kDissolveTypeCross = 0;
+
+// The values a frame renders with, the same on both paths.
+struct DissolveParams {
+  double start, end;       // percent
+  double easeIn, easeOut;  // percent
+  int32_t type;            // counted from 0
+};
+void DissolveReadParams(const ParamReader& reader, DissolveParams& params);
 
 // PF_Cmd_PARAMS_SETUP: the 19 parameters with their ids, the "Curve Graph" custom UI and, in
 // Premiere Pro, "Input" as the transition's second input. The first failing PF_ADD_PARAM ends

@@ -1,7 +1,7 @@
-// Per-pixel arithmetic of the Dissolve renderers. The CPU band renderer, the CUDA kernel (host
-// and device passes of nvcc) and the tests all compile this one header, so the tests run the
-// kernel's own arithmetic on the host. The OpenCL kernel (CrossDissolveKernel.cl) repeats it in
-// OpenCL C and is held against the CPU renderer on a real device.
+// Per-pixel arithmetic of the Dissolve renderers. The CPU band renderer, the CUDA kernel (on the
+// device, and on the host in the test CUDA driver) and the tests all compile this one header, so
+// the tests run the kernel's own arithmetic on the host. The OpenCL kernel (CrossDissolveKernel.cl)
+// repeats it in OpenCL C and is held against the CPU renderer on a real device.
 //
 // Frames are BGRA: x blue, y green, z red, w alpha, in memory order.
 //

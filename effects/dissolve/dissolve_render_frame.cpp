@@ -23,8 +23,6 @@ bool MakeBlankClip(PF_InData* in_data, int32_t width, int32_t height, PF_LayerDe
   return true;
 }
 
-double SliderValue(PF_ParamDef* params[], int32_t index) { return params[index]->u.fs_d.value; }
-
 }  // namespace
 
 PF_Err DissolveRenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
@@ -62,11 +60,11 @@ PF_Err DissolveRenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef
   if (missingA) clipA = blankA;
 
   if (!err) {
-    const float q = DissolveEasedCompletion(
-        progress, SliderValue(params, DissolveStart), SliderValue(params, DissolveEnd),
-        SliderValue(params, DissolveEaseIn), SliderValue(params, DissolveEaseOut));
+    DissolveParams p{};
+    DissolveReadParams(EffectApiReader(params), p);
+    const float q = DissolveEasedCompletion(progress, p.start, p.end, p.easeIn, p.easeOut);
     // Every value but Cross renders Film, including values a project should not hold.
-    const bool rendered = params[DissolveType]->u.pd.value == kDissolveTypeCross
+    const bool rendered = p.type == kDissolveTypeCross
                               ? DissolveRunCross(clipA, clipB, *output, rect, q)
                               : DissolveRunFilm(clipA, clipB, *output, rect, q);
     if (rendered)

@@ -10,7 +10,7 @@
 // PF_Cmd_RENDER of Zodovi: the framework's render command with the stepped progress.
 PF_Err GrungeRenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                          PF_LayerDef* output) {
-  return RenderFrameWithProgress(in_data, out_data, params, output, GrungeProgressAe);
+  return RenderFrameWithTiming(in_data, out_data, params, output, GrungeTimingAe);
 }
 
 namespace {
@@ -42,5 +42,5 @@ const PluginDescription ThisPlugin = {
     GrungeRenderWorkerGpu,
     nullptr,
     CreateOrvaneGPUtransition,
-    GrungeProgressGpu,
+    GrungeTimingGpu,
 };

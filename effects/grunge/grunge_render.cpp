@@ -38,34 +38,10 @@ constexpr SlotProgram GrungeGpuPrograms[] = {
 };
 
 // The clips as the blend pass samples them: texel for texel, mirrored beyond the picture where a
-// shake pushes the coordinates out. No prepass and no mipmaps on either path.
-InputStage GrungeAeInputStage(const GrungeParams&) {
-  return {GL_NEAREST, GL_NEAREST, GL_MIRRORED_REPEAT, nullptr, 0, false};
-}
-GpuInputStage GrungeGpuInputStage(const GrungeParams&) {
-  return {GL_NEAREST, GL_NEAREST, GL_MIRRORED_REPEAT, InputCopyPass, GpuInputPrepassRecord, false};
-}
-
-// Every value but the colour, from `slider(index)`, the double value of the float slider at an
-// effect-API index. Divisions by 100 and 1000 are made in double; whole numbers are rounded in
-// float.
-template <typename Slider>
-void GrungeReadSliders(Slider slider, GrungeParams& p) {
-  auto percent = [&](int32_t i) { return float(slider(i) / 100.0); };
-  p.seed = float(double(GrungeRoundHalfAway(float(slider(GrungeSeed)))) / 1000.0);
-  p.wiggleX = percent(GrungeWiggleX);
-  p.wiggleY = percent(GrungeWiggleY);
-  p.wiggleScale = percent(GrungeWiggleScale);
-  p.roll = GrungeRoundHalfAway(float(slider(GrungeRoll)));
-  p.colorGrunge = percent(GrungeColorGrunge);
-  p.dirt = percent(GrungeDirt);
-  p.scratches = percent(GrungeScratches);
-  p.inverseDetail = float(1.0 - slider(GrungeDetail) / 100.0);
-  p.flashes = percent(GrungeFlashIntensity);
-  p.colorize = percent(GrungeColorize);
-  p.vignette = percent(GrungeVignette);
-  p.scratchEdges = p.vignette * p.scratches;
-  p.dissolveTime = percent(GrungeDissolveTime);
+// shake pushes the coordinates out. No prepass on the effect-API path, the input copy on the GPU
+// path, and no mipmaps.
+InputStage GrungeInputStage(const GrungeParams&) {
+  return {GL_NEAREST, GL_NEAREST, GL_MIRRORED_REPEAT, false};
 }
 
 // The eight blurs of the blurred copy: four along the vertical line (angle 0), then four along
@@ -84,16 +60,13 @@ float BlurStrength(const BlurStep& step, float g) {
   return float(step.divide ? double(g) / step.factor : double(g) * step.factor);
 }
 
-// A 64-bit PrParam colour's channel order on the GPU path: texture red is the frame's blue.
-uint32_t GpuColorWord(const GpuColor& c) {
-  return uint32_t(c.blue) << 16 | uint32_t(c.green) << 8 | uint32_t(c.red);
-}
+constexpr RenderChain<GrungeParams> GrungeAeChain = {
+    ProgramList(GrungeAePrograms), {nullptr, 0}, GrungeReadParams, GrungeInputStage,
+    GrungeDrawChain};
 
-constexpr AeRenderChain<GrungeParams> GrungeAeChain = {
-    ProgramList(GrungeAePrograms), GrungeReadParamsAe, GrungeAeInputStage, GrungeDrawChain};
-
-constexpr GpuRenderChain<GrungeParams> GrungeGpuChain = {
-    ProgramList(GrungeGpuPrograms), GrungeReadParamsGpu, GrungeGpuInputStage, GrungeDrawChain};
+constexpr RenderChain<GrungeParams> GrungeGpuChain = {
+    ProgramList(GrungeGpuPrograms), {GpuPrepass<InputCopyPass>, GpuInputPrepassRecord},
+    GrungeReadParams, GrungeInputStage, GrungeDrawChain};
 
 }  // namespace
 
@@ -101,16 +74,22 @@ float GrungeRoundHalfAway(float value) {
   return value >= 0.0f ? std::floor(value + 0.5f) : std::ceil(value - 0.5f);
 }
 
-void GrungeReadParamsAe(const MyThreadInData& job, GrungeParams& p) {
-  if (!job.params) return;
-  GrungeReadSliders([&](int32_t i) { return job.params[i]->u.fs_d.value; }, p);
-  const PF_Pixel& c = job.params[GrungeColor]->u.cd.value;
-  p.color = uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | uint32_t(c.blue);
-}
-
-void GrungeReadParamsGpu(const GpuParamSource& source, GrungeParams& p) {
-  GrungeReadSliders([&](int32_t i) { return GpuFloatParam(source, i); }, p);
-  p.color = GpuColorWord(GpuColorParam(source, GrungeColor));
+void GrungeReadParams(const ParamReader& r, GrungeParams& p) {
+  p.seed = float(double(GrungeRoundHalfAway(float(ReadSlider(r, GrungeSeed)))) / 1000.0);
+  p.wiggleX = ReadPercent(r, GrungeWiggleX);
+  p.wiggleY = ReadPercent(r, GrungeWiggleY);
+  p.wiggleScale = ReadPercent(r, GrungeWiggleScale);
+  p.roll = GrungeRoundHalfAway(float(ReadSlider(r, GrungeRoll)));
+  p.colorGrunge = ReadPercent(r, GrungeColorGrunge);
+  p.dirt = ReadPercent(r, GrungeDirt);
+  p.scratches = ReadPercent(r, GrungeScratches);
+  p.inverseDetail = float(1.0 - ReadSlider(r, GrungeDetail) / 100.0);
+  p.flashes = ReadPercent(r, GrungeFlashIntensity);
+  p.colorize = ReadPercent(r, GrungeColorize);
+  p.vignette = ReadPercent(r, GrungeVignette);
+  p.scratchEdges = p.vignette * p.scratches;
+  p.dissolveTime = ReadPercent(r, GrungeDissolveTime);
+  p.color = uint32_t(ColorWord(ReadColor(r, GrungeColor)));
 }
 
 float GrungeBlend(float progress, float dissolveTime) {
@@ -196,7 +175,8 @@ RenderErrorCode GrungeDrawChain(ChainFrame& f, const GrungeParams& p) {
     code = CreateChainTexture(f, &result, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
   if (code == RenderOk)
     code = GrungeCompositePass(slots, si, &records[GrungeCompositeRecord], PassDraw, picture,
-                               blurred, scratchLayer, result, w, h, a, t, p.roll, p.color,
+                               blurred, scratchLayer, result, w, h, a, t, p.roll,
+                               uint32_t(TextureColorWord(f, int32_t(p.color))),
                                p.colorize, p.colorGrunge, p.inverseDetail, p.wiggleX, p.wiggleY,
                                p.flashes, p.wiggleScale, p.seed);
   DeleteFrameTexture(*f.textures, &picture);

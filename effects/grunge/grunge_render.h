@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/render_job.h"
 #include "framework/render/chain.h"
 
@@ -29,18 +29,16 @@ struct GrungeParams {
   float scratches;
   float inverseDetail;  // 1 - Detail
   float flashes;
-  uint32_t color;  // red << 16 | green << 8 | blue, in the channel order of the path's textures
+  uint32_t color;  // ColorWord of Color
   float colorize;
   float vignette;
   float scratchEdges;  // vignette x scratches
   float dissolveTime;
 };
 
-// From an effect-API job's parameter array.
-void GrungeReadParamsAe(const MyThreadInData& job, GrungeParams& params);
-// From the host at a GPU job's clip time. The GPU textures hold the frame's blue in red, so the
-// colour word carries blue where the effect-API word carries red.
-void GrungeReadParamsGpu(const GpuParamSource& source, GrungeParams& params);
+// The values of a frame on either path. Divisions by 100 and 1000 are made in double; whole
+// numbers are rounded in float.
+void GrungeReadParams(const ParamReader& reader, GrungeParams& params);
 
 // Half away from zero, in float.
 float GrungeRoundHalfAway(float value);

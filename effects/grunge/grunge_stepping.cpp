@@ -16,15 +16,21 @@ float GrungeSteppedProgress(double time, double frameLength, double duration, do
   return float(double(step) * steps * frameLength / duration);
 }
 
-float GrungeProgressAe(const PF_InData* in_data, PF_ParamDef* params[]) {
-  const double steps = GrungeStepLength(params[GrungeStrobe]->u.fs_d.value);
-  return GrungeSteppedProgress(double(in_data->current_time), double(in_data->time_step),
-                               double(in_data->total_time), steps);
+float GrungeProgress(const ParamReader& params, double time, double frameLength,
+                     double duration) {
+  const double steps = GrungeStepLength(ReadSlider(params, GrungeStrobe));
+  return GrungeSteppedProgress(time, frameLength, duration, steps);
 }
 
-float GrungeProgressGpu(const GpuParamSource& params, const PrGPUFilterRenderParams& render,
-                        int64_t duration) {
-  const double steps = GrungeStepLength(GpuFloatParam(params, GrungeStrobe));
-  return GrungeSteppedProgress(double(render.inClipTime), double(render.inRenderTicksPerFrame),
-                               double(duration), steps);
+AeFrameTiming GrungeTimingAe(const PF_InData* in_data, const ParamReader& params) {
+  return {GrungeProgress(params, double(in_data->current_time), double(in_data->time_step),
+                         double(in_data->total_time)),
+          nullptr};
+}
+
+GpuFrameTiming GrungeTimingGpu(const ParamReader& params, const PrGPUFilterRenderParams& render,
+                               int64_t duration, bool) {
+  return {GrungeProgress(params, double(render.inClipTime), double(render.inRenderTicksPerFrame),
+                         double(duration)),
+          nullptr};
 }

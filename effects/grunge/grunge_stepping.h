@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
+#include "framework/host/plugin.h"
 #include "sdk/ae_effect.h"
 
 // Strobe rounded half away from zero: the step length in frames (1 to 10 in the slider's range).
@@ -17,11 +18,15 @@ double GrungeStepLength(double strobe);
 // A frame length that is not positive steps nothing: time / duration, as without a strobe.
 float GrungeSteppedProgress(double time, double frameLength, double duration, double steps);
 
-// The effect-API progress: current time in steps of Strobe (parameter 18) time steps, over the
-// total time.
-float GrungeProgressAe(const PF_InData* in_data, PF_ParamDef* params[]);
+// The progress of the frame at `time`, in steps of Strobe frames of `frameLength`, over
+// `duration`.
+float GrungeProgress(const ParamReader& params, double time, double frameLength, double duration);
 
-// The GPU progress: clip time in steps of Strobe (GPU index 17) frames of the render's ticks per
-// frame, over the transition's duration.
-float GrungeProgressGpu(const GpuParamSource& params, const PrGPUFilterRenderParams& render,
-                        int64_t duration);
+// Zodovi's timing of an effect-API frame (RenderFrameWithTiming): current time in steps of
+// Strobe time steps, over the total time; the frame is rendered by Zodovi's worker.
+AeFrameTiming GrungeTimingAe(const PF_InData* in_data, const ParamReader& params);
+
+// Zodovi's timing of a GPU frame (ThisPlugin.gpuTiming): clip time in steps of Strobe frames of
+// the render's ticks per frame, over the node's duration.
+GpuFrameTiming GrungeTimingGpu(const ParamReader& params, const PrGPUFilterRenderParams& render,
+                               int64_t duration, bool transition);

@@ -53,21 +53,19 @@ constexpr SlotProgram KaleidoGpuPrograms[] = {
     {BuildProgramOf<InputPrepassWithRatio>, KaleidoPrepassRecord},
 };
 
-// The clips go into the wipe as they are, read texel for texel.
-InputStage KaleidoAeInputStage(const KaleidoParams&) {
-  return {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr, 0, false};
+// The clips go into the wipe as they are, read texel for texel: uploaded straight on the
+// effect-API path, copied on the GPU path.
+InputStage KaleidoInputStage(const KaleidoParams&) {
+  return {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, false};
 }
 
-GpuInputStage KaleidoGpuInputStage(const KaleidoParams&) {
-  return {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, InputCopyPass, GpuInputPrepassRecord, false};
-}
-
-constexpr AeRenderChain<KaleidoParams> KaleidoAeChain = {
-    ProgramList(KaleidoAePrograms), KaleidoReadParamsAe, KaleidoAeInputStage, KaleidoDrawChain};
-
-constexpr GpuRenderChain<KaleidoParams> KaleidoGpuChain = {
-    ProgramList(KaleidoGpuPrograms), KaleidoReadParamsGpu, KaleidoGpuInputStage,
+constexpr RenderChain<KaleidoParams> KaleidoAeChain = {
+    ProgramList(KaleidoAePrograms), {nullptr, 0}, KaleidoReadParams, KaleidoInputStage,
     KaleidoDrawChain};
+
+constexpr RenderChain<KaleidoParams> KaleidoGpuChain = {
+    ProgramList(KaleidoGpuPrograms), {GpuPrepass<InputCopyPass>, GpuInputPrepassRecord},
+    KaleidoReadParams, KaleidoInputStage, KaleidoDrawChain};
 
 float Quotient(double value, double divisor) { return float(value / divisor); }
 
@@ -79,7 +77,7 @@ float RoundedHalfTurns(double value) {
 
 float WipeRadians(double degrees) { return float(degrees * -Pi / 180.0); }
 
-// Item indices counted from 0, as both readers hold them.
+// The segment count of a Segments item counted from 0.
 int32_t SegmentsOf(int32_t item) {
   // An item outside the list (a damaged project) is read as the default.
   const bool known = item >= 0 && item < KaleidoSegmentItems;
@@ -87,6 +85,28 @@ int32_t SegmentsOf(int32_t item) {
 }
 
 }  // namespace
+
+void KaleidoReadParams(const ParamReader& r, KaleidoParams& p) {
+  p.segments = SegmentsOf(ReadPopup(r, KaleidoSegments));
+  p.zoomAmount = Quotient(ReadSlider(r, KaleidoZoom), 4000.0);
+  p.innerZoomAmount = Quotient(ReadSlider(r, KaleidoInnerZoom), 4000.0);
+  const PointFraction center = ReadPoint(r, KaleidoInnerZoomCenter);
+  p.centerX = float(center.x);
+  p.centerY = float(center.y);
+  p.zoomTime = ReadPercent(r, KaleidoZoomTime);
+  p.outerHalfTurns = int32_t(-RoundedHalfTurns(ReadSlider(r, KaleidoRotation)));
+  p.rotationAngle = float(-ReadAngle(r, KaleidoRotationAngle));
+  p.innerHalfTurns = int32_t(RoundedHalfTurns(ReadSlider(r, KaleidoInnerRotation)));
+  p.rotationTime = ReadPercent(r, KaleidoRotationTime);
+  p.wipeAngle = WipeRadians(ReadAngle(r, KaleidoWipeAngle));
+  p.feather = ReadPercent(r, KaleidoWipeFeather);
+  p.wipeLength = ReadPercent(r, KaleidoWipeTime);
+  p.motionMode = ReadPopup(r, KaleidoMotion);
+  p.motionTime = ReadPercent(r, KaleidoMotionTime);
+  p.motionBlur = ReadCheckbox(r, KaleidoEnableMotionBlur);
+  p.blurAmount = ReadPercent(r, KaleidoMotionBlur);
+  KaleidoDeriveValues(p);
+}
 
 void KaleidoDeriveValues(KaleidoParams& p) {
   if (p.motionBlur) {
@@ -105,54 +125,6 @@ void KaleidoDeriveValues(KaleidoParams& p) {
   p.flipA[1] = f.ay;
   p.flipB[0] = float((turns + f.bx) % 2);
   p.flipB[1] = float((turns + f.by) % 2);
-}
-
-void KaleidoReadParamsAe(const MyThreadInData& job, KaleidoParams& p) {
-  if (!job.params) return;
-  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
-  auto degrees = [&](int32_t i) { return double(job.params[i]->u.ad.value) / 65536.0; };
-  p.segments = SegmentsOf(job.params[KaleidoSegments]->u.pd.value - 1);
-  p.zoomAmount = Quotient(slider(KaleidoZoom), 4000.0);
-  p.innerZoomAmount = Quotient(slider(KaleidoInnerZoom), 4000.0);
-  const PF_PointDef& center = job.params[KaleidoInnerZoomCenter]->u.td;
-  p.centerX = float(double(center.x_value) / 65536.0 / double(job.width));
-  p.centerY = float(double(center.y_value) / 65536.0 / double(job.height));
-  p.zoomTime = Quotient(slider(KaleidoZoomTime), 100.0);
-  p.outerHalfTurns = int32_t(-RoundedHalfTurns(slider(KaleidoRotation)));
-  p.rotationAngle = float(-degrees(KaleidoRotationAngle));
-  p.innerHalfTurns = int32_t(RoundedHalfTurns(slider(KaleidoInnerRotation)));
-  p.rotationTime = Quotient(slider(KaleidoRotationTime), 100.0);
-  p.wipeAngle = WipeRadians(degrees(KaleidoWipeAngle));
-  p.feather = Quotient(slider(KaleidoWipeFeather), 100.0);
-  p.wipeLength = Quotient(slider(KaleidoWipeTime), 100.0);
-  p.motionMode = job.params[KaleidoMotion]->u.pd.value - 1;
-  p.motionTime = Quotient(slider(KaleidoMotionTime), 100.0);
-  p.motionBlur = job.params[KaleidoEnableMotionBlur]->u.bd.value;
-  p.blurAmount = Quotient(slider(KaleidoMotionBlur), 100.0);
-  KaleidoDeriveValues(p);
-}
-
-void KaleidoReadParamsGpu(const GpuParamSource& source, KaleidoParams& p) {
-  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
-  p.segments = SegmentsOf(GpuPopupParam(source, KaleidoSegments));
-  p.zoomAmount = Quotient(slider(KaleidoZoom), 4000.0);
-  p.innerZoomAmount = Quotient(slider(KaleidoInnerZoom), 4000.0);
-  const prFPoint64 center = GpuPointParam(source, KaleidoInnerZoomCenter);
-  p.centerX = float(center.x);
-  p.centerY = float(center.y);
-  p.zoomTime = Quotient(slider(KaleidoZoomTime), 100.0);
-  p.outerHalfTurns = int32_t(-RoundedHalfTurns(slider(KaleidoRotation)));
-  p.rotationAngle = -GpuAngleParam(source, KaleidoRotationAngle);
-  p.innerHalfTurns = int32_t(RoundedHalfTurns(slider(KaleidoInnerRotation)));
-  p.rotationTime = Quotient(slider(KaleidoRotationTime), 100.0);
-  p.wipeAngle = WipeRadians(GpuAngleParam(source, KaleidoWipeAngle));
-  p.feather = Quotient(slider(KaleidoWipeFeather), 100.0);
-  p.wipeLength = Quotient(slider(KaleidoWipeTime), 100.0);
-  p.motionMode = GpuPopupParam(source, KaleidoMotion);
-  p.motionTime = Quotient(slider(KaleidoMotionTime), 100.0);
-  p.motionBlur = GpuCheckboxParam(source, KaleidoEnableMotionBlur);
-  p.blurAmount = Quotient(slider(KaleidoMotionBlur), 100.0);
-  KaleidoDeriveValues(p);
 }
 
 KaleidoTimes KaleidoTimesAt(float p, float wipeLength, uint32_t inputFlags) {

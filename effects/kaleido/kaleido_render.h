@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/render_job.h"
 #include "framework/render/chain.h"
 
@@ -37,15 +37,10 @@ struct KaleidoParams {
   float flipA[2], flipB[2];  // which axes each clip is mirrored on in the wipe (0 or 1)
 };
 
-// The parameter block of an effect-API job: values from its parameter array, the point in layer
-// pixels of the job's frame.
-void KaleidoReadParamsAe(const MyThreadInData& job, KaleidoParams& params);
+// The parameter block of a frame on either path.
+void KaleidoReadParams(const ParamReader& reader, KaleidoParams& params);
 
-// The parameter block of a GPU job, fetched from the host at the job's clip time (popups from 0,
-// the point as fractions of the frame).
-void KaleidoReadParamsGpu(const GpuParamSource& source, KaleidoParams& params);
-
-// The sample count, the switch's effect on m, and the clips' flips; both readers finish with it.
+// The sample count, the switch's effect on m, and the clips' flips; the reader finishes with it.
 void KaleidoDeriveValues(KaleidoParams& params);
 
 // The wipe's progress and the kaleidoscope's progress of a frame at completion p with the

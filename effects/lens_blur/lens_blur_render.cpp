@@ -46,31 +46,18 @@ constexpr SlotProgram LensBlurGpuPrograms[] = {
 };
 
 // The clips go into the mix as they are, read texel for texel; the effect-API path uploads them
-// straight into their textures.
-InputStage LensBlurAeInputStage(const LensBlurParams& p) {
-  return {GL_NEAREST, GL_NEAREST, p.wrap, nullptr, 0, false};
+// straight into their textures, the GPU path copies them.
+InputStage LensBlurInputStage(const LensBlurParams& p) {
+  return {GL_NEAREST, GL_NEAREST, p.wrap, false};
 }
 
-GpuInputStage LensBlurGpuInputStage(const LensBlurParams& p) {
-  return {GL_NEAREST, GL_NEAREST, p.wrap, InputCopyPass, GpuInputPrepassRecord, false};
-}
-
-constexpr AeRenderChain<LensBlurParams> LensBlurAeChain = {
-    ProgramList(LensBlurAePrograms), LensBlurReadParamsAe, LensBlurAeInputStage,
+constexpr RenderChain<LensBlurParams> LensBlurAeChain = {
+    ProgramList(LensBlurAePrograms), {nullptr, 0}, LensBlurReadParams, LensBlurInputStage,
     LensBlurDrawChain};
 
-constexpr GpuRenderChain<LensBlurParams> LensBlurGpuChain = {
-    ProgramList(LensBlurGpuPrograms), LensBlurReadParamsGpu, LensBlurGpuInputStage,
-    LensBlurDrawChain};
-
-float Hundredth(double value) { return float(value / 100.0); }
-
-// The values both readers derive alike from the raw parameters.
-void Finish(LensBlurParams& p, double blades, float degrees) {
-  p.blades = LensBlurBladeCount(blades);
-  p.rotation = degrees + 90.0f;
-  p.wrap = LensBlurWrapOf(p.edgeBehavior);
-}
+constexpr RenderChain<LensBlurParams> LensBlurGpuChain = {
+    ProgramList(LensBlurGpuPrograms), {GpuPrepass<InputCopyPass>, GpuInputPrepassRecord},
+    LensBlurReadParams, LensBlurInputStage, LensBlurDrawChain};
 
 }  // namespace
 
@@ -84,30 +71,17 @@ GLenum LensBlurWrapOf(int32_t edgeBehavior) {
   return LensBlurWraps[known ? edgeBehavior : LensBlurEdgeMirrorRepeat];
 }
 
-void LensBlurReadParamsAe(const MyThreadInData& job, LensBlurParams& p) {
-  if (!job.params) return;
-  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
-  p.blurAmount = Hundredth(slider(LensBlurBlur));
-  p.roundness = Hundredth(slider(LensBlurIrisRoundness));
-  p.diffraction = Hundredth(slider(LensBlurDiffractionRings));
-  p.highlights = Hundredth(slider(LensBlurHighlights));
-  p.split = Hundredth(slider(LensBlurRgbSplit));
-  p.dissolveTime = Hundredth(slider(LensBlurDissolveTime));
-  p.edgeBehavior = job.params[LensBlurEdgeBehavior]->u.pd.value - 1;
-  Finish(p, slider(LensBlurIrisBlades),
-         float(double(job.params[LensBlurRotation]->u.ad.value) / 65536.0));
-}
-
-void LensBlurReadParamsGpu(const GpuParamSource& source, LensBlurParams& p) {
-  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
-  p.blurAmount = Hundredth(slider(LensBlurBlur));
-  p.roundness = Hundredth(slider(LensBlurIrisRoundness));
-  p.diffraction = Hundredth(slider(LensBlurDiffractionRings));
-  p.highlights = Hundredth(slider(LensBlurHighlights));
-  p.split = Hundredth(slider(LensBlurRgbSplit));
-  p.dissolveTime = Hundredth(slider(LensBlurDissolveTime));
-  p.edgeBehavior = GpuPopupParam(source, LensBlurEdgeBehavior);
-  Finish(p, slider(LensBlurIrisBlades), GpuAngleParam(source, LensBlurRotation));
+void LensBlurReadParams(const ParamReader& r, LensBlurParams& p) {
+  p.blurAmount = ReadPercent(r, LensBlurBlur);
+  p.roundness = ReadPercent(r, LensBlurIrisRoundness);
+  p.diffraction = ReadPercent(r, LensBlurDiffractionRings);
+  p.highlights = ReadPercent(r, LensBlurHighlights);
+  p.split = ReadPercent(r, LensBlurRgbSplit);
+  p.dissolveTime = ReadPercent(r, LensBlurDissolveTime);
+  p.edgeBehavior = ReadPopup(r, LensBlurEdgeBehavior);
+  p.blades = LensBlurBladeCount(ReadSlider(r, LensBlurIrisBlades));
+  p.rotation = float(ReadAngle(r, LensBlurRotation)) + 90.0f;
+  p.wrap = LensBlurWrapOf(p.edgeBehavior);
 }
 
 LensBlurFrameValues LensBlurFrameValuesAt(float p, uint32_t inputFlags,
@@ -197,12 +171,12 @@ RenderErrorCode LensBlurDrawChain(ChainFrame& f, const LensBlurParams& p) {
   uint32_t output = 0;
   if (code == RenderOk)
     code = CreateChainTexture(f, &output, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
-  // The GPU path's textures hold the device frame's blue in red.
-  const bool blueInRed = slots == GpuContextSlots;
+  // The split moves the frame's red one way and its blue the other, wherever the textures hold
+  // them.
   if (code == RenderOk)
     code = LensBlurRgbSplitPass(slots, si, &records[LensBlurRgbSplitRecord], PassDraw, stage3,
                                 output, W, H, f.pixelAspect, v.highlightAmount, v.splitAmount,
-                                weightTotal, blueInRed);
+                                weightTotal, f.channels == ChannelOrder::BlueInRed);
   DeleteFrameTexture(*f.textures, &stage3);
   return code;
 }

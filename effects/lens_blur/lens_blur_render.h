@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/render_job.h"
 #include "framework/render/chain.h"
 
@@ -33,12 +33,8 @@ struct LensBlurParams {
   GLenum wrap;           // the edge behaviour's wrap mode
 };
 
-// The parameter block of an effect-API job (popup from 1, the angle in 16.16 degrees).
-void LensBlurReadParamsAe(const MyThreadInData& job, LensBlurParams& params);
-
-// The parameter block of a GPU job, fetched from the host at the job's clip time (popup from 0,
-// the angle in float degrees).
-void LensBlurReadParamsGpu(const GpuParamSource& source, LensBlurParams& params);
+// The parameter block of a frame on either path.
+void LensBlurReadParams(const ParamReader& reader, LensBlurParams& params);
 
 // The whole number of blades of an Iris Blades value: rounded to single precision, then half
 // away from zero.

@@ -1,5 +1,6 @@
 #include "effects/page_peel/page_peel_render.h"
 
+#include <array>
 #include <utility>
 
 #include "effects/page_peel/page_peel_mesh.h"
@@ -43,14 +44,8 @@ constexpr SlotProgram PagePeelGpuPrograms[] = {
 
 // Both clips are sampled with linear filtering and clamped edges, without mipmaps: the page is
 // never drawn smaller than the frame.
-InputStage PagePeelAeInputStage(const PagePeelParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepassWithRatio,
-          PagePeelAePrepassRecord, false};
-}
-
-GpuInputStage PagePeelGpuInputStage(const PagePeelParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepass, GpuInputPrepassRecord,
-          false};
+InputStage PagePeelInputStage(const PagePeelParams&) {
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, false};
 }
 
 // Degrees as the page pass takes its angles: radians with the sign reversed.
@@ -60,84 +55,51 @@ RenderErrorCode DrawAe(ChainFrame& frame, const PagePeelParams& p) {
   return PagePeelDrawChain(frame, p, AeMeshBuffers);
 }
 
-// The GPU path's textures hold the device frames' blue in red and their red in blue (BGRA read
-// as RGBA), so the back side's colour goes to the shader in that order too: a red Color tints
-// the back red on both paths.
-RenderErrorCode DrawGpu(ChainFrame& frame, const PagePeelParams& read) {
-  PagePeelParams p = read;
-  std::swap(p.backRed, p.backBlue);
+RenderErrorCode DrawGpu(ChainFrame& frame, const PagePeelParams& p) {
   return PagePeelDrawChain(frame, p, GpuMeshBuffers);
 }
 
-constexpr AeRenderChain<PagePeelParams> PagePeelAeChain = {
-    ProgramList(PagePeelAePrograms), PagePeelReadParamsAe, PagePeelAeInputStage, DrawAe};
-constexpr GpuRenderChain<PagePeelParams> PagePeelGpuChain = {
-    ProgramList(PagePeelGpuPrograms), PagePeelReadParamsGpu, PagePeelGpuInputStage, DrawGpu};
+constexpr RenderChain<PagePeelParams> PagePeelAeChain = {
+    ProgramList(PagePeelAePrograms), {PremultipliedInputPrepassWithRatio, PagePeelAePrepassRecord},
+    PagePeelReadParams, PagePeelInputStage, DrawAe};
+constexpr RenderChain<PagePeelParams> PagePeelGpuChain = {
+    ProgramList(PagePeelGpuPrograms), GpuPremultipliedPrepass, PagePeelReadParams,
+    PagePeelInputStage, DrawGpu};
 
-float Fraction(double value) { return float(value / 100.0); }
 float RadiusOf(double value) { return float(value * 0.98 / 100.0 + 0.02); }
 float BlurAmountOf(double value) { return float(value * 0.99 / 100.0 + 0.01); }
 
 }  // namespace
-
-void PagePeelDeriveValues(PagePeelParams& p) {
-  if (p.motionBlur) {
-    p.sampleCount = int32_t(double(p.blurAmount) * 48.0 + 32.0);
-  } else {
-    p.sampleCount = 16;
-    p.blurAmount = 0.01f;
-  }
-}
 
 float PagePeelPeeledProgress(float progress, float radius) {
   const double r = radius;
   return float(double(progress) * (1.0 - r + r * r / 2.0));
 }
 
-void PagePeelReadParamsAe(const MyThreadInData& job, PagePeelParams& p) {
-  if (!job.params) return;
-  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
-  auto angle = [&](int32_t i) { return PageAngle(double(job.params[i]->u.ad.value) / 65536.0); };
-
-  p.mode = job.params[PagePeelMode]->u.pd.value - 1;
-  p.radius = RadiusOf(slider(PagePeelRadius));
-  p.angle = angle(PagePeelAngle);
-  p.animationAngle = angle(PagePeelAnimationAngle);
-  p.lighting = Fraction(slider(PagePeelLighting));
-  p.shadow = Fraction(slider(PagePeelShadow));
-  p.backSide = job.params[PagePeelBackSide]->u.pd.value - 1;
-  p.opacity = Fraction(slider(PagePeelOpacity));
-  p.desaturate = Fraction(slider(PagePeelDesaturate));
-  const PF_Pixel& color = job.params[PagePeelColor]->u.cd.value;
+void PagePeelReadParams(const ParamReader& r, PagePeelParams& p) {
+  p.mode = ReadPopup(r, PagePeelMode);
+  p.radius = RadiusOf(ReadSlider(r, PagePeelRadius));
+  p.angle = PageAngle(ReadAngle(r, PagePeelAngle));
+  p.animationAngle = PageAngle(ReadAngle(r, PagePeelAnimationAngle));
+  p.lighting = ReadPercent(r, PagePeelLighting);
+  p.shadow = ReadPercent(r, PagePeelShadow);
+  p.backSide = ReadPopup(r, PagePeelBackSide);
+  p.opacity = ReadPercent(r, PagePeelOpacity);
+  p.desaturate = ReadPercent(r, PagePeelDesaturate);
+  const ParamColor color = ReadColor(r, PagePeelColor);
   p.backRed = float(color.red) / 255.0f;
   p.backGreen = float(color.green) / 255.0f;
   p.backBlue = float(color.blue) / 255.0f;
-  p.colorize = Fraction(slider(PagePeelColorize));
-  p.motionBlur = job.params[PagePeelEnableMotionBlur]->u.bd.value;
-  p.blurAmount = BlurAmountOf(slider(PagePeelMotionBlur));
-  PagePeelDeriveValues(p);
-}
+  p.colorize = ReadPercent(r, PagePeelColorize);
+  p.motionBlur = ReadCheckbox(r, PagePeelEnableMotionBlur);
+  p.blurAmount = BlurAmountOf(ReadSlider(r, PagePeelMotionBlur));
 
-void PagePeelReadParamsGpu(const GpuParamSource& source, PagePeelParams& p) {
-  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
-
-  p.mode = GpuPopupParam(source, PagePeelMode);
-  p.radius = RadiusOf(slider(PagePeelRadius));
-  p.angle = PageAngle(GpuAngleParam(source, PagePeelAngle));
-  p.animationAngle = PageAngle(GpuAngleParam(source, PagePeelAnimationAngle));
-  p.lighting = Fraction(slider(PagePeelLighting));
-  p.shadow = Fraction(slider(PagePeelShadow));
-  p.backSide = GpuPopupParam(source, PagePeelBackSide);
-  p.opacity = Fraction(slider(PagePeelOpacity));
-  p.desaturate = Fraction(slider(PagePeelDesaturate));
-  const GpuColor color = GpuColorParam(source, PagePeelColor);
-  p.backRed = float(color.red) / 255.0f;
-  p.backGreen = float(color.green) / 255.0f;
-  p.backBlue = float(color.blue) / 255.0f;
-  p.colorize = Fraction(slider(PagePeelColorize));
-  p.motionBlur = GpuCheckboxParam(source, PagePeelEnableMotionBlur);
-  p.blurAmount = BlurAmountOf(slider(PagePeelMotionBlur));
-  PagePeelDeriveValues(p);
+  if (p.motionBlur) {
+    p.sampleCount = int32_t(double(p.blurAmount) * 48.0 + 32.0);
+  } else {
+    p.sampleCount = 16;
+    p.blurAmount = 0.01f;
+  }
 }
 
 RenderErrorCode PagePeelDrawChain(ChainFrame& f, const PagePeelParams& p, MeshBuffers& mesh) {
@@ -158,6 +120,7 @@ RenderErrorCode PagePeelDrawChain(ChainFrame& f, const PagePeelParams& p, MeshBu
   }
   const float peeled = PagePeelPeeledProgress(progress, p.radius);
 
+  const std::array<float, 3> backColor = TextureChannels(f, p.backRed, p.backGreen, p.backBlue);
   PagePeelBuildMesh(slots, si, w, h, f.pixelAspect, 0.0f, PagePeelBandCount, 1,
                     &mesh.vertexBuffer, &mesh.indexBuffer);
   auto create = [&](uint32_t* texture, uint32_t format, GLenum filter) {
@@ -170,7 +133,7 @@ RenderErrorCode PagePeelDrawChain(ChainFrame& f, const PagePeelParams& p, MeshBu
                             depth, target, w, h, f.pixelAspect, p.sampleCount, p.blurAmount,
                             PagePeelBandCount, 1, peeled, &mesh.vertexBuffer, &mesh.indexBuffer,
                             p.angle, p.animationAngle, p.radius, p.colorize, p.lighting,
-                            p.backRed, p.backGreen, p.backBlue, p.desaturate, face);
+                            backColor[0], backColor[1], backColor[2], p.desaturate, face);
   };
 
   // Both runs add up to 80 samples: they sum in 32-bit float whatever the frame's format, since

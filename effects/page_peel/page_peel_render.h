@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/render_job.h"
 #include "framework/render/chain.h"
 #include "framework/render/mesh.h"
@@ -39,15 +39,9 @@ struct PagePeelParams {
   int32_t sampleCount;
 };
 
-// The parameter block of an effect-API job, from its parameter array.
-void PagePeelReadParamsAe(const MyThreadInData& job, PagePeelParams& params);
-
-// The parameter block of a GPU job, fetched from the host at the job's clip time.
-void PagePeelReadParamsGpu(const GpuParamSource& source, PagePeelParams& params);
-
-// What the motion-blur switch and amount make of the sample count and blur amount; both readers
-// finish with it.
-void PagePeelDeriveValues(PagePeelParams& params);
+// The parameter block of a frame on either path, with what the motion-blur switch and amount
+// make of the sample count and blur amount.
+void PagePeelReadParams(const ParamReader& reader, PagePeelParams& params);
 
 // The progress the page pass runs on: progress x (1 - radius + radius^2 / 2).
 float PagePeelPeeledProgress(float progress, float radius);

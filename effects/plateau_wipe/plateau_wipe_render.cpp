@@ -22,10 +22,6 @@ void DeriveSamples(bool motionBlur, PlateauWipeParams& p) {
   }
 }
 
-int32_t PackColour(uint8_t red, uint8_t green, uint8_t blue) {
-  return int32_t(red) << 16 | int32_t(green) << 8 | int32_t(blue);
-}
-
 // The plane sums stay in 32-bit float whatever the frame's format: up to 64 samples summed in
 // half floats round each addition to a few hundredths once the sum passes 16, which moves the
 // mean by more than an 8-bit step and would show even at the ends of the transition.
@@ -42,17 +38,14 @@ constexpr SlotProgram PlateauWipeAePrograms[] = {
     {BuildProgramOf<PremultipliedInputPrepassWithRatio>, PlateauWipeAePrepassRecord},
 };
 
-InputStage PlateauWipeAeInputStage(const PlateauWipeParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepassWithRatio,
-          PlateauWipeAePrepassRecord, false};
+InputStage PlateauWipeInputStage(const PlateauWipeParams&) {
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, false};
 }
 
-RenderErrorCode DrawAe(ChainFrame& frame, const PlateauWipeParams& p) {
-  return PlateauWipeDrawChain(frame, p, p.colour);
-}
-
-constexpr AeRenderChain<PlateauWipeParams> PlateauWipeAeChain = {
-    ProgramList(PlateauWipeAePrograms), PlateauWipeReadParamsAe, PlateauWipeAeInputStage, DrawAe};
+constexpr RenderChain<PlateauWipeParams> PlateauWipeAeChain = {
+    ProgramList(PlateauWipeAePrograms),
+    {PremultipliedInputPrepassWithRatio, PlateauWipeAePrepassRecord}, PlateauWipeReadParams,
+    PlateauWipeInputStage, PlateauWipeDrawChain};
 
 constexpr SlotProgram PlateauWipeGpuPrograms[] = {
     KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
@@ -61,64 +54,29 @@ constexpr SlotProgram PlateauWipeGpuPrograms[] = {
     {BuildProgramOf<PlateauWipeMotionBlurPass>, PlateauWipeResolveRecord},
 };
 
-GpuInputStage PlateauWipeGpuInputStage(const PlateauWipeParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepass, GpuInputPrepassRecord,
-          false};
-}
-
-RenderErrorCode DrawGpu(ChainFrame& frame, const PlateauWipeParams& p) {
-  return PlateauWipeDrawChain(frame, p, PlateauWipeGpuColour(p.colour));
-}
-
-constexpr GpuRenderChain<PlateauWipeParams> PlateauWipeGpuChain = {
-    ProgramList(PlateauWipeGpuPrograms), PlateauWipeReadParamsGpu, PlateauWipeGpuInputStage,
-    DrawGpu};
+constexpr RenderChain<PlateauWipeParams> PlateauWipeGpuChain = {
+    ProgramList(PlateauWipeGpuPrograms), GpuPremultipliedPrepass, PlateauWipeReadParams,
+    PlateauWipeInputStage, PlateauWipeDrawChain};
 
 }  // namespace
 
-void PlateauWipeReadParamsAe(const MyThreadInData& job, PlateauWipeParams& p) {
-  if (!job.params) return;
-  auto percent = [&](int32_t i) { return float(job.params[i]->u.fs_d.value / 100.0); };
-  // 16.16 degrees: the integer part plus the fraction bits, exactly.
-  auto degrees = [&](int32_t i) { return double(job.params[i]->u.ad.value) / 65536.0; };
-
-  p.liftA = percent(PlateauWipeLiftClipA);
-  p.liftB = percent(PlateauWipeLiftClipB);
-  p.angle = float(TravelRadians(degrees(PlateauWipeAngle)));
-  p.animationAngle = float(degrees(PlateauWipeAnimationAngle) * Pi / 180.0);
-  p.feather = percent(PlateauWipeWipeFeather);
-  p.desaturate = percent(PlateauWipeDesaturate);
-  p.contrast = percent(PlateauWipeContrast);
-  p.colorize = percent(PlateauWipeColorize);
-  const PF_Pixel& c = job.params[PlateauWipeColor]->u.cd.value;
-  p.colour = PackColour(c.red, c.green, c.blue);
-  p.blurAmount = percent(PlateauWipeMotionBlur);
-  DeriveSamples(job.params[PlateauWipeEnableMotionBlur]->u.bd.value != 0, p);
+void PlateauWipeReadParams(const ParamReader& r, PlateauWipeParams& p) {
+  p.liftA = ReadPercent(r, PlateauWipeLiftClipA);
+  p.liftB = ReadPercent(r, PlateauWipeLiftClipB);
+  p.angle = float(TravelRadians(ReadAngle(r, PlateauWipeAngle)));
+  p.animationAngle = float(ReadAngle(r, PlateauWipeAnimationAngle) * Pi / 180.0);
+  p.feather = ReadPercent(r, PlateauWipeWipeFeather);
+  p.desaturate = ReadPercent(r, PlateauWipeDesaturate);
+  p.contrast = ReadPercent(r, PlateauWipeContrast);
+  p.colorize = ReadPercent(r, PlateauWipeColorize);
+  p.colour = ColorWord(ReadColor(r, PlateauWipeColor));
+  p.blurAmount = ReadPercent(r, PlateauWipeMotionBlur);
+  DeriveSamples(ReadCheckbox(r, PlateauWipeEnableMotionBlur), p);
 }
 
-void PlateauWipeReadParamsGpu(const GpuParamSource& source, PlateauWipeParams& p) {
-  auto percent = [&](int32_t i) { return float(GpuFloatParam(source, i) / 100.0); };
-
-  p.liftA = percent(PlateauWipeLiftClipA);
-  p.liftB = percent(PlateauWipeLiftClipB);
-  p.angle = float(TravelRadians(double(GpuAngleParam(source, PlateauWipeAngle))));
-  p.animationAngle = float(double(GpuAngleParam(source, PlateauWipeAnimationAngle)) * Pi / 180.0);
-  p.feather = percent(PlateauWipeWipeFeather);
-  p.desaturate = percent(PlateauWipeDesaturate);
-  p.contrast = percent(PlateauWipeContrast);
-  p.colorize = percent(PlateauWipeColorize);
-  const GpuColor c = GpuColorParam(source, PlateauWipeColor);
-  p.colour = PackColour(c.red, c.green, c.blue);
-  p.blurAmount = percent(PlateauWipeMotionBlur);
-  DeriveSamples(GpuCheckboxParam(source, PlateauWipeEnableMotionBlur), p);
-}
-
-int32_t PlateauWipeGpuColour(int32_t colour) {
-  return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
-}
-
-RenderErrorCode PlateauWipeDrawChain(ChainFrame& f, const PlateauWipeParams& p, int32_t colour) {
+RenderErrorCode PlateauWipeDrawChain(ChainFrame& f, const PlateauWipeParams& p) {
   GlContextSlot* slots = f.slots;
+  const int32_t colour = TextureColorWord(f, p.colour);
   const int32_t si = f.slotIndex;
   ShaderProgramRecord* records = slots[si].records;
 

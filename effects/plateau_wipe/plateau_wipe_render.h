@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/render_job.h"
 #include "framework/render/chain.h"
 
@@ -21,25 +21,17 @@ struct PlateauWipeParams {
   float animationAngle;   // radians
   float feather;          // 0 to 1, before the passes' floor of 0.001
   float desaturate, contrast, colorize;
-  int32_t colour;         // 0x00RRGGBB
+  int32_t colour;         // ColorWord of Color
   float blurAmount;       // 0 with motion blur off
   int32_t sampleCount;    // 32 to 64, or 1 with motion blur off
 };
 
-// The parameter block of an effect-API job, from its parameter array.
-void PlateauWipeReadParamsAe(const MyThreadInData& job, PlateauWipeParams& params);
-
-// The parameter block of a GPU job, fetched from the host at the job's clip time.
-void PlateauWipeReadParamsGpu(const GpuParamSource& source, PlateauWipeParams& params);
+// The parameter block of a frame on either path.
+void PlateauWipeReadParams(const ParamReader& reader, PlateauWipeParams& params);
 
 // The chain from the input textures to the resolved frame, left attached to the slot's
-// framebuffer. `colour` is the tint as the passes get it on this path.
-RenderErrorCode PlateauWipeDrawChain(ChainFrame& frame, const PlateauWipeParams& params,
-                                     int32_t colour);
-
-// The tint of the GPU path: its textures hold the frame's blue in red, so red and blue trade
-// places.
-int32_t PlateauWipeGpuColour(int32_t colour);
+// framebuffer.
+RenderErrorCode PlateauWipeDrawChain(ChainFrame& frame, const PlateauWipeParams& params);
 
 // Plateau Wipe's effect-API worker (the thread entry of the render command).
 int PlateauWipeRenderWorkerAe(MyThreadInData* job, int slotIndex);

@@ -50,37 +50,25 @@ constexpr SlotProgram SliceGpuPrograms[] = {
 
 // The inputs are sampled linearly, without mipmaps; a strip's picture ends at the clip's edge
 // pixels.
-InputStage SliceAeInputStage(const SliceParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepassWithRatio,
-          SliceAePrepassRecord, false};
-}
-
-GpuInputStage SliceGpuInputStage(const SliceParams&) {
-  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, PremultipliedInputPrepass, GpuInputPrepassRecord,
-          false};
-}
-
-int32_t PackedColor(int32_t red, int32_t green, int32_t blue) {
-  return red * 65536 + green * 256 + blue;
+InputStage SliceInputStage(const SliceParams&) {
+  return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, false};
 }
 
 RenderErrorCode DrawAe(ChainFrame& frame, const SliceParams& p) {
-  return SliceDrawChain(frame, p, p.burnColor, AeMeshBuffers);
+  return SliceDrawChain(frame, p, AeMeshBuffers);
 }
 
-// GPU textures hold the device frame's blue in red: the glow's colour goes to the burn pass in
-// that order too, so that it comes out of the device frame as the colour the user chose.
 RenderErrorCode DrawGpu(ChainFrame& frame, const SliceParams& p) {
-  const int32_t c = p.burnColor;
-  return SliceDrawChain(frame, p, PackedColor(c & 255, (c >> 8) & 255, (c >> 16) & 255),
-                        GpuMeshBuffers);
+  return SliceDrawChain(frame, p, GpuMeshBuffers);
 }
 
-constexpr AeRenderChain<SliceParams> SliceAeChain = {
-    ProgramList(SliceAePrograms), SliceReadParamsAe, SliceAeInputStage, DrawAe};
+constexpr RenderChain<SliceParams> SliceAeChain = {
+    ProgramList(SliceAePrograms), {PremultipliedInputPrepassWithRatio, SliceAePrepassRecord},
+    SliceReadParams, SliceInputStage, DrawAe};
 
-constexpr GpuRenderChain<SliceParams> SliceGpuChain = {
-    ProgramList(SliceGpuPrograms), SliceReadParamsGpu, SliceGpuInputStage, DrawGpu};
+constexpr RenderChain<SliceParams> SliceGpuChain = {
+    ProgramList(SliceGpuPrograms), GpuPremultipliedPrepass, SliceReadParams, SliceInputStage,
+    DrawGpu};
 
 }  // namespace
 
@@ -89,7 +77,22 @@ int32_t SliceRoundedCount(double value) {
   return int32_t(x >= 0.0f ? std::floor(x + 0.5f) : std::ceil(x - 0.5f));
 }
 
-void SliceDeriveValues(SliceParams& p) {
+void SliceReadParams(const ParamReader& r, SliceParams& p) {
+  p.slices = SliceRoundedCount(ReadSlider(r, SliceSlices));
+  p.angleDegrees = float(ReadAngle(r, SliceAngle));
+  p.horizontal = ReadCheckbox(r, SliceHorizontal);
+  p.startCenter = ReadPercent(r, SliceStartCenter);
+  p.endCenter = ReadPercent(r, SliceEndCenter);
+  p.delay = ReadPercent(r, SliceDelay);
+  p.randomOrder = ReadCheckbox(r, SliceRandom);
+  p.seed = SliceRoundedCount(ReadSlider(r, SliceSeed));
+  p.burnAmount = ReadPercent(r, SliceBurnAmount);
+  p.burnWidth = ReadPercent(r, SliceBurnWidth);
+  p.burnColor = ColorWord(ReadColor(r, SliceBurnColor));
+  p.burnWhite = ReadPercent(r, SliceBurnWhite);
+  p.motionBlurOn = ReadCheckbox(r, SliceEnableMotionBlur);
+  p.blurAmount = float(ReadSlider(r, SliceMotionBlur) * 0.99 / 100.0 + 0.01);
+
   p.angleRadians = float(double(p.angleDegrees) * -Pi / 180.0);
   if (p.motionBlurOn) {
     p.sampleCount = int32_t(double(p.blurAmount) * 64.0 + 32.0);
@@ -99,51 +102,7 @@ void SliceDeriveValues(SliceParams& p) {
   }
 }
 
-void SliceReadParamsAe(const MyThreadInData& job, SliceParams& p) {
-  if (!job.params) return;
-  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
-  auto percent = [&](int32_t i) { return float(slider(i) / 100.0); };
-  p.slices = SliceRoundedCount(slider(SliceSlices));
-  p.angleDegrees = float(double(job.params[SliceAngle]->u.ad.value) / 65536.0);
-  p.horizontal = job.params[SliceHorizontal]->u.bd.value;
-  p.startCenter = percent(SliceStartCenter);
-  p.endCenter = percent(SliceEndCenter);
-  p.delay = percent(SliceDelay);
-  p.randomOrder = job.params[SliceRandom]->u.bd.value;
-  p.seed = SliceRoundedCount(slider(SliceSeed));
-  p.burnAmount = percent(SliceBurnAmount);
-  p.burnWidth = percent(SliceBurnWidth);
-  const PF_Pixel& color = job.params[SliceBurnColor]->u.cd.value;
-  p.burnColor = PackedColor(color.red, color.green, color.blue);
-  p.burnWhite = percent(SliceBurnWhite);
-  p.motionBlurOn = job.params[SliceEnableMotionBlur]->u.bd.value;
-  p.blurAmount = float(slider(SliceMotionBlur) * 0.99 / 100.0 + 0.01);
-  SliceDeriveValues(p);
-}
-
-void SliceReadParamsGpu(const GpuParamSource& source, SliceParams& p) {
-  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
-  auto percent = [&](int32_t i) { return float(slider(i) / 100.0); };
-  p.slices = SliceRoundedCount(slider(SliceSlices));
-  p.angleDegrees = GpuAngleParam(source, SliceAngle);
-  p.horizontal = GpuCheckboxParam(source, SliceHorizontal);
-  p.startCenter = percent(SliceStartCenter);
-  p.endCenter = percent(SliceEndCenter);
-  p.delay = percent(SliceDelay);
-  p.randomOrder = GpuCheckboxParam(source, SliceRandom);
-  p.seed = SliceRoundedCount(slider(SliceSeed));
-  p.burnAmount = percent(SliceBurnAmount);
-  p.burnWidth = percent(SliceBurnWidth);
-  const GpuColor color = GpuColorParam(source, SliceBurnColor);
-  p.burnColor = PackedColor(color.red, color.green, color.blue);
-  p.burnWhite = percent(SliceBurnWhite);
-  p.motionBlurOn = GpuCheckboxParam(source, SliceEnableMotionBlur);
-  p.blurAmount = float(slider(SliceMotionBlur) * 0.99 / 100.0 + 0.01);
-  SliceDeriveValues(p);
-}
-
-RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read, int32_t burnColor,
-                               MeshBuffers& mesh) {
+RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read, MeshBuffers& mesh) {
   GlContextSlot* slots = f.slots;
   const int32_t si = f.slotIndex;
   ShaderProgramRecord* records = slots[si].records;
@@ -152,6 +111,7 @@ RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read, int32_t b
   SliceParams p = read;
   // A missing clip is no reason to hold the strips back: they travel their full way.
   if (f.flags & (MissingA | MissingB)) p.endCenter = 0.0f;
+  const int32_t burnColor = TextureColorWord(f, p.burnColor);
 
   SliceBuildMesh(slots, si, &records[SliceBurnRecord], PassDraw, w, h, aspect, p.angleRadians,
                  p.slices, &mesh.vertexBuffer, &mesh.indexBuffer);

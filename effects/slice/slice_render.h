@@ -9,7 +9,7 @@
 
 #include "effects/slice/slice_mesh.h"
 #include "effects/slice/slice_passes.h"
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/render_job.h"
 #include "framework/render/chain.h"
 #include "framework/render/mesh.h"
@@ -39,7 +39,7 @@ struct SliceParams {
   int32_t seed;
   float burnAmount;
   float burnWidth;
-  int32_t burnColor;  // 0xRRGGBB
+  int32_t burnColor;  // ColorWord of Burn Color
   float burnWhite;
   int32_t motionBlurOn;
   float blurAmount;     // 0.01 to 1; 0.01 with motion blur off
@@ -49,21 +49,13 @@ struct SliceParams {
 // Half away from zero, then truncated: how Slices and Seed become whole numbers.
 int32_t SliceRoundedCount(double value);
 
-// The values of an effect-API job, from its parameter array.
-void SliceReadParamsAe(const MyThreadInData& job, SliceParams& params);
-
-// The values of a GPU job, fetched from the host at the job's clip time.
-void SliceReadParamsGpu(const GpuParamSource& source, SliceParams& params);
-
-// The angle in radians and what the motion-blur switch and amount make of the blur amount and
-// the sample count; both readers finish with it.
-void SliceDeriveValues(SliceParams& params);
+// The values of a frame on either path, with the angle in radians and what the motion-blur
+// switch and amount make of the blur amount and the sample count.
+void SliceReadParams(const ParamReader& reader, SliceParams& params);
 
 // The chain from the input textures to the result, drawing the strips from `mesh` (the path's
-// pair). `burnColor` is the colour the burn pass gets, in the channel order of the path's
-// textures. The mesh buffers are released whenever the mesh was built.
-RenderErrorCode SliceDrawChain(ChainFrame& frame, const SliceParams& params, int32_t burnColor,
-                               MeshBuffers& mesh);
+// pair). The mesh buffers are released whenever the mesh was built.
+RenderErrorCode SliceDrawChain(ChainFrame& frame, const SliceParams& params, MeshBuffers& mesh);
 
 // Vazud's effect-API worker (the thread entry of the render command).
 int SliceRenderWorkerAe(MyThreadInData* job, int slotIndex);

@@ -27,43 +27,52 @@ constexpr SlotProgram SplitAePrograms[] = {
     {BuildProgramOf<MotionBlurResolvePass>, SplitResolveRecord},
 };
 
-InputStage SplitAeInputStage(const SplitParams& p) {
-  return {GL_LINEAR, GL_LINEAR, p.wrapMode, PremultipliedInputPrepassWithRatio,
-          SplitAePrepassRecord, false};
-}
-
-RenderErrorCode DrawAe(ChainFrame& frame, const SplitParams& p) {
-  return SplitDrawChain(frame, p, AeMeshBuffers);
-}
-
-constexpr AeRenderChain<SplitParams> SplitAeChain = {
-    ProgramList(SplitAePrograms), SplitReadParamsAe, SplitAeInputStage, DrawAe};
-
 constexpr SlotProgram SplitGpuPrograms[] = {
     KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<SplitMeshPass>, SplitMeshRecord},
     {BuildProgramOf<MotionBlurResolvePass>, SplitResolveRecord},
 };
 
-GpuInputStage SplitGpuInputStage(const SplitParams& p) {
-  return {GL_LINEAR, GL_LINEAR, p.wrapMode, PremultipliedInputPrepass, GpuInputPrepassRecord,
-          false};
+InputStage SplitInputStage(const SplitParams& p) {
+  return {GL_LINEAR, GL_LINEAR, p.wrapMode, false};
+}
+
+RenderErrorCode DrawAe(ChainFrame& frame, const SplitParams& p) {
+  return SplitDrawChain(frame, p, AeMeshBuffers);
 }
 
 RenderErrorCode DrawGpu(ChainFrame& frame, const SplitParams& p) {
   return SplitDrawChain(frame, p, GpuMeshBuffers);
 }
 
-constexpr GpuRenderChain<SplitParams> SplitGpuChain = {
-    ProgramList(SplitGpuPrograms), SplitReadParamsGpu, SplitGpuInputStage, DrawGpu};
+constexpr RenderChain<SplitParams> SplitAeChain = {
+    ProgramList(SplitAePrograms), {PremultipliedInputPrepassWithRatio, SplitAePrepassRecord},
+    SplitReadParams, SplitInputStage, DrawAe};
 
-float Percent(double value) { return float(value / 100.0); }
+constexpr RenderChain<SplitParams> SplitGpuChain = {
+    ProgramList(SplitGpuPrograms), GpuPremultipliedPrepass, SplitReadParams, SplitInputStage,
+    DrawGpu};
 
 float Radians(double degrees) { return float(degrees * -Pi / 180.0); }
 
 }  // namespace
 
-void SplitDeriveValues(SplitParams& p) {
+void SplitReadParams(const ParamReader& r, SplitParams& p) {
+  p.ease = ReadPercent(r, SplitSimpleEase);
+  p.stop = ReadPercent(r, SplitStop);
+  p.drive = ReadPercent(r, SplitDrive);
+  p.mode = ReadPopup(r, SplitMode);
+  p.angle = Radians(ReadAngle(r, SplitAngle));
+  const PointFraction point = ReadPoint(r, SplitSplitPoint);
+  p.splitX = float(point.x);
+  p.splitY = float(point.y);
+  p.stretch = float(1.0 - ReadSlider(r, SplitStretch) / 100.0);
+  p.scale = float(ReadSlider(r, SplitScale) / 400.0);
+  p.backgroundZoom = float(ReadSlider(r, SplitMove) / -400.0);
+  p.motionBlur = ReadCheckbox(r, SplitEnableMotionBlur);
+  p.blurAmount = ReadPercent(r, SplitMotionBlur);
+  p.edgeBehavior = ReadPopup(r, SplitEdgeBehavior);
+
   if (p.motionBlur) {
     p.sampleCount = int32_t(p.blurAmount * 48.0f + 32.0f);
   } else {
@@ -73,45 +82,6 @@ void SplitDeriveValues(SplitParams& p) {
   // Any index but Transparent's (a damaged project) mirrors, as the pass then does.
   const bool transparent = p.edgeBehavior == SplitEdgeTransparent;
   p.wrapMode = SplitWrapModes[transparent ? SplitEdgeTransparent : SplitEdgeMirrorRepeat];
-}
-
-void SplitReadParamsAe(const MyThreadInData& job, SplitParams& p) {
-  if (!job.params) return;
-  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
-  p.ease = Percent(slider(SplitSimpleEase));
-  p.stop = Percent(slider(SplitStop));
-  p.drive = Percent(slider(SplitDrive));
-  p.mode = job.params[SplitMode]->u.pd.value - 1;
-  p.angle = Radians(double(job.params[SplitAngle]->u.ad.value) / 65536.0);
-  const PF_PointDef& point = job.params[SplitSplitPoint]->u.td;
-  p.splitX = float(double(point.x_value) / 65536.0 / double(job.width));
-  p.splitY = float(double(point.y_value) / 65536.0 / double(job.height));
-  p.stretch = float(1.0 - slider(SplitStretch) / 100.0);
-  p.scale = float(slider(SplitScale) / 400.0);
-  p.backgroundZoom = float(slider(SplitMove) / -400.0);
-  p.motionBlur = job.params[SplitEnableMotionBlur]->u.bd.value;
-  p.blurAmount = Percent(slider(SplitMotionBlur));
-  p.edgeBehavior = job.params[SplitEdgeBehavior]->u.pd.value - 1;
-  SplitDeriveValues(p);
-}
-
-void SplitReadParamsGpu(const GpuParamSource& source, SplitParams& p) {
-  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
-  p.ease = Percent(slider(SplitSimpleEase));
-  p.stop = Percent(slider(SplitStop));
-  p.drive = Percent(slider(SplitDrive));
-  p.mode = GpuPopupParam(source, SplitMode);
-  p.angle = Radians(GpuAngleParam(source, SplitAngle));
-  const prFPoint64 point = GpuPointParam(source, SplitSplitPoint);
-  p.splitX = float(point.x);
-  p.splitY = float(point.y);
-  p.stretch = float(1.0 - slider(SplitStretch) / 100.0);
-  p.scale = float(slider(SplitScale) / 400.0);
-  p.backgroundZoom = float(slider(SplitMove) / -400.0);
-  p.motionBlur = GpuCheckboxParam(source, SplitEnableMotionBlur);
-  p.blurAmount = Percent(slider(SplitMotionBlur));
-  p.edgeBehavior = GpuPopupParam(source, SplitEdgeBehavior);
-  SplitDeriveValues(p);
 }
 
 RenderErrorCode SplitDrawChain(ChainFrame& f, const SplitParams& p, MeshBuffers& mesh) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "effects/split/split_mesh.h"
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/render_job.h"
 #include "framework/render/chain.h"
 #include "framework/render/mesh.h"
@@ -34,17 +34,9 @@ struct SplitParams {
   GLenum wrapMode;          // of both input textures
 };
 
-// The parameter block of an effect-API job: values from its parameter array, the point in layer
-// pixels of the job's frame.
-void SplitReadParamsAe(const MyThreadInData& job, SplitParams& params);
-
-// The parameter block of a GPU job, fetched from the host at the job's clip time (popups from 0,
-// the point as fractions of the frame).
-void SplitReadParamsGpu(const GpuParamSource& source, SplitParams& params);
-
-// What the motion-blur switch and amount make of the sample count and the blur amount, and the
-// wrap mode of the edge behaviour; both readers finish with it.
-void SplitDeriveValues(SplitParams& params);
+// The parameter block of a frame on either path, with what the motion-blur switch and amount
+// make of the sample count and the blur amount, and the wrap mode of the edge behaviour.
+void SplitReadParams(const ParamReader& reader, SplitParams& params);
 
 // The chain from the input textures to the resolved mean, drawing the mesh from `mesh` (the
 // path's pair). Close mode swaps the clips and reverses the progress here, after the prepasses.

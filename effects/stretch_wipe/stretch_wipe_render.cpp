@@ -37,17 +37,13 @@ constexpr SlotProgram StretchWipeAePrograms[] = {
 
 // The input textures get no mipmaps; a missing clip's border wrap is set by the chain, which
 // alone sees on both paths which clips arrived.
-InputStage StretchWipeAeInputStage(const StretchWipeParams& p) {
-  return {GL_LINEAR, GL_LINEAR, p.wrapMode, PremultipliedInputPrepassWithRatio,
-          StretchWipeAePrepassRecord, false};
+InputStage StretchWipeInputStage(const StretchWipeParams& p) {
+  return {GL_LINEAR, GL_LINEAR, p.wrapMode, false};
 }
 
 RenderErrorCode DrawAe(ChainFrame& frame, const StretchWipeParams& p) {
   return StretchWipeDrawChain(frame, p, AeMeshBuffers);
 }
-
-constexpr AeRenderChain<StretchWipeParams> StretchWipeAeChain = {
-    ProgramList(StretchWipeAePrograms), StretchWipeReadParamsAe, StretchWipeAeInputStage, DrawAe};
 
 constexpr SlotProgram StretchWipeGpuPrograms[] = {
     KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
@@ -58,20 +54,18 @@ constexpr SlotProgram StretchWipeGpuPrograms[] = {
     {BuildProgramOf<StretchWipeExposurePass>, StretchWipeExposureRecord},
 };
 
-GpuInputStage StretchWipeGpuInputStage(const StretchWipeParams& p) {
-  return {GL_LINEAR, GL_LINEAR, p.wrapMode, PremultipliedInputPrepass, GpuInputPrepassRecord,
-          false};
-}
-
 RenderErrorCode DrawGpu(ChainFrame& frame, const StretchWipeParams& p) {
   return StretchWipeDrawChain(frame, p, GpuMeshBuffers);
 }
 
-constexpr GpuRenderChain<StretchWipeParams> StretchWipeGpuChain = {
-    ProgramList(StretchWipeGpuPrograms), StretchWipeReadParamsGpu, StretchWipeGpuInputStage,
-    DrawGpu};
+constexpr RenderChain<StretchWipeParams> StretchWipeAeChain = {
+    ProgramList(StretchWipeAePrograms),
+    {PremultipliedInputPrepassWithRatio, StretchWipeAePrepassRecord}, StretchWipeReadParams,
+    StretchWipeInputStage, DrawAe};
 
-float Percent(double value) { return float(value / 100.0); }
+constexpr RenderChain<StretchWipeParams> StretchWipeGpuChain = {
+    ProgramList(StretchWipeGpuPrograms), GpuPremultipliedPrepass, StretchWipeReadParams,
+    StretchWipeInputStage, DrawGpu};
 
 void SetWrap(uint32_t texture, GLenum wrap) {
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -81,12 +75,18 @@ void SetWrap(uint32_t texture, GLenum wrap) {
 
 }  // namespace
 
-void StretchWipeAngles(double angleDegrees, StretchWipeParams& p) {
-  p.wipeAngle = float((180.0 - angleDegrees) * Pi / 180.0);
+void StretchWipeReadParams(const ParamReader& r, StretchWipeParams& p) {
+  p.wipeAngle = float((180.0 - ReadAngle(r, StretchWipeAngle)) * Pi / 180.0);
   p.blurAngle = float(double(p.wipeAngle) * -180.0 / Pi);
+  p.feather = ReadPercent(r, StretchWipeStretch) * 1.9f + 0.1f;
+  p.stretchA = float(ReadCheckbox(r, StretchWipeStretchClipA));
+  p.stretchB = float(ReadCheckbox(r, StretchWipeStretchClipB));
+  p.motionBlur = ReadCheckbox(r, StretchWipeEnableMotionBlur);
+  p.blurAmount = ReadPercent(r, StretchWipeMotionBlur);
+  p.exposure = ReadPercent(r, StretchWipeExposure);
+  p.edgeBehavior = ReadPopup(r, StretchWipeEdgeBehavior);
+  StretchWipeDeriveValues(p);
 }
-
-float StretchWipeFeather(double stretch) { return Percent(stretch) * 1.9f + 0.1f; }
 
 void StretchWipeDeriveValues(StretchWipeParams& p) {
   if (p.motionBlur) {
@@ -98,32 +98,6 @@ void StretchWipeDeriveValues(StretchWipeParams& p) {
   // A popup value outside the list (a damaged project) wraps like the default, Mirror Repeat.
   const bool known = p.edgeBehavior >= 0 && p.edgeBehavior < StretchWipeEdgeCount;
   p.wrapMode = StretchWipeWrapModes[known ? p.edgeBehavior : StretchWipeEdgeMirrorRepeat];
-}
-
-void StretchWipeReadParamsAe(const MyThreadInData& job, StretchWipeParams& p) {
-  if (!job.params) return;
-  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
-  StretchWipeAngles(double(job.params[StretchWipeAngle]->u.ad.value) / 65536.0, p);
-  p.feather = StretchWipeFeather(slider(StretchWipeStretch));
-  p.stretchA = float(job.params[StretchWipeStretchClipA]->u.bd.value);
-  p.stretchB = float(job.params[StretchWipeStretchClipB]->u.bd.value);
-  p.motionBlur = job.params[StretchWipeEnableMotionBlur]->u.bd.value;
-  p.blurAmount = Percent(slider(StretchWipeMotionBlur));
-  p.exposure = Percent(slider(StretchWipeExposure));
-  p.edgeBehavior = job.params[StretchWipeEdgeBehavior]->u.pd.value - 1;
-  StretchWipeDeriveValues(p);
-}
-
-void StretchWipeReadParamsGpu(const GpuParamSource& source, StretchWipeParams& p) {
-  StretchWipeAngles(GpuAngleParam(source, StretchWipeAngle), p);
-  p.feather = StretchWipeFeather(GpuFloatParam(source, StretchWipeStretch));
-  p.stretchA = float(GpuCheckboxParam(source, StretchWipeStretchClipA));
-  p.stretchB = float(GpuCheckboxParam(source, StretchWipeStretchClipB));
-  p.motionBlur = GpuCheckboxParam(source, StretchWipeEnableMotionBlur);
-  p.blurAmount = Percent(GpuFloatParam(source, StretchWipeMotionBlur));
-  p.exposure = Percent(GpuFloatParam(source, StretchWipeExposure));
-  p.edgeBehavior = GpuPopupParam(source, StretchWipeEdgeBehavior);
-  StretchWipeDeriveValues(p);
 }
 
 StretchWipeBlurStrengths StretchWipeBlurStrengthsOf(float blurAmount) {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/render_job.h"
 #include "framework/render/chain.h"
 #include "framework/render/mesh.h"
@@ -37,19 +37,12 @@ struct StretchWipeParams {
   GLenum wrapMode;       // of the frame's textures while both clips are present
 };
 
-// The parameter block of an effect-API job, from its parameter array.
-void StretchWipeReadParamsAe(const MyThreadInData& job, StretchWipeParams& params);
-
-// The parameter block of a GPU job, fetched from the host at the job's clip time (the popup
-// from 0, the angle in float degrees).
-void StretchWipeReadParamsGpu(const GpuParamSource& source, StretchWipeParams& params);
-
-// The angles from Angle in degrees, the feather from Stretch; both readers start with these.
-void StretchWipeAngles(double angleDegrees, StretchWipeParams& params);
-float StretchWipeFeather(double stretch);
+// The parameter block of a frame on either path: the angles from Angle, the feather from
+// Stretch, and the other controls.
+void StretchWipeReadParams(const ParamReader& reader, StretchWipeParams& params);
 
 // What the motion-blur switch and amount make of the sample count and blur amount, and the wrap
-// mode of the edge behaviour; both readers finish with it.
+// mode of the edge behaviour; the reader finishes with it.
 void StretchWipeDeriveValues(StretchWipeParams& params);
 
 // The three directional blurs' strengths: m / 7, m / 3 and m, worked out in double precision.

@@ -30,17 +30,17 @@ constexpr SlotProgram WarpAePrograms[] = {
 // Half away from zero, held as a float.
 float RoundedBounces(double v) { return float(v >= 0.0 ? std::floor(v + 0.5) : std::ceil(v - 0.5)); }
 
-// A 16.16 angle in degrees: its signed integer part plus its fraction bits.
-float FixedDegrees(PF_Fixed v) { return float(v >> 16) + float(v & 0xFFFF) * (1.0f / 65536.0f); }
-
-double PointPixels(PF_Fixed v) { return double(v) / 65536.0; }
-
 RenderErrorCode DrawAe(ChainFrame& frame, const WarpParams& p) {
   return WarpDrawChain(frame, p, AeMeshBuffers);
 }
 
-constexpr AeRenderChain<WarpParams> WarpAeChain = {
-    ProgramList(WarpAePrograms), WarpReadParamsAe, WarpAeInputStage, DrawAe};
+RenderErrorCode DrawGpu(ChainFrame& frame, const WarpParams& p) {
+  return WarpDrawChain(frame, p, GpuMeshBuffers);
+}
+
+constexpr RenderChain<WarpParams> WarpAeChain = {
+    ProgramList(WarpAePrograms), {PremultipliedInputPrepassWithRatio, WarpAePrepassRecord},
+    WarpReadParams, WarpInputStage, DrawAe};
 
 constexpr SlotProgram WarpGpuPrograms[] = {
     KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
@@ -48,24 +48,47 @@ constexpr SlotProgram WarpGpuPrograms[] = {
     {BuildProgramOf<MotionBlurResolvePass>, WarpResolveRecord},
 };
 
-GpuInputStage WarpGpuInputStage(const WarpParams& p) {
-  return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, p.wrapMode, PremultipliedInputPrepass,
-          GpuInputPrepassRecord, true};
-}
-
-RenderErrorCode DrawGpu(ChainFrame& frame, const WarpParams& read) {
-  WarpParams p = read;
-  p.moveX = float(-read.gpuMoveX * double(frame.pixelAspect));
-  p.timedMoveX = float(read.gpuTimedMoveX * double(frame.pixelAspect));
-  return WarpDrawChain(frame, p, GpuMeshBuffers);
-}
-
-constexpr GpuRenderChain<WarpParams> WarpGpuChain = {
-    ProgramList(WarpGpuPrograms), WarpReadParamsGpu, WarpGpuInputStage, DrawGpu};
+constexpr RenderChain<WarpParams> WarpGpuChain = {
+    ProgramList(WarpGpuPrograms), GpuPremultipliedPrepass, WarpReadParams, WarpInputStage, DrawGpu};
 
 }  // namespace
 
-void WarpDeriveValues(WarpParams& p) {
+void WarpReadParams(const ParamReader& r, WarpParams& p) {
+  p.curve.curveType = ReadPopup(r, WarpType);
+  p.curve.bounces = RoundedBounces(ReadSlider(r, WarpBounces));
+  p.curve.velocity = ReadPercent(r, WarpInitialVelocity);
+  p.curve.elasticity = ReadPercent(r, WarpElasticity);
+  p.curve.frequency = float(ReadSlider(r, WarpFrequency));
+  p.curve.amplitude = ReadPercent(r, WarpAmplitude);
+  p.curve.decay = ReadPercent(r, WarpDecay);
+  p.curve.preventUndershoot = ReadCheckbox(r, WarpPreventUndershoot) ? 1.0f : 0.0f;
+  p.curve.easeIn = ReadPercent(r, WarpEaseIn);
+  p.curve.easeOut = ReadPercent(r, WarpEaseOut);
+
+  // The moves are drawn in square units: their x is widened by the pixel aspect.
+  const PointFraction move = ReadPointWithAspect(r, WarpMove);
+  p.moveX = float(-move.x);
+  p.moveY = float(-move.y);
+  p.scale = float(ReadSlider(r, WarpScale) / -1000.0);
+  const PointFraction pivot = ReadPoint(r, WarpPivotPoint);
+  p.pivotX = float(pivot.x);
+  p.pivotY = float(pivot.y);
+  p.rotation = float(ReadAngle(r, WarpRotation));
+
+  const PointFraction timedMove = ReadPointWithAspect(r, WarpTimedMove);
+  p.timedMoveX = float(timedMove.x);
+  p.timedMoveY = float(timedMove.y);
+  p.timedScale = float(ReadSlider(r, WarpTimedScale) / -1000.0);
+  p.timedRotation = float(ReadAngle(r, WarpTimedRotation));
+  p.tiltX = float(ReadSlider(r, WarpFlipX) * -Pi / 180.0);
+  p.tiltY = float(ReadSlider(r, WarpFlipY) * -Pi / 180.0);
+
+  p.motionBlur = ReadCheckbox(r, WarpEnableMotionBlur);
+  p.blurAmount = ReadPercent(r, WarpMotionBlur);
+  p.dissolveTime = ReadPercent(r, WarpDissolveTime);
+  p.dissolveCenter = ReadPercent(r, WarpDissolveCenter);
+  p.edgeBehavior = ReadPopup(r, WarpEdgeBehavior);
+
   if (p.motionBlur) {
     const double b = p.blurAmount;
     p.sampleCount = int32_t((1.0 - (1.0 - b) * (1.0 - b) * (1.0 - b)) * 96.0 + 48.0);
@@ -78,91 +101,8 @@ void WarpDeriveValues(WarpParams& p) {
   p.wrapMode = WarpWrapModes[known ? p.edgeBehavior : WarpEdgeMirrorRepeat];
 }
 
-void WarpReadParamsAe(const MyThreadInData& job, WarpParams& p) {
-  if (!job.params) return;
-  auto slider = [&](int32_t i) { return job.params[i]->u.fs_d.value; };
-  auto percent = [&](int32_t i) { return float(slider(i) / 100.0); };
-  const double width = float(job.width), height = float(job.height), aspect = job.pixelAspect;
-
-  p.curve.curveType = job.params[WarpType]->u.pd.value - 1;
-  p.curve.bounces = RoundedBounces(slider(WarpBounces));
-  p.curve.velocity = percent(WarpInitialVelocity);
-  p.curve.elasticity = percent(WarpElasticity);
-  p.curve.frequency = float(slider(WarpFrequency));
-  p.curve.amplitude = percent(WarpAmplitude);
-  p.curve.decay = percent(WarpDecay);
-  p.curve.preventUndershoot = job.params[WarpPreventUndershoot]->u.bd.value ? 1.0f : 0.0f;
-  p.curve.easeIn = percent(WarpEaseIn);
-  p.curve.easeOut = percent(WarpEaseOut);
-
-  const PF_PointDef& move = job.params[WarpMove]->u.td;
-  p.moveX = float(-PointPixels(move.x_value) * aspect / width);
-  p.moveY = float(-PointPixels(move.y_value) / height);
-  p.scale = float(slider(WarpScale) / -1000.0);
-  const PF_PointDef& pivot = job.params[WarpPivotPoint]->u.td;
-  p.pivotX = float(PointPixels(pivot.x_value) / width);
-  p.pivotY = float(PointPixels(pivot.y_value) / height);
-  p.rotation = FixedDegrees(job.params[WarpRotation]->u.ad.value);
-
-  const PF_PointDef& timedMove = job.params[WarpTimedMove]->u.td;
-  p.timedMoveX = float(PointPixels(timedMove.x_value) * aspect / width);
-  p.timedMoveY = float(PointPixels(timedMove.y_value) / height);
-  p.timedScale = float(slider(WarpTimedScale) / -1000.0);
-  p.timedRotation = FixedDegrees(job.params[WarpTimedRotation]->u.ad.value);
-  p.tiltX = float(slider(WarpFlipX) * -Pi / 180.0);
-  p.tiltY = float(slider(WarpFlipY) * -Pi / 180.0);
-
-  p.motionBlur = job.params[WarpEnableMotionBlur]->u.bd.value;
-  p.blurAmount = percent(WarpMotionBlur);
-  p.dissolveTime = percent(WarpDissolveTime);
-  p.dissolveCenter = percent(WarpDissolveCenter);
-  p.edgeBehavior = job.params[WarpEdgeBehavior]->u.pd.value - 1;
-  WarpDeriveValues(p);
-}
-
-void WarpReadParamsGpu(const GpuParamSource& source, WarpParams& p) {
-  auto slider = [&](int32_t i) { return GpuFloatParam(source, i); };
-  auto percent = [&](int32_t i) { return float(slider(i) / 100.0); };
-
-  p.curve.curveType = GpuPopupParam(source, WarpType);
-  p.curve.bounces = RoundedBounces(slider(WarpBounces));
-  p.curve.velocity = percent(WarpInitialVelocity);
-  p.curve.elasticity = percent(WarpElasticity);
-  p.curve.frequency = float(slider(WarpFrequency));
-  p.curve.amplitude = percent(WarpAmplitude);
-  p.curve.decay = percent(WarpDecay);
-  p.curve.preventUndershoot = GpuCheckboxParam(source, WarpPreventUndershoot) ? 1.0f : 0.0f;
-  p.curve.easeIn = percent(WarpEaseIn);
-  p.curve.easeOut = percent(WarpEaseOut);
-
-  const prFPoint64 move = GpuPointParam(source, WarpMove);
-  p.gpuMoveX = move.x;
-  p.moveY = float(-move.y);
-  p.scale = float(slider(WarpScale) / -1000.0);
-  const prFPoint64 pivot = GpuPointParam(source, WarpPivotPoint);
-  p.pivotX = float(pivot.x);
-  p.pivotY = float(pivot.y);
-  p.rotation = GpuAngleParam(source, WarpRotation);
-
-  const prFPoint64 timedMove = GpuPointParam(source, WarpTimedMove);
-  p.gpuTimedMoveX = timedMove.x;
-  p.timedMoveY = float(timedMove.y);
-  p.timedScale = float(slider(WarpTimedScale) / -1000.0);
-  p.timedRotation = GpuAngleParam(source, WarpTimedRotation);
-  p.tiltX = float(slider(WarpFlipX) * -Pi / 180.0);
-  p.tiltY = float(slider(WarpFlipY) * -Pi / 180.0);
-
-  p.motionBlur = GpuCheckboxParam(source, WarpEnableMotionBlur);
-  p.blurAmount = percent(WarpMotionBlur);
-  p.dissolveTime = percent(WarpDissolveTime);
-  p.dissolveCenter = percent(WarpDissolveCenter);
-  p.edgeBehavior = GpuPopupParam(source, WarpEdgeBehavior);
-  WarpDeriveValues(p);
-}
-
-InputStage WarpAeInputStage(const WarpParams& p) {
-  return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, p.wrapMode, PremultipliedInputPrepassWithRatio,
-          WarpAePrepassRecord, true};
+InputStage WarpInputStage(const WarpParams& p) {
+  return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, p.wrapMode, true};
 }
 
 RenderErrorCode WarpDrawChain(ChainFrame& f, const WarpParams& p, MeshBuffers& mesh) {

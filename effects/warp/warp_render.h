@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "effects/warp/warp_mesh.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/plugin.h"
 #include "framework/host/render_job.h"
-#include "framework/host/gpu_filter_params.h"
 #include "framework/render/chain.h"
 #include "framework/render/mesh.h"
 
@@ -37,25 +37,14 @@ struct WarpParams {
   int32_t edgeBehavior;  // counted from 0
   int32_t sampleCount;
   GLenum wrapMode;  // of both input textures
-  // GPU path: the two Move x values as fractions of the frame, before the pixel aspect (known
-  // only to the chain there) scales them into moveX and timedMoveX.
-  double gpuMoveX, gpuTimedMoveX;
 };
 
-// The parameter block of an effect-API job: values from its parameter array, points in layer
-// pixels of the job's frame.
-void WarpReadParamsAe(const MyThreadInData& job, WarpParams& params);
-
-// The parameter block of a GPU job, fetched from the host at the job's clip time (popups from
-// 0, points as fractions of the frame); moveX and timedMoveX wait for the pixel aspect.
-void WarpReadParamsGpu(const GpuParamSource& source, WarpParams& params);
-
-// What the motion-blur switch and amount make of the sample count and blur amount, and the wrap
-// mode of the edge behaviour; both readers finish with it.
-void WarpDeriveValues(WarpParams& params);
+// The parameter block of a frame on either path, with what the motion-blur switch and amount
+// make of the sample count and blur amount, and the wrap mode of the edge behaviour.
+void WarpReadParams(const ParamReader& reader, WarpParams& params);
 
 // The input stage of both clips: prepassed, mipmapped, wrapped by the edge behaviour.
-InputStage WarpAeInputStage(const WarpParams& params);
+InputStage WarpInputStage(const WarpParams& params);
 
 // The chain from the input textures to the resolved mean, drawing the mesh from `mesh` (the
 // path's pair). The mesh buffers are released whenever the mesh was built.

@@ -30,7 +30,13 @@ bool BindCudaDriver(const char* library, CudaDriverApi* api) {
       BindCall(handle, "cuGraphicsUnregisterResource", &bound.cuGraphicsUnregisterResource) &&
       BindCall(handle, "cuMemcpy2D_v2", &bound.cuMemcpy2D_v2) &&
       BindCall(handle, "cuMemcpy2DAsync_v2", &bound.cuMemcpy2DAsync_v2) &&
-      BindCall(handle, "cuMemsetD2D32_v2", &bound.cuMemsetD2D32_v2);
+      BindCall(handle, "cuMemsetD2D32_v2", &bound.cuMemsetD2D32_v2) &&
+      BindCall(handle, "cuCtxPushCurrent_v2", &bound.cuCtxPushCurrent_v2) &&
+      BindCall(handle, "cuCtxPopCurrent_v2", &bound.cuCtxPopCurrent_v2) &&
+      BindCall(handle, "cuModuleLoadData", &bound.cuModuleLoadData) &&
+      BindCall(handle, "cuModuleGetFunction", &bound.cuModuleGetFunction) &&
+      BindCall(handle, "cuLaunchKernel", &bound.cuLaunchKernel) &&
+      BindCall(handle, "cuStreamSynchronize", &bound.cuStreamSynchronize);
   if (complete) *api = bound;
   return complete;
 }

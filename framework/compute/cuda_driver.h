@@ -32,6 +32,16 @@ struct CudaDriverApi {
   CUresult(CUDAAPI* cuMemcpy2DAsync_v2)(const CUDA_MEMCPY2D* copy, CUstream stream);
   CUresult(CUDAAPI* cuMemsetD2D32_v2)(CUdeviceptr destination, size_t pitch, unsigned int value,
                                       size_t width, size_t height);
+  // The Dissolve plug-in's own kernel, launched in the host's context.
+  CUresult(CUDAAPI* cuCtxPushCurrent_v2)(CUcontext context);
+  CUresult(CUDAAPI* cuCtxPopCurrent_v2)(CUcontext* context);
+  CUresult(CUDAAPI* cuModuleLoadData)(CUmodule* module, const void* image);
+  CUresult(CUDAAPI* cuModuleGetFunction)(CUfunction* function, CUmodule module, const char* name);
+  CUresult(CUDAAPI* cuLaunchKernel)(CUfunction function, unsigned int gridX, unsigned int gridY,
+                                    unsigned int gridZ, unsigned int blockX, unsigned int blockY,
+                                    unsigned int blockZ, unsigned int sharedMemoryBytes,
+                                    CUstream stream, void** kernelParams, void** extra);
+  CUresult(CUDAAPI* cuStreamSynchronize)(CUstream stream);
 };
 
 // The environment variable that names another driver library file (the tests' driver).

@@ -11,6 +11,7 @@
 #include "framework/host/booooost.h"
 #include "framework/host/gpu_filter_params.h"
 #include "framework/host/param_frame.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/plugin.h"
 #include "framework/host/process_state.h"
 
@@ -228,24 +229,22 @@ float GpuCompletion(const PrGPUFilterBase& filter, const PrGPUFilterRenderParams
   filter.GetProperty(transition ? kVideoSegmentProperty_Transition_TransitionDuration
                                 : kVideoSegmentProperty_Effect_EffectDuration,
                      &duration);
-  const GpuParamSource source{filter.videoSegmentSuite, filter.nodeId, renderParams.inClipTime};
+  const ParamReader reader =
+      GpuReader({filter.videoSegmentSuite, filter.nodeId, renderParams.inClipTime});
   GpuFrameTiming timing;
-  if (ThisPlugin.gpuTiming) {
-    timing = ThisPlugin.gpuTiming(source, renderParams, duration, transition);
-  } else {
-    timing.progress = ThisPlugin.gpuProgress
-                          ? ThisPlugin.gpuProgress(source, renderParams, duration)
-                          : float(renderParams.inClipTime) / float(duration);
-    if (ThisPlugin.renderWorkerGpu) timing.worker = ThisPlugin.renderWorkerGpu;
-  }
+  if (ThisPlugin.gpuTiming)
+    timing = ThisPlugin.gpuTiming(reader, renderParams, duration, transition);
+  else
+    timing.progress = float(renderParams.inClipTime) / float(duration);
+  if (!timing.worker && ThisPlugin.renderWorkerGpu) timing.worker = ThisPlugin.renderWorkerGpu;
   if (worker) *worker = std::move(timing.worker);
   float progress = timing.progress;
   // A duration of 0 gives an infinite or undefined quotient; the comparisons take either to an
   // end of the range (a clip time of 0 over 0 reads as the start).
   if (!(progress >= 0.0f)) progress = 0.0f;
   if (progress > 1.0f) progress = 1.0f;
-  float start = float(GpuFloatParam(source, StartParam) / 100.0);
-  const float end = float(GpuFloatParam(source, EndParam) / 100.0);
+  float start = ReadPercent(reader, StartParam);
+  const float end = ReadPercent(reader, EndParam);
   if (start > end) start = end;
   return start + (end - start) * progress;
 }

@@ -78,10 +78,10 @@ prSuiteError InputFrameDependencies(const PrGPUFilterBase& filter,
                                     int32_t* queryIndex, PrGPUFilterFrameDependency* dependency,
                                     int32_t inputGpuIndex);
 
-// The completion of the render: clip time over the node's duration (or the plug-in's
-// gpuTiming or gpuProgress of them), clamped to 0..1 and mapped into the Start-End window (Start
-// lowered to End when above it). `worker`, when given, receives the worker call of the frame:
-// the plug-in's gpuTiming's, else its renderWorkerGpu.
+// The completion of the render: clip time over the node's duration (or the plug-in's gpuTiming
+// of them), clamped to 0..1 and mapped into the Start-End window (Start lowered to End when
+// above it). `worker`, when given, receives the worker call of the frame: the one the plug-in's
+// gpuTiming names, else its renderWorkerGpu.
 float GpuCompletion(const PrGPUFilterBase& filter, const PrGPUFilterRenderParams& renderParams,
                     GpuWorkerCall* worker = nullptr);
 

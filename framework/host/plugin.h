@@ -10,7 +10,7 @@
 
 struct MyThreadInData;
 struct MyGPUThreadInData;
-struct GpuParamSource;
+struct ParamReader;
 struct PrGPUFilterRenderParams;
 class PrGPUFilterBase;
 
@@ -41,26 +41,37 @@ using RenderWorkerAeFunc = int (*)(MyThreadInData* job, int slotIndex);
 // The GPU render worker: run with a job, or with no job to tear all GPU context slots down.
 using RenderWorkerGpuFunc = void (*)(MyGPUThreadInData* job);
 
-// The transition's progress of one GPU frame before the Start-End window, from the clip time of
-// `render` over `duration`, the node's length in ticks; the caller clamps it to [0, 1]. Its
-// parameters are read from `params` at the clip time.
-using GpuProgressFunc = float (*)(const GpuParamSource& params,
-                                  const PrGPUFilterRenderParams& render, int64_t duration);
+// --- A plug-in's own timing -------------------------------------------------------------------
+//
+// By default the framework times every frame: the progress is the current time over the total
+// time (effect API, RenderFrame) or the clip time over the node's duration (GPU path,
+// OrvaneGPUtransition::Render), clamped to [0, 1] and mapped into the Start-End window, and the
+// plug-in's renderWorkerAe or renderWorkerGpu renders the frame.
+//
+// A plug-in that steps or reshapes the progress (Zodovi), or also hands its workers values of
+// its own timing (Dezarir), takes over with one timing function per path, which returns the
+// frame's progress before the clamp and the window, and the frame's worker call (none: the
+// plug-in's worker):
+//   - effect API: its render command is RenderFrameWithTiming with its RenderTimingFunc
+//     (render_job.h);
+//   - GPU path: its description names its GpuTimingFunc as gpuTiming.
+// A worker call that binds values passes them to RunRenderWorkerAe / RunRenderWorkerGpu as the
+// initial parameter block, which the effect's reader then completes.
+// The Dissolve plug-in has a render command and a GPU filter of its own and uses none of these.
 
 // The GPU worker as OrvaneGPUtransition::Render runs it for one frame, on a thread of its own
-// with the job: the plug-in's GPU worker with whatever else the plug-in binds to that thread.
+// with the job.
 using GpuWorkerCall = std::function<void(MyGPUThreadInData* job)>;
 
-// What a plug-in that binds values of its own timing to its worker threads makes of one GPU
-// frame: the progress before the clamp and the Start-End window, and the worker call.
 struct GpuFrameTiming {
   float progress;
   GpuWorkerCall worker;
 };
-// Such a plug-in's timing of one GPU frame, from the clip time of `render` and `duration`, the
-// node's length in ticks; `transition` tells whether the filter runs as a transition (the
-// duration is then the transition's, else the effect's). Parameters are read from `params`.
-using GpuTimingFunc = GpuFrameTiming (*)(const GpuParamSource& params,
+// A plug-in's timing of one GPU frame, from the clip time and ticks per frame of `render` and
+// `duration`, the node's length in ticks; `transition` tells whether the filter runs as a
+// transition (the duration is then the transition's, else the effect's). Its parameters are
+// read at the clip time.
+using GpuTimingFunc = GpuFrameTiming (*)(const ParamReader& params,
                                          const PrGPUFilterRenderParams& render, int64_t duration,
                                          bool transition);
 
@@ -84,11 +95,7 @@ struct PluginDescription {
   // Makes the instances of the plug-in's GPU filter for xGPUFilterEntry. A plug-in with a GPU
   // filter class of its own names its factory here; the others get OrvaneGPUtransition.
   PrGPUFilterBase* (*createGpuFilter)() = CreateOrvaneGPUtransition;
-  // The progress of OrvaneGPUtransition's frames where a plug-in steps or reshapes it; null
-  // gives the clip time over the duration.
-  GpuProgressFunc gpuProgress = nullptr;
-  // The progress and worker call of OrvaneGPUtransition's frames where a plug-in binds more than
-  // the job to its worker; null runs renderWorkerGpu. Takes the place of gpuProgress.
+  // The plug-in's own timing of OrvaneGPUtransition's frames (above); null for the framework's.
   GpuTimingFunc gpuTiming = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include "framework/host/booooost.h"
 #include "framework/host/param_frame.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/plugin.h"
 #include "framework/host/process_state.h"
 #include "framework/host/render_job.h"
@@ -175,11 +176,10 @@ PF_Err CollectTransitionInputFlags(PF_InData* in_data, uint32_t* flags) {
 
 namespace {
 
-// The render command of every plug-in: the plug-in's own timing when it has one, else its own
-// progress (or the current time over the total) and ThisPlugin.renderWorkerAe.
+// The render command of every plug-in: the plug-in's own timing when it has one, else the
+// current time over the total; its worker call, else ThisPlugin.renderWorkerAe.
 PF_Err RunRenderCommand(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                        PF_LayerDef* output, RenderProgressFunc progressOf,
-                        RenderTimingFunc timingOf) {
+                        PF_LayerDef* output, RenderTimingFunc timingOf) {
   PF_ParamDef input;
   std::memset(&input, 0, sizeof input);
   // A host without the callback is taken as one whose checkout gave an empty layer.
@@ -188,20 +188,19 @@ PF_Err RunRenderCommand(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* p
                                   in_data->current_time, in_data->time_step, in_data->time_scale,
                                   &input);
 
+  const ParamReader reader = EffectApiReader(params);
   AeFrameTiming timing;
-  if (timingOf) {
-    timing = timingOf(in_data, params);
-  } else {
-    timing.progress = progressOf ? progressOf(in_data, params)
-                                 : float(in_data->current_time) / float(in_data->total_time);
-    if (ThisPlugin.renderWorkerAe) timing.worker = ThisPlugin.renderWorkerAe;
-  }
+  if (timingOf)
+    timing = timingOf(in_data, reader);
+  else
+    timing.progress = float(in_data->current_time) / float(in_data->total_time);
+  if (!timing.worker && ThisPlugin.renderWorkerAe) timing.worker = ThisPlugin.renderWorkerAe;
   float progress = timing.progress;
   // A total time of 0 gives 0 / 0 for the first frame: no progress, like any value below 0.
   if (!(progress >= 0.0f)) progress = 0.0f;
   if (progress > 1.0f) progress = 1.0f;
-  float start = float(params[StartParam]->u.fs_d.value / 100.0);
-  const float end = float(params[EndParam]->u.fs_d.value / 100.0);
+  float start = ReadPercent(reader, StartParam);
+  const float end = ReadPercent(reader, EndParam);
   if (start > end) start = end;
   const float completion = (end - start) * progress + start;
 
@@ -284,15 +283,10 @@ PF_Err RunRenderCommand(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* p
 
 PF_Err RenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                    PF_LayerDef* output) {
-  return RunRenderCommand(in_data, out_data, params, output, nullptr, nullptr);
-}
-
-PF_Err RenderFrameWithProgress(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                               PF_LayerDef* output, RenderProgressFunc progressOf) {
-  return RunRenderCommand(in_data, out_data, params, output, progressOf, nullptr);
+  return RunRenderCommand(in_data, out_data, params, output, nullptr);
 }
 
 PF_Err RenderFrameWithTiming(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                              PF_LayerDef* output, RenderTimingFunc timingOf) {
-  return RunRenderCommand(in_data, out_data, params, output, nullptr, timingOf);
+  return RunRenderCommand(in_data, out_data, params, output, timingOf);
 }

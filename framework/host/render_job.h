@@ -9,6 +9,8 @@
 #include "sdk/ae_suites.h"
 #include "sdk/premiere_types.h"
 
+struct ParamReader;
+
 // TransitionInputFlags, ORed together.
 enum TransitionInputFlags : uint32_t {
   MissingA = 2,   // clip A's world is empty, or the timeline lacks the transition's input 0
@@ -46,31 +48,20 @@ struct MyThreadInData {
 PF_Err RenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                    PF_LayerDef* output);
 
-// The transition's progress of one effect-API frame before the Start-End window, from the
-// render call's times and parameters; the render command clamps it to [0, 1].
-using RenderProgressFunc = float (*)(const PF_InData* in_data, PF_ParamDef* params[]);
-
-// RenderFrame with the progress of a plug-in that steps or reshapes it: the render command of
-// such a plug-in is this call with its own progress.
-PF_Err RenderFrameWithProgress(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                               PF_LayerDef* output, RenderProgressFunc progressOf);
-
 // The effect-API worker as the render command runs it for one frame, on a thread of its own with
-// the job and slot index 0: the plug-in's worker with whatever else the plug-in binds to that
-// thread.
+// the job and slot index 0.
 using AeWorkerCall = std::function<int(MyThreadInData* job, int slotIndex)>;
 
-// What a plug-in that binds values of its own timing to its worker threads makes of one frame's
-// times and parameters: the progress before the clamp and the Start-End window, and the worker
-// call.
 struct AeFrameTiming {
   float progress;
   AeWorkerCall worker;
 };
-using RenderTimingFunc = AeFrameTiming (*)(const PF_InData* in_data, PF_ParamDef* params[]);
+// A plug-in's timing of one effect-API frame (plugin.h), from the render call's times and its
+// parameters.
+using RenderTimingFunc = AeFrameTiming (*)(const PF_InData* in_data, const ParamReader& params);
 
-// RenderFrame with the timing of such a plug-in: its progress, and its worker call in place of
-// ThisPlugin.renderWorkerAe.
+// RenderFrame with the timing of a plug-in that takes it over: its progress, and its worker call
+// in place of ThisPlugin.renderWorkerAe when it names one.
 PF_Err RenderFrameWithTiming(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                              PF_LayerDef* output, RenderTimingFunc timingOf);
 

@@ -3,50 +3,7 @@
 #include <algorithm>
 
 #include "framework/render/error_frame.h"
-#include "framework/render/passes.h"
 #include "framework/render/textures.h"
-
-namespace {
-
-// One clip into its input texture; `missing` clips get the transparent 64 x 64 stand-in and
-// their pixels are never read.
-RenderErrorCode PrepareClip(ChainFrame& f, const MyThreadInData& job, const InputStage& stage,
-                            bool missing, const void* pixels, int32_t rowBytes, uint32_t* input) {
-  GlContextSlot* slots = f.slots;
-  if (missing) {
-    if (!stage.blankMissing) return RenderOk;
-    RenderErrorCode code =
-        CreateFrameTexture(slots, f.slotIndex, *f.textures, input, 64, 64, f.formatCode, nullptr, 0,
-                           GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
-    if (code == RenderOk) code = ClearTargetPass(slots, f.slotIndex, *input, 64, 64);
-    return code;
-  }
-  if (!stage.prepass)
-    return CreateFrameTexture(slots, f.slotIndex, *f.textures, input, f.width, f.height,
-                              f.formatCode, pixels, rowBytes, stage.magFilter, stage.minFilter,
-                              stage.wrap, stage.wrap);
-
-  uint32_t raw = 0;
-  RenderErrorCode code =
-      CreateFrameTexture(slots, f.slotIndex, *f.textures, &raw, f.width, f.height, f.formatCode,
-                         pixels, rowBytes, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER,
-                         GL_CLAMP_TO_BORDER);
-  if (code == RenderOk)
-    code = CreateFrameTexture(slots, f.slotIndex, *f.textures, input, f.width, f.height,
-                              f.formatCode, nullptr, job.rowBytesOut, stage.magFilter,
-                              stage.minFilter, stage.wrap, stage.wrap);
-  if (code == RenderOk)
-    code = stage.prepass(slots, f.slotIndex, &slots[f.slotIndex].records[stage.prepassRecord],
-                         PassDraw, raw, *input, f.width, f.height, f.progress, f.pixelAspect);
-  if (code == RenderOk && stage.mipmaps) {
-    glBindTexture(GL_TEXTURE_2D, *input);
-    slots[f.slotIndex].functions.glGenerateMipmapEXT(GL_TEXTURE_2D);
-  }
-  DeleteFrameTexture(*f.textures, &raw);
-  return code;
-}
-
-}  // namespace
 
 void ClampPixelChannels(void* pixels, int32_t rowBytes, int32_t width, int32_t height,
                         float limit) {
@@ -76,13 +33,11 @@ RenderErrorCode StartAeFrame(GlContextSlot* slots, int32_t slotIndex, SlotProgra
 }
 
 RenderErrorCode PrepareAeInputs(ChainFrame& frame, const MyThreadInData& job,
-                                const InputStage& stage) {
-  RenderErrorCode code = PrepareClip(frame, job, stage, (job.flags & MissingA) != 0, job.dataA,
-                                     job.rowBytesA, &frame.inputA);
-  if (code == RenderOk)
-    code = PrepareClip(frame, job, stage, (job.flags & MissingB) != 0, job.dataB, job.rowBytesB,
-                       &frame.inputB);
-  return code;
+                                const InputStage& stage, const InputPrepassStep& prepass) {
+  // The input textures are made with the output's row bytes (which only set GL's pixel-store
+  // state: they receive no pixels).
+  return PrepareInputs(frame, stage, prepass, {job.dataA, job.rowBytesA, 0},
+                       {job.dataB, job.rowBytesB, 0}, job.rowBytesOut);
 }
 
 void FinishAeFrame(GlContextSlot* slots, int32_t slotIndex, const MyThreadInData& job,

@@ -4,10 +4,11 @@
 //     return RunRenderWorkerAe(WarpAeChain, job, slotIndex);
 //   }
 //
-// where the effect's AeRenderChain names the programs its slot builds, how it reads its
-// parameters, its input stage and its chain. Everything else is the worker's: the slot steps, the
-// uploads, the blank textures of missing clips, the readback, the error frame, the 160 x 120 cap
-// and the frame's end. Started without a job it tears the effect-API slot down.
+// where the effect's RenderChain (chain.h) names the programs its slot builds, its prepass, its
+// reader of the parameters, its input stage and its chain. Everything else is the worker's: the
+// slot steps, the uploads, the blank textures of missing clips, the readback, the error frame,
+// the 160 x 120 cap and the frame's end. Started without a job it tears the effect-API slot
+// down.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +16,6 @@
 #include "framework/host/render_job.h"
 #include "framework/render/chain.h"
 #include "framework/render/slot_lifecycle.h"
-
-template <typename Params>
-struct AeRenderChain {
-  SlotProgramList programs;  // built into a new slot, in this order
-  void (*readParams)(const MyThreadInData& job, Params& params);
-  InputStage (*inputStage)(const Params& params);
-  RenderErrorCode (*draw)(ChainFrame& frame, const Params& params);
-};
 
 // Caps bytes 1, 2 and 3 of every 32-bit pixel (green, red and alpha of 8-bit BGRA) at
 // trunc(limit x 255); byte 0 stays. Rows are rowBytes / 4 pixels apart.
@@ -37,20 +30,19 @@ bool AeJobIsRenderable(const MyThreadInData& job);
 // Makes the slot current for this frame: first use, or a later frame's begin.
 RenderErrorCode StartAeFrame(GlContextSlot* slots, int32_t slotIndex, SlotProgramList programs);
 
-// Clip A, then clip B, into frame.inputA and frame.inputB by the input stage; a missing clip
-// becomes a 64 x 64 texture cleared to transparent black (none without the stage's
-// blankMissing).
+// Clip A, then clip B, from the job's pixels into frame.inputA and frame.inputB by the input
+// stage (PrepareInputs).
 RenderErrorCode PrepareAeInputs(ChainFrame& frame, const MyThreadInData& job,
-                                const InputStage& stage);
+                                const InputStage& stage, const InputPrepassStep& prepass);
 
 // Readback into the output world, or the error frame; the 160 x 120 cap; the frame's end.
 void FinishAeFrame(GlContextSlot* slots, int32_t slotIndex, const MyThreadInData& job,
                    FrameTextures& textures, RenderErrorCode code);
 
 // `initial` is the parameter block before the chain reads the job's parameters into it: a worker
-// that is handed more than the job puts those values there.
+// that a plug-in's own timing hands more than the job (plugin.h) puts those values there.
 template <typename Params>
-int RunRenderWorkerAe(const AeRenderChain<Params>& chain, MyThreadInData* jobPointer,
+int RunRenderWorkerAe(const RenderChain<Params>& chain, MyThreadInData* jobPointer,
                       int slotIndex, const Params& initial = Params{}) {
   GlContextSlot* slots = &AeContextSlot;
   if (!jobPointer) {
@@ -59,14 +51,16 @@ int RunRenderWorkerAe(const AeRenderChain<Params>& chain, MyThreadInData* jobPoi
   }
   const MyThreadInData job = *jobPointer;
   Params params = initial;
-  chain.readParams(job, params);
+  chain.readParams(ReaderOf(job), params);
   if (!AeJobIsRenderable(job)) return 0;
 
   FrameTextures textures{};
+  // The frames are BGRA in memory and uploaded as BGRA: texture red holds red.
   ChainFrame frame{slots,        slotIndex,  &textures, job.pixelFormat, job.width, job.height,
-                   job.progress, job.pixelAspect, job.flags, 0, 0};
+                   job.progress, job.pixelAspect, job.flags, 0, 0, ChannelOrder::RedInRed};
   RenderErrorCode code = StartAeFrame(slots, slotIndex, chain.programs);
-  if (code == RenderOk) code = PrepareAeInputs(frame, job, chain.inputStage(params));
+  if (code == RenderOk)
+    code = PrepareAeInputs(frame, job, chain.inputStage(params), chain.prepass);
   if (code == RenderOk) code = chain.draw(frame, params);
   FinishAeFrame(slots, slotIndex, job, textures, code);
   return 0;

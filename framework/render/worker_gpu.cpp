@@ -12,33 +12,6 @@ void ReleaseCudaContext() {
   if (const CudaDriverApi* cuda = CudaDriver()) cuda->cuCtxSetCurrent(nullptr);
 }
 
-// One clip into its input texture; a clip without pixels gets the transparent 64 x 64 stand-in.
-RenderErrorCode PrepareClip(ChainFrame& f, const GpuInputStage& stage, uint32_t raw,
-                            bool missing, uint32_t* input) {
-  GlContextSlot* slots = f.slots;
-  if (missing || raw == 0) {
-    DeleteFrameTexture(*f.textures, &raw);
-    if (!stage.blankMissing) return RenderOk;
-    RenderErrorCode code =
-        CreateFrameTexture(slots, f.slotIndex, *f.textures, input, 64, 64, f.formatCode, nullptr,
-                           0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
-    if (code == RenderOk) code = ClearTargetPass(slots, f.slotIndex, *input, 64, 64);
-    return code;
-  }
-  RenderErrorCode code =
-      CreateFrameTexture(slots, f.slotIndex, *f.textures, input, f.width, f.height, f.formatCode,
-                         nullptr, 0, stage.magFilter, stage.minFilter, stage.wrap, stage.wrap);
-  if (code == RenderOk)
-    code = stage.prepass(slots, f.slotIndex, &slots[f.slotIndex].records[stage.prepassRecord],
-                         PassDraw, raw, *input, f.width, f.height);
-  DeleteFrameTexture(*f.textures, &raw);
-  if (code == RenderOk && stage.mipmaps) {
-    glBindTexture(GL_TEXTURE_2D, *input);
-    slots[f.slotIndex].functions.glGenerateMipmapEXT(GL_TEXTURE_2D);
-  }
-  return code;
-}
-
 }  // namespace
 
 void DestroyGpuSlots() {
@@ -69,24 +42,17 @@ RenderErrorCode StartGpuFrame(const GpuTransfer& t, SlotProgramList programs) {
   return RenderOk;
 }
 
-RenderErrorCode PrepareGpuInputs(ChainFrame& frame, const GpuInputStage& stage, uint32_t rawA,
-                                 uint32_t rawB, RenderErrorCode code) {
+RenderErrorCode PrepareGpuInputs(ChainFrame& frame, const InputStage& stage,
+                                 const InputPrepassStep& prepass, uint32_t rawA, uint32_t rawB,
+                                 RenderErrorCode code) {
   if (code != RenderOk) {
     DeleteFrameTexture(*frame.textures, &rawA);
     DeleteFrameTexture(*frame.textures, &rawB);
     return code;
   }
-  const bool missingA = rawA == 0 || (frame.flags & MissingA);
-  const bool missingB = rawB == 0 || (frame.flags & MissingB);
-  code = PrepareClip(frame, stage, rawA, missingA, &frame.inputA);
-  if (missingA) frame.flags |= MissingA;
-  if (code != RenderOk) {
-    DeleteFrameTexture(*frame.textures, &rawB);
-    return code;
-  }
-  code = PrepareClip(frame, stage, rawB, missingB, &frame.inputB);
-  if (missingB) frame.flags |= MissingB;
-  return code;
+  if (!rawA) frame.flags |= MissingA;
+  if (!rawB) frame.flags |= MissingB;
+  return PrepareInputs(frame, stage, prepass, {nullptr, 0, rawA}, {nullptr, 0, rawB}, 0);
 }
 
 RenderErrorCode FinishGpuChain(ChainFrame& frame, const GpuTransfer& transfer) {

@@ -2,42 +2,22 @@
 //
 //   void RenderWorkerGpu(MyGPUThreadInData* job) { RunRenderWorkerGpu(WarpGpuChain, job); }
 //
-// where the effect's GpuRenderChain names the programs its GPU slots build, how it reads its
-// parameters, its input stage and its chain. Everything else is the worker's: the device's CUDA
-// context, the slot steps, moving the frames in and out of GL (interop.h), the input prepass and
-// the blank textures of missing clips, the closing copy pass, the error frame copied into the
-// device frame, and the frame's end. Started without a job it tears down all twelve GPU slots.
+// where the effect's RenderChain (chain.h) names the programs its GPU slots build, its prepass,
+// its reader of the parameters, its input stage and its chain. Everything else is the worker's:
+// the device's CUDA context, the slot steps, moving the frames in and out of GL (interop.h), the
+// input prepass and the blank textures of missing clips, the closing copy pass, the error frame
+// copied into the device frame, and the frame's end. Started without a job it tears down all
+// twelve GPU slots.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/host/gpu_filter.h"
-#include "framework/host/gpu_filter_params.h"
 #include "framework/render/chain.h"
 #include "framework/render/interop.h"
 #include "framework/render/measure_passes.h"
 #include "framework/render/passes.h"
 #include "framework/render/slot_lifecycle.h"
-
-// The GPU input prepass's call (InputPrepass and the effects' variants).
-using GpuInputPrepassFunction = RenderErrorCode (*)(GlContextSlot* slots, int32_t slotIndex,
-                                                    ShaderProgramRecord* program, uint32_t flags,
-                                                    uint32_t source, uint32_t target,
-                                                    int32_t width, int32_t height);
-
-// How each present clip becomes its input texture: its raw upload drawn by `prepass` (record
-// `prepassRecord`) into a texture with these filters and wrap mode, with mipmaps generated
-// afterwards when `mipmaps` is set. A missing clip becomes a 64 x 64 transparent texture, or,
-// without `blankMissing`, no texture at all (id 0).
-struct GpuInputStage {
-  GLenum magFilter;
-  GLenum minFilter;
-  GLenum wrap;
-  GpuInputPrepassFunction prepass;
-  int32_t prepassRecord;
-  bool mipmaps;
-  bool blankMissing = true;
-};
 
 // The records that the framework's passes keep in every GPU slot.
 enum GpuFrameworkRecord : int32_t {
@@ -48,8 +28,9 @@ enum GpuFrameworkRecord : int32_t {
 };
 
 // The programs every GPU worker builds first in a new slot, in this order; an effect's list
-// starts with these four rows. The chains that work premultiplied build the premultiplying input
-// prepass in the first row's place.
+// starts with these four rows, and its prepass is GpuFrameworkPrepass. The chains that work
+// premultiplied build the premultiplying input prepass in the first row's place, and their
+// prepass is GpuPremultipliedPrepass.
 #define KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(prepass)                          \
   SlotProgram{BuildProgramOf<prepass>, GpuInputPrepassRecord},               \
       SlotProgram{BuildProgramOf<CopyPass>, GpuCopyRecord},                  \
@@ -57,13 +38,10 @@ enum GpuFrameworkRecord : int32_t {
       SlotProgram{BuildProgramOf<ContentBoundsPass>, ContentBoundsRecord}
 #define KELDA_GPU_FRAMEWORK_PROGRAMS KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(InputPrepass)
 
-template <typename Params>
-struct GpuRenderChain {
-  SlotProgramList programs;  // built into a new GPU slot, in this order
-  void (*readParams)(const GpuParamSource& source, Params& params);
-  GpuInputStage (*inputStage)(const Params& params);
-  RenderErrorCode (*draw)(ChainFrame& frame, const Params& params);
-};
+// The framework's GPU input prepasses in their record.
+constexpr InputPrepassStep GpuFrameworkPrepass = {GpuPrepass<InputPrepass>, GpuInputPrepassRecord};
+constexpr InputPrepassStep GpuPremultipliedPrepass = {GpuPrepass<PremultipliedInputPrepass>,
+                                                      GpuInputPrepassRecord};
 
 // --- The worker's steps, shared by every effect's GPU worker ----------------------------------
 
@@ -80,11 +58,11 @@ bool GpuJobIsRenderable(const MyGPUThreadInData& job);
 RenderErrorCode StartGpuFrame(const GpuTransfer& transfer, SlotProgramList programs);
 
 // Clip A, then clip B, from their raw uploads into frame.inputA and frame.inputB by the input
-// stage; a clip without a raw texture, or flagged missing, becomes a 64 x 64 texture cleared to
-// transparent black (none without the stage's blankMissing) and adds its Missing flag to
+// stage (PrepareInputs); a clip without a raw texture is missing and adds its Missing flag to
 // frame.flags. With a pending code the raw textures are only deleted.
-RenderErrorCode PrepareGpuInputs(ChainFrame& frame, const GpuInputStage& stage, uint32_t rawA,
-                                 uint32_t rawB, RenderErrorCode code);
+RenderErrorCode PrepareGpuInputs(ChainFrame& frame, const InputStage& stage,
+                                 const InputPrepassStep& prepass, uint32_t rawA, uint32_t rawB,
+                                 RenderErrorCode code);
 
 // The output texture, drawn by the copy pass from the chain's result (the texture attached to
 // the slot's framebuffer), then moved into the output frame.
@@ -95,9 +73,9 @@ RenderErrorCode FinishGpuChain(ChainFrame& frame, const GpuTransfer& transfer);
 void EndGpuFrame(const GpuTransfer& transfer, RenderErrorCode code);
 
 // `initial` is the parameter block before the chain reads the job's parameters into it: a worker
-// that is handed more than the job puts those values there.
+// that a plug-in's own timing hands more than the job (plugin.h) puts those values there.
 template <typename Params>
-void RunRenderWorkerGpu(const GpuRenderChain<Params>& chain, MyGPUThreadInData* jobPointer,
+void RunRenderWorkerGpu(const RenderChain<Params>& chain, MyGPUThreadInData* jobPointer,
                         const Params& initial = Params{}) {
   if (!jobPointer) {
     DestroyGpuSlots();
@@ -108,17 +86,19 @@ void RunRenderWorkerGpu(const GpuRenderChain<Params>& chain, MyGPUThreadInData* 
   const PrGPUDeviceInfo device = *job.deviceInfo;
   job.deviceInfo = &device;
   Params params = initial;
-  chain.readParams(GpuParamsOf(job), params);
+  chain.readParams(ReaderOf(job), params);
   if (!GpuJobIsRenderable(job)) return;
 
   FrameTextures textures{};
   const GpuTransfer transfer{GpuContextSlots, job.deviceIndex, &job, &device, &textures};
+  // The device frames are BGRA but go through the RGBA formats: texture red holds blue.
   ChainFrame frame{GpuContextSlots, job.deviceIndex, &textures, job.glInternalFormat, job.width,
-                   job.height,      job.progress,    job.pixelAspect, job.flags, 0, 0};
+                   job.height,      job.progress,    job.pixelAspect, job.flags, 0, 0,
+                   ChannelOrder::BlueInRed};
   uint32_t rawA = 0, rawB = 0;
   RenderErrorCode code = StartGpuFrame(transfer, chain.programs);
   if (code == RenderOk) code = UploadGpuInputs(transfer, &rawA, &rawB);
-  code = PrepareGpuInputs(frame, chain.inputStage(params), rawA, rawB, code);
+  code = PrepareGpuInputs(frame, chain.inputStage(params), chain.prepass, rawA, rawB, code);
   if (code == RenderOk) code = chain.draw(frame, params);
   if (code == RenderOk) code = FinishGpuChain(frame, transfer);
   EndGpuFrame(transfer, code);

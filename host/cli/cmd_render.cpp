@@ -7,10 +7,8 @@
 
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
-#include "host/lib/render.h"
-#if !defined(_WIN32)
 #include "host/lib/gpu_render.h"
-#endif
+#include "host/lib/render.h"
 
 namespace cli {
 namespace {
@@ -29,9 +27,9 @@ const char kRenderUsage[] =
     "  --field              field rendering (the pixel aspect is halved)\n"
     "  --aspect N:D         pixel aspect ratio of the frames (default 1:1)\n"
     "  --missing a|b        leave clip A or clip B out (an empty layer, or no GPU frame)\n"
-    "  --path P             effect (default), or the GPU path: gpu-cuda (test CUDA device) or\n"
-    "                       gpu-opencl; GPU frames are 16-bit float, 32-bit with --float, and\n"
-    "                       are written as EXR\n"
+    "  --path P             effect (default), or the GPU path: gpu-cuda (test CUDA device; in\n"
+    "                       the Windows build one without a driver) or gpu-opencl; GPU frames\n"
+    "                       are 16-bit float, 32-bit with --float, and are written as EXR\n"
     "  --out PATH           output file: .png, .exr or .raw; with several frames _NNNN goes\n"
     "                       before the extension (default render.png or render.exr)\n"
     "  --hash               write no file: print each frame's progress and a hash of its pixels\n"
@@ -170,7 +168,6 @@ int CommandRender(const Args& args) {
   const host::World* shownA = o.missing == 'a' ? nullptr : &clipA;
   const host::World* shownB = o.missing == 'b' ? nullptr : &clipB;
 
-#if !defined(_WIN32)
   host::GpuRenderSession gpuSession;
   gpuSession.aspectNumerator = uint32_t(o.aspectNumerator);
   gpuSession.aspectDenominator = o.aspectDenominator;
@@ -187,12 +184,6 @@ int CommandRender(const Args& args) {
     std::fprintf(stderr, "kelda-host: %s\n", gpuError.c_str());
     return 1;
   }
-#else
-  if (gpu) {
-    std::fprintf(stderr, "kelda-host: this build of the host has no GPU path\n");
-    return 1;
-  }
-#endif
 
   int failures = 0;
   for (size_t k = 0; k < frames.size(); ++k) {
@@ -201,15 +192,11 @@ int CommandRender(const Args& args) {
     host::RenderTime time = host::EffectTimeOf(frames[k]);
     if (o.field) time.field = PF_Field_UPPER;
     time.pixelAspect = {o.aspectNumerator, o.aspectDenominator};
-#if !defined(_WIN32)
     const host::GpuFrameTime gpuTime = host::GpuTimeOf(frames[k]);
     const PF_Err err =
         gpu ? host::RenderGpuWorldsAt(gpuSession, shownA, shownB, &output, gpuTime.clipTime,
                                       gpuTime.ticksPerFrame)
             : host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
-#else
-    const PF_Err err = host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
-#endif
     if (o.hash) {
       const double progress = double(frames[k].index) / double(frames[k].length);
       if (err != PF_Err_NONE)
@@ -230,9 +217,7 @@ int CommandRender(const Args& args) {
                                     : error.c_str());
     failures += !written;
   }
-#if !defined(_WIN32)
   if (gpu) host::CloseGpuRenderSession(&gpuSession);
-#endif
   return failures ? 1 : 0;
 }
 

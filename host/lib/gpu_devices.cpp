@@ -1,20 +1,16 @@
 #include "host/lib/gpu_devices.h"
 
-#define CL_TARGET_OPENCL_VERSION 120
-#include <CL/cl.h>
 #include <windows.h>
 #include <wingdi.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
-#include "tests/fakes/cuda_driver/fake_cuda_control.h"
+#include "host/lib/gpu_device_frameworks.h"
 
 namespace host {
 namespace {
@@ -59,40 +55,8 @@ void MakeHostGlContext(Device& device) {
   device.info.outOffscreenOpenGLDeviceContextHandle = device.dc;
 }
 
-bool MakeOpenClDevice(Device& device) {
-  cl_platform_id platform = nullptr;
-  cl_uint platforms = 0;
-  if (clGetPlatformIDs(1, &platform, &platforms) != CL_SUCCESS || platforms == 0) return false;
-  cl_device_id clDevice = nullptr;
-  if (clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &clDevice, nullptr) != CL_SUCCESS)
-    return false;
-  cl_int status = CL_SUCCESS;
-  cl_context context = clCreateContext(nullptr, 1, &clDevice, nullptr, nullptr, &status);
-  if (status != CL_SUCCESS) return false;
-  cl_command_queue queue = clCreateCommandQueue(context, clDevice, 0, &status);
-  if (status != CL_SUCCESS) {
-    clReleaseContext(context);
-    return false;
-  }
-  device.info.outPlatformHandle = platform;
-  device.info.outDeviceHandle = clDevice;
-  device.info.outContextHandle = context;
-  device.info.outCommandQueueHandle = queue;
-  return true;
-}
-
 void ReleaseDevice(Device& device) {
-  switch (device.options.framework) {
-    case PrGPUDeviceFramework_CUDA:
-      FakeCudaDestroyContext(static_cast<CUcontext>(device.info.outContextHandle));
-      break;
-    case PrGPUDeviceFramework_OpenCL:
-      clReleaseCommandQueue(static_cast<cl_command_queue>(device.info.outCommandQueueHandle));
-      clReleaseContext(static_cast<cl_context>(device.info.outContextHandle));
-      break;
-    default:
-      break;
-  }
+  CloseDeviceFramework(device.info);
   if (device.glContext) wglDeleteContext(device.glContext);
   if (device.dc) ReleaseDC(device.window, device.dc);
   if (device.window) DestroyWindow(device.window);
@@ -100,48 +64,7 @@ void ReleaseDevice(Device& device) {
 
 void FreeFrameMemory(const GpuFrameInfo& frame) {
   const Device* device = Find(frame.deviceIndex);
-  if (!device || !frame.data) return;
-  switch (device->options.framework) {
-    case PrGPUDeviceFramework_CUDA:
-      FakeCudaFree(CUdeviceptr(reinterpret_cast<uintptr_t>(frame.data)));
-      break;
-    case PrGPUDeviceFramework_OpenCL:
-      clReleaseMemObject(static_cast<cl_mem>(frame.data));
-      break;
-    default:
-      std::free(frame.data);
-      break;
-  }
-}
-
-// Copies `rows` rows of `rowLength` bytes between a picture and a frame's memory, in the
-// direction `toFrame`.
-bool CopyRows(const Device& device, const GpuFrameInfo& frame, void* picture,
-              int32_t pictureRowBytes, bool toFrame) {
-  const size_t rowLength = size_t(frame.width) * GpuFrameBytesPerPixel(frame.format);
-  if (device.options.framework == PrGPUDeviceFramework_OpenCL) {
-    const size_t origin[3] = {0, 0, 0};
-    const size_t region[3] = {rowLength, size_t(frame.height), 1};
-    auto queue = static_cast<cl_command_queue>(device.info.outCommandQueueHandle);
-    auto buffer = static_cast<cl_mem>(frame.data);
-    const cl_int status =
-        toFrame ? clEnqueueWriteBufferRect(queue, buffer, CL_TRUE, origin, origin, region,
-                                           size_t(frame.rowBytes), 0, size_t(pictureRowBytes), 0,
-                                           picture, 0, nullptr, nullptr)
-                : clEnqueueReadBufferRect(queue, buffer, CL_TRUE, origin, origin, region,
-                                          size_t(frame.rowBytes), 0, size_t(pictureRowBytes), 0,
-                                          picture, 0, nullptr, nullptr);
-    return status == CL_SUCCESS;
-  }
-  // The test CUDA device and the third framework keep frames in host memory.
-  auto* memory = static_cast<uint8_t*>(frame.data);
-  auto* pixels = static_cast<uint8_t*>(picture);
-  for (int32_t y = 0; y < frame.height; ++y) {
-    uint8_t* f = memory + ptrdiff_t(y) * frame.rowBytes;
-    uint8_t* p = pixels + ptrdiff_t(y) * pictureRowBytes;
-    std::memcpy(toFrame ? f : p, toFrame ? p : f, rowLength);
-  }
-  return true;
+  if (device && frame.data) ReleaseFrameMemory(device->info, frame.data);
 }
 
 }  // namespace
@@ -151,18 +74,7 @@ int32_t AddGpuDevice(const GpuDeviceOptions& options) {
   device->options = options;
   device->info.outDeviceFramework = options.framework;
   device->info.outMeetsMinimumRequirementsForAcceleration = options.meetsMinimum ? 1 : 0;
-  switch (options.framework) {
-    case PrGPUDeviceFramework_CUDA:
-      // The plug-ins bind the driver on first use: from now on they find the test driver.
-      setenv("KELDA_CUDA_DRIVER", KELDA_FAKE_CUDA_PATH, 0);
-      device->info.outContextHandle = FakeCudaCreateContext(int(GpuDeviceCount()));
-      break;
-    case PrGPUDeviceFramework_OpenCL:
-      if (!MakeOpenClDevice(*device)) return -1;
-      break;
-    default:
-      break;
-  }
+  if (!OpenDeviceFramework(&device->info)) return -1;
   if (options.hostGlContext) MakeHostGlContext(*device);
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   State().devices.push_back(std::move(device));
@@ -233,22 +145,7 @@ PPixHand NewGpuFrame(uint32_t index, PrPixelFormat format, int32_t width, int32_
   frame->aspectNumerator = frame->aspectDenominator = 1;
   frame->fieldOrder = prFieldsNone;
   frame->size = size_t(frame->rowBytes) * size_t(height);
-  const size_t bytes = frame->size ? frame->size : 1;
-  switch (device->options.framework) {
-    case PrGPUDeviceFramework_CUDA:
-      frame->data = reinterpret_cast<void*>(uintptr_t(FakeCudaAllocate(bytes)));
-      break;
-    case PrGPUDeviceFramework_OpenCL: {
-      cl_int status = CL_SUCCESS;
-      frame->data = clCreateBuffer(static_cast<cl_context>(device->info.outContextHandle),
-                                   CL_MEM_READ_WRITE, bytes, nullptr, &status);
-      if (status != CL_SUCCESS) frame->data = nullptr;
-      break;
-    }
-    default:
-      frame->data = std::calloc(1, bytes);
-      break;
-  }
+  frame->data = AllocateFrameMemory(device->info, frame->size ? frame->size : 1);
   if (!frame->data) return nullptr;
   GpuFrameInfo* made = frame.release();
   d.frames.insert(made);
@@ -280,14 +177,28 @@ bool WriteGpuFrame(PPixHand handle, const void* picture, int32_t pictureRowBytes
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   const GpuFrameInfo* frame = FindGpuFrame(handle);
   const Device* device = frame ? Find(frame->deviceIndex) : nullptr;
-  return device && CopyRows(*device, *frame, const_cast<void*>(picture), pictureRowBytes, true);
+  return device &&
+         CopyDeviceRows(device->info, *frame, const_cast<void*>(picture), pictureRowBytes, true);
 }
 
 bool ReadGpuFrame(PPixHand handle, void* picture, int32_t pictureRowBytes) {
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   const GpuFrameInfo* frame = FindGpuFrame(handle);
   const Device* device = frame ? Find(frame->deviceIndex) : nullptr;
-  return device && CopyRows(*device, *frame, picture, pictureRowBytes, false);
+  return device && CopyDeviceRows(device->info, *frame, picture, pictureRowBytes, false);
+}
+
+bool CopyHostRows(const GpuFrameInfo& frame, void* picture, int32_t pictureRowBytes, bool toFrame) {
+  const size_t rowLength = size_t(frame.width) * GpuFrameBytesPerPixel(frame.format);
+  if (rowLength > size_t(frame.rowBytes)) return false;
+  auto* memory = static_cast<uint8_t*>(frame.data);
+  auto* pixels = static_cast<uint8_t*>(picture);
+  for (int32_t y = 0; y < frame.height; ++y) {
+    uint8_t* f = memory + ptrdiff_t(y) * frame.rowBytes;
+    uint8_t* p = pixels + ptrdiff_t(y) * pictureRowBytes;
+    std::memcpy(toFrame ? f : p, toFrame ? p : f, rowLength);
+  }
+  return true;
 }
 
 uint16_t FloatToHalf(float value) {

@@ -1,7 +1,8 @@
 // The bundled host's GPU devices and the frames in their memory, behind the GPU device and PPix
 // suites: a test CUDA device (the test CUDA driver: device memory is host memory), an OpenCL
 // device on the machine's OpenCL platform (PoCL here), and a device of the third framework,
-// which the plug-ins accept but move no frames on.
+// which the plug-ins accept but move no frames on. The Windows build's CUDA device has no driver
+// and it has no OpenCL device (gpu_device_frameworks.h).
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,8 @@ struct GpuDeviceOptions {
 };
 
 // Adds a device at the next index and returns the index, or -1 when the framework cannot be
-// had here (no OpenCL platform). The first CUDA device points the plug-ins' CUDA binding at the
-// test CUDA driver.
+// had here (no OpenCL platform). On Linux the first CUDA device points the plug-ins' CUDA
+// binding at the test CUDA driver, and each CUDA device has a context and a stream of its own.
 int32_t AddGpuDevice(const GpuDeviceOptions& options);
 // No devices and no frames; every context, queue and allocation of the devices released.
 void ResetGpuDevices();

@@ -13,10 +13,8 @@ void InstallSuites() {
   RegisterCustomUiSuite();
   RegisterAppSuite();
   RegisterVideoSegmentSuite();
-#if !defined(_WIN32)
   RegisterGpuDeviceSuite();
   RegisterPPixSuites();
-#endif
 }
 
 }  // namespace host

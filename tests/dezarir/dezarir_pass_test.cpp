@@ -307,7 +307,8 @@ TEST_F(DezarirPassTest, ChainLeavesOnlyTheCompositeOrAClearedFrame) {
       params.dezarirPhase = phase;
       params.applyEffect = 1.0f;
       params.scaleX = params.scaleY = 1.0f;
-      ASSERT_EQ(DezarirDrawChain(frame, params, 0x7F7F7F), 0);
+      params.colour = 0x7F7F7F;
+      ASSERT_EQ(DezarirDrawChain(frame, params), 0);
       if (given) {
         EXPECT_FALSE(glIsTexture(given));
       }

@@ -33,14 +33,14 @@ class StrobeAe {
     in.current_time = frame * step;
     in.time_step = step;
     in.total_time = total * step;
-    return DezarirStrobeAe(&in, pointers_.data());
+    return DezarirStrobeAe(&in, EffectApiReader(pointers_.data()));
   }
   DezarirStrobeTiming AtTime(int32_t time, int32_t step, int32_t total) {
     PF_InData in{};
     in.current_time = time;
     in.time_step = step;
     in.total_time = total;
-    return DezarirStrobeAe(&in, pointers_.data());
+    return DezarirStrobeAe(&in, EffectApiReader(pointers_.data()));
   }
 
  private:
@@ -196,7 +196,8 @@ class DezarirStrobeGpuTest : public testing::Test {
     render.inClipTime = frame * ticks;
     render.inRenderTicksPerFrame = ticks;
     fetched.clear();
-    return DezarirStrobeGpu({&suite, 7, render.inClipTime}, render, frames * ticks, transition);
+    return DezarirStrobeGpu(GpuReader({&suite, 7, render.inClipTime}), render, frames * ticks,
+                            transition);
   }
 
   PrSDKVideoSegmentSuite suite{};

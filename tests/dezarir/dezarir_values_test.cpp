@@ -50,7 +50,7 @@ class AeParams {
     job.height = H;
     job.params = pointers_.data();
     DezarirParams p{};
-    DezarirReadParamsAe(job, p);
+    DezarirReadParams(ReaderOf(job), p);
     return p;
   }
 
@@ -149,7 +149,7 @@ TEST(DezarirParamBlock, GpuValuesMatchTheEffectApiPath) {
   PrSDKVideoSegmentSuite suite{};
   suite.GetParam = FakeGetParam;
   DezarirParams p{};
-  DezarirReadParamsGpu({&suite, 1, 0}, p);
+  DezarirReadParams(GpuReader({&suite, 1, 0}), p);
   EXPECT_EQ(p.seed, 3);
   EXPECT_EQ(p.positionX, 0.5f);
   EXPECT_EQ(p.scaleX, 1.5f);
@@ -163,8 +163,10 @@ TEST(DezarirParamBlock, GpuValuesMatchTheEffectApiPath) {
   EXPECT_EQ(p.horizontalScanlineCount, 90);
   EXPECT_EQ(p.wrapMode, GLenum(GL_CLAMP_TO_BORDER)) << "items count from 0";
   // The GPU textures hold the frame's blue in red: the pattern gets the colour that way.
-  EXPECT_EQ(DezarirGpuColorWord(0xFF8000), 0x0080FF);
-  EXPECT_EQ(DezarirGpuColorWord(0x123456), 0x563412);
+  ChainFrame gpuFrame{};
+  gpuFrame.channels = ChannelOrder::BlueInRed;
+  EXPECT_EQ(TextureColorWord(gpuFrame, p.colour), 0x0080FF);
+  EXPECT_EQ(TextureColorWord(gpuFrame, 0x123456), 0x563412);
 }
 
 // --- The composite's step values -------------------------------------------------------------

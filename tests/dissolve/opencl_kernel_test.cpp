@@ -2,8 +2,6 @@
 // (PoCL on the CPU), against the CPU band renderer.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,17 +9,12 @@
 #include <vector>
 
 #include "effects/dissolve/dissolve_opencl.h"
-#include "effects/dissolve/dissolve_render.h"
-#include "tests/dissolve/host_frame.h"
-#include "tests/dissolve/test_frames.h"
+#include "tests/dissolve/kernel_check.h"
 
 namespace {
 
 constexpr int kWidth = 37, kHeight = 21;
 constexpr float kSentinel = -5.0f;
-// Film with -cl-fast-relaxed-math, whose pow may lose up to 8192 units in the last place by the
-// standard; PoCL's stays far within this on colours in [0, 1].
-constexpr float kFilmTolerance = 2e-5f;
 
 TEST(DissolveOpenClSource, StoredSourceUnscramblesToTheKernelFile) {
   std::ifstream file(KELDA_SOURCE_DIR "/effects/dissolve/kernels/CrossDissolveKernel.cl",
@@ -105,23 +98,6 @@ class OpenClKernel : public ::testing::Test {
     return pixels;
   }
 
-  // The CPU band renderer's result for the same pictures.
-  static std::vector<DissolvePixel> RenderOnCpu(const std::vector<DissolvePixel>& a,
-                                                const std::vector<DissolvePixel>& b, float q,
-                                                int type) {
-    HostFrame fa(kWidth, kHeight), fb(kWidth, kHeight), out(kWidth, kHeight);
-    for (int i = 0; i < kWidth * kHeight; ++i) {
-      fa.Set(i % kWidth, i / kWidth, a[i]);
-      fb.Set(i % kWidth, i / kWidth, b[i]);
-    }
-    const DissolveRect rect = {0, 0, kWidth, kHeight};
-    EXPECT_TRUE(type == 1 ? DissolveRunFilm(fa.world, fb.world, out.world, rect, q)
-                          : DissolveRunCross(fa.world, fb.world, out.world, rect, q));
-    std::vector<DissolvePixel> pixels;
-    for (int i = 0; i < kWidth * kHeight; ++i) pixels.push_back(out.Get(i % kWidth, i / kWidth));
-    return pixels;
-  }
-
   static cl_device_id device_;
   static cl_context context_;
   static cl_command_queue queue_;
@@ -135,20 +111,6 @@ cl_command_queue OpenClKernel::queue_ = nullptr;
 cl_kernel OpenClKernel::kernel_ = nullptr;
 const OpenClApi* OpenClKernel::api_ = nullptr;
 
-// Cross agrees with the CPU renderer to 1e-6 of the larger input channel: the kernel's fused
-// formula and the CPU's (1 - kB) A + kB B round differently.
-::testing::AssertionResult CrossClose(const DissolvePixel& gpu, const DissolvePixel& cpu,
-                                      const DissolvePixel& a, const DissolvePixel& b) {
-  const float g[4] = {gpu.x, gpu.y, gpu.z, gpu.w}, c[4] = {cpu.x, cpu.y, cpu.z, cpu.w};
-  const float ia[4] = {a.x, a.y, a.z, a.w}, ib[4] = {b.x, b.y, b.z, b.w};
-  for (int k = 0; k < 4; ++k) {
-    const float scale = std::max({std::fabs(ia[k]), std::fabs(ib[k]), 1e-30f});
-    if (!(std::fabs(g[k] - c[k]) <= 1e-6f * scale))
-      return ::testing::AssertionFailure() << "channel " << k << ": " << g[k] << " vs CPU " << c[k];
-  }
-  return ::testing::AssertionSuccess();
-}
-
 std::vector<DissolvePixel> PictureA() { return RandomPixels(kWidth * kHeight, -0.3f, 1.4f, 41); }
 std::vector<DissolvePixel> PictureB() { return RandomPixels(kWidth * kHeight, -0.3f, 1.4f, 42); }
 
@@ -160,7 +122,8 @@ TEST_F(OpenClKernel, CrossMatchesTheCpuRendererAndWritesNothingBeyondTheOutput) 
   Upload(out, {}, kWidth + 8, kHeight + 3, 0, kSentinel);
   for (float q : {0.0f, 0.37f, 1.0f}) {
     ASSERT_EQ(Launch(da.mem, da.pitch, db.mem, db.pitch, out, q, 0), CL_SUCCESS);
-    const std::vector<DissolvePixel> gpu = Download(out), cpu = RenderOnCpu(a, b, q, 0);
+    const std::vector<DissolvePixel> gpu = Download(out),
+                                     cpu = RenderOnCpu(a, b, kWidth, kHeight, q, 0);
     for (int y = 0; y < out.rows; ++y)
       for (int x = 0; x < out.pitch; ++x) {
         const DissolvePixel& p = gpu[y * out.pitch + x];
@@ -184,7 +147,8 @@ TEST_F(OpenClKernel, FilmMatchesTheCpuRendererOnInRangeColours) {
   Upload(out, {}, kWidth + 2, kHeight, 0);
   for (float q : {0.0f, 0.6f}) {
     ASSERT_EQ(Launch(da.mem, da.pitch, db.mem, db.pitch, out, q, 1), CL_SUCCESS);
-    const std::vector<DissolvePixel> gpu = Download(out), cpu = RenderOnCpu(a, b, q, 1);
+    const std::vector<DissolvePixel> gpu = Download(out),
+                                     cpu = RenderOnCpu(a, b, kWidth, kHeight, q, 1);
     for (int i = 0; i < kWidth * kHeight; ++i)
       ASSERT_TRUE(PixelsNear(gpu[(i / kWidth) * out.pitch + i % kWidth], cpu[i], kFilmTolerance))
           << "q " << q << " pixel " << i;
@@ -215,7 +179,8 @@ TEST_F(OpenClKernel, AbsentClipAReadsAsTransparentBlack) {
   Upload(out, {}, kWidth, kHeight, 0);
   for (int type : {0, 1}) {
     ASSERT_EQ(Launch(nullptr, 0, db.mem, db.pitch, out, 0.3f, type), CL_SUCCESS);
-    const std::vector<DissolvePixel> gpu = Download(out), cpu = RenderOnCpu(none, b, 0.3f, type);
+    const std::vector<DissolvePixel> gpu = Download(out),
+                                     cpu = RenderOnCpu(none, b, kWidth, kHeight, 0.3f, type);
     for (int i = 0; i < kWidth * kHeight; ++i)
       ASSERT_TRUE(PixelsNear(gpu[i], cpu[i], type == 1 ? kFilmTolerance : 1e-6f))
           << "type " << type << " pixel " << i;
@@ -226,11 +191,7 @@ TEST_F(OpenClKernel, AbsentClipAReadsAsTransparentBlack) {
 TEST_F(OpenClKernel, HalfFramesGiveTheFloatResultRoundedToHalf) {
   std::vector<DissolvePixel> a = PictureA(), b = PictureB();
   for (std::vector<DissolvePixel>* picture : {&a, &b})
-    for (DissolvePixel& p : *picture)  // values a half holds exactly
-      p = {DissolveHalfToFloat(DissolveFloatToHalf(p.x)),
-           DissolveHalfToFloat(DissolveFloatToHalf(p.y)),
-           DissolveHalfToFloat(DissolveFloatToHalf(p.z)),
-           DissolveHalfToFloat(DissolveFloatToHalf(p.w))};
+    for (DissolvePixel& p : *picture) p = RoundedToHalf(p);  // values a half holds exactly
   for (int type : {0, 1}) {
     DeviceFrame a32, b32, out32, a16, b16, out16;
     Upload(a32, a, kWidth, kHeight, 0);
@@ -244,12 +205,7 @@ TEST_F(OpenClKernel, HalfFramesGiveTheFloatResultRoundedToHalf) {
     const std::vector<DissolvePixel> f = Download(out32), h = Download(out16);
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
-        const DissolvePixel& full = f[y * out32.pitch + x];
-        const DissolvePixel rounded = {DissolveHalfToFloat(DissolveFloatToHalf(full.x)),
-                                       DissolveHalfToFloat(DissolveFloatToHalf(full.y)),
-                                       DissolveHalfToFloat(DissolveFloatToHalf(full.z)),
-                                       DissolveHalfToFloat(DissolveFloatToHalf(full.w))};
-        ASSERT_TRUE(PixelsNear(h[y * out16.pitch + x], rounded, 0.0f))
+        ASSERT_TRUE(PixelsNear(h[y * out16.pitch + x], RoundedToHalf(f[y * out32.pitch + x]), 0.0f))
             << "type " << type << " x " << x << " y " << y;
       }
   }
@@ -264,7 +220,8 @@ TEST_F(OpenClKernel, ConcurrentLaunchesKeepTheirOwnArguments) {
   Upload(db, b, kWidth, kHeight, 0);
   constexpr int kThreads = 4, kLaunches = 12;
   std::vector<std::vector<DissolvePixel>> expected;
-  for (int t = 0; t < kThreads; ++t) expected.push_back(RenderOnCpu(a, b, 0.2f * t + 0.1f, 0));
+  for (int t = 0; t < kThreads; ++t)
+    expected.push_back(RenderOnCpu(a, b, kWidth, kHeight, 0.2f * t + 0.1f, 0));
 
   std::vector<int> failures(kThreads, 0);
   std::vector<std::thread> threads;

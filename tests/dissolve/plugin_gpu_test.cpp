@@ -1,6 +1,7 @@
 // The Dissolve plug-in's GPU filter through the bundled host: which devices it accepts, how it
-// renders the host's device frames with its kernels (OpenCL on PoCL, CUDA without a driver),
-// the inputs it refuses, and the OpenCL kernel it builds once per device.
+// renders the host's device frames with its kernels (OpenCL on PoCL, CUDA on the test CUDA
+// device), the inputs it refuses, the CUDA failures it reports, and the kernels it loads or builds
+// once per device.
 #include <compat_control.h>
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 #include "host/lib/render.h"
 #include "host/lib/suite_registry.h"
 #include "tests/compat/temp_folder.h"
-#include "tests/dissolve/test_frames.h"
+#include "tests/dissolve/kernel_check.h"
 #include "tests/fakes/cuda_driver/fake_cuda_control.h"
 #include "tests/support/plugin_fixture.h"
 
@@ -32,10 +33,8 @@ constexpr int32_t kStart = 2, kEnd = 3, kEaseIn = 7, kEaseOut = 8, kType = 10;
 constexpr PrTime kDuration = 1000;
 constexpr PrPixelFormat kFloat = PrPixelFormat_GPU_BGRA_4444_32f;
 constexpr PrPixelFormat kHalf = PrPixelFormat_GPU_BGRA_4444_16f;
-// PoCL builds the kernel with -cl-fast-relaxed-math, whose pow and division are not correctly
-// rounded.
+// PoCL builds the kernel with -cl-fast-relaxed-math, whose division is not correctly rounded.
 constexpr float kCrossTolerance = 1e-6f;
-constexpr float kFilmTolerance = 2e-5f;
 
 float EasedCompletion(PrTime time, double start, double end, double easeIn, double easeOut) {
   const float progress = std::fmin(1.0f, std::fmax(0.0f, float(time) / float(kDuration)));
@@ -89,14 +88,10 @@ std::vector<DissolvePixel> DownloadFrame(PPixHand frame) {
   return picture;
 }
 
-DissolvePixel RoundedToHalf(const DissolvePixel& p) {
-  auto r = [](float v) { return host::HalfToFloat(host::FloatToHalf(v)); };
-  return {r(p.x), r(p.y), r(p.z), r(p.w)};
-}
-
 class DissolveGpuTest : public testing::Test {
  protected:
   void SetUp() override {
+    FakeCudaReset();
     host::ResetGpuDevices();
     // Marker folders of the test's own: the GPU path is enabled unless a test disables it.
     CompatSetKnownFolder(&FOLDERID_RoamingAppData, roaming.path.c_str());
@@ -128,9 +123,10 @@ class DissolveGpuTest : public testing::Test {
     return result;
   }
 
-  // An OpenCL device on the machine's platform with an instance on it.
-  host::GpuTransition* OpenClInstance(int32_t rowPadding = 0) {
-    const int32_t device = AddDevice(PrGPUDeviceFramework_OpenCL, rowPadding);
+  // A device of `framework` with an instance on it; null when the machine has no such device
+  // (OpenCL without a platform).
+  host::GpuTransition* Instance(PrGPUDeviceFramework framework, int32_t rowPadding = 0) {
+    const int32_t device = AddDevice(framework, rowPadding);
     if (device < 0) return nullptr;
     host::GpuTransition* t = nullptr;
     EXPECT_EQ(Create(device, &t), suiteError_NoError);
@@ -157,7 +153,7 @@ TEST_F(DissolveGpuTest, AcceptsCudaAndOpenClDevicesAsRealtime) {
   ASSERT_EQ(Create(AddDevice(PrGPUDeviceFramework_CUDA), &cuda), suiteError_NoError);
   EXPECT_EQ(cuda->instance.outIsRealtime, 1);
 
-  host::GpuTransition* openCl = OpenClInstance();
+  host::GpuTransition* openCl = Instance(PrGPUDeviceFramework_OpenCL);
   ASSERT_NE(openCl, nullptr) << "no OpenCL device";
   EXPECT_EQ(openCl->instance.outIsRealtime, 1);
   EXPECT_NE(FilterOf(*openCl).openClKernel, nullptr);
@@ -214,12 +210,16 @@ TEST_F(DissolveGpuTest, FrameDependenciesAreNotImplementedInATransition) {
             suiteError_NotImplemented);
 }
 
+// The renders of either kernel, on an OpenCL device and on a CUDA device.
+class DissolveGpuRenderTest : public DissolveGpuTest,
+                              public testing::WithParamInterface<PrGPUDeviceFramework> {};
+
 // Both frame formats, pitches wider than the frames, Cross and Film with their own windows and
 // eases: the kernel's formula at the completion the CPU path computes.
-TEST_F(DissolveGpuTest, RendersOpenClFramesWithTheKernelAtTheEasedCompletion) {
+TEST_P(DissolveGpuRenderTest, RendersFramesWithTheKernelAtTheEasedCompletion) {
   constexpr int32_t kW = 19, kH = 7;
-  host::GpuTransition* t = OpenClInstance(48);
-  if (!t) GTEST_SKIP() << "no OpenCL device";
+  host::GpuTransition* t = Instance(GetParam(), 48);
+  if (!t) GTEST_SKIP() << "no such device";
   const uint32_t device = t->instance.inDeviceIndex;
   const std::vector<DissolvePixel> a = RandomPixels(kW * kH, -0.2f, 1.3f, 71);
   const std::vector<DissolvePixel> b = RandomPixels(kW * kH, -0.2f, 1.3f, 72);
@@ -268,7 +268,7 @@ TEST_F(DissolveGpuTest, RendersOpenClFramesWithTheKernelAtTheEasedCompletion) {
       float tolerance = c.type == 1 ? kCrossTolerance : kFilmTolerance;
       if (half) {
         expected = RoundedToHalf(expected);
-        tolerance = 2e-3f;  // a unit in the last place of a half near 2, plus the float error
+        tolerance = kHalfTolerance;
       }
       ASSERT_TRUE(PixelsNear(gpu[i], expected, tolerance)) << "q " << q << " pixel " << i;
     }
@@ -279,12 +279,11 @@ TEST_F(DissolveGpuTest, RendersOpenClFramesWithTheKernelAtTheEasedCompletion) {
 }
 
 // On colours within [0, 1] the GPU path and the effect-API path give the same picture.
-TEST_F(DissolveGpuTest, AgreesWithTheCpuPathOnInRangeColours) {
+TEST_P(DissolveGpuRenderTest, AgreesWithTheCpuPathOnInRangeColours) {
   constexpr int32_t kW = 23, kH = 9;
   std::string error;
   host::GpuRenderSession session;
-  if (!host::OpenGpuRenderSession(effect.instance, PrGPUDeviceFramework_OpenCL, true, &session,
-                                  &error))
+  if (!host::OpenGpuRenderSession(effect.instance, GetParam(), true, &session, &error))
     GTEST_SKIP() << error;
   const std::vector<DissolvePixel> a = RandomPixels(kW * kH, 0.0f, 1.0f, 81);
   const std::vector<DissolvePixel> b = RandomPixels(kW * kH, 0.0f, 1.0f, 82);
@@ -314,10 +313,10 @@ TEST_F(DissolveGpuTest, AgreesWithTheCpuPathOnInRangeColours) {
   host::CloseGpuRenderSession(&session);
 }
 
-TEST_F(DissolveGpuTest, AnAbsentFirstFrameReadsAsTransparentBlack) {
+TEST_P(DissolveGpuRenderTest, AnAbsentFirstFrameReadsAsTransparentBlack) {
   constexpr int32_t kW = 8, kH = 5;
-  host::GpuTransition* t = OpenClInstance();
-  if (!t) GTEST_SKIP() << "no OpenCL device";
+  host::GpuTransition* t = Instance(GetParam());
+  if (!t) GTEST_SKIP() << "no such device";
   const std::vector<DissolvePixel> b = RandomPixels(kW * kH, 0.0f, 1.0f, 91);
   PPixHand frames[2] = {nullptr, UploadFrame(t->instance.inDeviceIndex, kHalf, kW, kH, b)};
   PPixHand out = nullptr;
@@ -333,16 +332,16 @@ TEST_F(DissolveGpuTest, AnAbsentFirstFrameReadsAsTransparentBlack) {
   for (int i = 0; i < kW * kH; ++i) {
     const reference::Pixel none{0, 0, 0, 0}, rb = ToReference(RoundedToHalf(b[i]));
     ASSERT_TRUE(PixelsNear(
-        gpu[i], RoundedToHalf(FromReference(reference::KernelCross(none, rb, q))), 2e-3f))
+        gpu[i], RoundedToHalf(FromReference(reference::KernelCross(none, rb, q))), kHalfTolerance))
         << i;
   }
   host::DisposeGpuFrame(out);
   host::DisposeGpuFrame(frames[1]);
 }
 
-TEST_F(DissolveGpuTest, RefusesFramesItCannotRenderAndMakesNoOutput) {
-  host::GpuTransition* t = OpenClInstance();
-  if (!t) GTEST_SKIP() << "no OpenCL device";
+TEST_P(DissolveGpuRenderTest, RefusesFramesItCannotRenderAndMakesNoOutput) {
+  host::GpuTransition* t = Instance(GetParam());
+  if (!t) GTEST_SKIP() << "no such device";
   const uint32_t device = t->instance.inDeviceIndex;
   const std::vector<DissolvePixel> big(12 * 6), small(11 * 6), narrow(12 * 5);
   PPixHand a = UploadFrame(device, kFloat, 12, 6, big);
@@ -378,18 +377,108 @@ TEST_F(DissolveGpuTest, RefusesFramesItCannotRenderAndMakesNoOutput) {
   host::DisposeGpuFrame(out);
 }
 
-TEST_F(DissolveGpuTest, ACudaRenderFailsWithoutADriverAndLeavesNoFrame) {
-  host::GpuTransition* t = nullptr;
+INSTANTIATE_TEST_SUITE_P(Devices, DissolveGpuRenderTest,
+                         testing::Values(PrGPUDeviceFramework_OpenCL, PrGPUDeviceFramework_CUDA),
+                         [](const testing::TestParamInfo<PrGPUDeviceFramework>& info) {
+                           return info.param == PrGPUDeviceFramework_CUDA ? "Cuda" : "OpenCl";
+                         });
+
+// One launch per frame over the output in 16 x 16 blocks, on the host's stream, in the host's
+// context, which is current only for the launch: the host's thread is left as it was. The image
+// is loaded once per device context, whatever the number of instances and frames.
+TEST_F(DissolveGpuTest, CudaFramesLaunchOnTheHostsStreamAndLoadTheImageOncePerContext) {
+  constexpr int32_t kW = 19, kH = 33;
   const int32_t device = AddDevice(PrGPUDeviceFramework_CUDA);
-  ASSERT_EQ(Create(device, &t), suiteError_NoError);
-  const std::vector<DissolvePixel> picture(4 * 4, DissolvePixel{0.5f, 0.5f, 0.5f, 1.0f});
-  PPixHand frames[2] = {UploadFrame(uint32_t(device), kFloat, 4, 4, picture),
-                        UploadFrame(uint32_t(device), kFloat, 4, 4, picture)};
-  const int before = host::OutstandingGpuFrames();
+  host::GpuTransition *first = nullptr, *second = nullptr;
+  ASSERT_EQ(Create(device, &first), suiteError_NoError);
+  ASSERT_EQ(Create(device, &second), suiteError_NoError);
+  PrGPUDeviceInfo info{};
+  ASSERT_TRUE(host::GetGpuDeviceInfo(uint32_t(device), &info));
+  ASSERT_NE(info.outCommandQueueHandle, nullptr);
+  const std::vector<DissolvePixel> picture(kW * kH, DissolvePixel{0.5f, 0.25f, 1.0f, 1.0f});
+  PPixHand frames[2] = {UploadFrame(uint32_t(device), kFloat, kW, kH, picture), nullptr};
+  for (host::GpuTransition* t : {first, second, first}) {
+    PPixHand out = nullptr;
+    ASSERT_EQ(host::RenderGpuFrame(*t, 500, frames, 2, &out), suiteError_NoError);
+    host::DisposeGpuFrame(out);
+    const FakeCudaLaunch launch = FakeCudaLastLaunch();
+    ASSERT_NE(launch.kernel, nullptr);
+    EXPECT_STREQ(launch.kernel, "kCrossDissolveCUDA");
+    EXPECT_EQ(launch.grid[0], 2u);
+    EXPECT_EQ(launch.grid[1], 3u);
+    EXPECT_EQ(launch.grid[2], 1u);
+    EXPECT_EQ(launch.block[0], 16u);
+    EXPECT_EQ(launch.block[1], 16u);
+    EXPECT_EQ(launch.block[2], 1u);
+    EXPECT_EQ(launch.sharedMemoryBytes, 0u);
+    EXPECT_EQ(launch.stream, static_cast<CUstream>(info.outCommandQueueHandle));
+    EXPECT_EQ(FakeCudaCurrentContext(), nullptr);
+  }
+  EXPECT_EQ(FakeCudaCallCount("cuLaunchKernel"), 3u);
+  EXPECT_EQ(FakeCudaCallCount("cuModuleLoadData"), 1u);
+  host::DisposeGpuFrame(frames[0]);
+
+  // The host replaces the device, and with it the context, at the same index: the image is
+  // loaded into the new context.
+  for (host::GpuTransition& t : transitions) host::DisposeGpuInstance(&t);
+  host::ResetGpuDevices();
+  host::GpuTransition* replaced = Instance(PrGPUDeviceFramework_CUDA);
+  ASSERT_NE(replaced, nullptr);
+  ASSERT_EQ(replaced->instance.inDeviceIndex, uint32_t(device));
+  frames[0] = UploadFrame(uint32_t(device), kFloat, kW, kH, picture);
   PPixHand out = nullptr;
-  EXPECT_EQ(host::RenderGpuFrame(*t, 500, frames, 2, &out), suiteError_Fail);
-  EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(host::OutstandingGpuFrames(), before);
+  ASSERT_EQ(host::RenderGpuFrame(*replaced, 500, frames, 2, &out), suiteError_NoError);
+  host::DisposeGpuFrame(out);
+  host::DisposeGpuFrame(frames[0]);
+  EXPECT_EQ(FakeCudaCallCount("cuModuleLoadData"), 2u);
+}
+
+// Each failing driver call fails the frame as the GPU filter's failures do, with no frame left
+// behind and the host's thread left as it was. A failed load is remembered: the next frame fails
+// without loading the image again. After any other failure the next frame renders.
+TEST_F(DissolveGpuTest, CudaFailuresFailTheFrameAndAFailedLoadIsNotRepeated) {
+  struct Case {
+    const char* call;
+    CUresult result;
+    bool loadFailed;
+  };
+  const Case cases[] = {
+      {"cuCtxPushCurrent_v2", CUDA_ERROR_INVALID_CONTEXT, false},
+      {"cuModuleLoadData", CUDA_ERROR_INVALID_IMAGE, true},
+      {"cuModuleLoadData", CUDA_ERROR_NO_BINARY_FOR_GPU, true},
+      {"cuModuleGetFunction", CUDA_ERROR_NOT_FOUND, true},
+      {"cuLaunchKernel", CUDA_ERROR_INVALID_VALUE, false},
+      {"cuStreamSynchronize", CUDA_ERROR_LAUNCH_FAILED, false},
+  };
+  const std::vector<DissolvePixel> picture(4 * 4, DissolvePixel{0.5f, 0.5f, 0.5f, 1.0f});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    FakeCudaReset();
+    host::GpuTransition* t = Instance(PrGPUDeviceFramework_CUDA);  // a context of its own
+    ASSERT_NE(t, nullptr);
+    const uint32_t device = t->instance.inDeviceIndex;
+    PPixHand frames[2] = {UploadFrame(device, kFloat, 4, 4, picture),
+                          UploadFrame(device, kFloat, 4, 4, picture)};
+    ASSERT_EQ(FakeCudaFailCall(c.call, c.result, 0, 1), 0);
+    const int before = host::OutstandingGpuFrames();
+    for (int frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(frame == 0 ? "the failing call" : "the next frame");
+      PPixHand out = nullptr;
+      const prSuiteError result = host::RenderGpuFrame(*t, 500, frames, 2, &out);
+      EXPECT_EQ(FakeCudaCurrentContext(), nullptr);
+      if (frame == 1 && !c.loadFailed) {
+        EXPECT_EQ(result, suiteError_NoError);
+        host::DisposeGpuFrame(out);
+        continue;
+      }
+      EXPECT_EQ(result, suiteError_Fail);
+      EXPECT_EQ(out, nullptr);
+      EXPECT_EQ(host::OutstandingGpuFrames(), before);
+    }
+    EXPECT_LE(FakeCudaCallCount("cuModuleLoadData"), 1u);
+    host::DisposeGpuFrame(frames[0]);
+    host::DisposeGpuFrame(frames[1]);
+  }
 }
 
 TEST_F(DissolveGpuTest, InstancesOnOneDeviceShareOneKernel) {

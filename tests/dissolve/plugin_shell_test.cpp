@@ -29,8 +29,8 @@ TEST(DissolveExports, EffectMainAndTheOptimusValue) {
   const auto* optimus = static_cast<const int32_t*>(dlsym(handle, "NvOptimusEnablementCuda"));
   ASSERT_NE(optimus, nullptr);
   EXPECT_EQ(*optimus, 1);
-  // The statically linked CUDA runtime and the plug-in's own code stay inside the library.
-  for (const char* hidden : {"cudaDeviceSynchronize", "cudaPeekAtLastError", "ThisPlugin",
+  // The plug-in's own code and data, the CUDA kernel's image included, stay inside the library.
+  for (const char* hidden : {"kDissolveCudaFatbin", "kDissolveCudaFatbinSize", "ThisPlugin",
                              "DissolveRunCross", "UpdateCheckResult", "GpuDisabledFlag"})
     EXPECT_EQ(dlsym(handle, hidden), nullptr) << hidden;
 }

@@ -15,7 +15,11 @@ struct NoParams {};
 
 constexpr SlotProgram kPrograms[] = {KELDA_GPU_FRAMEWORK_PROGRAMS};
 
+// The channel order of the last frame drawn.
+ChannelOrder drawnChannels;
+
 RenderErrorCode CopyA(ChainFrame& frame, const NoParams&) {
+  drawnChannels = frame.channels;
   uint32_t result = 0;
   CreateChainTexture(frame, &result, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
   return CopyPass(frame.slots, frame.slotIndex,
@@ -23,12 +27,9 @@ RenderErrorCode CopyA(ChainFrame& frame, const NoParams&) {
                   result, frame.width, frame.height);
 }
 
-constexpr GpuRenderChain<NoParams> kChain = {
-    ProgramList(kPrograms), [](const GpuParamSource&, NoParams&) {},
-    [](const NoParams&) {
-      return GpuInputStage{GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, InputPrepass,
-                           GpuInputPrepassRecord, false};
-    },
+constexpr RenderChain<NoParams> kChain = {
+    ProgramList(kPrograms), GpuFrameworkPrepass, [](const ParamReader&, NoParams&) {},
+    [](const NoParams&) { return InputStage{GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, false}; },
     CopyA};
 
 constexpr int32_t W = 24, H = 24;
@@ -77,6 +78,13 @@ class WorkerJobTest : public testing::Test {
 TEST_F(WorkerJobTest, HandMadeJobRendersClipA) {
   RunInThread(&job);
   EXPECT_EQ(gpu_testing::PictureOf(out), picture);
+}
+
+TEST_F(WorkerJobTest, FramesHoldTheDeviceFramesBlueInTextureRed) {
+  drawnChannels = ChannelOrder::RedInRed;
+  RunInThread(&job);
+  EXPECT_EQ(gpu_testing::PictureOf(out), picture);
+  EXPECT_EQ(drawnChannels, ChannelOrder::BlueInRed) << "BGRA device frames uploaded as RGBA";
 }
 
 TEST_F(WorkerJobTest, JobWithoutTheGpuDeviceSuitePaintsCode1) {

@@ -71,7 +71,8 @@ TEST(GrungeSteppingTest, EffectApiProgressReadsStrobeAndTheRenderTimes) {
                        Case{2.49, 10, 0.4f}, Case{1, 14, 0.7f}}) {
     strobe.u.fs_d.value = c.strobe;
     in.current_time = c.time;
-    EXPECT_EQ(GrungeProgressAe(&in, params.data()), c.progress) << c.strobe << " " << c.time;
+    EXPECT_EQ(GrungeTimingAe(&in, EffectApiReader(params.data())).progress, c.progress)
+        << c.strobe << " " << c.time;
   }
 }
 

@@ -98,7 +98,7 @@ TEST(GrungeParamsTest, EffectApiJobReadsTheRowsAtTheirIndices) {
   MyThreadInData job{};
   job.params = params.data();
   GrungeParams p{};
-  GrungeReadParamsAe(job, p);
+  GrungeReadParams(ReaderOf(job), p);
   EXPECT_EQ(p.seed, float(445.0 / 1000.0)) << "half away from zero, then thousandths";
   EXPECT_EQ(p.roll, -3.0f);
   EXPECT_EQ(p.wiggleX, float(6 / 100.0));

@@ -32,7 +32,7 @@ class KaleidoBlockTest : public testing::Test {
     MyThreadInData job{};
     job.width = 1920, job.height = 1080, job.params = pointers.data();
     KaleidoParams params{};
-    KaleidoReadParamsAe(job, params);
+    KaleidoReadParams(ReaderOf(job), params);
     return params;
   }
 

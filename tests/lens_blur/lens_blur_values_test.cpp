@@ -450,8 +450,7 @@ TEST(LensBlurFrameTest, MissingClipBFadesInToTheEnd) {
 
 // The parameter block read from the parameters the plug-in itself declared.
 class LensBlurParamsReadTest
-    : public testing_support::ParamsReadTest<LensBlurParams, LensBlurReadParamsAe,
-                                             LensBlurReadParamsGpu> {
+    : public testing_support::ParamsReadTest<LensBlurParams, LensBlurReadParams> {
  protected:
   LensBlurParamsReadTest() : ParamsReadTest("AE_Kelda_Lens_Blur") {}
 };

@@ -77,7 +77,7 @@ class PagePeelParamsTest : public testing::Test {
     job.width = 96, job.height = 54, job.pixelAspect = 1.0f;
     job.params = pointers.data();
     PagePeelParams block{};
-    PagePeelReadParamsAe(job, block);
+    PagePeelReadParams(ReaderOf(job), block);
     return block;
   }
 

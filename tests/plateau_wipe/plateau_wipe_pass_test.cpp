@@ -299,7 +299,7 @@ TEST_F(PlateauWipePassTest, ChainLeavesOnlyTheResolvedFrame) {
   PlateauWipeParams params{};
   params.liftA = 1, params.liftB = 0.5f, params.feather = 0.5f;
   params.sampleCount = 51, params.blurAmount = 0.6f;
-  ASSERT_EQ(PlateauWipeDrawChain(frame, params, 0), 0);
+  ASSERT_EQ(PlateauWipeDrawChain(frame, params), 0);
 
   for (const uint32_t id : inputs) EXPECT_FALSE(glIsTexture(id)) << id;
   ASSERT_EQ(made.count, 1);

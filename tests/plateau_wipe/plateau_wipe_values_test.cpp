@@ -94,14 +94,15 @@ TEST(PlateauWipeColorTest, ChannelsSquared) {
   EXPECT_NEAR(rgb[1], (128.0 / 255) * (128.0 / 255), 1e-7);
   EXPECT_EQ(rgb[2], 0.0f);
   // The GPU path's textures hold blue in red: its tint trades the two.
-  EXPECT_EQ(PlateauWipeGpuColour(0xFF8000), 0x0080FF);
-  EXPECT_EQ(PlateauWipeGpuColour(0x123456), 0x563412);
+  ChainFrame gpuFrame{};
+  gpuFrame.channels = ChannelOrder::BlueInRed;
+  EXPECT_EQ(TextureColorWord(gpuFrame, 0xFF8000), 0x0080FF);
+  EXPECT_EQ(TextureColorWord(gpuFrame, 0x123456), 0x563412);
 }
 
 // The parameter block read from the parameters the plug-in itself declared.
 class PlateauWipeParamsReadTest
-    : public testing_support::ParamsReadTest<PlateauWipeParams, PlateauWipeReadParamsAe,
-                                             PlateauWipeReadParamsGpu> {
+    : public testing_support::ParamsReadTest<PlateauWipeParams, PlateauWipeReadParams> {
  protected:
   PlateauWipeParamsReadTest() : ParamsReadTest("AE_Kelda_Plateau_Wipe") {}
 };

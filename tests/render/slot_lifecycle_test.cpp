@@ -23,18 +23,22 @@ constexpr SlotProgram kPrograms[] = {
 struct NoParams {};
 
 InputStage Inputs(const NoParams&) {
-  return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE, InputPrepassWithRatio, 5, true};
+  return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE, true};
 }
 
+// The channel order of the last frame drawn.
+ChannelOrder drawnChannels;
+
 RenderErrorCode CopyA(ChainFrame& frame, const NoParams&) {
+  drawnChannels = frame.channels;
   uint32_t result = 0;
   CreateChainTexture(frame, &result, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
   return CopyPass(frame.slots, frame.slotIndex, &frame.slots[0].records[4], PassDraw, frame.inputA,
                   result, frame.width, frame.height);
 }
 
-constexpr AeRenderChain<NoParams> kChain = {ProgramList(kPrograms),
-                                           [](const MyThreadInData&, NoParams&) {}, Inputs, CopyA};
+constexpr RenderChain<NoParams> kChain = {ProgramList(kPrograms), {InputPrepassWithRatio, 5},
+                                         [](const ParamReader&, NoParams&) {}, Inputs, CopyA};
 
 int Worker(MyThreadInData* job, int slotIndex) { return RunRenderWorkerAe(kChain, job, slotIndex); }
 
@@ -123,6 +127,12 @@ TEST_F(SlotLifecycleTest, LaterFrameThatCannotMakeTheContextCurrentKeepsTheSlot)
   EXPECT_EQ(AeContextSlot.initialised, 1u);
   EXPECT_EQ(CompatCountWindowObjects().windows, 1u) << "only the creation window";
   EXPECT_EQ(Frame(), clipA);
+}
+
+TEST_F(SlotLifecycleTest, FramesHoldRedInTextureRed) {
+  drawnChannels = ChannelOrder::BlueInRed;
+  ASSERT_EQ(Frame(), clipA);
+  EXPECT_EQ(drawnChannels, ChannelOrder::RedInRed) << "BGRA frames uploaded as BGRA";
 }
 
 TEST_F(SlotLifecycleTest, SlotWithoutContextPaints818101) {

@@ -315,12 +315,13 @@ TEST_F(SlicePassTest, ChainBlursTheGlowAsItsTableSaysAndReleasesEverything) {
     params.angleRadians = float(c.angleDegrees * -Pi / 180);
     params.burnWidth = c.burnWidth, params.burnAmount = 1, params.delay = 1, params.endCenter = 1;
     params.blurAmount = 0.01f, params.sampleCount = 12;
+    params.burnColor = 0xFF8000;
 
     TapRecording r{slots[0].functions, {}, {}};
     recording = &r;
     slots[0].functions.glGetUniformLocation = RecordLookup;
     slots[0].functions.glUniform2f = RecordUniform2f;
-    ASSERT_EQ(SliceDrawChain(frame, params, 0xFF8000, AeMeshBuffers), 0);
+    ASSERT_EQ(SliceDrawChain(frame, params, AeMeshBuffers), 0);
     slots[0].functions = r.real;
     recording = nullptr;
 

@@ -218,8 +218,7 @@ TEST(SliceRoundingTest, HalfAwayFromZero) {
 // The values of a job, read from the parameters the plug-in itself declared (its defaults), on
 // the effect-API path and through GetParam records on the GPU path.
 class SliceParamsReadTest
-    : public testing_support::ParamsReadTest<SliceParams, SliceReadParamsAe,
-                                             SliceReadParamsGpu> {
+    : public testing_support::ParamsReadTest<SliceParams, SliceReadParams> {
  protected:
   SliceParamsReadTest() : ParamsReadTest("AE_Kelda_Slice") {}
 };

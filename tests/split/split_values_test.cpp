@@ -26,7 +26,7 @@ class SplitValuesTest : public testing::Test {
     MyThreadInData job{};
     job.width = 96, job.height = 54, job.params = array.data();
     SplitParams params{};
-    SplitReadParamsAe(job, params);
+    SplitReadParams(ReaderOf(job), params);
     return params;
   }
 

@@ -69,8 +69,7 @@ TEST(StretchWipeWrapTest, AMissingClipForcesTheTransparentBorder) {
 
 // The parameter block read from the parameters the plug-in itself declared.
 class StretchWipeParamsReadTest
-    : public testing_support::ParamsReadTest<StretchWipeParams, StretchWipeReadParamsAe,
-                                             StretchWipeReadParamsGpu> {
+    : public testing_support::ParamsReadTest<StretchWipeParams, StretchWipeReadParams> {
  protected:
   StretchWipeParamsReadTest() : ParamsReadTest("AE_Kelda_Stretch_Wipe") {}
 };

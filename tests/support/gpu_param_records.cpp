@@ -19,7 +19,8 @@ prSuiteError GetParam(int32_t, int32_t index, PrTime, PrParam* param) {
 
 }  // namespace
 
-GpuParamRecords::GpuParamRecords(const std::vector<PF_ParamDef>& params) {
+GpuParamRecords::GpuParamRecords(const std::vector<PF_ParamDef>& params, int32_t layerWidth,
+                                 int32_t layerHeight) {
   Records().clear();
   for (int32_t i = 1; i < int32_t(params.size()); ++i) {
     const PF_ParamDef& p = params[size_t(i)];
@@ -36,6 +37,11 @@ GpuParamRecords::GpuParamRecords(const std::vector<PF_ParamDef>& params) {
         break;
       case PF_Param_POPUP:
         r.mType = kPrParamType_Int32, r.mInt32 = p.u.pd.value - 1;
+        break;
+      case PF_Param_POINT:
+        if (layerWidth < 1 || layerHeight < 1) continue;
+        r.mType = kPrParamType_Point;
+        r.mPoint = {p.u.td.x_value / 65536.0 / layerWidth, p.u.td.y_value / 65536.0 / layerHeight};
         break;
       case PF_Param_COLOR: {
         const PF_Pixel& c = p.u.cd.value;

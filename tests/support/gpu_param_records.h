@@ -11,12 +11,14 @@ namespace testing_support {
 
 // Answers GetParam from `params` (the host's array of a set-up instance) as the host does: each
 // parameter at its index - 1; sliders as doubles, angles as float degrees, checkboxes as
-// integers, popups counted from 0, colours with 16 bits a channel whose lower bytes and the alpha
-// word carry noise that the reader must drop. Other kinds are not answered. One set of records
-// lives at a time: the suite's callback has no context to tell two apart.
+// integers, popups counted from 0, points as fractions of a layer of layerWidth x layerHeight
+// pixels, colours with 16 bits a channel whose lower bytes and the alpha word carry noise that
+// the reader must drop. Other kinds, and points without a layer size, are not answered. One set
+// of records lives at a time: the suite's callback has no context to tell two apart.
 class GpuParamRecords {
  public:
-  explicit GpuParamRecords(const std::vector<PF_ParamDef>& params);
+  explicit GpuParamRecords(const std::vector<PF_ParamDef>& params, int32_t layerWidth = 0,
+                           int32_t layerHeight = 0);
   ~GpuParamRecords();
   GpuParamRecords(const GpuParamRecords&) = delete;
   GpuParamRecords& operator=(const GpuParamRecords&) = delete;

@@ -1,6 +1,6 @@
-// A plug-in's parameter block read on both render paths from the parameters the plug-in itself
-// declared: on the effect-API path from the job's parameter array, on the GPU path through the
-// host's GetParam records.
+// A plug-in's parameter block read by its one reader on both render paths from the parameters
+// the plug-in itself declared: on the effect-API path from the render call's parameter array, on
+// the GPU path through the host's GetParam records.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,16 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/host/gpu_filter_params.h"
-#include "framework/host/render_job.h"
+#include "framework/host/param_reader.h"
 #include "host/lib/host_app.h"
 #include "tests/support/gpu_param_records.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace testing_support {
 
-template <typename Params, void (*ReadBlockAe)(const MyThreadInData&, Params&),
-          void (*ReadBlockGpu)(const GpuParamSource&, Params&)>
+template <typename Params, void (*ReadBlock)(const ParamReader&, Params&)>
 class ParamsReadTest : public testing::Test {
  protected:
   explicit ParamsReadTest(const std::string& matchName) : effect(matchName) {}
@@ -32,17 +30,15 @@ class ParamsReadTest : public testing::Test {
   Params ReadAe() {
     std::vector<PF_ParamDef*> pointers;
     for (PF_ParamDef& p : params) pointers.push_back(&p);
-    MyThreadInData job{};
-    job.params = pointers.data();
     Params block{};
-    ReadBlockAe(job, block);
+    ReadBlock(EffectApiReader(pointers.data()), block);
     return block;
   }
 
   Params ReadGpu() {
     const GpuParamRecords records(params);
     Params block{};
-    ReadBlockGpu(records.Source(7), block);
+    ReadBlock(GpuReader(records.Source(7)), block);
     return block;
   }
 

@@ -154,7 +154,7 @@ class WarpParamsTest : public testing::Test {
     job.width = 1920, job.height = 1080, job.pixelAspect = pixelAspect;
     job.params = pointers.data();
     WarpParams block{};
-    WarpReadParamsAe(job, block);
+    WarpReadParams(ReaderOf(job), block);
     return block;
   }
 

@@ -8,6 +8,8 @@
   1033) and the manifest (type 24, id 2, language 1033). The PiPL bytes equal the layout below,
   encoded here on its own from the plug-in's description file; the manifest asks for asInvoker
   without UI access.
+- CUDA kernels: the Dissolve plug-in carries one CUDA fatbin image as read-only data, whole
+  within its section; no other plug-in carries one.
 
 Runs with Debian's python3, which has pefile. Prints one line per check; exits 1 on any failure.
 """
@@ -31,6 +33,11 @@ SYSTEM_DLLS = {
 }
 
 PIPL_TYPE, PIPL_ID, MANIFEST_TYPE, MANIFEST_ID, ENGLISH_US = "PIPL", 16000, 24, 2, 1033
+
+# Plug-ins with a CUDA kernel, and the header that starts a fatbin image: magic 0xBA55ED50,
+# version 1, 16 header bytes, then the 64-bit size of the rest.
+FATBIN_PLUGINS = {"AE_Kelda_Dissolve"}
+FATBIN_HEADER = struct.pack("<IHH", 0xBA55ED50, 1, 16)
 
 
 def objdump_tables(objdump, dll):
@@ -118,6 +125,27 @@ def resources(dll):
     return found
 
 
+def fatbin_images(dll):
+    """[(section, whole)] for every fatbin header in a section that is neither code nor writable
+    data; `whole` tells whether the image's declared size fits in the section."""
+    pe = pefile.PE(dll)
+    not_read_only = (pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"] |
+                     pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_WRITE"])
+    images = []
+    for section in pe.sections:
+        if section.Characteristics & not_read_only:
+            continue
+        data = section.get_data()
+        name = section.Name.rstrip(b"\0").decode("ascii", "replace")
+        start = data.find(FATBIN_HEADER)
+        while start >= 0:
+            whole = start + 16 <= len(data) and \
+                start + 16 + struct.unpack_from("<Q", data, start + 8)[0] <= len(data)
+            images.append((name, whole))
+            start = data.find(FATBIN_HEADER, start + 1)
+    return images
+
+
 def manifest_level(manifest):
     root = ElementTree.fromstring(manifest)
     for element in root.iter():
@@ -163,6 +191,13 @@ def main():
     check(got == want, f"PiPL bytes ({len(want)}) follow the layout",
           f"{len(got)} bytes; first difference at byte "
           f"{next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))}")
+
+    images = fatbin_images(args.dll)
+    if match_name in FATBIN_PLUGINS:
+        check(len(images) == 1 and images[0][1], "carries one whole CUDA fatbin as read-only data",
+              f"found {images}")
+    else:
+        check(not images, "carries no CUDA fatbin", f"found {images}")
 
     level = manifest_level(found.get(manifest_key, b"<none/>"))
     check(level == ("asInvoker", "false"), "manifest asks for asInvoker without UI access",

@@ -10,6 +10,9 @@ For every DLL:
   on Mesa, of the same two input clips; each must match the Linux build's render of the same
   frame (see MAX_DIFFERENCE and RMS_DIFFERENCE). The pass-through plug-in must show clip A
   exactly, so a frame from a failed context cannot pass as a match.
+- GPU path without a CUDA driver: a render on a CUDA device fails as the Linux build's does
+  when no CUDA driver can be loaded (Wine has none): the OpenGL plug-ins refuse the device, the
+  Dissolve plug-in accepts it and fails each frame.
 - marker files: global setup looks for them in Wine's known folders (roaming application data,
   then program data); Wine's file trace shows which paths were opened, and so whether a marker
   in the roaming folder was found.
@@ -125,6 +128,12 @@ class WineSession:
         subprocess.run([WINE, "wineboot", "--init"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
         subprocess.run([WINESERVER, "-w"], env=self.env, timeout=300)
+        # One server for the whole session, and Wine's own background processes started with it,
+        # their output discarded. Started by a checked wine process instead, they would inherit
+        # its stderr, write into it and hold it open.
+        for command in ([WINESERVER, "-p"], [WINE, "wineboot"]):
+            subprocess.run(command, env=self.env, check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=300)
         # The one profile that wineboot made besides Public is the user's, whatever Wine named it.
         profiles = [d for d in os.listdir(os.path.join(self.prefix, "drive_c", "users"))
                     if d != "Public"]
@@ -261,8 +270,8 @@ class Bench:
         self.windows_host, self.linux_host = args.windows_host, args.linux_host
         self.work, self.clips = work, clips
 
-    def linux(self, args):
-        env = dict(os.environ, KELDA_UPDATE_HOST=self.server.address)
+    def linux(self, args, extra_env=None):
+        env = dict(os.environ, KELDA_UPDATE_HOST=self.server.address, **(extra_env or {}))
         return subprocess.run([self.linux_host] + args, env=env, capture_output=True, text=True,
                               errors="replace", timeout=300)
 
@@ -341,6 +350,21 @@ def check_renders(bench, name, dll, linux_lib):
                                f"{fmt} frame is clip A unchanged", text)
 
 
+def check_cuda_without_driver(bench, name, dll, linux_lib):
+    """One frame on the GPU path of a CUDA device, with no CUDA driver on either side."""
+    out_win = os.path.join(bench.work, f"{name}_cuda_windows.raw")
+    out_lin = os.path.join(bench.work, f"{name}_cuda_linux.raw")
+    frame = ["--path", "gpu-cuda", "--progress", "0.5"]
+    win = bench.windows(["render", windows_path(dll), "--out", windows_path(out_win)] + frame)
+    lin = bench.linux(["render", linux_lib, "--out", out_lin] + frame,
+                      {"KELDA_CUDA_DRIVER": "libkelda-no-such-driver.so"})
+    bench.report.check(lin.returncode != 0 and win.returncode == lin.returncode and
+                       win.stderr.strip() == lin.stderr.strip() and not os.path.exists(out_win),
+                       name, "a CUDA render fails as on Linux without a CUDA driver",
+                       f"exit {win.returncode} {win.stderr.strip()[-300:]!r} against Linux's "
+                       f"{lin.returncode} {lin.stderr.strip()[-300:]!r}")
+
+
 def check_update(bench, name, dll, path):
     """Global setup's background check, through WinHTTP to the loopback server."""
     bench.server.reply = b"9.9.9"
@@ -394,6 +418,7 @@ def main():
             check_setup(bench, name, dll, linux_lib, markers)
             check_markers(bench, name, dll, markers)
             check_renders(bench, name, dll, linux_lib)
+            check_cuda_without_driver(bench, name, dll, linux_lib)
             check_update(bench, name, dll, rules.get("update_path", UPDATE_PATH))
     finally:
         session.close()

@@ -20,7 +20,7 @@ extern "C" {
 #define FAKE_CUDA_API __attribute__((visibility("default")))
 
 // Back to the state at load: one device, driver version 13000, no faults, counters 0, no
-// contexts current. Allocations, contexts and registrations stay.
+// contexts current, no launch. Allocations, contexts, streams, modules and registrations stay.
 FAKE_CUDA_API void FakeCudaReset(void);
 
 // What cuDeviceGetCount and cuDriverGetVersion answer.
@@ -33,6 +33,9 @@ FAKE_CUDA_API CUcontext FakeCudaCreateContext(int device);
 FAKE_CUDA_API void FakeCudaDestroyContext(CUcontext context);
 // The context current on the calling thread (null: none).
 FAKE_CUDA_API CUcontext FakeCudaCurrentContext(void);
+// A stream of `context`: launches and waits accept it while that context is current.
+FAKE_CUDA_API CUstream FakeCudaCreateStream(CUcontext context);
+FAKE_CUDA_API void FakeCudaDestroyStream(CUstream stream);
 
 // Device memory: `size` zeroed bytes of host memory, known to the copies' range checks.
 FAKE_CUDA_API CUdeviceptr FakeCudaAllocate(size_t size);
@@ -57,6 +60,21 @@ typedef struct FakeCudaCounters {
   unsigned mappedResources; // resources mapped and not unmapped
 } FakeCudaCounters;
 FAKE_CUDA_API FakeCudaCounters FakeCudaGetCounters(void);
+
+// Kernels: cuModuleLoadData takes any image that starts with a fatbin's header (nothing more of
+// it is read) and gives a module of the current context. Its functions are the kernels the
+// driver has compiled for the host (kCrossDissolveCUDA); cuLaunchKernel runs one over its whole
+// grid before it returns, with its arguments as one buffer of exactly the kernel's parameter
+// size, pointer arguments null or inside device memory.
+typedef struct FakeCudaLaunch {
+  const char* kernel;  // null: no launch since the last reset
+  unsigned grid[3];
+  unsigned block[3];
+  unsigned sharedMemoryBytes;
+  CUstream stream;
+} FakeCudaLaunch;
+// The last launch that ran.
+FAKE_CUDA_API FakeCudaLaunch FakeCudaLastLaunch(void);
 
 #ifdef __cplusplus
 }

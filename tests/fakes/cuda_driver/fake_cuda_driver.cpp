@@ -1,5 +1,6 @@
 // The test CUDA driver: the driver calls of the GPU path on host memory, with GL interoperation
-// through the registered GL buffer of the current GL context.
+// through the registered GL buffer of the current GL context, and launches of the kernels that
+// fake_cuda_kernels.cpp compiles for the host.
 #define GL_GLEXT_PROTOTYPES
 #include <EGL/egl.h>
 #include <GL/gl.h>
@@ -12,8 +13,10 @@
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/fakes/cuda_driver/fake_cuda_control.h"
+#include "tests/fakes/cuda_driver/fake_cuda_kernels.h"
 
 namespace {
 
@@ -30,11 +33,21 @@ struct Resource {
   void* mapped = nullptr;
 };
 
+// A loaded image, with the functions looked up in it; it lives as long as its context.
+struct Module {
+  CUcontext context;
+  std::map<std::string, const FakeKernel*> functions;  // CUfunction: the address of an entry
+};
+
 struct Driver {
   std::mutex lock;
   int deviceCount = 1;
   int version = 13000;
   std::set<CUcontext> contexts;
+  std::set<CUcontext> destroyedContexts;  // kept, so that no new context reuses a handle
+  std::map<CUstream, CUcontext> streams;
+  std::set<Module*> modules;
+  FakeCudaLaunch lastLaunch{};
   std::map<uintptr_t, size_t> allocations;  // start -> size
   std::set<Resource*> resources;
   std::map<std::string, Fault> faults;
@@ -47,7 +60,12 @@ Driver& State() {
   return driver;
 }
 
+// The top of the calling thread's context stack, and the contexts pushed below it.
 thread_local CUcontext tCurrent = nullptr;
+thread_local std::vector<CUcontext> tPushed;
+
+// The first bytes of a fatbin image: magic 0xBA55ED50, little-endian.
+constexpr uint32_t FatbinMagic = 0xBA55ED50u;
 
 constexpr const char* DriverCalls[] = {
     "cuDriverGetVersion",         "cuDeviceGetCount",
@@ -56,6 +74,9 @@ constexpr const char* DriverCalls[] = {
     "cuGraphicsResourceGetMappedPointer_v2", "cuGraphicsUnmapResources",
     "cuGraphicsUnregisterResource", "cuMemcpy2D_v2",
     "cuMemcpy2DAsync_v2",         "cuMemsetD2D32_v2",
+    "cuCtxPushCurrent_v2",        "cuCtxPopCurrent_v2",
+    "cuModuleLoadData",           "cuModuleGetFunction",
+    "cuLaunchKernel",             "cuStreamSynchronize",
 };
 
 bool IsDriverCall(const char* name) {
@@ -145,6 +166,46 @@ CUresult Copy2D(Driver& d, const CUDA_MEMCPY2D* c, bool async) {
   return CUDA_SUCCESS;
 }
 
+// Checks a launch's pointer arguments, with the driver's lock held.
+bool IsDeviceMemory(const void* pointer) {
+  return DeviceRangeKnown(State(), reinterpret_cast<uintptr_t>(pointer), 1);
+}
+
+// The module and kernel of a function handle, or false for a handle the driver did not give.
+bool FindFunction(const Driver& d, CUfunction function, const Module** module,
+                  const FakeKernel** kernel) {
+  for (const Module* m : d.modules)
+    for (const auto& entry : m->functions)
+      if (static_cast<const void*>(&entry.second) == static_cast<const void*>(function)) {
+        *module = m;
+        *kernel = entry.second;
+        return true;
+      }
+  return false;
+}
+
+// The null stream, or a stream of the current context.
+bool StreamUsable(const Driver& d, CUstream stream) {
+  if (!stream) return true;
+  auto it = d.streams.find(stream);
+  return it != d.streams.end() && it->second == tCurrent;
+}
+
+// The parameter buffer of a launch's `extra` list, with its size; false for any other setting.
+bool LaunchBuffer(void** extra, const void** buffer, size_t* size) {
+  *buffer = nullptr;
+  *size = 0;
+  for (size_t i = 0; extra && extra[i] && extra[i] != CU_LAUNCH_PARAM_END; i += 2) {
+    if (extra[i] == CU_LAUNCH_PARAM_BUFFER_POINTER)
+      *buffer = extra[i + 1];
+    else if (extra[i] == CU_LAUNCH_PARAM_BUFFER_SIZE && extra[i + 1])
+      *size = *static_cast<const size_t*>(extra[i + 1]);
+    else
+      return false;
+  }
+  return true;
+}
+
 Resource* FindResource(const Driver& d, CUgraphicsResource handle) {
   auto* r = reinterpret_cast<Resource*>(handle);
   return d.resources.count(r) ? r : nullptr;
@@ -196,6 +257,86 @@ FAKE_CUDA_API CUresult cuCtxSetCurrent(CUcontext context) {
   if (context && !d.contexts.count(context)) return CUDA_ERROR_INVALID_CONTEXT;
   tCurrent = context;
   return CUDA_SUCCESS;
+}
+
+FAKE_CUDA_API CUresult cuCtxPushCurrent_v2(CUcontext context) {
+  FAKE_CALL("cuCtxPushCurrent_v2");
+  if (!context || !d.contexts.count(context)) return CUDA_ERROR_INVALID_CONTEXT;
+  tPushed.push_back(tCurrent);
+  tCurrent = context;
+  return CUDA_SUCCESS;
+}
+
+FAKE_CUDA_API CUresult cuCtxPopCurrent_v2(CUcontext* context) {
+  FAKE_CALL("cuCtxPopCurrent_v2");
+  if (!tCurrent) return CUDA_ERROR_INVALID_CONTEXT;
+  if (context) *context = tCurrent;
+  tCurrent = tPushed.empty() ? nullptr : tPushed.back();
+  if (!tPushed.empty()) tPushed.pop_back();
+  return CUDA_SUCCESS;
+}
+
+// Any image with a fatbin's header loads, and holds every kernel of fake_cuda_kernels.cpp.
+FAKE_CUDA_API CUresult cuModuleLoadData(CUmodule* module, const void* image) {
+  FAKE_CALL("cuModuleLoadData");
+  if (!tCurrent) return CUDA_ERROR_INVALID_CONTEXT;
+  if (!module || !image) return CUDA_ERROR_INVALID_VALUE;
+  uint32_t magic = 0;
+  std::memcpy(&magic, image, sizeof magic);
+  if (magic != FatbinMagic) return CUDA_ERROR_INVALID_IMAGE;
+  auto* m = new Module{tCurrent, {}};
+  d.modules.insert(m);
+  *module = reinterpret_cast<CUmodule>(m);
+  return CUDA_SUCCESS;
+}
+
+FAKE_CUDA_API CUresult cuModuleGetFunction(CUfunction* function, CUmodule module,
+                                           const char* name) {
+  FAKE_CALL("cuModuleGetFunction");
+  auto* m = reinterpret_cast<Module*>(module);
+  if (!d.modules.count(m)) return CUDA_ERROR_INVALID_HANDLE;
+  if (!function || !name) return CUDA_ERROR_INVALID_VALUE;
+  const FakeKernel* kernel = FindFakeKernel(name);
+  if (!kernel) return CUDA_ERROR_NOT_FOUND;
+  const FakeKernel*& entry = m->functions[name];
+  entry = kernel;
+  *function = reinterpret_cast<CUfunction>(&entry);
+  return CUDA_SUCCESS;
+}
+
+// Runs the kernel at once, on the calling thread. The arguments must come as one buffer
+// (CU_LAUNCH_PARAM_BUFFER_POINTER and _SIZE), whose size is checked against the kernel's
+// parameters; kernelParams, whose count cannot be checked, is not supported.
+FAKE_CUDA_API CUresult cuLaunchKernel(CUfunction function, unsigned int gridX, unsigned int gridY,
+                                      unsigned int gridZ, unsigned int blockX, unsigned int blockY,
+                                      unsigned int blockZ, unsigned int sharedMemoryBytes,
+                                      CUstream stream, void** kernelParams, void** extra) {
+  FAKE_CALL("cuLaunchKernel");
+  const Module* module = nullptr;
+  const FakeKernel* kernel = nullptr;
+  if (!FindFunction(d, function, &module, &kernel)) return CUDA_ERROR_INVALID_HANDLE;
+  if (!tCurrent || module->context != tCurrent) return CUDA_ERROR_INVALID_CONTEXT;
+  if (!StreamUsable(d, stream)) return CUDA_ERROR_INVALID_HANDLE;
+  if (gridX == 0 || gridY == 0 || gridZ == 0 || blockX == 0 || blockY == 0 || blockZ == 0 ||
+      uint64_t(blockX) * blockY * blockZ > 1024)
+    return CUDA_ERROR_INVALID_VALUE;
+  if (kernelParams) return CUDA_ERROR_NOT_SUPPORTED;
+  const void* buffer = nullptr;
+  size_t size = 0;
+  if (!LaunchBuffer(extra, &buffer, &size) || !buffer || size != kernel->parameterBytes)
+    return CUDA_ERROR_INVALID_VALUE;
+  const FakeLaunchShape shape = {{gridX, gridY, gridZ}, {blockX, blockY, blockZ}};
+  if (!kernel->run(buffer, shape, IsDeviceMemory)) return CUDA_ERROR_ILLEGAL_ADDRESS;
+  d.lastLaunch = {
+      kernel->name, {gridX, gridY, gridZ}, {blockX, blockY, blockZ}, sharedMemoryBytes, stream};
+  return CUDA_SUCCESS;
+}
+
+// Launches run to the end when they are made: waiting only checks the stream.
+FAKE_CUDA_API CUresult cuStreamSynchronize(CUstream stream) {
+  FAKE_CALL("cuStreamSynchronize");
+  if (!tCurrent) return CUDA_ERROR_INVALID_CONTEXT;
+  return StreamUsable(d, stream) ? CUDA_SUCCESS : CUDA_ERROR_INVALID_HANDLE;
 }
 
 FAKE_CUDA_API CUresult cuGraphicsGLRegisterBuffer(CUgraphicsResource* resource, GLuint buffer,
@@ -324,7 +465,9 @@ FAKE_CUDA_API void FakeCudaReset(void) {
   d.counters = FakeCudaCounters{};
   d.counters.registrations = registrations;
   d.counters.mappedResources = mapped;
+  d.lastLaunch = FakeCudaLaunch{};
   tCurrent = nullptr;
+  tPushed.clear();
 }
 
 FAKE_CUDA_API void FakeCudaSetDeviceCount(int count) {
@@ -346,11 +489,35 @@ FAKE_CUDA_API CUcontext FakeCudaCreateContext(int device) {
 }
 
 FAKE_CUDA_API void FakeCudaDestroyContext(CUcontext context) {
-  std::lock_guard<std::mutex> hold(State().lock);
-  if (State().contexts.erase(context)) delete reinterpret_cast<char*>(context);
+  Driver& d = State();
+  std::lock_guard<std::mutex> hold(d.lock);
+  if (!d.contexts.erase(context)) return;
+  d.destroyedContexts.insert(context);
+  // Its modules go with it; its streams can no longer be used, as it cannot be made current.
+  for (auto it = d.modules.begin(); it != d.modules.end();) {
+    if ((*it)->context != context) {
+      ++it;
+      continue;
+    }
+    delete *it;
+    it = d.modules.erase(it);
+  }
 }
 
 FAKE_CUDA_API CUcontext FakeCudaCurrentContext(void) { return tCurrent; }
+
+FAKE_CUDA_API CUstream FakeCudaCreateStream(CUcontext context) {
+  // A token like a context's.
+  auto stream = reinterpret_cast<CUstream>(new char(0));
+  std::lock_guard<std::mutex> hold(State().lock);
+  State().streams[stream] = context;
+  return stream;
+}
+
+FAKE_CUDA_API void FakeCudaDestroyStream(CUstream stream) {
+  std::lock_guard<std::mutex> hold(State().lock);
+  if (State().streams.erase(stream)) delete reinterpret_cast<char*>(stream);
+}
 
 FAKE_CUDA_API CUdeviceptr FakeCudaAllocate(size_t size) {
   auto* memory = new (std::nothrow) uint8_t[size ? size : 1]();
@@ -383,6 +550,11 @@ FAKE_CUDA_API unsigned FakeCudaCallCount(const char* function) {
 FAKE_CUDA_API FakeCudaCounters FakeCudaGetCounters(void) {
   std::lock_guard<std::mutex> hold(State().lock);
   return State().counters;
+}
+
+FAKE_CUDA_API FakeCudaLaunch FakeCudaLastLaunch(void) {
+  std::lock_guard<std::mutex> hold(State().lock);
+  return State().lastLaunch;
 }
 
 }  // extern "C"

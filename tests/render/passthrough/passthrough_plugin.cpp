@@ -43,15 +43,13 @@ struct PassThroughParams {
   bool linearMipmaps;
 };
 
-void PassThroughReadParams(const MyThreadInData& job, PassThroughParams& params) {
-  params.linearMipmaps = job.params && job.params[InputFilterParam]->u.pd.value == 2;
+void PassThroughReadParams(const ParamReader& reader, PassThroughParams& params) {
+  params.linearMipmaps = ReadPopup(reader, InputFilterParam) == 1;
 }
 
 InputStage PassThroughInputStage(const PassThroughParams& params) {
-  if (params.linearMipmaps)
-    return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE, InputPrepassWithRatio,
-            PrepassRecord, true};
-  return {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, InputPrepassWithRatio, PrepassRecord, false};
+  if (params.linearMipmaps) return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE, true};
+  return {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, false};
 }
 
 RenderErrorCode PassThroughDraw(ChainFrame& frame, const PassThroughParams&) {
@@ -61,26 +59,15 @@ RenderErrorCode PassThroughDraw(ChainFrame& frame, const PassThroughParams&) {
                   PassDraw, frame.inputA, result, frame.width, frame.height);
 }
 
-constexpr AeRenderChain<PassThroughParams> PassThroughChain = {
-    ProgramList(PassThroughPrograms), PassThroughReadParams, PassThroughInputStage,
-    PassThroughDraw};
+constexpr RenderChain<PassThroughParams> PassThroughChain = {
+    ProgramList(PassThroughPrograms), {InputPrepassWithRatio, PrepassRecord},
+    PassThroughReadParams, PassThroughInputStage, PassThroughDraw};
 
 int PassThroughRenderWorkerAe(MyThreadInData* job, int slotIndex) {
   return RunRenderWorkerAe(PassThroughChain, job, slotIndex);
 }
 
 constexpr SlotProgram PassThroughGpuPrograms[] = {KELDA_GPU_FRAMEWORK_PROGRAMS};
-
-void PassThroughReadGpuParams(const GpuParamSource& source, PassThroughParams& params) {
-  params.linearMipmaps = GpuPopupParam(source, InputFilterParam) == 1;
-}
-
-GpuInputStage PassThroughGpuInputStage(const PassThroughParams& params) {
-  if (params.linearMipmaps)
-    return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE, InputPrepass,
-            GpuInputPrepassRecord, true};
-  return {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, InputPrepass, GpuInputPrepassRecord, false};
-}
 
 RenderErrorCode PassThroughGpuDraw(ChainFrame& frame, const PassThroughParams&) {
   uint32_t result = 0;
@@ -90,9 +77,9 @@ RenderErrorCode PassThroughGpuDraw(ChainFrame& frame, const PassThroughParams&) 
                   frame.width, frame.height);
 }
 
-constexpr GpuRenderChain<PassThroughParams> PassThroughGpuChain = {
-    ProgramList(PassThroughGpuPrograms), PassThroughReadGpuParams, PassThroughGpuInputStage,
-    PassThroughGpuDraw};
+constexpr RenderChain<PassThroughParams> PassThroughGpuChain = {
+    ProgramList(PassThroughGpuPrograms), GpuFrameworkPrepass, PassThroughReadParams,
+    PassThroughInputStage, PassThroughGpuDraw};
 
 void PassThroughRenderWorkerGpu(MyGPUThreadInData* job) {
   RunRenderWorkerGpu(PassThroughGpuChain, job);

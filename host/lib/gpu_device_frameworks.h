@@ -1,0 +1,32 @@
+// What the bundled host's GPU devices (gpu_devices.cpp) ask of a device's framework: its context
+// and queue, and the memory of its frames. On Linux (gpu_device_frameworks.cpp) a CUDA device
+// runs on the test CUDA driver and an OpenCL device on the machine's OpenCL platform. The Windows
+// build (gpu_device_frameworks_windows.cpp) has neither: its CUDA device is one without a driver,
+// and it has no OpenCL device. Devices of the third framework keep frames in host memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/lib/gpu_devices.h"
+
+namespace host {
+
+// Fills the device info's context and queue for its framework (outDeviceFramework); false when
+// the framework cannot be had here.
+bool OpenDeviceFramework(PrGPUDeviceInfo* info);
+void CloseDeviceFramework(const PrGPUDeviceInfo& info);
+
+// `bytes` of a device's memory (at least one byte), or null.
+void* AllocateFrameMemory(const PrGPUDeviceInfo& info, size_t bytes);
+void ReleaseFrameMemory(const PrGPUDeviceInfo& info, void* memory);
+
+// Copies a frame's rows between its device memory and a picture, in the direction `toFrame`;
+// false when the device refuses or the frame's rows are shorter than its width.
+bool CopyDeviceRows(const PrGPUDeviceInfo& info, const GpuFrameInfo& frame, void* picture,
+                    int32_t pictureRowBytes, bool toFrame);
+
+// The copy for frames in host memory.
+bool CopyHostRows(const GpuFrameInfo& frame, void* picture, int32_t pictureRowBytes, bool toFrame);
+
+}  // namespace host
