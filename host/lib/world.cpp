@@ -57,11 +57,16 @@ void MakeWorld(World* world, int32_t width, int32_t height, PrPixelFormat format
 
 void FillSampleFrame(World* world, int which) {
   const int32_t w = world->def.width, h = world->def.height;
+  // The mark: a square a sixth of the height across, a third of its side in from the top and the
+  // left edge, so that what an effect reads beyond the edges stays the clip's own colours.
+  const int32_t side = h / 6 > 0 ? h / 6 : 1, inset = side / 3;
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
       const float u = (x + 0.5f) / float(w), v = (y + 0.5f) / float(h);
       float b, g, r;
-      if (which == 0) {
+      if (x >= inset && x < inset + side && y >= inset && y < inset + side) {
+        r = 1.0f, g = 1.0f, b = 0.0f;
+      } else if (which == 0) {
         // Clip A: a diagonal colour ramp under a checkerboard of eight columns.
         const bool dark = ((x * 8 / (w > 0 ? w : 1)) + (y * 8 / (w > 0 ? w : 1))) % 2;
         r = u, g = v, b = 1.0f - u;

@@ -41,7 +41,10 @@ void MakeWorld(World* world, int32_t width, int32_t height, PrPixelFormat format
 // are clamped to [0, 1] (NaN to 0) and rounded to the nearest of the 8-bit levels.
 void ConvertWorld(const World& from, PrPixelFormat format, World* to);
 
-// Fills a world with one of the two built-in sample clips (0: A, 1: B), opaque.
+// Fills a world with one of the two built-in sample clips (0: A, 1: B), opaque. Neither looks
+// the same mirrored or upside down: each carries a yellow square near its top-left corner (row 0
+// is the top), besides A's ramp (red grows to the right, blue to the left, green downwards) and
+// the green of B's rings, which grows downwards.
 void FillSampleFrame(World* world, int which);
 
 }  // namespace host

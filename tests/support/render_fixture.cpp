@@ -64,6 +64,11 @@ void PluginRenderTest::Set(const Setting& s) {
       p.u.td.x_value = PF_Fixed(s.value * 65536);
       p.u.td.y_value = PF_Fixed(s.y * 65536);
       break;
+    case PF_Param_COLOR: {
+      const uint32_t rgb = uint32_t(s.value);
+      p.u.cd.value = PF_Pixel{255, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+      break;
+    }
     default:
       p.u.fs_d.value = s.value;
   }
@@ -93,7 +98,9 @@ Frame PluginRenderTest::RenderAt(PrPixelFormat format, const host::RenderTime& t
 }
 
 Frame PluginRenderTest::Render(PrPixelFormat format, double progress, bool withA, bool withB) {
-  return RenderAt(format, host::TimeAtProgress(progress), withA ? &clipA[Index(format)] : nullptr,
+  host::RenderTime time = host::TimeAtProgress(progress);
+  time.pixelAspect = pixelAspect;
+  return RenderAt(format, time, withA ? &clipA[Index(format)] : nullptr,
                   withB ? &clipB[Index(format)] : nullptr);
 }
 

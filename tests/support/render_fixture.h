@@ -33,7 +33,8 @@ struct EndTolerances {
 };
 
 // One control set to a value: sliders as they are, angles in degrees, checkboxes 0 or 1, popups
-// 1-based, points in layer pixels (x, y).
+// 1-based, points in layer pixels (x, y), colours as red x 65536 + green x 256 + blue (0xff8000
+// is orange).
 struct Setting {
   int32_t index;
   double value;
@@ -86,7 +87,8 @@ class PluginRenderTest : public testing::Test {
   // One frame of `format` at `time`, from the clips given (null: the layer is missing).
   Frame RenderAt(PrPixelFormat format, const host::RenderTime& time, const host::World* a,
                  const host::World* b);
-  // One frame of `format` at `progress`, from the sample clips; a clip left out is missing.
+  // One frame of `format` at `progress`, from the sample clips, of the fixture's pixel aspect; a
+  // clip left out is missing.
   Frame Render(PrPixelFormat format, double progress, bool withA = true, bool withB = true);
 
   // Progress 0 shows clip A and 1 shows clip B, in both formats, within the end tolerances.
@@ -112,10 +114,28 @@ class PluginRenderTest : public testing::Test {
   std::unique_ptr<LoadedEffect> effect;
   std::vector<PF_ParamDef> defaults;  // the parameters after setup
   host::World clipA[2], clipB[2];     // [0] 8-bit, [1] float
+  // The pixel aspect ratio of the frames that Render and the GPU fixture's RenderGpu hand over.
+  PF_RationalScale pixelAspect{1, 1};
 
  private:
   const char* matchName_;
   EndTolerances ends_;
+};
+
+// A case of the GPU path held to the effect-API float path: settings over the defaults, the pixel
+// aspect of both paths' frames, and the progress values at which the two frames are compared.
+struct AgreementCase {
+  const char* name;
+  std::vector<Setting> values;
+  std::vector<double> progress;
+  PF_RationalScale pixelAspect{1, 1};
+};
+
+// How far the two paths' frames may differ: the largest difference of a channel and the RMS of
+// the differences over the whole frame, with 32-bit and with 16-bit float device frames.
+struct AgreementBounds {
+  float max32, max16;
+  double rms32, rms16;
 };
 
 // The GPU path: a device of one framework, in 32-bit or 16-bit float frames.
@@ -148,6 +168,8 @@ Frame GpuErrorFrame(int32_t width, int32_t height, RenderErrorCode code);
 template <class RenderFixture>
 class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<GpuCase> {
  protected:
+  using RenderFixture::RenderFixture;
+
   void SetUp() override {
     RenderFixture::SetUp();
     if (testing::Test::HasFatalFailure()) return;
@@ -165,8 +187,11 @@ class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<G
     host::ResetGpuDevices();
   }
 
-  // The frame at `progress` through the device frames, from the float sample clips.
+  // The frame at `progress` through the device frames, from the float sample clips, of the
+  // fixture's pixel aspect.
   Frame RenderGpu(double progress) {
+    session.aspectNumerator = uint32_t(this->pixelAspect.num);
+    session.aspectDenominator = this->pixelAspect.den;
     host::World out;
     host::MakeWorld(&out, this->W, this->H, PrPixelFormat_BGRA_4444_32f);
     EXPECT_EQ(host::RenderGpuWorlds(session, &this->clipA[1], &this->clipB[1], &out, progress),
@@ -197,8 +222,46 @@ class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<G
     return gpu;
   }
 
+  // The same for each case over the defaults at each of its progress values, and then for every
+  // item of every popup that a user sees, each over the first case: a control that one path
+  // reads apart from the other (a popup counted from the wrong base, an angle or a point turned,
+  // a colour in another channel order, the pixel aspect left out) shows in the frames.
+  void ExpectCasesAgreeWithTheFloatPath(const std::vector<AgreementCase>& cases,
+                                        const AgreementBounds& b) {
+    auto apply = [&](const AgreementCase& c) {
+      this->Instance().params = this->defaults;
+      this->Set(c.values);
+      this->pixelAspect = c.pixelAspect;
+    };
+    auto agree = [&](const AgreementCase& c, const std::string& what) {
+      for (const double progress : c.progress)
+        ExpectAgreesWithTheFloatPath(progress, b.max32, b.max16, b.rms32, b.rms16, what);
+    };
+    for (const AgreementCase& c : cases) {
+      apply(c);
+      agree(c, c.name);
+    }
+    const AgreementCase& first = cases.front();
+    for (size_t i = 0; i < this->defaults.size(); ++i) {
+      const PF_ParamDef& p = this->defaults[i];
+      if (p.param_type != PF_Param_POPUP || (p.ui_flags & PF_PUI_INVISIBLE)) continue;
+      for (int32_t item = 1; item <= p.u.pd.num_choices; ++item) {
+        apply(first);
+        if (this->Param(int32_t(i)).u.pd.value == item) continue;  // the first case's own
+        this->Param(int32_t(i)).u.pd.value = item;
+        agree(first, std::string(first.name) + ", " + p.name + " item " + std::to_string(item));
+      }
+    }
+  }
+
   host::GpuRenderSession session;
   bool open = false;
+};
+
+// A plug-in on the GPU path, for the tables of cases held to its effect-API float path.
+class GpuAgreementTest : public GpuRenderTest<PluginRenderTest> {
+ protected:
+  explicit GpuAgreementTest(const char* matchName) : GpuRenderTest(matchName, EndTolerances{}) {}
 };
 
 }  // namespace testing_support
