@@ -4,8 +4,9 @@
 // alone (tex2, one float channel). The shares of one sample add up to 1, so the two sums add up
 // to the sum of the composited samples. They are premultiplied: the frame's alpha is the summed
 // alpha over the count, its colour the summed colour over the summed alpha (transparent black
-// where that is 0), so a transparent clip fades in alpha only, never towards black. The mean share s of clip B draws the wipe line as a
-// soft shadow, 4 s (1 - s) FoldShadow deep: none where only one clip shows.
+// where that is 0), so a transparent clip fades in alpha only, never towards black. The mean
+// share s of clip B draws the wipe line as a soft shadow, 4 s (1 - s) FoldShadow deep: none where
+// only one clip shows.
 uniform sampler2D tex0;
 uniform sampler2D tex1;
 uniform sampler2D tex2;
