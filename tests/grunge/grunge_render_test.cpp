@@ -88,6 +88,22 @@ INSTANTIATE_TEST_SUITE_P(Settings, GrungeSettingsTest, testing::ValuesIn(kSettin
                            return name;
                          });
 
+// Detail 0 mixes the picture wholly into its softened copy in the middle of the transition. With
+// every other treatment off and the stains' blur at its shortest, the softness is the composite's
+// own 3 x 3 softening: a picture with detail down to single pixels loses it.
+TEST_F(GrungeRenderTest, TheLossOfDetailSoftensThePicture) {
+  UseOwnClips(OwnClip::SaturatedA, OwnClip::SaturatedB);
+  Set({{GrungeWiggleX, 0}, {GrungeWiggleY, 0}, {GrungeWiggleScale, 0}, {GrungeColorGrunge, 0},
+       {GrungeDirt, 0}, {GrungeScratches, 0}, {GrungeFlashIntensity, 0}, {GrungeColorize, 0},
+       {GrungeVignette, 0}});
+  for (const PrPixelFormat f : kEffectApiFormats) {
+    Set({GrungeDetail, 100});
+    const Frame detailed = Render(f, 0.5);
+    Set({GrungeDetail, 0});
+    EXPECT_GT(MaxDifference(Render(f, 0.5), detailed), 0.1f) << FormatName(f);
+  }
+}
+
 TEST_F(GrungeRenderTest, MiddleIsOldFilmAndTheSeedDecidesItsRandomness) {
   for (const PrPixelFormat f : kEffectApiFormats) {
     const Frame middle = Render(f, 0.45);

@@ -29,7 +29,8 @@ const float Pi = 3.14159265;
 // The blurred copy (premultiplied) at `at`, softened over its 3 x 3 neighbourhood (a binomial
 // 1 2 1 / 2 4 2 / 1 2 1 over 16, mixed in by `strength`), as straight colour: the softness of the
 // loss of detail and of the stains. `texel` is one texel of the copy; a neighbour outside the
-// picture counts as the centre, so the frame's edge neither thins nor darkens.
+// picture counts as the centre, so the frame's edge neither thins nor darkens. Lens Blur's mix
+// pass softens alike (lens_blur_highlight_mix.frag).
 vec3 Blurred(vec2 at, vec2 texel, float strength) {
   vec4 centre = texture2D(tex1, at);
   vec4 edges = vec4(0.0);

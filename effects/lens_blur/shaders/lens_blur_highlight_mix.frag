@@ -28,7 +28,8 @@
 // The mix is softened over each texel's 3 x 3 neighbourhood (a binomial 1 2 1 / 2 4 2 / 1 2 1
 // over 16, mixed in by `softening`, 4 p (1 - p) of the completion and 0 at both ends), which fills
 // the bokeh lattice's gaps in the middle of the transition. `texel` is one texel of the clips; a
-// neighbour outside the picture counts as the centre texel.
+// neighbour outside the picture counts as the centre texel. Zodovi's composite softens its blurred
+// copy alike (grunge_composite.frag).
 uniform sampler2D tex0;  // clip A
 uniform sampler2D tex1;  // clip B
 uniform float highlights;
