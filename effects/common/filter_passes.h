@@ -18,9 +18,10 @@ RenderErrorCode InputCopyPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                               uint32_t target, int32_t width, int32_t height);
 
-// The source filtered over each texel's 3 x 3 neighbourhood. `progress` (the transition's
-// completion) sets how strongly: the picture passes unchanged at 0 and 1. pixelAspect is not
-// read.
+// The source drawn premultiplied by its alpha: the 3 x 3 filter whose weight lies on the centre
+// texel, so the picture passes unchanged (an opaque one bit for bit) at every completion. What
+// follows it sums and filters colour weighted by coverage. Neither `progress` nor pixelAspect
+// changes the picture.
 RenderErrorCode Filter3x3Pass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                               uint32_t target, int32_t width, int32_t height, float progress,

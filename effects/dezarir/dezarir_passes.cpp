@@ -152,6 +152,8 @@ DezarirCompositeUniforms DezarirCompositeValues(int32_t width, int32_t height,
   u.scale[0] = float(1.0 / (1.0 + double(d3 * in.scaleX * a)));
   u.scale[1] = float(1.0 / (1.0 + double(d4 * in.scaleY * a)));
   u.applyEffect = a;
+  // Clip B's step comes first in every dezarir.
+  u.grainStep = float(2 * in.dezarirIndex + (in.phase > 0.5f ? 0 : 1));
   return u;
 }
 
@@ -226,6 +228,7 @@ RenderErrorCode DezarirCompositePass(
     gl.glUniform1f(CachedUniform(gl, p, sh.rotate, "rotate"), u.rotate);
     gl.glUniform2f(CachedUniform(gl, p, sh.scale, "scale"), u.scale[0], u.scale[1]);
     gl.glUniform1f(CachedUniform(gl, p, sh.applyEffect, "apply_effect"), u.applyEffect);
+    gl.glUniform1f(gl.glGetUniformLocation(p, "GrainStep"), u.grainStep);
     // Units 0 to 2 hold the shown clip (one unit per colour channel's sample), units 3 and 4
     // the pattern; bound from unit 4 down, so that unit 0 is left active.
     BindSampler(gl, CachedUniform(gl, p, sh.tex4, "tex4"), 4, pattern);

@@ -80,6 +80,9 @@ struct DezarirCompositeUniforms {
   float rotate;
   float scale[2];
   float applyEffect;
+  // The strobe step's number (2 x the dezarir index, plus 1 in clip A's step), which seeds the
+  // grain: a new noise in every step, whether or not anything else of the step moves.
+  float grainStep;
 };
 DezarirCompositeUniforms DezarirCompositeValues(int32_t width, int32_t height,
                                                 const DezarirCompositeInputs& in);

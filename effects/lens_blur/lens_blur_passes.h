@@ -24,8 +24,9 @@ LensBlurChannelScales LensBlurChannelScalesOf(int32_t width, int32_t height, flo
                                               float split);
 
 // Record 5 on both paths. Build failures: LensBlurHighlightMixPassBase + PassBuildError.
-// `blend` 0 shows clip A, 1 clip B; `highlights` 0 leaves the mix as it is. Pixel aspect and
-// progress are not read.
+// `blend` 0 shows clip A, 1 clip B; `highlights` 0 leaves the mix as it is. The progress softens
+// the mix over its 3 x 3 neighbourhood by 4 p (1 - p) (not at all at the ends). Pixel aspect is
+// not read.
 RenderErrorCode LensBlurHighlightMixPass(GlContextSlot* slots, int32_t slotIndex,
                                          ShaderProgramRecord* program, uint32_t flags,
                                          uint32_t clipA, uint32_t clipB, uint32_t target,

@@ -28,14 +28,14 @@ constexpr ShadowBlur PagePeelShadowBlurs[] = {
 
 constexpr SlotProgram PagePeelAePrograms[] = {
     {BuildProgramOf<PagePeelMeshPass>, PagePeelMeshRecord},
-    {BuildProgramOf<InputPrepassWithRatio>, PagePeelAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, PagePeelAePrepassRecord},
     {BuildProgramOf<PagePeelCompositePass>, PagePeelCompositeRecord},
     {BuildProgramOf<PagePeelMotionBlurPass>, PagePeelMotionBlurRecord},
     {BuildProgramOf<PagePeelDirectionalBlurPass>, PagePeelDirectionalBlurRecord},
 };
 
 constexpr SlotProgram PagePeelGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<PagePeelMeshPass>, PagePeelMeshRecord},
     {BuildProgramOf<PagePeelCompositePass>, PagePeelCompositeRecord},
     {BuildProgramOf<PagePeelMotionBlurPass>, PagePeelMotionBlurRecord},
@@ -60,11 +60,11 @@ RenderErrorCode DrawGpu(ChainFrame& frame, const PagePeelParams& p) {
 }
 
 constexpr RenderChain<PagePeelParams> PagePeelAeChain = {
-    ProgramList(PagePeelAePrograms), {InputPrepassWithRatio, PagePeelAePrepassRecord},
+    ProgramList(PagePeelAePrograms), {PremultipliedInputPrepassWithRatio, PagePeelAePrepassRecord},
     PagePeelReadParams, PagePeelInputStage, DrawAe};
 constexpr RenderChain<PagePeelParams> PagePeelGpuChain = {
-    ProgramList(PagePeelGpuPrograms), GpuFrameworkPrepass, PagePeelReadParams, PagePeelInputStage,
-    DrawGpu};
+    ProgramList(PagePeelGpuPrograms), GpuPremultipliedPrepass, PagePeelReadParams,
+    PagePeelInputStage, DrawGpu};
 
 float RadiusOf(double value) { return float(value * 0.98 / 100.0 + 0.02); }
 float BlurAmountOf(double value) { return float(value * 0.99 / 100.0 + 0.01); }

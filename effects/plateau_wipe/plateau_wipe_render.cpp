@@ -35,7 +35,7 @@ constexpr SlotProgram PlateauWipeAePrograms[] = {
     {BuildProgramOf<PlateauWipePlanePass>, PlateauWipePlaneRecord},
     {BuildProgramOf<PlateauWipeDualTargetPlanePass>, PlateauWipeDualTargetRecord},
     {BuildProgramOf<PlateauWipeMotionBlurPass>, PlateauWipeResolveRecord},
-    {BuildProgramOf<InputPrepassWithRatio>, PlateauWipeAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, PlateauWipeAePrepassRecord},
 };
 
 InputStage PlateauWipeInputStage(const PlateauWipeParams&) {
@@ -43,18 +43,19 @@ InputStage PlateauWipeInputStage(const PlateauWipeParams&) {
 }
 
 constexpr RenderChain<PlateauWipeParams> PlateauWipeAeChain = {
-    ProgramList(PlateauWipeAePrograms), {InputPrepassWithRatio, PlateauWipeAePrepassRecord},
-    PlateauWipeReadParams, PlateauWipeInputStage, PlateauWipeDrawChain};
+    ProgramList(PlateauWipeAePrograms),
+    {PremultipliedInputPrepassWithRatio, PlateauWipeAePrepassRecord}, PlateauWipeReadParams,
+    PlateauWipeInputStage, PlateauWipeDrawChain};
 
 constexpr SlotProgram PlateauWipeGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<PlateauWipePlanePass>, PlateauWipePlaneRecord},
     {BuildProgramOf<PlateauWipeDualTargetPlanePass>, PlateauWipeDualTargetRecord},
     {BuildProgramOf<PlateauWipeMotionBlurPass>, PlateauWipeResolveRecord},
 };
 
 constexpr RenderChain<PlateauWipeParams> PlateauWipeGpuChain = {
-    ProgramList(PlateauWipeGpuPrograms), GpuFrameworkPrepass, PlateauWipeReadParams,
+    ProgramList(PlateauWipeGpuPrograms), GpuPremultipliedPrepass, PlateauWipeReadParams,
     PlateauWipeInputStage, PlateauWipeDrawChain};
 
 }  // namespace

@@ -68,23 +68,31 @@ void ClearAndPlaceStrips() {
 
 // Both clips' strip i at sample time tau: clip A's moved along the travel by its distance,
 // clip B's a full travel behind it. The burn pass moves clip A's strip by the single-precision
-// products.
+// products. Before each strip `otherStrip` is pointed at the other one of its lane: at the same
+// point of the frame, clip B's strip reads the texture a travel further on (in texture units, s
+// across 8 ratio, t across 8) and lies that share of a strip length further towards its green-0
+// end.
 void DrawTravellingStrip(const GlFunctionTable& gl, const SliceSchedule& schedule,
                          const SliceTravel& travel, int32_t i, float tau, float endCenter,
-                         uint32_t textureA, uint32_t textureB, bool singlePrecision) {
+                         uint32_t textureA, uint32_t textureB, bool singlePrecision,
+                         GLint otherStrip, float ratio) {
   const SliceStrip& strip = schedule.strips[i];
   const double cosine = std::cos(travel.angle), sine = std::sin(travel.angle);
   const double distance =
       SliceDistance(travel, strip.direction, SliceLocalProgress(strip, tau), tau, endCenter);
+  const double behind = double(travel.length) * strip.direction * travel.scale;
+  const float toB[3] = {float(behind * cosine / (8.0 * double(ratio))), float(behind * sine / 8.0),
+                        float(-behind / double(travel.length))};
   glPushMatrix();
   glBindTexture(GL_TEXTURE_2D, textureA);
+  gl.glUniform3f(otherStrip, toB[0], toB[1], toB[2]);
   if (singlePrecision)
     glTranslatef(float(distance * cosine), float(distance * sine), 0.0f);
   else
     glTranslated(distance * cosine, distance * sine, 0.0);
   DrawMeshRow(gl, schedule.count, 1, i);
   glBindTexture(GL_TEXTURE_2D, textureB);
-  const double behind = double(travel.length) * strip.direction * travel.scale;
+  gl.glUniform3f(otherStrip, -toB[0], -toB[1], -toB[2]);
   glTranslated(-behind * cosine, -behind * sine, 0.0);
   DrawMeshRow(gl, schedule.count, 1, i);
   glPopMatrix();
@@ -173,10 +181,12 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
     const SliceSchedule schedule =
         SliceScheduleFor(slices, horizontal, randomOrder, seed, startCenter, delay);
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
+    const GLint otherStrip = gl.glGetUniformLocation(prog, "otherstrip");
     for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
       const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
       for (int32_t i = 0; i < schedule.count; ++i)
-        DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, true);
+        DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, true,
+                            otherStrip, ratio);
     }
     FinishStripDraw(gl);
   }
@@ -214,6 +224,7 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
     // The jitter is the same for the same progress, frame after frame.
     SeedGaussRandom(int32_t(progress * 10000.0f));
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
+    const GLint otherStrip = gl.glGetUniformLocation(prog, "otherstrip");
     for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
       const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
       double jitter[2];
@@ -221,7 +232,8 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
       glPushMatrix();
       glTranslated(jitter[0], jitter[1], 0.0);
       for (int32_t i = 0; i < schedule.count; ++i)
-        DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, false);
+        DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, false,
+                            otherStrip, ratio);
       glPopMatrix();
     }
     FinishStripDraw(gl);

@@ -32,14 +32,14 @@ constexpr SlotProgram SliceAePrograms[] = {
     {BuildProgramOf<SliceBurnPass>, SliceBurnRecord},
     {BuildProgramOf<SliceStepPass>, SliceStepRecord},
     {BuildProgramOf<SliceBlendPass>, SliceBlendRecord},
-    {BuildProgramOf<InputPrepassWithRatio>, SliceAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, SliceAePrepassRecord},
     {BuildProgramOf<SliceMeshPass>, SliceMeshRecord},
     {BuildProgramOf<SliceMotionBlurPass>, SliceMotionBlurRecord},
     {BuildProgramOf<DirectionalBlurPass>, SliceBlurRecord},
 };
 
 constexpr SlotProgram SliceGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<SliceBurnPass>, SliceBurnRecord},
     {BuildProgramOf<SliceStepPass>, SliceStepRecord},
     {BuildProgramOf<SliceBlendPass>, SliceBlendRecord},
@@ -63,11 +63,12 @@ RenderErrorCode DrawGpu(ChainFrame& frame, const SliceParams& p) {
 }
 
 constexpr RenderChain<SliceParams> SliceAeChain = {
-    ProgramList(SliceAePrograms), {InputPrepassWithRatio, SliceAePrepassRecord}, SliceReadParams,
-    SliceInputStage, DrawAe};
+    ProgramList(SliceAePrograms), {PremultipliedInputPrepassWithRatio, SliceAePrepassRecord},
+    SliceReadParams, SliceInputStage, DrawAe};
 
 constexpr RenderChain<SliceParams> SliceGpuChain = {
-    ProgramList(SliceGpuPrograms), GpuFrameworkPrepass, SliceReadParams, SliceInputStage, DrawGpu};
+    ProgramList(SliceGpuPrograms), GpuPremultipliedPrepass, SliceReadParams, SliceInputStage,
+    DrawGpu};
 
 }  // namespace
 

@@ -150,6 +150,10 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
     gl.glUniform1i(CachedUniform(gl, prog, u.transparant, "transparant"),
                    edgeBehavior == SplitEdgeTransparent ? 1 : 0);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, pieces);
+    // With Transparent, a piece reads its picture no nearer to the picture's edge than half a
+    // texel, where linear filtering would blend in the transparent border; the picture behind
+    // reads it all the way, so its own edge stays soft.
+    const GLint edgeInset = gl.glGetUniformLocation(prog, "edgeinset");
 
     SetPerspectiveView(width, height, ratio, 0.15, 900.0);
     glShadeModel(GL_SMOOTH);
@@ -183,6 +187,7 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
       gl.glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, pieces);
       const float tau = SplitSampleTime(t0, sigma, i, sampleCount);
+      gl.glUniform2f(edgeInset, 0.5f / float(width), 0.5f / float(height));
       for (int32_t j = 0; j < strips; ++j) {
         const int32_t r = random.Next();
         const float e = SplitEaseStopDrive(tau, ease, stop, drive);
@@ -192,6 +197,7 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
       }
       // Same depth as the pieces: with GL_LESS it fills only what no piece covered.
       glBindTexture(GL_TEXTURE_2D, background);
+      gl.glUniform2f(edgeInset, 0.0f, 0.0f);
       const float behind = powf(1.0f - tau, k);
       draw({{0, 0}, {0, 0}, 1.0f - behind * SplitZoomSlope(backgroundZoom)});
       for (int32_t j = 0; j < strips; ++j) DrawMeshRow(gl, strips, segments, j);

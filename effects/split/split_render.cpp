@@ -22,13 +22,13 @@ constexpr float SplitUnblurredAmount = 0.01f;
 constexpr int32_t SplitUnblurredSamples = 12;
 
 constexpr SlotProgram SplitAePrograms[] = {
-    {BuildProgramOf<InputPrepassWithRatio>, SplitAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, SplitAePrepassRecord},
     {BuildProgramOf<SplitMeshPass>, SplitMeshRecord},
     {BuildProgramOf<MotionBlurResolvePass>, SplitResolveRecord},
 };
 
 constexpr SlotProgram SplitGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<SplitMeshPass>, SplitMeshRecord},
     {BuildProgramOf<MotionBlurResolvePass>, SplitResolveRecord},
 };
@@ -46,11 +46,12 @@ RenderErrorCode DrawGpu(ChainFrame& frame, const SplitParams& p) {
 }
 
 constexpr RenderChain<SplitParams> SplitAeChain = {
-    ProgramList(SplitAePrograms), {InputPrepassWithRatio, SplitAePrepassRecord}, SplitReadParams,
-    SplitInputStage, DrawAe};
+    ProgramList(SplitAePrograms), {PremultipliedInputPrepassWithRatio, SplitAePrepassRecord},
+    SplitReadParams, SplitInputStage, DrawAe};
 
 constexpr RenderChain<SplitParams> SplitGpuChain = {
-    ProgramList(SplitGpuPrograms), GpuFrameworkPrepass, SplitReadParams, SplitInputStage, DrawGpu};
+    ProgramList(SplitGpuPrograms), GpuPremultipliedPrepass, SplitReadParams, SplitInputStage,
+    DrawGpu};
 
 float Radians(double degrees) { return float(degrees * -Pi / 180.0); }
 

@@ -29,7 +29,7 @@ constexpr float FewestBlurredSamples = 24.0f;
 constexpr SlotProgram StretchWipeAePrograms[] = {
     {BuildProgramOf<DirectionalBlurPass>, StretchWipeBlurRecord},
     {BuildProgramOf<MotionBlurResolveAltPass>, StretchWipeResolveRecord},
-    {BuildProgramOf<InputPrepassWithRatio>, StretchWipeAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, StretchWipeAePrepassRecord},
     {BuildProgramOf<StretchWipeMeshPass>, StretchWipeMeshRecord},
     {BuildProgramOf<StretchWipeStreakPass>, StretchWipeStreakRecord},
     {BuildProgramOf<StretchWipeExposurePass>, StretchWipeExposureRecord},
@@ -46,7 +46,7 @@ RenderErrorCode DrawAe(ChainFrame& frame, const StretchWipeParams& p) {
 }
 
 constexpr SlotProgram StretchWipeGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<DirectionalBlurPass>, StretchWipeBlurRecord},
     {BuildProgramOf<MotionBlurResolveAltPass>, StretchWipeResolveRecord},
     {BuildProgramOf<StretchWipeMeshPass>, StretchWipeMeshRecord},
@@ -59,11 +59,12 @@ RenderErrorCode DrawGpu(ChainFrame& frame, const StretchWipeParams& p) {
 }
 
 constexpr RenderChain<StretchWipeParams> StretchWipeAeChain = {
-    ProgramList(StretchWipeAePrograms), {InputPrepassWithRatio, StretchWipeAePrepassRecord},
-    StretchWipeReadParams, StretchWipeInputStage, DrawAe};
+    ProgramList(StretchWipeAePrograms),
+    {PremultipliedInputPrepassWithRatio, StretchWipeAePrepassRecord}, StretchWipeReadParams,
+    StretchWipeInputStage, DrawAe};
 
 constexpr RenderChain<StretchWipeParams> StretchWipeGpuChain = {
-    ProgramList(StretchWipeGpuPrograms), GpuFrameworkPrepass, StretchWipeReadParams,
+    ProgramList(StretchWipeGpuPrograms), GpuPremultipliedPrepass, StretchWipeReadParams,
     StretchWipeInputStage, DrawGpu};
 
 void SetWrap(uint32_t texture, GLenum wrap) {

@@ -24,7 +24,7 @@ constexpr int32_t WarpEdgeBehaviorCount = int32_t(sizeof WarpWrapModes / sizeof 
 constexpr SlotProgram WarpAePrograms[] = {
     {BuildProgramOf<WarpMeshPass>, WarpMeshRecord},
     {BuildProgramOf<MotionBlurResolvePass>, WarpResolveRecord},
-    {BuildProgramOf<InputPrepassWithRatio>, WarpAePrepassRecord},
+    {BuildProgramOf<PremultipliedInputPrepassWithRatio>, WarpAePrepassRecord},
 };
 
 // Half away from zero, held as a float.
@@ -39,17 +39,17 @@ RenderErrorCode DrawGpu(ChainFrame& frame, const WarpParams& p) {
 }
 
 constexpr RenderChain<WarpParams> WarpAeChain = {
-    ProgramList(WarpAePrograms), {InputPrepassWithRatio, WarpAePrepassRecord}, WarpReadParams,
-    WarpInputStage, DrawAe};
+    ProgramList(WarpAePrograms), {PremultipliedInputPrepassWithRatio, WarpAePrepassRecord},
+    WarpReadParams, WarpInputStage, DrawAe};
 
 constexpr SlotProgram WarpGpuPrograms[] = {
-    KELDA_GPU_FRAMEWORK_PROGRAMS,
+    KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<WarpMeshPass>, WarpMeshRecord},
     {BuildProgramOf<MotionBlurResolvePass>, WarpResolveRecord},
 };
 
 constexpr RenderChain<WarpParams> WarpGpuChain = {
-    ProgramList(WarpGpuPrograms), GpuFrameworkPrepass, WarpReadParams, WarpInputStage, DrawGpu};
+    ProgramList(WarpGpuPrograms), GpuPremultipliedPrepass, WarpReadParams, WarpInputStage, DrawGpu};
 
 }  // namespace
 

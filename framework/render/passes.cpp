@@ -261,6 +261,9 @@ namespace {
 ResolveShaders<1> MotionBlurResolveTexts{kFullFrameVert, kMotionBlurResolveFrag};
 PrepassFrameShaders InputPrepassTexts{kFullFrameVert, kInputPrepassFrag};
 PrepassFrameShaders InputPrepassWithRatioTexts{kFullFrameVert, kInputPrepassFrag};
+PrepassFrameShaders PremultipliedInputPrepassTexts{kFullFrameVert, kInputPrepassPremultipliedFrag};
+PrepassFrameShaders PremultipliedInputPrepassWithRatioTexts{kFullFrameVert,
+                                                            kInputPrepassPremultipliedFrag};
 CopyFrameShaders CopyPassTexts{kFullFrameVert, kCopyPassFrag};
 
 }  // namespace
@@ -288,6 +291,24 @@ RenderErrorCode InputPrepassWithRatio(GlContextSlot* slots, int32_t slotIndex,
   return RunInputPrepassWithRatioFrame(InputPrepassWithRatioTexts, InputPrepassWithRatioBase,
                                        slots, slotIndex, program, flags, source, target, width,
                                        height, progress, pixelAspect);
+}
+
+RenderErrorCode PremultipliedInputPrepass(GlContextSlot* slots, int32_t slotIndex,
+                                          ShaderProgramRecord* program, uint32_t flags,
+                                          uint32_t source, uint32_t target, int32_t width,
+                                          int32_t height) {
+  return RunInputPrepassFrame(PremultipliedInputPrepassTexts, InputPrepassBase, slots, slotIndex,
+                              program, flags, source, target, width, height);
+}
+
+RenderErrorCode PremultipliedInputPrepassWithRatio(GlContextSlot* slots, int32_t slotIndex,
+                                                   ShaderProgramRecord* program, uint32_t flags,
+                                                   uint32_t source, uint32_t target,
+                                                   int32_t width, int32_t height, float progress,
+                                                   float pixelAspect) {
+  return RunInputPrepassWithRatioFrame(PremultipliedInputPrepassWithRatioTexts,
+                                       InputPrepassWithRatioBase, slots, slotIndex, program, flags,
+                                       source, target, width, height, progress, pixelAspect);
 }
 
 RenderErrorCode CopyPass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,

@@ -257,8 +257,9 @@ RenderErrorCode RunResolvePass(ResolveShaders<Sources>& shaders, const ResolveFr
 RenderErrorCode ClearTargetPass(GlContextSlot* slots, int32_t slotIndex, uint32_t target,
                                 int32_t width, int32_t height);
 
-// Divides a texture of summed motion-blur samples by the sample count. Reads neither progress
-// nor pixel aspect.
+// Divides a texture of summed motion-blur samples, drawn premultiplied, into their mean in straight
+// colour: alpha by the sample count, colour by the summed alpha (transparent black where that is
+// 0). Opaque samples give the plain mean. Reads neither progress nor pixel aspect.
 RenderErrorCode MotionBlurResolvePass(GlContextSlot* slots, int32_t slotIndex,
                                       ShaderProgramRecord* program, uint32_t flags,
                                       uint32_t source, uint32_t target, int32_t width,
@@ -275,6 +276,19 @@ RenderErrorCode InputPrepassWithRatio(GlContextSlot* slots, int32_t slotIndex,
                                       ShaderProgramRecord* program, uint32_t flags,
                                       uint32_t source, uint32_t target, int32_t width,
                                       int32_t height, float progress, float pixelAspect);
+
+// The two input prepasses of the chains that work premultiplied: the same passes (frames,
+// records, error bases), whose target texels hold the source's colour multiplied by its alpha.
+// Filtered reads of such a texture keep a soft edge's colour; opaque pictures pass unchanged.
+RenderErrorCode PremultipliedInputPrepass(GlContextSlot* slots, int32_t slotIndex,
+                                          ShaderProgramRecord* program, uint32_t flags,
+                                          uint32_t source, uint32_t target, int32_t width,
+                                          int32_t height);
+RenderErrorCode PremultipliedInputPrepassWithRatio(GlContextSlot* slots, int32_t slotIndex,
+                                                   ShaderProgramRecord* program, uint32_t flags,
+                                                   uint32_t source, uint32_t target,
+                                                   int32_t width, int32_t height, float progress,
+                                                   float pixelAspect);
 
 // Draws one texture into another.
 RenderErrorCode CopyPass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,

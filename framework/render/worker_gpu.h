@@ -28,15 +28,20 @@ enum GpuFrameworkRecord : int32_t {
 };
 
 // The programs every GPU worker builds first in a new slot, in this order; an effect's list
-// starts with these four rows, and its prepass is GpuFrameworkPrepass.
-#define KELDA_GPU_FRAMEWORK_PROGRAMS                              \
-  SlotProgram{BuildProgramOf<InputPrepass>, GpuInputPrepassRecord}, \
-      SlotProgram{BuildProgramOf<CopyPass>, GpuCopyRecord},         \
+// starts with these four rows, and its prepass is GpuFrameworkPrepass. The chains that work
+// premultiplied build the premultiplying input prepass in the first row's place, and their
+// prepass is GpuPremultipliedPrepass.
+#define KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(prepass)                          \
+  SlotProgram{BuildProgramOf<prepass>, GpuInputPrepassRecord},               \
+      SlotProgram{BuildProgramOf<CopyPass>, GpuCopyRecord},                  \
       SlotProgram{BuildProgramOf<EmptinessQueryPass>, EmptinessQueryRecord}, \
       SlotProgram{BuildProgramOf<ContentBoundsPass>, ContentBoundsRecord}
+#define KELDA_GPU_FRAMEWORK_PROGRAMS KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(InputPrepass)
 
-// The framework's GPU input prepass in its record.
+// The framework's GPU input prepasses in their record.
 constexpr InputPrepassStep GpuFrameworkPrepass = {GpuPrepass<InputPrepass>, GpuInputPrepassRecord};
+constexpr InputPrepassStep GpuPremultipliedPrepass = {GpuPrepass<PremultipliedInputPrepass>,
+                                                      GpuInputPrepassRecord};
 
 // --- The worker's steps, shared by every effect's GPU worker ----------------------------------
 

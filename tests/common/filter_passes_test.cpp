@@ -1,5 +1,6 @@
-// InputCopyPass and Filter3x3Pass on a real context: what they draw, the GL state they leave,
-// the uniforms the 3 x 3 filter sets, and their build failures.
+// InputCopyPass and Filter3x3Pass on a real context: what they draw (a copy, and a copy weighed
+// by alpha), the GL state they leave, the uniforms the 3 x 3 filter sets, and their build
+// failures.
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -67,40 +68,39 @@ TEST_F(FilterPassTest, FlagsZeroDoNothing) {
   EXPECT_EQ(ReadRgba(4, 4), std::vector<float>(4 * 4 * 4, 0.25f));
 }
 
-TEST_F(FilterPassTest, FilterPassesThePictureUnchangedAtBothEnds) {
-  const std::vector<float> ramp = Ramp(9, 6);
+// The ramp with its colour multiplied by its alpha, every third texel opaque (left unchanged).
+std::vector<float> Premultiplied(std::vector<float>& ramp) {
+  for (size_t i = 3; i < ramp.size(); i += 12) ramp[i] = 1.0f;
+  std::vector<float> weighed = ramp;
+  for (size_t i = 0; i < weighed.size(); ++i)
+    if (i % 4 != 3) weighed[i] = ramp[i] * ramp[i - i % 4 + 3];
+  return weighed;
+}
+
+TEST_F(FilterPassTest, FilterPassesThePicturePremultipliedAtEveryCompletion) {
+  std::vector<float> ramp = Ramp(9, 6);
+  const std::vector<float> weighed = Premultiplied(ramp);
   const uint32_t source = Source(9, 6, ramp);
   ASSERT_EQ(Filter3x3Pass(slots, 0, &Record(6), PassBuild, 0, 0, 0, 0, 0, 0), 0);
   glEnable(GL_DEPTH_TEST);
-  EXPECT_EQ(Filter(source, 9, 6, 0.0f), ramp);
-  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-  EXPECT_EQ(Filter(source, 9, 6, 1.0f), ramp);
-  // The same texture drawn as a wide frame: screenratio carries 1 only within rounding.
-  const std::vector<float> wide = Ramp(97, 3);
-  EXPECT_EQ(Filter(Source(97, 3, wide), 97, 3, 1.0f), wide);
+  for (const float progress : {0.0f, 0.3f, 0.5f, 1.0f}) {
+    EXPECT_EQ(Filter(source, 9, 6, progress), weighed) << progress;
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  }
+  // The same texture drawn as a wide frame.
+  std::vector<float> wide = Ramp(97, 3);
+  const std::vector<float> wideWeighed = Premultiplied(wide);
+  EXPECT_EQ(Filter(Source(97, 3, wide), 97, 3, 0.5f), wideWeighed);
 }
 
-TEST_F(FilterPassTest, FilterSoftensWithTheBinomialWeightsInTheMiddle) {
-  // One bright texel in the middle of a 5 x 5 black picture.
+TEST_F(FilterPassTest, FilterTakesNothingFromTheNeighbours) {
+  // One bright texel in the middle of a 5 x 5 black picture stays one texel: Dezarir's clips
+  // arrive as sharp on the effect-API path as on the GPU path, at every completion.
   std::vector<float> spot(5 * 5 * 4, 0.0f);
   for (int c = 0; c < 4; ++c) spot[(2 * 5 + 2) * 4 + c] = 1.0f;
   const uint32_t source = Source(5, 5, spot);
   ASSERT_EQ(Filter3x3Pass(slots, 0, &Record(6), PassBuild, 0, 0, 0, 0, 0, 0), 0);
-  struct Case {
-    float progress;
-    float strength;  // 4 p (1 - p)
-  };
-  for (const Case c : {Case{0.5f, 1.0f}, Case{0.25f, 0.75f}, Case{0.9f, 0.36f}}) {
-    const std::vector<float> out = Filter(source, 5, 5, c.progress);
-    auto at = [&](int x, int y) { return out[size_t(y * 5 + x) * 4]; };
-    const float s = c.strength;
-    EXPECT_NEAR(at(2, 2), 1.0f - s + s * 4.0f / 16, 1e-5f) << c.progress;
-    EXPECT_NEAR(at(3, 2), s * 2.0f / 16, 1e-5f) << c.progress;
-    EXPECT_NEAR(at(2, 1), s * 2.0f / 16, 1e-5f) << c.progress;
-    EXPECT_NEAR(at(1, 3), s * 1.0f / 16, 1e-5f) << c.progress;
-    EXPECT_EQ(at(0, 2), 0.0f) << "two texels away";
-    EXPECT_NEAR(out[(2 * 5 + 2) * 4 + 3], at(2, 2), 1e-6f) << "alpha filtered alike";
-  }
+  for (const float progress : {0.5f, 0.25f, 0.9f}) EXPECT_EQ(Filter(source, 5, 5, progress), spot);
 }
 
 TEST_F(FilterPassTest, FilterKeepsOpaqueEdgesOverATransparentBorder) {
@@ -157,13 +157,17 @@ TEST_F(FilterPassTest, FilterSetsItsUniformsAndLooksUpTheOffsetsOnEveryDraw) {
     UniformLog::values2f.clear();
     UniformLog::values1f.clear();
     Filter3x3Pass(slots, 0, &Record(6), PassDraw, source, target, 1280, 720, 0.3f, 2.0f);
-    int offsets = 0, cached = 0;
+    int offsets = 0, found = 0, absent = 0;
     for (const std::string& name : UniformLog::lookups) {
       offsets += name.rfind("addcoord", 0) == 0;
-      cached += name == "resolution" || name == "tex0" || name == "screenratio";
+      found += name == "tex0";
+      absent += name == "resolution" || name == "screenratio";
     }
     EXPECT_EQ(offsets, 9) << "draw " << draw;
-    EXPECT_EQ(cached, draw == 0 ? 3 : 0) << "draw " << draw;
+    // tex0 is looked up once for the process; the filter reads neither resolution nor
+    // screenratio, which stay -1 and are looked up again at every draw.
+    if (draw > 0) EXPECT_EQ(found, 0) << "draw " << draw;
+    EXPECT_EQ(absent, 2) << "draw " << draw;
     // resolution, then addcoord1 .. addcoord9.
     ASSERT_EQ(UniformLog::values2f.size(), 10u);
     EXPECT_EQ(UniformLog::values2f[0], (std::vector<float>{1280.0f, 720.0f}));

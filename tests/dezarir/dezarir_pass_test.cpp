@@ -90,8 +90,8 @@ class DezarirPassTest : public GlTest {
     for (const char* name :
          {"RGBsplit", "SwitchH", "Anchor", "GrainAmount", "StripesAmount", "lines", "Contrast",
           "Desaturate", "myratio", "Colorize_Amount", "Position", "Flip", "rotate", "scale",
-          "apply_effect", "tex4", "tex3", "tex2", "tex1", "tex0", "time", "reposbase", "icolor",
-          "rv"})
+          "apply_effect", "GrainStep", "tex4", "tex3", "tex2", "tex1", "tex0", "time",
+          "reposbase", "icolor", "rv"})
       if (gl.glGetUniformLocation(program, name) == location) return name;
     return "?";
   }
@@ -117,11 +117,13 @@ TEST_F(DezarirPassTest, CompositeSetsItsUniformsInOrderAndTheSamplersDownToUnitZ
   std::vector<std::string> names;
   for (const UniformCall& c : r.uniforms)
     names.push_back(NameOf(DezarirCompositeRecord, c.location));
+  // The cached uniforms in their order, then the step's grain seed (looked up at every draw),
+  // then the samplers.
   const std::vector<std::string> expected = {
-      "RGBsplit", "SwitchH", "Anchor",          "GrainAmount", "StripesAmount", "lines",
+      "RGBsplit", "SwitchH",    "Anchor",       "GrainAmount", "StripesAmount", "lines",
       "Contrast", "Desaturate", "myratio",      "Colorize_Amount", "Position",  "Flip",
-      "rotate",   "scale",      "apply_effect", "tex4",        "tex3",          "tex2",
-      "tex1",     "tex0"};
+      "rotate",   "scale",      "apply_effect", "GrainStep",   "tex4",          "tex3",
+      "tex2",     "tex1",       "tex0"};
   EXPECT_EQ(names, expected);
   for (int unit = 0; unit < 5; ++unit)
     EXPECT_EQ(r.uniforms[r.uniforms.size() - 1 - unit].values[0], float(unit));

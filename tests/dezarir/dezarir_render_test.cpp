@@ -66,7 +66,7 @@ class DezarirRenderTest : public PluginRenderTest {
   Frame FirstFrame(PrPixelFormat format) const override { return B(format); }
 
   // The settings on top of the defaults. `still` holds the completion at 0 in every step (End
-  // 0): the effect-API path's input filter then leaves the clips untouched.
+  // 0), so that every step draws the same random values.
   void Apply(const Settings& s, bool still = true) {
     Instance().params = defaults;
     if (still) Param(3).u.fs_d.value = 0;
@@ -82,6 +82,17 @@ class DezarirRenderTest : public PluginRenderTest {
   // Frame `frame` of a transition of `total` frames, from both sample clips.
   Frame RenderFrame(PrPixelFormat format, int32_t frame, int32_t total = Frames) {
     return RenderAt(format, FrameTime(frame, total), &clipA[Index(format)], &clipB[Index(format)]);
+  }
+
+  // Grain alone, no offset, scale or turn, the completion held at 0: frames 0 and 1 of Strobe 2
+  // are one step on clip B and show one grain; frame 4, clip B's next step, shows its own grain
+  // although nothing else of it differs.
+  void ExpectTheGrainChangesFromStepToStep(const std::function<Frame(int32_t)>& frameAt,
+                                           const std::string& what) {
+    Apply({"grain", {{DezarirGrain, 60}, {DezarirStrobe, 2}}});
+    const Frame first = frameAt(0), second = frameAt(1), nextB = frameAt(4);
+    EXPECT_EQ(MaxDifference(first, second), 0.0f) << what;
+    EXPECT_GT(MaxDifference(first, nextB), 0.1f) << what;
   }
 
   // Strobe 2 holds the completion, and so the random transform, for two frames: frames 0 and 1
@@ -193,6 +204,12 @@ TEST_F(DezarirRenderTest, AStepMovesAndTurnsItsClipOneWayAndTheOtherClipsStepThe
                    std::string(c.what) + (frame == 0 ? ", clip B's step" : ", clip A's step"));
     }
   }
+}
+
+TEST_F(DezarirRenderTest, TheGrainChangesFromStepToStep) {
+  for (const PrPixelFormat f : kEffectApiFormats)
+    ExpectTheGrainChangesFromStepToStep([&](int32_t frame) { return RenderFrame(f, frame); },
+                                        FormatName(f));
 }
 
 TEST_F(DezarirRenderTest, OpaqueClipsGiveOpaqueFramesUnlessTransparentEdgesShow) {
@@ -364,6 +381,11 @@ TEST_P(DezarirGpuTest, AStepDrawsOneTransformAndTheNextAnother) {
       [&](int32_t frame) { return RenderGpuAtFrame(frame); }, "GPU");
 }
 
+TEST_P(DezarirGpuTest, TheGrainChangesFromStepToStep) {
+  ExpectTheGrainChangesFromStepToStep([&](int32_t frame) { return RenderGpuAtFrame(frame); },
+                                      "GPU");
+}
+
 TEST_P(DezarirGpuTest, AMissingShownClipIsTransparentBlack) {
   Apply(kEverything);
   const Frame transparent = TransparentBlack(W, H);
@@ -374,8 +396,7 @@ TEST_P(DezarirGpuTest, AMissingShownClipIsTransparentBlack) {
 
 TEST_P(DezarirGpuTest, AgreesWithTheEffectApiFloatPath) {
   // The GPU textures' channel order differs, which no step tells apart. The completion stays at
-  // 0 (End 0), where the effect-API path's input filter leaves the clips untouched. A 16-bit
-  // device frame rounds the clips and the result to half floats.
+  // 0 (End 0). A 16-bit device frame rounds the clips and the result to half floats.
   for (const Settings* s : {&kDefaults, &kMoving, &kGraded, &kEverything}) {
     Apply(*s);
     for (const int32_t frame : {0, 1, 2, 3, 8}) {
@@ -386,6 +407,29 @@ TEST_P(DezarirGpuTest, AgreesWithTheEffectApiFloatPath) {
           << s->name << " frame " << frame;
       EXPECT_LE(Rms(gpu, effectApi), GetParam().float32 ? 1e-5 : 1e-3)
           << s->name << " frame " << frame;
+    }
+  }
+}
+
+// The same over the whole transition, the completion running: both paths draw the clips through
+// input prepasses that make the same texture of them, so no path shows a picture softer than the
+// other. Saturated clips with detail down to single pixels show any softening; the dezarirs run to
+// the end, and past the counted ones clip B shows untreated.
+TEST_P(DezarirGpuTest, AgreesWithTheEffectApiFloatPathOverTheWholeTransition) {
+  UseOwnClips(OwnClip::SaturatedA, OwnClip::SaturatedB);
+  for (const Settings* s : {&kDefaults, &kMoving, &kGraded}) {
+    for (const bool limited : {true, false}) {
+      Apply(*s, false);
+      Param(DezarirLimitDezarirs).u.bd.value = limited;
+      for (const int32_t frame : {101, 250, 500, 751, 900}) {
+        const Frame gpu = RenderGpuAtFrame(frame);
+        const Frame effectApi = RenderFrame(PrPixelFormat_BGRA_4444_32f, frame);
+        ASSERT_EQ(gpu.size(), effectApi.size());
+        EXPECT_LE(MaxDifference(gpu, effectApi), GetParam().float32 ? 1e-4f : 4e-3f)
+            << s->name << " limited " << limited << " frame " << frame;
+        EXPECT_LE(Rms(gpu, effectApi), GetParam().float32 ? 1e-5 : 1e-3)
+            << s->name << " limited " << limited << " frame " << frame;
+      }
     }
   }
 }

@@ -1,13 +1,16 @@
 // Whole Zodovi frames through the plug-in in the bundled host: 8-bit and float on the effect-API
 // path, CUDA and OpenCL devices in 32-bit and 16-bit frames on the GPU path. Both ends show one
-// clip unchanged for every setting, opaque clips stay opaque, Strobe holds the frame, a missing
-// clip runs half the transition, the GPU path agrees with the float effect-API path (tint
-// included), and a failed build of each pass paints its code while the next frame renders.
+// clip unchanged for every setting, opaque clips stay opaque, no colour goes below black, Strobe
+// holds the frame, a missing clip runs half the transition, the GPU path agrees with the float
+// effect-API path (tint included), and a failed build of each pass paints its code while the
+// next frame renders.
 #include <gtest/gtest.h>
 
 #include <compat_control.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,20 @@ class GrungeRenderTest : public PluginRenderTest {
   Frame RenderAtTime(PrPixelFormat format, const host::RenderTime& time) {
     return RenderAt(format, time, &clipA[Index(format)], &clipB[Index(format)]);
   }
+
+  // The colour stains subtract colour from saturated pictures; no channel may go below black, so
+  // that float frames agree with 8-bit ones, which cannot. `render` draws the frame at a progress.
+  void ExpectNoColourBelowBlack(const std::function<Frame(double)>& render,
+                                const std::string& what) {
+    UseOwnClips(OwnClip::SaturatedA, OwnClip::SaturatedB);
+    for (const double progress : {0.125, 0.375, 0.5, 0.625, 0.75}) {
+      const Frame frame = render(progress);
+      float lowest = 0;
+      for (size_t i = 0; i < frame.size(); ++i)
+        if (i % 4 != Alpha) lowest = std::min(lowest, frame[i]);
+      EXPECT_EQ(lowest, 0.0f) << what << " at " << progress;
+    }
+  }
 };
 
 class GrungeSettingsTest : public GrungeRenderTest,
@@ -59,6 +76,12 @@ TEST_P(GrungeSettingsTest, OpaqueClipsGiveOpaqueFramesThroughout) {
       EXPECT_EQ(LowestAlpha(Render(f, progress)), 1.0f) << FormatName(f) << " at " << progress;
 }
 
+TEST_P(GrungeSettingsTest, NoColourGoesBelowBlack) {
+  Set(GetParam().values);
+  ExpectNoColourBelowBlack(
+      [&](double progress) { return Render(PrPixelFormat_BGRA_4444_32f, progress); }, "float");
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, GrungeSettingsTest, testing::ValuesIn(kSettings),
                          [](const auto& info) {
                            std::string name = info.param.name;
@@ -66,6 +89,22 @@ INSTANTIATE_TEST_SUITE_P(Settings, GrungeSettingsTest, testing::ValuesIn(kSettin
                              if (c == ' ') c = '_';
                            return name;
                          });
+
+// Detail 0 mixes the picture wholly into its softened copy in the middle of the transition. With
+// every other treatment off and the stains' blur at its shortest, the softness is the composite's
+// own 3 x 3 softening: a picture with detail down to single pixels loses it.
+TEST_F(GrungeRenderTest, TheLossOfDetailSoftensThePicture) {
+  UseOwnClips(OwnClip::SaturatedA, OwnClip::SaturatedB);
+  Set({{GrungeWiggleX, 0}, {GrungeWiggleY, 0}, {GrungeWiggleScale, 0}, {GrungeColorGrunge, 0},
+       {GrungeDirt, 0}, {GrungeScratches, 0}, {GrungeFlashIntensity, 0}, {GrungeColorize, 0},
+       {GrungeVignette, 0}});
+  for (const PrPixelFormat f : kEffectApiFormats) {
+    Set({GrungeDetail, 100});
+    const Frame detailed = Render(f, 0.5);
+    Set({GrungeDetail, 0});
+    EXPECT_GT(MaxDifference(Render(f, 0.5), detailed), 0.1f) << FormatName(f);
+  }
+}
 
 TEST_F(GrungeRenderTest, MiddleIsOldFilmAndTheSeedDecidesItsRandomness) {
   for (const PrPixelFormat f : kEffectApiFormats) {
@@ -186,6 +225,13 @@ TEST_P(GrungeGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
 TEST_P(GrungeGpuTest, OpaqueInTheMiddle) {
   for (const double progress : {0.3, 0.5, 0.7})
     EXPECT_EQ(LowestAlpha(RenderGpu(progress)), 1.0f) << progress;
+}
+
+TEST_P(GrungeGpuTest, NoColourGoesBelowBlack) {
+  for (const Settings& s : kSettings) {
+    Set(s.values);
+    ExpectNoColourBelowBlack([&](double progress) { return RenderGpu(progress); }, s.name);
+  }
 }
 
 TEST_P(GrungeGpuTest, AgreesWithTheEffectApiFloatPathTintIncluded) {

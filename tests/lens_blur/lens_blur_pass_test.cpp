@@ -77,10 +77,11 @@ class LensBlurPassTest : public GlTest {
     return MotionBlurResolveAltPass(slots, 0, &slots[0].records[LensBlurResolveRecord], flags,
                                     source, target, w, h, 0.5f, 1.0f, samples);
   }
+  // At progress 0 (the default) the mix is not softened.
   RenderErrorCode Mix(uint32_t flags, uint32_t a, uint32_t b, uint32_t target, float blend,
-                      float highlights) {
+                      float highlights, float progress = 0.0f, int32_t w = W, int32_t h = H) {
     return LensBlurHighlightMixPass(slots, 0, &slots[0].records[LensBlurHighlightMixRecord],
-                                    flags, a, b, target, W, H, 1.0f, 0.5f, blend, highlights);
+                                    flags, a, b, target, w, h, 1.0f, progress, blend, highlights);
   }
   RenderErrorCode Split(uint32_t flags, uint32_t source, uint32_t target, float c, float split,
                         float steps, bool blueInRed = false) {
@@ -103,7 +104,8 @@ class LensBlurPassTest : public GlTest {
     if (location < 0) return "?";
     const uint32_t program = slots[0].records[record].program;
     std::vector<std::string> names = {"difractionring", "c", "c2", "cc", "cc2", "MotionBlurSteps",
-                                      "red", "green", "blue", "highlights", "blend"};
+                                      "red", "green", "blue", "highlights", "blend",
+                                      "softening", "texel"};
     for (int k = 1; k <= 16; ++k) {
       names.push_back("enable" + std::to_string(k));
       names.push_back("addcoord" + std::to_string(k));
@@ -264,6 +266,8 @@ TEST_F(LensBlurPassTest, APointSpreadsIntoTheIrisTurnedByTheRotation) {
 
 // --- Highlight mix ---------------------------------------------------------------------------
 
+// The clips mix weighted by their alpha: a quarter of the way from opaque A to half-transparent B
+// the colour is (3/4 A + 1/4 x 1/2 B) / (3/4 + 1/4 x 1/2), the alpha 7/8.
 TEST_F(LensBlurPassTest, MixDissolvesExactlyAtBothEnds) {
   const uint32_t a = Plain({0.1f, 0.7f, 0.3f, 1}, GL_NEAREST);
   const uint32_t b = Plain({0.9f, 0.2f, 0.6f, 0.5f}, GL_NEAREST);
@@ -273,15 +277,20 @@ TEST_F(LensBlurPassTest, MixDissolvesExactlyAtBothEnds) {
     float blend;
     std::vector<float> expected;
   };
-  const Case cases[] = {{0.0f, {0.1f, 0.7f, 0.3f, 1}},
-                        {1.0f, {0.9f, 0.2f, 0.6f, 0.5f}},
-                        {0.25f, {0.3f, 0.575f, 0.375f, 0.875f}}};
+  auto quarter = [](double x, double y) { return float((0.75 * x + 0.125 * y) / 0.875); };
+  const Case cases[] = {
+      {0.0f, {0.1f, 0.7f, 0.3f, 1}},
+      {1.0f, {0.9f, 0.2f, 0.6f, 0.5f}},
+      {0.25f, {quarter(0.1, 0.9), quarter(0.7, 0.2), quarter(0.3, 0.6), 0.875f}}};
   for (const Case& c : cases) {
     const GlRecording r = Record([&] { EXPECT_EQ(Mix(PassDraw, a, b, target, c.blend, 0), 0); });
-    ASSERT_EQ(r.uniforms.size(), 2u);
+    ASSERT_EQ(r.uniforms.size(), 4u);
     EXPECT_EQ(NameOf(LensBlurHighlightMixRecord, r.uniforms[0].location), "highlights");
     EXPECT_EQ(NameOf(LensBlurHighlightMixRecord, r.uniforms[1].location), "blend");
+    EXPECT_EQ(NameOf(LensBlurHighlightMixRecord, r.uniforms[2].location), "softening");
+    EXPECT_EQ(NameOf(LensBlurHighlightMixRecord, r.uniforms[3].location), "texel");
     EXPECT_EQ(r.uniforms[1].values[0], c.blend);
+    EXPECT_EQ(r.uniforms[2].values[0], 0.0f) << "no softening at progress 0";
     const std::vector<float> out = ReadRgba(W, H);
     for (size_t i = 0; i < out.size(); ++i) {
       if (c.blend == 0.0f || c.blend == 1.0f)
@@ -289,6 +298,36 @@ TEST_F(LensBlurPassTest, MixDissolvesExactlyAtBothEnds) {
       else
         ASSERT_NEAR(out[i], c.expected[i % 4], 1e-6) << c.blend;
     }
+  }
+}
+
+TEST_F(LensBlurPassTest, MixSoftensWithTheBinomialWeightsInTheMiddle) {
+  // One bright texel in the middle of a 5 x 5 black picture, mixed into itself.
+  const uint32_t spot = Picture(5, 5, [](int x, int y) {
+    return std::vector<float>(4, x == 2 && y == 2 ? 1.0f : 0.0f);
+  }, GL_NEAREST);
+  const uint32_t target = FloatTarget(5, 5);
+  ASSERT_EQ(Mix(PassBuild, 0, 0, 0, 0, 0), 0);
+  struct Case {
+    float progress;
+    float strength;  // 4 p (1 - p)
+  };
+  for (const Case c : {Case{0.5f, 1.0f}, Case{0.25f, 0.75f}, Case{0.9f, 0.36f}}) {
+    ASSERT_EQ(Mix(PassDraw, spot, spot, target, 0.0f, 0.0f, c.progress, 5, 5), 0);
+    const std::vector<float> out = ReadRgba(5, 5);
+    auto at = [&](int x, int y, int ch = 3) { return out[size_t(y * 5 + x) * 4 + ch]; };
+    const float s = c.strength;
+    // Alpha spreads with the binomial weights; the colour is the spot's wherever any of it is.
+    EXPECT_NEAR(at(2, 2), 1.0f - s + s * 4.0f / 16, 1e-5f) << c.progress;
+    EXPECT_NEAR(at(3, 2), s * 2.0f / 16, 1e-5f) << c.progress;
+    EXPECT_NEAR(at(2, 1), s * 2.0f / 16, 1e-5f) << c.progress;
+    EXPECT_NEAR(at(1, 3), s * 1.0f / 16, 1e-5f) << c.progress;
+    EXPECT_EQ(at(0, 2), 0.0f) << "two texels away";
+    for (const int x : {1, 2, 3}) EXPECT_NEAR(at(x, 3, 0), 1.0f, 1e-5f) << c.progress;
+  }
+  for (const float end : {0.0f, 1.0f}) {
+    ASSERT_EQ(Mix(PassDraw, spot, spot, target, 0.0f, 0.0f, end, 5, 5), 0);
+    EXPECT_EQ(ReadRgba(5, 5)[(2 * 5 + 3) * 4 + 3], 0.0f) << "unsoftened at " << end;
   }
 }
 
@@ -371,8 +410,12 @@ TEST_F(LensBlurPassTest, SplitDividesByTheWeightAndSetsItsUniforms) {
 
 TEST_F(LensBlurPassTest, SplitUndoesTheMixsGainOnFlatColours) {
   const uint32_t raised = FloatTarget(W, H);
+  const uint32_t weighed = FloatTarget(W, H);
   const uint32_t target = FloatTarget(W, H);
   ASSERT_EQ(Mix(PassBuild, 0, 0, 0, 0, 0), 0);
+  ASSERT_EQ(Filter3x3Pass(slots, 0, &slots[0].records[LensBlurFilterRecord], PassBuild, 0, 0, 0,
+                          0, 0, 0),
+            0);
   ASSERT_EQ(Split(PassBuild, 0, 0, 0, 0, 1), 0);
   for (const float c : {0.05f, 0.3f, 0.9f, 1.0f}) {
     for (const std::vector<float>& colour :
@@ -380,8 +423,11 @@ TEST_F(LensBlurPassTest, SplitUndoesTheMixsGainOnFlatColours) {
           {1, 1, 1, 1}, {2.0f, 0.5f, 1.5f, 1}, {0.61f, 0.61f, 0.61f, 0.5f}}) {
       const uint32_t a = Plain(colour, GL_NEAREST);
       ASSERT_EQ(Mix(PassDraw, a, a, raised, 0.0f, c), 0);
-      // Three accumulated copies of the raised colour, as a bokeh stage leaves them.
-      ASSERT_EQ(Split(PassDraw, raised, target, c, 1.0f, 1.0f), 0);
+      // Weighed by its alpha, as the chain's 3 x 3 pass hands it to the bokeh stages.
+      ASSERT_EQ(Filter3x3Pass(slots, 0, &slots[0].records[LensBlurFilterRecord], PassDraw, raised,
+                              weighed, W, H, 0.5f, 1.0f),
+                0);
+      ASSERT_EQ(Split(PassDraw, weighed, target, c, 1.0f, 1.0f), 0);
       const std::vector<float> out = ReadRgba(W, H);
       for (int ch = 0; ch < 4; ++ch)
         EXPECT_NEAR(out[(size_t(H / 2) * W + W / 2) * 4 + ch], colour[ch],

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -40,6 +41,18 @@ class PagePeelRenderTest : public PluginRenderTest {
  protected:
   PagePeelRenderTest()
       : PluginRenderTest("AE_Kelda_Page_Peel", {1.0f / 255, 2e-4f, 2e-4f, 1e-3f}) {}
+
+  // A page that is not seen casts no shadow: with Opacity 0 the frame that `render` draws is the
+  // same whatever Shadow says, mid-peel, where the flap and its shadow cover much of the frame.
+  void ExpectAnInvisiblePageCastsNoShadow(const std::function<Frame()>& render,
+                                          const std::string& what) {
+    UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
+    Param(PagePeelOpacity).u.fs_d.value = 0;
+    Param(PagePeelShadow).u.fs_d.value = 0;
+    const Frame unshaded = render();
+    Param(PagePeelShadow).u.fs_d.value = 100;
+    EXPECT_EQ(MaxDifference(render(), unshaded), 0.0f) << what;
+  }
 };
 
 // Settings that change where and how the page goes, each on top of the defaults.
@@ -155,8 +168,8 @@ TEST_F(PagePeelRenderTest, ThePeelStartsWhereTheAngleSays) {
 
 TEST_F(PagePeelRenderTest, BackSideControlsActOnTheTurnedOverPaperOnly) {
   // Lighting, Desaturate and Colorize treat the back side alone: with Opacity 0 the back is
-  // invisible and they change nothing; at full opacity each changes the frame. The shadow shows
-  // whatever the opacity.
+  // invisible and they change nothing; at full opacity each changes the frame, and so does the
+  // shadow that the paper casts.
   const PrPixelFormat f = PrPixelFormat_BGRA_4444_32f;
   Param(PagePeelShadow).u.fs_d.value = 0;
   Param(PagePeelEnableMotionBlur).u.bd.value = 0;
@@ -181,10 +194,14 @@ TEST_F(PagePeelRenderTest, BackSideControlsActOnTheTurnedOverPaperOnly) {
         EXPECT_GT(change, 0.05f) << c.index;
     }
   }
-  Param(PagePeelOpacity).u.fs_d.value = 0;
   const Frame unshaded = Render(f, 0.4);
   Param(PagePeelShadow).u.fs_d.value = 100;
   EXPECT_GT(MaxDifference(Render(f, 0.4), unshaded), 0.05f) << "the shadow";
+}
+
+TEST_F(PagePeelRenderTest, AnInvisiblePageCastsNoShadow) {
+  for (const PrPixelFormat f : kEffectApiFormats)
+    ExpectAnInvisiblePageCastsNoShadow([&] { return Render(f, 0.5); }, FormatName(f));
 }
 
 // Which clip the turned-over paper shows, on plain clips: A red, B blue. The back is painted
@@ -279,6 +296,10 @@ TEST_P(PagePeelGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
       ExpectGpuEndsShowTheClips("mode " + std::to_string(mode) + " blur " + std::to_string(blur));
     }
   }
+}
+
+TEST_P(PagePeelGpuTest, AnInvisiblePageCastsNoShadow) {
+  ExpectAnInvisiblePageCastsNoShadow([&] { return RenderGpu(0.5); }, "GPU");
 }
 
 TEST_P(PagePeelGpuTest, AgreesWithTheEffectApiFloatPath) {

@@ -1,5 +1,6 @@
 // The shader-pass protocol on the framework's passes: build, draw and destroy, their failure
 // codes, the GL state they leave, and the uniforms they set.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,8 +71,34 @@ TEST_F(PassTest, InputPrepassesKeepThePicture) {
   EXPECT_EQ(ReadRgba(9, 4), ramp);
 }
 
+TEST_F(PassTest, PremultipliedInputPrepassesWeighColourByAlpha) {
+  std::vector<float> ramp = Ramp(9, 4);
+  for (size_t i = 3; i < ramp.size(); i += 12) ramp[i] = 1.0f;  // every third texel opaque
+  std::vector<float> weighed = ramp;
+  for (size_t i = 0; i < weighed.size(); ++i)
+    if (i % 4 != 3) weighed[i] = ramp[i] * ramp[i - i % 4 + 3];
+  const uint32_t source = Source(9, 4, ramp);
+  const uint32_t target = FloatTarget(9, 4);
+  ASSERT_EQ(PremultipliedInputPrepass(slots, 0, &Record(3), PassBuild, 0, 0, 0, 0), 0);
+  ASSERT_EQ(PremultipliedInputPrepassWithRatio(slots, 0, &Record(5), PassBuild, 0, 0, 0, 0, 0, 0),
+            0);
+  glEnable(GL_DEPTH_TEST);
+  EXPECT_EQ(PremultipliedInputPrepass(slots, 0, &Record(3), PassDraw, source, target, 9, 4), 0);
+  EXPECT_EQ(ReadRgba(9, 4), weighed) << "opaque texels unchanged, the others premultiplied";
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_EQ(PremultipliedInputPrepassWithRatio(slots, 0, &Record(5), PassDraw, source, target, 9,
+                                               4, 0.3f, 2.0f),
+            0);
+  EXPECT_EQ(ReadRgba(9, 4), weighed);
+}
+
+// The samples are summed premultiplied: the mean's alpha is the summed alpha over the count, its
+// colour the summed colour over the summed alpha (straight again); where every sample was opaque
+// that is the plain mean, bit for bit.
 TEST_F(PassTest, MotionBlurResolveDividesBySampleCount) {
   std::vector<float> sum = Ramp(6, 3, 8.0f);
+  for (size_t i = 3; i < sum.size(); i += 8) sum[i] = 8.0f;  // every other pixel opaque
+  std::fill(sum.begin() + 4, sum.begin() + 8, 0.0f);         // nothing summed at pixel 1
   const uint32_t source = Source(6, 3, sum);
   const uint32_t target = FloatTarget(6, 3);
   ASSERT_EQ(MotionBlurResolvePass(slots, 0, &Record(7), PassBuild, 0, 0, 0, 0, 0, 0, 0), 0);
@@ -82,7 +109,19 @@ TEST_F(PassTest, MotionBlurResolveDividesBySampleCount) {
                                   8.0f),
             0);
   const std::vector<float> mean = ReadRgba(6, 3);
-  for (size_t i = 0; i < mean.size(); ++i) EXPECT_FLOAT_EQ(mean[i], sum[i] / 8.0f) << i;
+  for (size_t pixel = 0; pixel < mean.size() / 4; ++pixel) {
+    const float* in = &sum[pixel * 4];
+    const float* out = &mean[pixel * 4];
+    EXPECT_FLOAT_EQ(out[3], in[3] / 8.0f) << pixel;
+    for (int c = 0; c < 3; ++c) {
+      if (in[3] == 8.0f)
+        EXPECT_EQ(out[c], in[c] / 8.0f) << pixel;
+      else if (in[3] > 0.0f)
+        EXPECT_FLOAT_EQ(out[c], in[c] / in[3]) << pixel;
+    }
+  }
+  EXPECT_EQ(std::vector<float>(mean.begin() + 4, mean.begin() + 8), std::vector<float>(4, 0.0f))
+      << "an alpha sum of 0 is transparent black";
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
@@ -126,6 +165,9 @@ const BuildCase kPasses[] = {
     {"InputPrepassWithRatio", BuildProgramOf<InputPrepassWithRatio>, 400850},
     {"CopyPass", BuildProgramOf<CopyPass>, 400960},
     {"InputPrepass", BuildProgramOf<InputPrepass>, 400980},
+    {"PremultipliedInputPrepassWithRatio", BuildProgramOf<PremultipliedInputPrepassWithRatio>,
+     400850},
+    {"PremultipliedInputPrepass", BuildProgramOf<PremultipliedInputPrepass>, 400980},
 };
 
 class PassBuildFailureTest : public PassTest, public testing::WithParamInterface<BuildCase> {};

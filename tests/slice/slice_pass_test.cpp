@@ -193,10 +193,11 @@ TEST_F(SlicePassTest, MeshPassDrawsBothClipsStripByStripPerSample) {
 
 TEST_F(SlicePassTest, AtTheEndsTheSamplesSumOneClipWithoutGapsOrOverlaps) {
   // Clip A at rest covers the frame exactly once, and clip B's strips, a full travel away, show
-  // nothing inside it: five samples sum to five times clip A (premultiplied). At the other end
-  // the same for clip B, whatever the angle and order.
+  // nothing inside it: five samples sum to five times clip A. At the other end the same for clip
+  // B, whatever the angle and order. The clips come premultiplied, as the input prepass leaves
+  // them: B is (0.5, 0.25, 1) at alpha 0.5.
   BuildAll();
-  const uint32_t a = Plain(0.25f, 0.5f, 0.125f, 1), b = Plain(0.5f, 0.25f, 1, 0.5f);
+  const uint32_t a = Plain(0.25f, 0.5f, 0.125f, 1), b = Plain(0.25f, 0.125f, 0.5f, 0.5f);
   const uint32_t target = FloatTarget(W, H);
   struct Case {
     float progress;

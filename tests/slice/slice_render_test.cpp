@@ -1,8 +1,8 @@
 // Whole Vazud frames through the plug-in in the bundled host, 8-bit and float, and on the GPU
-// path: the transition starts on clip A and ends on clip B whatever the layout, order and
-// motion blur; opaque clips stay opaque where the strips meet exactly; the burning edges light
-// the middle; a missing clip takes the strips their full way; each pass's failed build paints its
-// code and the next frame builds again.
+// path: the transition starts on clip A and ends on clip B whatever the layout, order and motion
+// blur; opaque clips stay opaque at every angle; the burning edges light the middle; a missing
+// clip takes the strips their full way; each pass's failed build paints its code and the next
+// frame builds again.
 #include <compat_control.h>
 #include <compat_gl_control.h>
 #include <gtest/gtest.h>
@@ -54,19 +54,21 @@ TEST_F(SliceRenderTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
   ExpectMotionBlurAtTheEndsChangesNothing(SliceEnableMotionBlur);
 }
 
-TEST_F(SliceRenderTest, OpaqueClipsGiveOpaqueFramesWhereStripsMeetExactly) {
-  // Strips parallel to the frame's edges travel exactly the frame's length: the arriving strip
-  // of clip B closes up to the leaving strip of clip A. (At oblique angles the travel is cut to
-  // the frame's height through its middle, and the lanes by the corners open a transparent gap
-  // between the two; see the shaders' README.)
-  for (const double angle : {0.0, 90.0, 180.0}) {
+// Every lane of the frame is covered at every sample: by a strip's picture, or, where the strip of
+// clip A has left before the strip of clip B arrives (the corner lanes at oblique angles), by the
+// nearer picture's edge pixels drawn out by the clamped wrap. The strips' seams and the frame's
+// rim are antialiased by the jitter over the samples.
+const double kOpaqueAngles[] = {0, 30, 45, 60, 90, 120, 180, -135};
+constexpr float kOpaqueEnough = 0.97f;
+
+TEST_F(SliceRenderTest, OpaqueClipsGiveOpaqueFramesAtEveryAngle) {
+  UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
+  for (const double angle : kOpaqueAngles) {
     Set({SliceAngle, angle});
     for (const PrPixelFormat f : kEffectApiFormats) {
-      for (const double progress : {0.2, 0.5, 0.8}) {
-        // The strips' seams and the frame's rim are antialiased by the jitter over the samples.
-        EXPECT_GE(LowestAlpha(Render(f, progress)), 0.97f)
+      for (const double progress : {0.2, 0.5, 0.8})
+        EXPECT_GE(LowestAlpha(Render(f, progress)), kOpaqueEnough)
             << angle << " " << progress << FormatName(f);
-      }
     }
   }
 }
@@ -234,6 +236,15 @@ TEST_P(SliceGpuTest, AgreesWithTheEffectApiFloatPath) {
 }
 
 // What is compared value for value, in 32-bit device frames.
+TEST_P(SliceGpuTest, OpaqueClipsGiveOpaqueFramesAtEveryAngle) {
+  UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
+  for (const double angle : kOpaqueAngles) {
+    Set({SliceAngle, angle});
+    for (const double progress : {0.2, 0.5, 0.8})
+      EXPECT_GE(LowestAlpha(RenderGpu(progress)), kOpaqueEnough) << angle << " " << progress;
+  }
+}
+
 class SliceGpu32Test : public SliceGpuTest {};
 
 TEST_P(SliceGpu32Test, AnAbsentFrameTakesTheStripsTheirFullWay) {

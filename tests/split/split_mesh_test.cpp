@@ -269,9 +269,10 @@ TEST_F(SplitMeshTest, EachSampleDrawsBothPiecesThenThePictureBehind) {
   auto location = [&](const char* name) {
     return slots[0].functions.glGetUniformLocation(program, name);
   };
-  // centerpoint, transparant and tex0 once, then move, movetex and zoom before each of the 3 x 3
-  // draws that move (two pieces and the picture behind, which draws both strips).
-  ASSERT_EQ(r.uniforms.size(), 3u + 9u * 3u);
+  // centerpoint, transparant and tex0 once; then per sample edgeinset for the pieces (half a
+  // texel), move, movetex and zoom before each of the 3 draws that move (two pieces and the
+  // picture behind, which draws both strips), and edgeinset 0 before the picture behind.
+  ASSERT_EQ(r.uniforms.size(), 3u + 3u * (2u + 3u * 3u));
   EXPECT_EQ(r.uniforms[0].location, location("centerpoint"));
   EXPECT_EQ(r.uniforms[0].values, (std::vector<float>{0.5f, 0.5f}));
   EXPECT_EQ(r.uniforms[1].location, location("transparant"));
@@ -286,6 +287,12 @@ TEST_F(SplitMeshTest, EachSampleDrawsBothPiecesThenThePictureBehind) {
     const float e = SplitEaseStopDrive(times[i], v.ease, v.stop, v.drive);
     for (int j = 0; j < 3; ++j) {
       SCOPED_TRACE(testing::Message() << "sample " << i << " draw " << j);
+      if (j != 1) {
+        const UniformCall& inset = r.uniforms[next++];
+        EXPECT_EQ(inset.location, location("edgeinset"));
+        EXPECT_EQ(inset.values, j == 0 ? (std::vector<float>{0.5f / 96, 0.5f / 54})
+                                       : (std::vector<float>{0, 0}));
+      }
       const UniformCall& move = r.uniforms[next++];
       const UniformCall& movetex = r.uniforms[next++];
       const UniformCall& zoom = r.uniforms[next++];

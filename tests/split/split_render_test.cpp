@@ -1,12 +1,14 @@
 // Whole Split frames through the plug-in in the bundled host, 8-bit and float, and on the GPU
 // path: the transition starts on clip A and ends on clip B in both modes, edge behaviours and
 // with motion blur on or off; Close runs Open backwards with the clips swapped; opaque clips stay
-// opaque; a failed build paints its code and the next frame renders.
+// opaque, with Transparent too while the picture behind covers the frame (no seam where a piece's
+// picture ends); a failed build paints its code and the next frame renders.
 #include <gtest/gtest.h>
 
 #include <compat_control.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,23 @@ class SplitRenderTest : public PluginRenderTest {
   void SetPoint(double x, double y) {
     Param(SplitSplitPoint).u.td.x_value = PF_Fixed(x * W * 65536);
     Param(SplitSplitPoint).u.td.y_value = PF_Fixed(y * H * 65536);
+  }
+
+  // With Transparent and the picture behind covering the frame (Move 0), every pixel of every
+  // sample shows an opaque piece or the picture behind: where a piece's picture ends near the
+  // frame's edge at an oblique angle, no half-transparent texel of the border seams it (the
+  // picture behind's own rim may round in the last bits of the frame's format, `rounding`).
+  // `render` draws the frame at a progress.
+  void ExpectTransparentEdgesLeaveNoSeam(const std::function<Frame(double)>& render,
+                                         float rounding, const std::string& what) {
+    UseOwnClips(OwnClip::SaturatedA, OwnClip::LightB);
+    Param(SplitEdgeBehavior).u.pd.value = 2;
+    for (const double angle : {30.0, -40.0, 60.0}) {
+      Param(SplitAngle).u.ad.value = PF_Fixed(angle * 65536);
+      for (const double progress : {0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8})
+        EXPECT_GE(LowestAlpha(render(progress)), 1.0f - rounding)
+            << what << " angle " << angle << " at " << progress;
+    }
   }
 };
 
@@ -155,6 +174,12 @@ TEST_F(SplitRenderTest, OpaqueClipsGiveOpaqueFramesWithMirrorRepeat) {
   }
 }
 
+TEST_F(SplitRenderTest, TransparentEdgesLeaveNoSeamWhereThePictureBehindCovers) {
+  for (const PrPixelFormat f : kEffectApiFormats)
+    ExpectTransparentEdgesLeaveNoSeam([&](double progress) { return Render(f, progress); }, 1e-4f,
+                                      FormatName(f));
+}
+
 TEST_F(SplitRenderTest, AMissingIncomingClipShowsTransparentBlackBetweenThePieces) {
   for (const PrPixelFormat f : kEffectApiFormats) {
     const Frame end = Render(f, 1.0, true, false);
@@ -207,6 +232,12 @@ TEST_P(SplitGpuTest, AgreesWithTheEffectApiFloatPath) {
     const Frame gpu = ExpectAgreesWithTheFloatPath(progress, 1e-4f, 4e-3f, 1e-5, 1e-3);
     EXPECT_GE(LowestAlpha(gpu), 1.0f - 1e-3f) << progress;
   }
+}
+
+TEST_P(SplitGpuTest, TransparentEdgesLeaveNoSeamWhereThePictureBehindCovers) {
+  // Half floats round the rim's alpha to 1 - 2^-11.
+  ExpectTransparentEdgesLeaveNoSeam([&](double progress) { return RenderGpu(progress); },
+                                    GetParam().float32 ? 1e-4f : 1e-3f, "GPU");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SplitGpuTest, testing::ValuesIn(AllGpuCases()), GpuCaseName);

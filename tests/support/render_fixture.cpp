@@ -4,6 +4,7 @@
 #include <compat_gl_control.h>
 
 #include <cstring>
+#include <string>
 
 #include "framework/render/error_frame.h"
 #include "host/lib/gpu_devices.h"
@@ -80,6 +81,13 @@ void PluginRenderTest::Set(const std::vector<Setting>& settings) {
 void PluginRenderTest::FillClips(const std::function<std::vector<float>(int32_t, int32_t)>& a,
                                  const std::function<std::vector<float>(int32_t, int32_t)>& b) {
   for (int i = 0; i < 2; ++i) Paint(&clipA[i], a), Paint(&clipB[i], b);
+}
+
+void PluginRenderTest::UseOwnClips(OwnClip a, OwnClip b) {
+  for (const PrPixelFormat f : kEffectApiFormats) {
+    PaintOwnClip(&clipA[Index(f)], a);
+    PaintOwnClip(&clipB[Index(f)], b);
+  }
 }
 
 float PluginRenderTest::EndTolerance(PrPixelFormat format) const {
@@ -175,6 +183,25 @@ const std::vector<GpuCase>& AllGpuCases() {
                                              {PrGPUDeviceFramework_OpenCL, true},
                                              {PrGPUDeviceFramework_OpenCL, false}};
   return cases;
+}
+
+Frame RenderOnDevice(host::EffectInstance& effect, const GpuCase& device, const host::World* a,
+                     const host::World* b, double progress) {
+  host::ResetGpuDevices();
+  host::GpuRenderSession session;
+  std::string error;
+  Frame frame;
+  if (host::OpenGpuRenderSession(effect, device.framework, device.float32, &session, &error)) {
+    host::World out;
+    host::MakeWorld(&out, a ? a->def.width : b->def.width, a ? a->def.height : b->def.height,
+                    PrPixelFormat_BGRA_4444_32f);
+    EXPECT_EQ(host::RenderGpuWorlds(session, a, b, &out, progress), suiteError_NoError);
+    frame = Channels(out);
+    host::CloseGpuRenderSession(&session);
+  }
+  host::ClearGpuTransitionNodes();
+  host::ResetGpuDevices();
+  return frame;
 }
 
 const std::vector<GpuCase>& Float32GpuCases() {

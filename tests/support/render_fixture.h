@@ -15,6 +15,7 @@
 #include "framework/render/error_codes.h"
 #include "host/lib/gpu_render.h"
 #include "host/lib/render.h"
+#include "tests/support/own_clips.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_fixture.h"
 
@@ -83,6 +84,9 @@ class PluginRenderTest : public testing::Test {
   const EndTolerances& Ends() const { return ends_; }
   float EndTolerance(PrPixelFormat format) const;
 
+  // Clips A and B of every later frame, in both formats: the tests' own in place of the samples.
+  void UseOwnClips(OwnClip a, OwnClip b);
+
   // One frame of `format` at `time`, from the clips given (null: the layer is missing).
   Frame RenderAt(PrPixelFormat format, const host::RenderTime& time, const host::World* a,
                  const host::World* b);
@@ -148,6 +152,11 @@ std::string GpuCaseName(const testing::TestParamInfo<GpuCase>& info);
 const std::vector<GpuCase>& AllGpuCases();
 // CUDA and OpenCL in 32-bit frames, where values are compared exactly.
 const std::vector<GpuCase>& Float32GpuCases();
+
+// The frame at `progress` from the float worlds given (null: no frame), through the effect as a
+// transition on a device of `device`'s kind, as floats; empty when the machine has no such device.
+Frame RenderOnDevice(host::EffectInstance& effect, const GpuCase& device, const host::World* a,
+                     const host::World* b, double progress);
 
 // The frame of the filter's render callback at `clipTime` with `ticksPerFrame`, the float clips
 // moved into device frames of the session's format (a null clip: no frame), read back as floats;

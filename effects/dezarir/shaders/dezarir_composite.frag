@@ -2,7 +2,8 @@
 // One strobe step: the shown clip through the step's transform and colour treatment. Every
 // amount arrives multiplied by apply_effect, and each step below changes nothing when its amount
 // is 0 (offsets are added as exact zeros, mixes weigh exactly 0, factors are exactly 1), so a
-// step without treatment returns its clip unchanged.
+// step without treatment returns its clip unchanged. The clip arrives premultiplied; the frame
+// is written as straight colour.
 //
 //   screen point P --(-Position, -anchor, turn back by rotate, x scale, +anchor)--> source point
 //   source point --(/ (2 myratio, 2))--> texture coordinate, mirrored by Flip
@@ -26,6 +27,7 @@ uniform vec2 Flip;      // 1: mirrored along x / y
 uniform float rotate;   // radians
 uniform vec2 scale;     // factor of source distances from the anchor
 uniform float apply_effect;
+uniform float GrainStep;  // the strobe step's number: a new grain in every step
 
 varying vec2 quadPoint;
 
@@ -39,10 +41,16 @@ float Hash(vec2 at, float seed) {
 // uv moved away from the anchor by the factor k of its distance: exactly uv for k = 1.
 vec2 Zoom(vec2 uv, float k) { return uv + (uv - Anchor.xy) * (k - 1.0); }
 
+// The clip's colour at a read: the input texture holds it premultiplied by its alpha, so that its
+// filtered reads weigh colour by coverage (a picture ending in the transparent border keeps its
+// colour there); the treatment works on straight colour.
+vec3 Straight(vec4 read) { return read.a > 0.0 ? read.rgb / read.a : vec3(0.0); }
+
 void main() {
   vec2 uv = gl_TexCoord[0].st;
   if (apply_effect == 0.0) {
-    gl_FragColor = texture2D(tex0, uv);
+    vec4 clip = texture2D(tex0, uv);
+    gl_FragColor = vec4(Straight(clip), clip.a);
     return;
   }
 
@@ -59,7 +67,8 @@ void main() {
   vec4 red = texture2D(tex0, Zoom(st, RGBsplit.y));
   vec4 green = texture2D(tex1, Zoom(st, RGBsplit.x));
   vec4 blue = texture2D(tex2, Zoom(st, RGBsplit.y));
-  vec4 colour = vec4(red.r, green.g, blue.b, max(max(red.a, green.a), blue.a));
+  vec4 colour = vec4(Straight(red).r, Straight(green).g, Straight(blue).b,
+                     max(max(red.a, green.a), blue.a));
 
   colour.rgb = mix(colour.rgb, vec3(Luma(colour.rgb)), Desaturate);
   vec3 inside = clamp(colour.rgb, 0.0, 1.0);
@@ -76,11 +85,10 @@ void main() {
   vec3 tint = field * (Luma(colour.rgb) / max(Luma(field), 0.001));
   colour.rgb = mix(colour.rgb, tint, Colorize_Amount);
 
-  // The grain's seed follows the step's random values, quantised so that the last bits in
-  // which the two paths' parameters may differ cannot change the noise.
-  float step = floor(fract(rotate * 7.0 + scale.x * 13.0 + scale.y * 17.0 + RGBsplit.y * 19.0 +
-                           Position.x * 23.0 + Position.y * 29.0) * 64.0);
-  float noise = Hash(gl_FragCoord.xy, step + SwitchH) - 0.5;
+  // The grain's seed is the strobe step's number, the same on both paths: every step gets its own
+  // noise, even when nothing else of the step moves. It repeats after 256 steps, which keeps the
+  // hash's argument small.
+  float noise = Hash(gl_FragCoord.xy, mod(GrainStep, 256.0)) - 0.5;
   colour.rgb += vec3(noise * GrainAmount);
 
   float across = 1.0 - StripesAmount.x * (1.0 - abs(sin(uv.y * lines.x)));

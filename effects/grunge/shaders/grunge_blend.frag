@@ -33,8 +33,16 @@ void main() {
 
   vec4 a = texture2D(tex0, at);
   vec4 b = texture2D(tex1, at);
-  // The ends read one clip only, so that neither depends on the other.
-  vec4 colour = blend <= 0.0 ? a : (blend >= 1.0 ? b : mix(a, b, blend));
+  // The ends read one clip only, so that neither depends on the other. In between the clips mix
+  // weighted by their alpha (premultiplied), and the picture is written as straight colour: a
+  // clip dissolving into a transparent one (a missing clip) fades in alpha only, never to black.
+  vec4 colour = a;
+  if (blend >= 1.0) {
+    colour = b;
+  } else if (blend > 0.0) {
+    vec4 sum = mix(vec4(a.rgb * a.a, a.a), vec4(b.rgb * b.a, b.a), blend);
+    colour = sum.a > 0.0 ? vec4(sum.rgb / sum.a, sum.a) : vec4(0.0);
+  }
 
   // The frame line is as tall as the roll is far from rest, up to FrameLine each side of the seam
   // where one film frame ends and the next begins.

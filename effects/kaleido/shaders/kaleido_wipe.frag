@@ -11,6 +11,10 @@
 // as far past its farthest one (all B), so both ends are exact: smoothstep gives exactly 0 or 1
 // outside its band.
 //
+// The wiped picture is written premultiplied by its alpha: the kaleidoscope filters and sums it,
+// and the resolve divides by the summed alpha, so a clip's transparency (a missing clip, the
+// feathered band over it) fades it in alpha only, never towards black.
+//
 // Each clip may be read mirrored (s -> 1 - s where its flip's x is 1, t -> 1 - t where y is 1):
 // the kaleidoscope later shows the picture mirrored where its drift starts or ends on a
 // neighbouring copy, and these flips undo that for the clip shown there.
@@ -37,5 +41,5 @@ void main() {
   float ahead = smoothstep(edge - band, edge + band, dot(p, n));
   vec4 a = texture2D(tex0, abs(flipA - st));
   vec4 b = texture2D(tex1, abs(flipB - st));
-  gl_FragColor = mix(b, a, ahead);
+  gl_FragColor = mix(vec4(b.rgb * b.a, b.a), vec4(a.rgb * a.a, a.a), ahead);
 }

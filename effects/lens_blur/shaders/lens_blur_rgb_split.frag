@@ -1,7 +1,9 @@
 #version 120
 // RGB split: the last bokeh stage resolved (divided by its weight total MotionBlurSteps), its
 // highlights brought back down, and each colour channel read from its own copy of the picture,
-// scaled about the frame's centre:
+// scaled about the frame's centre. The stages sum premultiplied colour: each read becomes straight
+// colour here, its colour over its alpha (transparent black where nothing was summed), so the
+// blur's reach into transparency (a missing clip, the Transparent border) fades it in alpha only.
 //
 //   uv' = uv - (uv - 0.5) x (1 - scale)
 //
@@ -33,7 +35,9 @@ const float WhiteGain = 64.0;
 
 vec4 Resolved(sampler2D source, vec2 scale) {
   vec2 uv = gl_TexCoord[0].st;
-  vec4 v = texture2D(source, uv - (uv - 0.5) * (1.0 - scale)) / MotionBlurSteps;
+  vec4 mean = texture2D(source, uv - (uv - 0.5) * (1.0 - scale)) / MotionBlurSteps;
+  if (mean.a <= 0.0) return vec4(0.0);
+  vec4 v = vec4(mean.rgb / mean.a, mean.a);
   float y = max(max(v.r, v.g), v.b);
   float white = pow(WhiteGain, c);
   if (white > 1.0 && y > Knee) {

@@ -1,8 +1,9 @@
 #version 120
-// Voda Vede's page pass, per pixel. The front run (renderface 0) shows the clip on tex0 as it
-// is: the page's front and the underlay at rest. The back run (renderface 1) shows the paper
-// that has turned over: the back image, desaturated, tinted towards backcolor and lit as a
-// glossy roll, written premultiplied by its alpha so the composite can lay it over the scene.
+// Voda Vede's page pass, per pixel. The clips arrive premultiplied by their alpha (the input
+// prepass), and both runs write premultiplied colour, which the samples sum and the composite
+// divides once. The front run (renderface 0) shows the clip on tex0 as it is: the page's front
+// and the underlay at rest. The back run (renderface 1) shows the paper that has turned over: the
+// back image, desaturated, tinted towards backcolor and lit as a glossy roll.
 //
 // The stretched grid reaches beyond the picture; those parts are not paper and are dropped.
 uniform sampler2D tex0;
@@ -32,7 +33,9 @@ void main() {
     return;
   }
 
-  vec3 rgb = mix(colour.rgb, vec3(dot(colour.rgb, LumaWeights)), desaturate);
+  // The treatment works on straight colour; the paper is written premultiplied again below.
+  vec3 rgb = colour.a > 0.0 ? colour.rgb / colour.a : vec3(0.0);
+  rgb = mix(rgb, vec3(dot(rgb, LumaWeights)), desaturate);
   rgb = mix(rgb, backcolor, backcoloramount);
 
   // The paper's outer side: facing the eye on the flap, sideways at the roll's edge.

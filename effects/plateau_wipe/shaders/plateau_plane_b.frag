@@ -38,11 +38,18 @@ vec3 Grade(vec3 c) {
   return mix(c, dot(c, LumaWeights) * color, colorize * time);
 }
 
+// The clip arrives premultiplied by its alpha (the input prepass): graded as straight colour and
+// premultiplied again, so that the samples' sum weighs colour by coverage.
+vec4 Graded(vec4 texel) {
+  vec3 straight = texel.a > 0.0 ? texel.rgb / texel.a : vec3(0.0);
+  return vec4(Grade(straight) * texel.a, texel.a);
+}
+
 void main() {
   vec2 screen = gl_TexCoord[0].st;
   vec2 uv = screen + (screen - 0.5) * (liftNumerator / liftDenominator);
   vec4 texel = texture2D(tex0, uv);
   float share = Share(wipeCoordinate);
-  gl_FragData[0] = vec4(Grade(texel.rgb), texel.a) * share;
+  gl_FragData[0] = Graded(texel) * share;
   gl_FragData[1] = vec4(share);
 }

@@ -1,20 +1,39 @@
 #version 120
-// The slices image: the clip shown by a strip, premultiplied by its alpha. The pass adds every
-// motion-blur sample into a float target; the motion-blur pass divides by the count of samples
-// for the alpha and by the summed alpha for the colour, so a pixel that a strip covers in only
-// some samples keeps its colour and loses only coverage.
+// The slices image: the clip shown by a strip. The clips arrive premultiplied by their alpha (the
+// input prepass), and the pass adds every motion-blur sample into a float target; the motion-blur
+// pass divides by the count of samples for the alpha and by the summed alpha for the colour, so a
+// pixel that a strip covers in only some samples keeps its colour and loses only coverage.
 //
-// A strip is longer than the frame it crosses; where its texture coordinate leaves the picture
-// it shows nothing, so a strip that has slid away leaves no smear of edge pixels behind, and the
-// strip of the other clip that follows it is seen only where it carries its own picture.
+// A strip is longer than the frame it crosses. Where its texture coordinate leaves the picture the
+// clip's wrap (clamp to edge) answers with the picture's edge pixels drawn out, so that two opaque
+// clips give an opaque frame at every angle; ShowsHere keeps the two clips' strips of a lane from
+// adding up where they overlap. The burn pass decides alike (slice_burn.frag: keep the two in
+// step).
 uniform sampler2D tex0;
 
+// Which strip of a lane shows at a fragment. Clip B's strip follows clip A's a travel behind, and
+// at oblique angles the travel is shorter than a strip, so the two strips' quads overlap. Each
+// shows its own picture where it has one; between the two pictures (the corner lanes, where A's
+// picture has left before B's arrives) the nearer picture's edge pixels, drawn out by the clamped
+// wrap, fill the gap, and so every lane is covered by exactly one strip. `otherstrip` leads from
+// this strip to the other one at the same point: its texture coordinate (xy) and its position
+// along its length (z, in the vertex colour's green: 1 at one end, 0 at the other). Near a tie
+// both draw, so that rounding never leaves a hole.
+uniform vec3 otherstrip;
+
+const float Tie = 1.0e-4;
+
+float OutsidePicture(vec2 st) { return length(st - clamp(st, 0.0, 1.0)); }
+
+bool ShowsHere(vec2 st, float along) {
+  float own = OutsidePicture(st);
+  if (own <= 0.0) return true;
+  float otherAlong = along + otherstrip.z;
+  if (otherAlong <= Tie || otherAlong >= 1.0 - Tie) return true;  // the other does not reach here
+  return own <= OutsidePicture(st + otherstrip.xy) + Tie;
+}
+
 void main() {
-  vec2 st = gl_TexCoord[0].st;
-  if (any(lessThan(st, vec2(0.0))) || any(greaterThan(st, vec2(1.0)))) {
-    gl_FragColor = vec4(0.0);
-    return;
-  }
-  vec4 clip = texture2D(tex0, st);
-  gl_FragColor = vec4(clip.rgb * clip.a, clip.a);
+  if (!ShowsHere(gl_TexCoord[0].st, gl_Color.g)) discard;
+  gl_FragColor = texture2D(tex0, gl_TexCoord[0].st);
 }

@@ -21,7 +21,9 @@
 // single sample (motion blur off) has no stair-stepped edge.
 //
 // A read with no displacement adds exactly zero to the interpolated coordinate, so the clips
-// reach the accumulation texel for texel at both ends.
+// reach the accumulation texel for texel at both ends. The clips arrive premultiplied by their
+// alpha (the input prepass), so a read that the Transparent edge lets leave the picture, the seam's
+// cross-fade and the sum of the samples weigh colour by coverage.
 uniform sampler2D tex0;  // clip A
 uniform sampler2D tex1;  // clip B
 uniform float timev;

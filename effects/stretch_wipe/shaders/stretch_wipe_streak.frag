@@ -2,9 +2,9 @@
 // Vudurad Iror's streak pass, fragment stage: the source of the streaks. It keeps the resolved
 // wipe (tex0, read at the fragment's own place) only in the band that the front is passing
 // through at time timev, the middle of the motion-blur span, weighted by (1 - d / F)^2 at
-// distance d from the front (F and the front exactly as in the mesh pass), and by the picture's
-// alpha, so that transparent areas give no light. The workers then draw it out along the wipe
-// with three directional blurs.
+// distance d from the front (F and the front exactly as in the mesh pass). The resolved wipe is
+// premultiplied by its alpha, so transparent areas give no light. The workers then draw it out
+// along the wipe with three directional blurs.
 //
 // The band lies wholly outside the view at t = 0 and t = 1, so at both ends the streak source
 // is transparent black everywhere and the exposure pass adds nothing.
@@ -28,7 +28,5 @@ void main() {
     return;
   }
   float k = 1.0 - d / band;
-  vec4 c = texture2D(tex0, gl_TexCoord[0].st);
-  float weight = k * k * c.a;
-  gl_FragColor = vec4(c.rgb * weight, weight);
+  gl_FragColor = texture2D(tex0, gl_TexCoord[0].st) * (k * k);
 }

@@ -1,7 +1,11 @@
 #version 120
 // Zizo's mesh pass, per pixel: clip A (tex1) and clip B (tex0) read where the grid points say,
-// crossfaded by `dissolve`. The pass adds every motion-blur sample into the target; the chain
-// divides by the sample count.
+// crossfaded by `dissolve`. The pass adds every motion-blur sample into the target; the chain's
+// resolve divides the summed alpha by the sample count and the summed colour by the summed alpha.
+//
+// The clips arrive premultiplied by their alpha (the input prepass), so their filtered, mipmapped
+// reads, the crossfade and the sum all weigh colour by coverage: where a clip's picture ends in
+// the transparent border, its edge keeps its colour and fades in alpha only.
 //
 // Outside a clip's picture the textures' wrap mode answers (repeat, mirror, edge pixels or a
 // transparent border). With `checkerboard` 1 the textures repeat, but what lies outside the
