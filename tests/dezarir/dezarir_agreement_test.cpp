@@ -1,9 +1,7 @@
 // Dezarir's GPU path held to its effect-API float path away from the defaults: moves, scales,
 // turns about an anchor off the centre, flips, grading in colours whose red and blue differ,
-// scanlines, the strobe, and pixel aspects other than 1. The completion stays at 0 (End 0) and
-// the steps go on (Limit Dezarirs off): only there do the paths agree today, as the effect-API
-// path's input filter softens clip B by the completion. Each case's two progress values are a
-// step apart: a step of clip B, then one of clip A.
+// scanlines, the strobe, a Start-End window, and pixel aspects other than 1. Each case's two
+// progress values are a step apart: a step of clip B, then one of clip A.
 #include <gtest/gtest.h>
 
 #include "effects/dezarir/dezarir_params.h"
@@ -17,9 +15,8 @@ using namespace testing_support;
 constexpr int32_t W = kFrameWidth, H = kFrameHeight;
 
 const std::vector<AgreementCase> kCases = {
-    {"moved, scaled and turned about an anchor, flipped, graded orange",
-     {{EndParam, 0},
-      {DezarirLimitDezarirs, 0},
+    {"moved, scaled and turned about an anchor, flipped, graded orange, steps unlimited",
+     {{DezarirLimitDezarirs, 0},
       {DezarirSeed, 42},
       {DezarirPositionOffset, W * 0.2, H * -0.1},
       {DezarirScaleX, 250},
@@ -40,16 +37,16 @@ const std::vector<AgreementCase> kCases = {
       {DezarirHorizontalScanlines, 30},
       {DezarirHorizontalScanlineCount, 20},
       {DezarirEdgeBehavior, 3}},
-     {0.2, 0.201},
+     {0.4, 0.401},
      {4, 3}},
-    {"flipped upside down, tinted blue, stepped",
-     {{EndParam, 0},
-      {DezarirLimitDezarirs, 0},
+    {"flipped upside down, tinted blue, stepped, a window",
+     {{StartParam, 10},
+      {EndParam, 60},
       {DezarirFlipVertical, 1},
       {DezarirColorize, 100},
       {DezarirColor, 0x2040ff},
       {DezarirStrobe, 3}},
-     {0.2, 0.203},
+     {0.35, 0.353},
      {10, 11}},
 };
 

@@ -1,7 +1,6 @@
 // Vazud's GPU path held to its effect-API float path away from the defaults: slices turned both
-// ways across either axis, in seeded random order, with a burn colour whose red and blue differ,
-// a Start-End window, and pixel aspects other than 1. The angles are right angles: at oblique
-// ones the strips still open transparent holes, whose colour is no picture's.
+// ways at oblique angles, in seeded random order, with a burn colour whose red and blue differ,
+// a Start-End window, and pixel aspects other than 1.
 #include <gtest/gtest.h>
 
 #include "effects/slice/slice_params.h"
@@ -15,7 +14,7 @@ using namespace testing_support;
 const std::vector<AgreementCase> kCases = {
     {"turned vertical slices in random order, orange burn, unblurred",
      {{SliceSlices, 12},
-      {SliceAngle, 90},
+      {SliceAngle, 35},
       {SliceHorizontal, 0},
       {SliceStartCenter, 30},
       {SliceEndCenter, 70},
@@ -32,7 +31,7 @@ const std::vector<AgreementCase> kCases = {
      {{StartParam, 10},
       {EndParam, 60},
       {SliceSlices, 3},
-      {SliceAngle, -90},
+      {SliceAngle, -70},
       {SliceBurnAmount, 60},
       {SliceBurnColor, 0xff40c0},
       {SliceMotionBlur, 100}},
