@@ -5,10 +5,16 @@
 //
 // One table of cases serves every plug-in: each case writes a value into every parameter of
 // one kind at once (or into the parameters of one name), as each path stores it, the way older
-// versions, damaged files and expressions hand them over. A frame that asked for unbounded work
-// would not finish: the test's process timeout (CMakeLists.txt) is the bound.
+// versions, damaged files and expressions hand them over. The work of a frame is bounded by the
+// draws it asks GL for, counted in front of the GL library.
+#include <EGL/egl.h>
+#include <GL/gl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -34,6 +40,62 @@
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/render_fixture.h"
+
+// --- The draws a frame asks for ------------------------------------------------------------
+//
+// The test stands in front of the GL library for every plug-in it loads: glBegin (the passes'
+// quads) and glDrawRangeElements (the meshes, which the slots' function tables reach through
+// eglGetProcAddress) count each call. Past the bound a frame's draws are counted but not passed
+// on, so that a frame that asks for too many still finishes, and the count tells.
+
+namespace {
+
+// Well above the most any frame here draws (a few hundred thousand: Kaleido's fans, once per
+// motion sample), well below what a sample count from a stored 1100 asks for (millions).
+constexpr int64_t kDrawBound = 1000000;
+std::atomic<int64_t> drawsAsked{0};
+
+bool PassDrawOn() { return ++drawsAsked <= kDrawBound; }
+
+template <typename Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+using DrawRangeElements = void (*)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*);
+DrawRangeElements drawRangeElements = nullptr;
+
+void CountedDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                              const void* indices) {
+  if (PassDrawOn()) drawRangeElements(mode, start, end, count, type, indices);
+}
+
+// Between a swallowed glBegin and its glEnd the vertices go nowhere either.
+thread_local bool swallowing = false;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void glBegin(GLenum mode) {
+  static const auto next = Next<void (*)(GLenum)>("glBegin");
+  swallowing = !PassDrawOn();
+  if (!swallowing) next(mode);
+}
+
+extern "C" __attribute__((visibility("default"))) void glEnd() {
+  static const auto next = Next<void (*)()>("glEnd");
+  if (!swallowing) next();
+  swallowing = false;
+}
+
+extern "C" __attribute__((visibility("default"))) __eglMustCastToProperFunctionPointerType
+eglGetProcAddress(const char* name) {
+  static const auto next =
+      Next<__eglMustCastToProperFunctionPointerType (*)(const char*)>("eglGetProcAddress");
+  const auto function = next(name);
+  if (!function || std::strcmp(name, "glDrawRangeElements") != 0) return function;
+  drawRangeElements = reinterpret_cast<DrawRangeElements>(function);
+  return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(CountedDrawRangeElements);
+}
 
 namespace {
 
@@ -257,6 +319,29 @@ void Write(const Damage& d, const host::EffectInstance& instance, PF_ParamDef* d
   }
 }
 
+// What the reader makes of `d` on each path, written as the paths store it: a slider within its
+// valid range, a GPU angle within what 16.16 holds (the effect-API path's 16.16 value needs
+// nothing), NaN the default. The issue's cases, the only ones mended here, damage nothing else.
+void Mend(const Damage& d, PF_ParamDef* def, PrParam* record) {
+  *record = PrParam{};
+  const double v = ValueFor(d, *def);
+  if (d.kind == Kind::Slider) {
+    const PF_FloatSliderDef& s = def->u.fs_d;
+    const double mended =
+        std::isnan(v) ? s.dephault : std::clamp(v, double(s.valid_min), double(s.valid_max));
+    def->u.fs_d.value = mended;
+    record->mType = kPrParamType_Float64, record->mFloat64 = mended;
+  } else if (d.kind == Kind::Angle) {
+    def->u.ad.value = Fixed(v);
+    const float degrees = float(v);
+    record->mType = kPrParamType_Float32;
+    record->mFloat32 = std::isnan(degrees) ? float(def->u.ad.dephault / 65536.0)
+                                           : std::clamp(degrees, -32768.0f, 32768.0f);
+  } else {
+    ADD_FAILURE() << "no mended value of this kind";
+  }
+}
+
 // What GetParam of the video segment suite answers for the damaged parameters (index - 1);
 // every other parameter is the host's own conversion of the instance's value.
 std::map<int32_t, PrParam>& StoredGpuRecords() {
@@ -375,9 +460,9 @@ class StoredValueTest : public testing::TestWithParam<std::tuple<Plugin, Group>>
   static const Plugin& ThePlugin() { return std::get<0>(GetParam()); }
   host::EffectInstance& Instance() { return effect->instance; }
 
-  // The case's damages written into the instance on a layer of `size`; false when no parameter
-  // of the plug-in takes any of them.
-  bool Apply(const StoredCase& c, const std::vector<PF_ParamDef>& defaults) {
+  // The instance's parameters: `defaults` with the case's values written as each path stores
+  // them or, `mended`, as the reader mends them. False when no parameter takes any of them.
+  bool Apply(const StoredCase& c, const std::vector<PF_ParamDef>& defaults, bool mended) {
     Instance().params = defaults;
     StoredGpuRecords().clear();
     bool any = false;
@@ -385,20 +470,21 @@ class StoredValueTest : public testing::TestWithParam<std::tuple<Plugin, Group>>
       for (size_t i = 1; i < defaults.size(); ++i) {
         PF_ParamDef& def = Instance().params[i];
         if (!OfKind(def, d.kind) || (d.name && std::strcmp(def.name, d.name) != 0)) continue;
-        Write(d, Instance(), &def, &StoredGpuRecords()[int32_t(i) - 1]);
+        PrParam* record = &StoredGpuRecords()[int32_t(i) - 1];
+        if (mended)
+          Mend(d, &def, record);
+        else
+          Write(d, Instance(), &def, record);
         any = true;
       }
     }
     return any;
   }
 
-  // The case on every path on a layer of `size`.
-  void RenderEveryPath(const StoredCase& c, LayerSize size) {
-    host::PlaceOnLayer(Instance(), size.width, size.height);
-    const std::vector<PF_ParamDef> defaults = Instance().params;
-    if (!Apply(c, defaults)) return;
-    const std::string where = std::string(c.name) + " on a " + std::to_string(size.width) +
-                              " x " + std::to_string(size.height) + " layer, ";
+  // A frame of each path at kProgress from the sample clips on the instance's layer, each
+  // within the bound of draws, finite and no error frame.
+  std::vector<Frame> RenderEveryPath(LayerSize size, const std::string& where) {
+    std::vector<Frame> frames;
     host::World clipA[2], clipB[2];
     for (const PrPixelFormat f : testing_support::kEffectApiFormats) {
       const int i = f == PrPixelFormat_BGRA_4444_32f;
@@ -408,25 +494,29 @@ class StoredValueTest : public testing::TestWithParam<std::tuple<Plugin, Group>>
       host::FillSampleFrame(&clipB[i], 1);
       host::World out;
       host::MakeWorld(&out, size.width, size.height, f);
+      drawsAsked = 0;
       EXPECT_EQ(host::RenderEffectFrame(Instance(), &clipA[i], &clipB[i], &out,
                                         host::TimeAtProgress(kProgress)),
                 PF_Err_NONE)
           << where << testing_support::FormatName(f);
-      ExpectSound(testing_support::Channels(out), false,
-                  where + "effect API" + testing_support::FormatName(f));
+      frames.push_back(testing_support::Channels(out));
+      ExpectSound(frames.back(), false, where + "effect API" + testing_support::FormatName(f));
     }
     for (size_t k = 0; k < std::size(kGpuPaths); ++k) {
       host::World out;
       host::MakeWorld(&out, size.width, size.height, PrPixelFormat_BGRA_4444_32f);
+      drawsAsked = 0;
       EXPECT_EQ(host::RenderGpuWorlds(sessions[k], &clipA[1], &clipB[1], &out, kProgress),
                 suiteError_NoError)
           << where << kGpuPaths[k].name;
-      ExpectSound(testing_support::Channels(out), true, where + kGpuPaths[k].name);
+      frames.push_back(testing_support::Channels(out));
+      ExpectSound(frames.back(), true, where + kGpuPaths[k].name);
     }
-    Instance().params = defaults;
+    return frames;
   }
 
   static void ExpectSound(const Frame& frame, bool gpu, const std::string& what) {
+    EXPECT_LE(drawsAsked, kDrawBound) << what;
     EXPECT_EQ(NonFiniteValues(frame), 0u) << what;
     EXPECT_FALSE(IsErrorFrame(frame, gpu)) << what;
   }
@@ -436,12 +526,34 @@ class StoredValueTest : public testing::TestWithParam<std::tuple<Plugin, Group>>
   bool open[std::size(kGpuPaths)] = {};
 };
 
-TEST_P(StoredValueTest, EveryFrameFinishesFiniteAndWithoutAnErrorFrame) {
+const char* const kPathNames[] = {"effect API 8-bit", "effect API float", kGpuPaths[0].name,
+                                  kGpuPaths[1].name};
+
+// Every case of the test's group on every path: the frame finishes within the bound of draws,
+// holds only finite values and is no error frame. The issue's cases show exactly what their
+// mended values show.
+TEST_P(StoredValueTest, FramesFinishWithinTheirDrawsFiniteAndWithoutAnErrorFrame) {
+  const Group group = std::get<1>(GetParam());
+  std::vector<LayerSize> sizes = {kSmall};
+  if (group == Group::Together) sizes.insert(sizes.end(), std::begin(kOddSizes), std::end(kOddSizes));
   for (const StoredCase& c : Cases()) {
-    if (c.group != std::get<1>(GetParam())) continue;
-    RenderEveryPath(c, kSmall);
-    if (c.group == Group::Together)
-      for (const LayerSize size : kOddSizes) RenderEveryPath(c, size);
+    if (c.group != group) continue;
+    for (const LayerSize size : sizes) {
+      host::PlaceOnLayer(Instance(), size.width, size.height);
+      const std::vector<PF_ParamDef> defaults = Instance().params;
+      if (!Apply(c, defaults, false)) continue;
+      const std::string where = std::string(c.name) + " on a " + std::to_string(size.width) +
+                                " x " + std::to_string(size.height) + " layer, ";
+      const std::vector<Frame> frames = RenderEveryPath(size, where);
+      if (group == Group::Issue) {
+        Apply(c, defaults, true);
+        const std::vector<Frame> mended = RenderEveryPath(size, where + "mended, ");
+        for (size_t k = 0; k < frames.size(); ++k)
+          EXPECT_EQ(testing_support::MaxDifference(frames[k], mended[k]), 0.0f)
+              << where << kPathNames[k] << ": as the mended value";
+      }
+      Instance().params = defaults;
+    }
   }
 }
 
