@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -46,7 +48,8 @@
 // The test stands in front of the GL library for every plug-in it loads: glBegin (the passes'
 // quads) and glDrawRangeElements (the meshes, which the slots' function tables reach through
 // eglGetProcAddress) count each call. Past the bound a frame's draws are counted but not passed
-// on, so that a frame that asks for too many still finishes, and the count tells.
+// on, so that a frame that asks for too many still finishes and the count tells; one that asks
+// for ten times as many (a sample count of billions) is not waited for.
 
 namespace {
 
@@ -55,7 +58,15 @@ namespace {
 constexpr int64_t kDrawBound = 1000000;
 std::atomic<int64_t> drawsAsked{0};
 
-bool PassDrawOn() { return ++drawsAsked <= kDrawBound; }
+bool PassDrawOn() {
+  const int64_t asked = ++drawsAsked;
+  if (asked > 10 * kDrawBound) {
+    std::fprintf(stderr, "A frame asked for more than %lld draws: the test stops here.\n",
+                 static_cast<long long>(10 * kDrawBound));
+    std::abort();
+  }
+  return asked <= kDrawBound;
+}
 
 template <typename Function>
 Function Next(const char* name) {
