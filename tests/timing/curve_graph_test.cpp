@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,32 @@ TEST_F(CurveGraphTest, EachTypeDrawsItsCurveFromItsOwnRows) {
     float lo, range;
     const std::vector<float> y = ExpectedY(c.curve, &lo, &range);
     ExpectFigureAt(r.drawing.ops[kCurve].figures.at(0), y);
+  }
+}
+
+TEST_F(CurveGraphTest, StoredValuesOutsideTheRowsDrawTheCurveOfTheirMendedValues) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  // A NaN reads as its row's default, a slider beyond its range as the nearest end, a Type
+  // outside the list as Bezier, the default.
+  const CurveCase cases[] = {
+      {"Bounce", 1, {{kBounces, 1e30}, {kInitialVelocity, kNaN}, {kElasticity, 80}}, false,
+       [](float t) { return EaseBounce(t, 20, 0.0f, 0.5f); }},
+      {"Overshoot", 2, {{kFrequency, kNaN}, {kAmplitude, 1e30}, {kDecay, -kInf}}, false,
+       [](float t) { return EaseOvershoot(t, 3, 1.0f, 0.0f, 1, 0); }},
+      {"Type INT32_MIN", INT32_MIN, {{kEaseIn, kNaN}, {kEaseOut, 1e30}}, false,
+       [](float t) { return EaseBezier(t, 0.32f, 1.0f); }},
+  };
+  for (const CurveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Param(kType).u.pd.value = c.type;
+    for (const auto& s : c.sliders) SetSlider(s.first, s.second);
+    const CustomUiResult r = Draw();
+    ASSERT_EQ(r.err, PF_Err_NONE);
+    ASSERT_EQ(r.drawing.ops.size(), size_t(kOpCount));
+    float lo, range;
+    ExpectFigureAt(r.drawing.ops[kCurve].figures.at(0), ExpectedY(c.curve, &lo, &range));
   }
 }
 
