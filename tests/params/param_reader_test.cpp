@@ -8,7 +8,6 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -156,17 +155,6 @@ const ParamRow* DeclaredRowAt(int32_t index) {
   return index >= 0 && index < RowCount ? &kDeclared[index] : nullptr;
 }
 
-// GetParam answering one record as the GPU path stores it, whatever its value.
-std::map<int32_t, PrParam>& RawRecords() {
-  static std::map<int32_t, PrParam> records;
-  return records;
-}
-prSuiteError RawGetParam(int32_t, int32_t index, PrTime, PrParam* param) {
-  auto it = RawRecords().find(index);
-  if (it != RawRecords().end()) *param = it->second;
-  return suiteError_NoError;
-}
-
 PrParam Float64Record(double value) {
   PrParam r{};
   r.mType = kPrParamType_Float64, r.mFloat64 = value;
@@ -190,8 +178,6 @@ PrParam PointRecord(double x, double y) {
 
 class ParamRangeRuleTest : public ParamReaderTest {
  protected:
-  ParamRangeRuleTest() { suite.GetParam = RawGetParam; }
-  ~ParamRangeRuleTest() override { RawRecords().clear(); }
 
   // The effect-API reader of `defs` with the declared rows.
   ParamReader EffectApi(int32_t width = W, int32_t height = H) {
@@ -201,12 +187,12 @@ class ParamRangeRuleTest : public ParamReaderTest {
   }
   // The GPU reader with the declared rows, whose GetParam answers `record` for `row`.
   ParamReader Gpu(int32_t row, const PrParam& record) {
-    RawRecords()[row - 1] = record;
-    return WithRows(GpuReader({&suite, 7, 0}, W, H, kAspect), DeclaredRowAt);
+    records.Set(row, record);
+    return WithRows(GpuReader(records.Source(7), W, H, kAspect), DeclaredRowAt);
   }
 
   static constexpr float kAspect = 2.0f;
-  PrSDKVideoSegmentSuite suite{};
+  testing_support::GpuParamRecords records{defs, W, H};
   std::vector<PF_ParamDef*> pointers;
 };
 
