@@ -12,13 +12,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -81,7 +80,8 @@ void CountedDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei cou
   if (PassDrawOn()) drawRangeElements(mode, start, end, count, type, indices);
 }
 
-// Between a swallowed glBegin and its glEnd the vertices go nowhere either.
+// A swallowed glBegin's glEnd is swallowed too; the vertices between them fall outside any
+// primitive, which GL ignores.
 thread_local bool swallowing = false;
 
 }  // namespace
@@ -134,11 +134,21 @@ const Plugin kPlugins[] = {
 
 enum class Kind { Slider, Angle, Popup, Checkbox, Point, Colour };
 
-// What a damage writes, relative to the parameter's definition where it says so. Sliders and
-// angles take `value` as it is (degrees), popups and checkboxes as a 32-bit integer (popups as
-// the number each path stores, the same on both), points as a fraction of the layer on both
-// axes; colours all bits set (Highest) or none (Lowest).
-enum class Stored { Value, Lowest, Highest, BelowLowest, AboveHighest, Items, ItemsPlusOne };
+// What a damage writes: `value`, or a value relative to the parameter's definition (a slider's
+// valid range, a popup's item count), or a colour's bits. Sliders and angles take `value` as it
+// is (degrees), popups and checkboxes as a 32-bit integer (popups as the number each path
+// stores, the same on both), points as a fraction of the layer on both axes.
+enum class Stored {
+  Value,
+  Lowest,
+  Highest,
+  BelowLowest,
+  AboveHighest,
+  Items,
+  ItemsPlusOne,
+  NoBits,
+  AllBits,
+};
 
 struct Damage {
   Kind kind;
@@ -181,8 +191,9 @@ const std::vector<StoredCase>& Cases() {
       {Group::Limits, "SlidersJustBelowTheirRange", {{Kind::Slider, Stored::BelowLowest}}},
       {Group::Limits, "SlidersJustAboveTheirRange", {{Kind::Slider, Stored::AboveHighest}}},
       {Group::Limits, "SlidersNegative", {EverySlider(-100)}},
-      {Group::Limits, "AnglesAtTheEffectApiPathsEnds", {EveryAngle(32768)}},
-      {Group::Limits, "AnglesNegative", {EveryAngle(-32768)}},
+      {Group::Limits, "AnglesAtTheEffectApiPathsHighest", {EveryAngle(32768)}},
+      {Group::Limits, "AnglesAtTheEffectApiPathsLowest", {EveryAngle(-32768)}},
+      {Group::Limits, "AnglesNegative", {EveryAngle(-725.5)}},
       {Group::Limits, "PopupsAtZero", {{Kind::Popup, Stored::Value, 0}}},
       {Group::Limits, "PopupsAtMinusOne", {{Kind::Popup, Stored::Value, -1}}},
       {Group::Limits, "PopupsAtTheirItemCount", {{Kind::Popup, Stored::Items}}},
@@ -193,8 +204,8 @@ const std::vector<StoredCase>& Cases() {
       {Group::Limits, "PointsAtTheLayersFarCorner", {EveryPoint(1)}},
       {Group::Limits, "PointsNegative", {EveryPoint(-1)}},
       {Group::Limits, "PointsBeyondTheLayer", {EveryPoint(2)}},
-      {Group::Limits, "ColoursWithNoBitSet", {{Kind::Colour, Stored::Lowest}}},
-      {Group::Limits, "ColoursWithEveryBitSet", {{Kind::Colour, Stored::Highest}}},
+      {Group::Limits, "ColoursWithNoBitSet", {{Kind::Colour, Stored::NoBits}}},
+      {Group::Limits, "ColoursWithEveryBitSet", {{Kind::Colour, Stored::AllBits}}},
       // Far beyond: what no control produces.
       {Group::Huge, "SlidersAt1e30", {EverySlider(1e30)}},
       {Group::Huge, "SlidersAtMinus1e30", {EverySlider(-1e30)}},
@@ -233,21 +244,21 @@ const std::vector<StoredCase>& Cases() {
        "EverythingAtItsHighest",
        {EverySlider(1e30), EveryAngle(1e30), {Kind::Popup, Stored::Value, INT32_MAX},
         {Kind::Checkbox, Stored::Value, INT32_MAX}, EveryPoint(1e30),
-        {Kind::Colour, Stored::Highest}}},
+        {Kind::Colour, Stored::AllBits}}},
       {Group::Together,
        "EverythingAtItsLowest",
        {EverySlider(-1e30), EveryAngle(-1e30), {Kind::Popup, Stored::Value, INT32_MIN},
         {Kind::Checkbox, Stored::Value, INT32_MIN}, EveryPoint(-1e30),
-        {Kind::Colour, Stored::Lowest}}},
+        {Kind::Colour, Stored::NoBits}}},
       {Group::Together,
        "EverythingNaN",
        {EverySlider(kNaN), EveryAngle(kNaN), {Kind::Popup, Stored::Value, INT32_MIN},
         {Kind::Checkbox, Stored::Value, -1}, EveryPoint(kNaN),
-        {Kind::Colour, Stored::Highest}}},
+        {Kind::Colour, Stored::AllBits}}},
       {Group::Together,
        "EverythingInfinite",
        {EverySlider(kInf), EveryAngle(-kInf), {Kind::Popup, Stored::Items},
-        {Kind::Checkbox, Stored::Value, 2}, EveryPoint(kInf), {Kind::Colour, Stored::Lowest}}},
+        {Kind::Checkbox, Stored::Value, 2}, EveryPoint(kInf), {Kind::Colour, Stored::NoBits}}},
   };
   return cases;
 }
@@ -279,7 +290,7 @@ PF_Fixed Fixed(double v) {
   return f <= double(INT32_MIN) ? INT32_MIN : f >= double(INT32_MAX) ? INT32_MAX : PF_Fixed(f);
 }
 
-// The value of `d` for the parameter `def` as a number (colours apart).
+// The value of `d` for the parameter `def` as a number; colours take their bits apart.
 double ValueFor(const Damage& d, const PF_ParamDef& def) {
   switch (d.how) {
     case Stored::Lowest: return def.u.fs_d.valid_min;
@@ -288,7 +299,9 @@ double ValueFor(const Damage& d, const PF_ParamDef& def) {
     case Stored::AboveHighest: return double(def.u.fs_d.valid_max) + 1;
     case Stored::Items: return def.u.pd.num_choices;
     case Stored::ItemsPlusOne: return def.u.pd.num_choices + 1;
-    case Stored::Value: break;
+    case Stored::Value:
+    case Stored::NoBits:
+    case Stored::AllBits: break;
   }
   return d.value;
 }
@@ -321,7 +334,7 @@ void Write(const Damage& d, const host::EffectInstance& instance, PF_ParamDef* d
       record->mType = kPrParamType_Point, record->mPoint = {v, v};
       break;
     case Kind::Colour: {
-      const bool all = d.how == Stored::Highest;
+      const bool all = d.how == Stored::AllBits;
       const uint8_t byte = all ? 255 : 0;
       def->u.cd.value = PF_Pixel{byte, byte, byte, byte};
       record->mType = kPrParamType_Int64, record->mInt64 = all ? -1 : 0;
