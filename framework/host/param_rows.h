@@ -131,8 +131,9 @@ inline constexpr ParamRow kTimingRows[] = {
     GroupEnd(),
 };
 
-// The row of the parameter at an effect-API index, or null where the list has no row that the
-// render code reads (the layers, the update button, reserved slots, indices past the list).
+// The row of the parameter at an effect-API index in a plug-in's table, or null where the table
+// has none (the effect's own layer, "Input", the update button, reserved slots, indices past the
+// list).
 using ParamRowLookup = const ParamRow* (*)(int32_t index);
 
 // The rows every OpenGL transition's list opens with: the timing group.

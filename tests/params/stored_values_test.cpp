@@ -559,7 +559,8 @@ const char* const kPathNames[] = {"effect API 8-bit", "effect API float", kGpuPa
 TEST_P(StoredValueTest, FramesFinishWithinTheirDrawsFiniteAndWithoutAnErrorFrame) {
   const Group group = std::get<1>(GetParam());
   std::vector<LayerSize> sizes = {kSmall};
-  if (group == Group::Together) sizes.insert(sizes.end(), std::begin(kOddSizes), std::end(kOddSizes));
+  if (group == Group::Together)
+    sizes.insert(sizes.end(), std::begin(kOddSizes), std::end(kOddSizes));
   for (const StoredCase& c : Cases()) {
     if (c.group != group) continue;
     for (const LayerSize size : sizes) {
