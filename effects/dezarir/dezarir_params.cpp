@@ -5,44 +5,6 @@
 
 namespace {
 
-constexpr int32_t kSupervised = PF_ParamFlag_SUPERVISE;
-constexpr int32_t kFixed = PF_ParamFlag_SUPERVISE | PF_ParamFlag_CANNOT_TIME_VARY;
-constexpr int16_t kPlain = PF_ValueDisplayFlag_NONE;
-constexpr int16_t kPercent = PF_ValueDisplayFlag_PERCENT;
-
-// Rows 5 to 28, in index order. The scales' sliders start at 0 while the host holds them at 100
-// or more: a picture is never scaled below its own size.
-constexpr ParamRow kDezarirRows[] = {
-    FloatSlider("Seed", 1, 0, 1000, 0, kPlain, kSupervised),
-    RestrictedPoint("Position Offset", 0, 0, kSupervised),
-    ClampedFloatSlider("Scale X", 100, 100, 1000, 0, 1000, 1, kPercent, kSupervised),
-    Checkbox("Uniform Scale", true, kSupervised),
-    ClampedFloatSlider("Scale Y", 100, 100, 1000, 0, 1000, 1, kPercent, kSupervised),
-    Angle("Rotation", 0, kSupervised),
-    RestrictedPoint("Anchor", 50, 50, kSupervised),
-    Checkbox("Flip Horizontal", false, kSupervised),
-    Checkbox("Flip Vertical", false, kSupervised),
-    FloatSlider("Desaturate", 0, 0, 100, 1, kPlain, kSupervised),
-    FloatSlider("Contrast", 0, 0, 100, 1, kPlain, kSupervised),
-    FloatSlider("RGB Split", 0, 0, 100, 1, kPlain, kSupervised),
-    FloatSlider("Colorize", 0, 0, 100, 1, kPlain, kSupervised),
-    Color("Color", PF_Pixel{255, 127, 127, 127}, kSupervised),
-    FloatSlider("Hue Variation", 50, 0, 100, 1, kPlain, kSupervised),
-    FloatSlider("Grain", 0, 0, 100, 1, kPlain, kSupervised),
-    FloatSlider("Vertical Scanlines", 0, 0, 100, 1, kPlain, kSupervised),
-    FloatSlider("Vertical Scanline Count", 160, 0, 2000, 0, kPlain, kSupervised),
-    FloatSlider("Horizontal Scanlines", 0, 0, 100, 1, kPlain, kSupervised),
-    FloatSlider("Horizontal Scanline Count", 90, 0, 2000, 0, kPlain, kSupervised),
-    Checkbox("Limit Dezarirs", true, kSupervised),
-    FloatSlider("Dezarir Count", 4, 1, 10000, 0, kPlain, kSupervised),
-    FloatSlider("Strobe", 1, 1, 10, 0, kPlain, kSupervised),
-    Popup("Edge Behavior", 4, 2, "Repeat|Mirror Repeat|Repeat Edge Pixels|Transparent", kFixed),
-};
-
-static_assert(FirstOwnParam + sizeof(kDezarirRows) / sizeof(kDezarirRows[0]) ==
-                  DezarirFirstReserved,
-              "the reserved slots follow Dezarir's last own row");
-
 // Sends parameter `to` the float value of parameter `from`, unchanged: no rounding and no test
 // against the receiving slider's range.
 void CopyScale(PF_ParamDef* params[], int32_t from, int32_t to, ParamUiUpdates& ui) {

@@ -6,6 +6,7 @@
 #include "effects/common/gauss_random.h"
 #include "framework/pi.h"
 #include "framework/render/passes.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void DezarirPatternValues(int32_t width, int32_t height, float pixelAspect, floa
 }
 
 int32_t DezarirCompositeSeed(int32_t seed, float progress) {
-  return int32_t(float(seed + 14) + progress * 237234.0f);
+  return SaturatedInt32(float(int64_t(seed) + 14) + progress * 237234.0f);
 }
 
 DezarirCompositeUniforms DezarirCompositeValues(int32_t width, int32_t height,

@@ -1,7 +1,5 @@
 #include "effects/dezarir/dezarir_render.h"
 
-#include <cmath>
-
 #include "effects/common/filter_passes.h"
 #include "effects/dezarir/dezarir_params.h"
 #include "effects/dezarir/dezarir_passes.h"
@@ -10,6 +8,7 @@
 #include "framework/render/textures.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -64,17 +63,15 @@ DezarirParams StrobeBlock(int32_t dezarirIndex, float dezarirPhase, float applyE
 
 }  // namespace
 
-int32_t DezarirWholeNumber(double value) {
-  const float v = float(value);
-  return int32_t(v >= 0.0f ? std::floor(v + 0.5f) : std::ceil(v - 0.5f));
-}
+int32_t DezarirWholeNumber(double value) { return RoundedWholeNumber(value); }
 
 GLenum DezarirWrapMode(int32_t edgeBehavior) {
   const bool known = edgeBehavior >= 0 && edgeBehavior < DezarirEdgeCount;
   return DezarirWrapModes[known ? edgeBehavior : DezarirEdgeMirrorRepeat];
 }
 
-void DezarirReadParams(const ParamReader& r, DezarirParams& p) {
+void DezarirReadParams(const ParamReader& reader, DezarirParams& p) {
+  const ParamReader r = WithRows(reader, DezarirParamRow);
   const PointFraction position = ReadPoint(r, DezarirPositionOffset);
   const PointFraction anchor = ReadPoint(r, DezarirAnchor);
   p.seed = DezarirWholeNumber(ReadSlider(r, DezarirSeed));

@@ -3,16 +3,9 @@
 #include <cmath>
 
 #include "effects/dezarir/dezarir_params.h"
+#include "framework/whole_numbers.h"
 
 namespace {
-
-// A whole number of frames as a 32-bit integer; beyond the integer's range (a transition of
-// billions of frames) it stays at the nearest end instead of being undefined.
-int32_t WholeFrames(double x) {
-  if (!(x > -2147483648.0)) return x != x ? 0 : INT32_MIN;
-  if (x >= 2147483647.0) return INT32_MAX;
-  return int32_t(x);
-}
 
 // Outside the strobe: the plain progress, clip A, the effect applied.
 DezarirStrobeTiming Unstepped(double time, double duration) {
@@ -32,9 +25,9 @@ DezarirStrobeTiming DezarirStrobeStep(double time, double frameLength, double du
   DezarirStrobeTiming strobe;
   strobe.progress = float(q * S * frameLength / duration);
   const double F = DezarirRound(f);
-  strobe.dezarirIndex = WholeFrames(std::floor(F / (2.0 * S)));
+  strobe.dezarirIndex = SaturatedInt32(std::floor(F / (2.0 * S)));
   // The even steps show clip B: the first frame of a transition shows the incoming clip.
-  const int32_t k = WholeFrames(std::floor(F / S));
+  const int32_t k = SaturatedInt32(std::floor(F / S));
   strobe.dezarirPhase = float(~k & 1);
   strobe.applyEffect = 1.0f;
   return strobe;
@@ -45,8 +38,9 @@ void DezarirEndDezarirs(DezarirStrobeTiming& strobe) {
   strobe.dezarirPhase = 1.0f;
 }
 
-DezarirStrobeTiming DezarirStrobeAt(const ParamReader& params, double time, double frameLength,
+DezarirStrobeTiming DezarirStrobeAt(const ParamReader& reader, double time, double frameLength,
                                     double duration) {
+  const ParamReader params = WithRows(reader, DezarirParamRow);
   const double strobeLength = DezarirRound(ReadSlider(params, DezarirStrobe));
   DezarirStrobeTiming strobe = DezarirStrobeStep(time, frameLength, duration, strobeLength);
   const double count = DezarirRound(ReadSlider(params, DezarirDezarirCount));

@@ -7,8 +7,9 @@
 namespace {
 
 void PlotDissolveCurve(CurveGraphCanvas& c, PF_ParamDef* params[]) {
-  const float easeIn = Percent(params, DissolveEaseIn);
-  const float easeOut = Percent(params, DissolveEaseOut);
+  const ParamReader r = WithRows(EffectApiReader(params), DissolveParamRow);
+  const float easeIn = ReadPercent(r, DissolveEaseIn);
+  const float easeOut = ReadPercent(r, DissolveEaseOut);
   float curve[kCurveGraphSamples];
   for (int i = 0; i < kCurveGraphSamples; ++i)
     curve[i] = EaseBezier(float(i) / kCurveGraphWidth, easeIn, easeOut);

@@ -1,16 +1,14 @@
 #include "effects/dissolve/dissolve_params.h"
 
+#include <iterator>
+
 #include "framework/host/param_frame.h"
 #include "framework/host/plugin.h"
 #include "framework/host/update_check.h"
 
 namespace {
 
-constexpr int32_t kSupervisedFixed = PF_ParamFlag_SUPERVISE | PF_ParamFlag_CANNOT_TIME_VARY;
 constexpr int32_t kEaseFlags = PF_ParamFlag_SUPERVISE | PF_ParamFlag_USE_VALUE_FOR_OLD_PROJECTS;
-constexpr int32_t kHidden = PF_PUI_INVISIBLE;
-constexpr int16_t kPlain = PF_ValueDisplayFlag_NONE;
-constexpr int16_t kPercent = PF_ValueDisplayFlag_PERCENT;
 
 constexpr const char* kTypeItems = "Cross Dissolve|Film Dissolve";
 constexpr const char* kEaseItems =
@@ -23,25 +21,25 @@ constexpr const char* kEaseItems =
 constexpr int32_t kInputId = 12;
 constexpr int32_t kUpdateButtonId = 13;
 
-struct DissolveParamRow {
+struct RowWithId {
   int32_t id;
   ParamRow row;
 };
 
 // Indices 1 to 16, in index order. Start, End and their group are hidden: with their defaults
 // the dissolve spans the whole transition.
-constexpr DissolveParamRow kDissolveRows[] = {
+constexpr RowWithId kDissolveRows[] = {
     {1, GroupStart("Transition Timing", 0, kHidden)},
-    {2, FloatSlider("Start", 0, 0, 100, 1, kPercent, kSupervisedFixed, kHidden)},
-    {3, FloatSlider("End", 100, 0, 100, 1, kPercent, kSupervisedFixed, kHidden)},
+    {2, FloatSlider("Start", 0, 0, 100, 1, kPercent, kFixed, kHidden)},
+    {3, FloatSlider("End", 100, 0, 100, 1, kPercent, kFixed, kHidden)},
     {4, GroupEnd()},
     {14, CurveGraph("Curve Graph")},
     {15, GroupStart("Curve Controls")},
     {16, FloatSlider("Ease In", 34, 0, 100, 1, kPlain, kEaseFlags)},
     {17, FloatSlider("Ease Out", 34, 0, 100, 1, kPlain, kEaseFlags)},
     {18, GroupEnd()},
-    {5, Popup("Type", 2, 1, kTypeItems, kSupervisedFixed)},
-    {6, Popup("Ease", 21, 3, kEaseItems, kSupervisedFixed, kHidden)},
+    {5, Popup("Type", 2, 1, kTypeItems, kFixed)},
+    {6, Popup("Ease", 21, 3, kEaseItems, kFixed, kHidden)},
     // Five slots that projects keep under the ids the list leaves free.
     {7, ReservedSlot()},
     {8, ReservedSlot()},
@@ -57,16 +55,24 @@ static_assert(1 + sizeof(kDissolveRows) / sizeof(kDissolveRows[0]) == DissolveIn
 
 }  // namespace
 
-void DissolveReadParams(const ParamReader& r, DissolveParams& p) {
+const ParamRow* DissolveParamRow(int32_t index) {
+  const int32_t k = index - 1;
+  return k >= 0 && k < int32_t(std::size(kDissolveRows)) ? &kDissolveRows[k].row : nullptr;
+}
+
+void DissolveReadParams(const ParamReader& reader, DissolveParams& p) {
+  const ParamReader r = WithRows(reader, DissolveParamRow);
   p.start = ReadSlider(r, DissolveStart);
   p.end = ReadSlider(r, DissolveEnd);
   p.easeIn = ReadSlider(r, DissolveEaseIn);
   p.easeOut = ReadSlider(r, DissolveEaseOut);
-  p.type = ReadPopup(r, DissolveType);
+  // Type is read as stored: every value has a meaning (anything but Cross renders Film on the
+  // effect-API path, anything but Film renders Cross in the kernels), and none is a hazard.
+  p.type = ReadPopup(WithRows(reader, nullptr), DissolveType);
 }
 
 PF_Err DissolveParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*) {
-  for (const DissolveParamRow& r : kDissolveRows)
+  for (const RowWithId& r : kDissolveRows)
     if (PF_Err err = AddParamRow(in_data, r.row, r.id)) return err;
   RegisterTransitionInput(in_data, out_data, DissolveInput);
   if (PF_Err err = AddParamRow(in_data, Layer("Input"), kInputId)) return err;

@@ -30,6 +30,9 @@ enum DissolveParamIndex : int32_t {
 // "Type" counted from 0, as the kernels take it: Cross, and Film for every other value.
 constexpr int32_t kDissolveTypeCross = 0;
 
+// The row at an index of the list (indices 1 to 16), which the values are read within.
+const ParamRow* DissolveParamRow(int32_t index);
+
 // The values a frame renders with, the same on both paths.
 struct DissolveParams {
   double start, end;       // percent

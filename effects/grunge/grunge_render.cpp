@@ -74,7 +74,8 @@ float GrungeRoundHalfAway(float value) {
   return value >= 0.0f ? std::floor(value + 0.5f) : std::ceil(value - 0.5f);
 }
 
-void GrungeReadParams(const ParamReader& r, GrungeParams& p) {
+void GrungeReadParams(const ParamReader& reader, GrungeParams& p) {
+  const ParamReader r = WithRows(reader, GrungeParamRow);
   p.seed = float(double(GrungeRoundHalfAway(float(ReadSlider(r, GrungeSeed)))) / 1000.0);
   p.wiggleX = ReadPercent(r, GrungeWiggleX);
   p.wiggleY = ReadPercent(r, GrungeWiggleY);

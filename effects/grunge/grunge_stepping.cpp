@@ -16,8 +16,9 @@ float GrungeSteppedProgress(double time, double frameLength, double duration, do
   return float(double(step) * steps * frameLength / duration);
 }
 
-float GrungeProgress(const ParamReader& params, double time, double frameLength,
+float GrungeProgress(const ParamReader& reader, double time, double frameLength,
                      double duration) {
+  const ParamReader params = WithRows(reader, GrungeParamRow);
   const double steps = GrungeStepLength(ReadSlider(params, GrungeStrobe));
   return GrungeSteppedProgress(time, frameLength, duration, steps);
 }

@@ -1,8 +1,5 @@
 #include "effects/kaleido/kaleido_render.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "effects/common/filter_passes.h"
 #include "effects/kaleido/kaleido_mesh.h"
 #include "effects/kaleido/kaleido_params.h"
@@ -12,6 +9,7 @@
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -69,12 +67,6 @@ constexpr RenderChain<KaleidoParams> KaleidoGpuChain = {
 
 float Quotient(double value, double divisor) { return float(value / divisor); }
 
-// Half away from zero, in single precision.
-float RoundedHalfTurns(double value) {
-  const float v = float(value);
-  return v >= 0.0f ? std::floor(v + 0.5f) : std::ceil(v - 0.5f);
-}
-
 float WipeRadians(double degrees) { return float(degrees * -Pi / 180.0); }
 
 // The segment count of a Segments item counted from 0.
@@ -86,7 +78,8 @@ int32_t SegmentsOf(int32_t item) {
 
 }  // namespace
 
-void KaleidoReadParams(const ParamReader& r, KaleidoParams& p) {
+void KaleidoReadParams(const ParamReader& reader, KaleidoParams& p) {
+  const ParamReader r = WithRows(reader, KaleidoParamRow);
   p.segments = SegmentsOf(ReadPopup(r, KaleidoSegments));
   p.zoomAmount = Quotient(ReadSlider(r, KaleidoZoom), 4000.0);
   p.innerZoomAmount = Quotient(ReadSlider(r, KaleidoInnerZoom), 4000.0);
@@ -94,9 +87,9 @@ void KaleidoReadParams(const ParamReader& r, KaleidoParams& p) {
   p.centerX = float(center.x);
   p.centerY = float(center.y);
   p.zoomTime = ReadPercent(r, KaleidoZoomTime);
-  p.outerHalfTurns = int32_t(-RoundedHalfTurns(ReadSlider(r, KaleidoRotation)));
+  p.outerHalfTurns = RoundedWholeNumber(-ReadSlider(r, KaleidoRotation));
   p.rotationAngle = float(-ReadAngle(r, KaleidoRotationAngle));
-  p.innerHalfTurns = int32_t(RoundedHalfTurns(ReadSlider(r, KaleidoInnerRotation)));
+  p.innerHalfTurns = RoundedWholeNumber(ReadSlider(r, KaleidoInnerRotation));
   p.rotationTime = ReadPercent(r, KaleidoRotationTime);
   p.wipeAngle = WipeRadians(ReadAngle(r, KaleidoWipeAngle));
   p.feather = ReadPercent(r, KaleidoWipeFeather);
@@ -111,7 +104,7 @@ void KaleidoReadParams(const ParamReader& r, KaleidoParams& p) {
 void KaleidoDeriveValues(KaleidoParams& p) {
   if (p.motionBlur) {
     const double m = p.blurAmount;
-    p.sampleCount = int32_t((1.0 - (1.0 - m) * (1.0 - m) * (1.0 - m)) * 128.0 + 32.0);
+    p.sampleCount = SaturatedInt32((1.0 - (1.0 - m) * (1.0 - m) * (1.0 - m)) * 128.0 + 32.0);
   } else {
     p.blurAmount = 0.0f;
     p.sampleCount = 1;
@@ -120,11 +113,13 @@ void KaleidoDeriveValues(KaleidoParams& p) {
   if (p.motionMode < KaleidoMotionNone || p.motionMode > KaleidoMotionBottomLeft)
     p.motionMode = KaleidoMotionNone;
   const KaleidoFlips& f = KaleidoFlipTable[p.motionMode];
-  const int32_t turns = std::abs(p.outerHalfTurns) + std::abs(p.innerHalfTurns);
+  // Whether the half-turns add up to an odd number: the low bits alone tell, whatever the
+  // counts.
+  const int32_t odd = (p.outerHalfTurns ^ p.innerHalfTurns) & 1;
   p.flipA[0] = f.ax;
   p.flipA[1] = f.ay;
-  p.flipB[0] = float((turns + f.bx) % 2);
-  p.flipB[1] = float((turns + f.by) % 2);
+  p.flipB[0] = float(odd ^ f.bx);
+  p.flipB[1] = float(odd ^ f.by);
 }
 
 KaleidoTimes KaleidoTimesAt(float p, float wipeLength, uint32_t inputFlags) {

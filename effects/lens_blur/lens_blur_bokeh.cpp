@@ -7,6 +7,7 @@
 
 #include "framework/pi.h"
 #include "framework/render/passes.h"
+#include "framework/whole_numbers.h"
 #include "lens_blur_shaders.h"
 
 namespace {
@@ -113,7 +114,7 @@ LensBlurStage LensBlurStageOf(int32_t width, int32_t height, float pixelAspect, 
   } else {
     s.divisor = std::max(s.divisor, 1.0f);
   }
-  s.rings = int32_t(std::max(s.outerPixels / s.spacing, 1.0f));
+  s.rings = SaturatedInt32(std::max(s.outerPixels / s.spacing, 1.0f));
   return s;
 }
 
@@ -137,7 +138,7 @@ LensBlurRing LensBlurRingOf(const LensBlurStage& s, int32_t stageIndex, int32_t 
   }
   const float r0 = f * s.outer / s.divisor;
   const float circumference = float(double(float(height) * r0) * TwoPi);
-  out.samples = std::max(int32_t(std::floor(circumference / s.spacing)), 1);
+  out.samples = std::max(SaturatedInt32(std::floor(circumference / s.spacing)), 1);
   out.batches = std::max(int32_t(std::ceil(double(out.samples) * 0.0625)), 1);
   out.radius = r0 * radiusScale;
   out.angleStep = float(-TwoPi / double(out.samples));

@@ -12,6 +12,7 @@
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 #include "framework/timing/easing.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -61,17 +62,15 @@ constexpr RenderChain<LensBlurParams> LensBlurGpuChain = {
 
 }  // namespace
 
-int32_t LensBlurBladeCount(double value) {
-  const float v = float(value);
-  return int32_t(v >= 0.0f ? std::floor(v + 0.5f) : std::ceil(v - 0.5f));
-}
+int32_t LensBlurBladeCount(double value) { return RoundedWholeNumber(value); }
 
 GLenum LensBlurWrapOf(int32_t edgeBehavior) {
   const bool known = edgeBehavior >= LensBlurEdgeRepeat && edgeBehavior <= LensBlurEdgeTransparent;
   return LensBlurWraps[known ? edgeBehavior : LensBlurEdgeMirrorRepeat];
 }
 
-void LensBlurReadParams(const ParamReader& r, LensBlurParams& p) {
+void LensBlurReadParams(const ParamReader& reader, LensBlurParams& p) {
+  const ParamReader r = WithRows(reader, LensBlurParamRow);
   p.blurAmount = ReadPercent(r, LensBlurBlur);
   p.roundness = ReadPercent(r, LensBlurIrisRoundness);
   p.diffraction = ReadPercent(r, LensBlurDiffractionRings);

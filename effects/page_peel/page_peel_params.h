@@ -22,6 +22,29 @@ enum PagePeelParamIndex : int32_t {
   PagePeelNumParams = 20,
 };
 
+// Rows 5 to 17, in index order.
+inline constexpr ParamRow kPagePeelRows[] = {
+    Popup("Mode", 2, 1, "Peel|Reverse Peel", kFixed),
+    FloatSlider("Radius", 20, 0, 100, 1, kPlain, kSupervised),
+    Angle("Angle", 210, kSupervised),
+    Angle("Animation Angle", 90, kSupervised),
+    FloatSlider("Lighting", 50, 0, 100, 1, kPlain, kSupervised),
+    FloatSlider("Shadow", 20, 0, 100, 1, kPlain, kSupervised),
+    Popup("Back Side", 2, 1, "Incoming Clip|Outgoing Clip", kFixed),
+    FloatSlider("Opacity", 100, 0, 100, 1, kPercent, kSupervised),
+    FloatSlider("Desaturate", 20, 0, 100, 1, kPlain, kSupervised),
+    Color("Color", PF_Pixel{255, 0, 0, 0}, kSupervised),
+    FloatSlider("Colorize", 25, 0, 100, 1, kPlain, kSupervised),
+    Checkbox("Enable Motion Blur", true, kSupervised),
+    FloatSlider("Motion Blur", 20, 0, 100, 1, kPlain, kSupervised),
+};
+
+static_assert(FirstOwnParam + sizeof(kPagePeelRows) / sizeof(kPagePeelRows[0]) == PagePeelInput,
+              "Input follows Voda Vede's last own row");
+
+// The row at an index of Voda Vede's list: the timing group's and its own.
+inline const ParamRow* PagePeelParamRow(int32_t index) { return FrameRowAt(kPagePeelRows, index); }
+
 PF_Err PagePeelParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                            PF_LayerDef* output);
 

@@ -10,6 +10,7 @@
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ float PagePeelPeeledProgress(float progress, float radius) {
   return float(double(progress) * (1.0 - r + r * r / 2.0));
 }
 
-void PagePeelReadParams(const ParamReader& r, PagePeelParams& p) {
+void PagePeelReadParams(const ParamReader& reader, PagePeelParams& p) {
+  const ParamReader r = WithRows(reader, PagePeelParamRow);
   p.mode = ReadPopup(r, PagePeelMode);
   p.radius = RadiusOf(ReadSlider(r, PagePeelRadius));
   p.angle = PageAngle(ReadAngle(r, PagePeelAngle));
@@ -95,7 +97,7 @@ void PagePeelReadParams(const ParamReader& r, PagePeelParams& p) {
   p.blurAmount = BlurAmountOf(ReadSlider(r, PagePeelMotionBlur));
 
   if (p.motionBlur) {
-    p.sampleCount = int32_t(double(p.blurAmount) * 48.0 + 32.0);
+    p.sampleCount = SaturatedInt32(double(p.blurAmount) * 48.0 + 32.0);
   } else {
     p.sampleCount = 16;
     p.blurAmount = 0.01f;

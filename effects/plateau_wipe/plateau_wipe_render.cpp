@@ -6,6 +6,7 @@
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ double TravelRadians(double degrees) { return (degrees + 90.0) * Pi / 180.0; }
 // With the switch off one sample at the progress itself; on, 32 to 64 spread over the blur.
 void DeriveSamples(bool motionBlur, PlateauWipeParams& p) {
   if (motionBlur) {
-    p.sampleCount = int32_t(32.0f * p.blurAmount + 32.0f);
+    p.sampleCount = SaturatedInt32(32.0f * p.blurAmount + 32.0f);
   } else {
     p.sampleCount = 1;
     p.blurAmount = 0.0f;
@@ -60,7 +61,8 @@ constexpr RenderChain<PlateauWipeParams> PlateauWipeGpuChain = {
 
 }  // namespace
 
-void PlateauWipeReadParams(const ParamReader& r, PlateauWipeParams& p) {
+void PlateauWipeReadParams(const ParamReader& reader, PlateauWipeParams& p) {
+  const ParamReader r = WithRows(reader, PlateauWipeParamRow);
   p.liftA = ReadPercent(r, PlateauWipeLiftClipA);
   p.liftB = ReadPercent(r, PlateauWipeLiftClipB);
   p.angle = float(TravelRadians(ReadAngle(r, PlateauWipeAngle)));

@@ -1,13 +1,12 @@
 #include "effects/slice/slice_render.h"
 
-#include <cmath>
-
 #include "effects/common/directional_blur.h"
 #include "effects/slice/slice_params.h"
 #include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -72,12 +71,10 @@ constexpr RenderChain<SliceParams> SliceGpuChain = {
 
 }  // namespace
 
-int32_t SliceRoundedCount(double value) {
-  const float x = float(value);
-  return int32_t(x >= 0.0f ? std::floor(x + 0.5f) : std::ceil(x - 0.5f));
-}
+int32_t SliceRoundedCount(double value) { return RoundedWholeNumber(value); }
 
-void SliceReadParams(const ParamReader& r, SliceParams& p) {
+void SliceReadParams(const ParamReader& reader, SliceParams& p) {
+  const ParamReader r = WithRows(reader, SliceParamRow);
   p.slices = SliceRoundedCount(ReadSlider(r, SliceSlices));
   p.angleDegrees = float(ReadAngle(r, SliceAngle));
   p.horizontal = ReadCheckbox(r, SliceHorizontal);
@@ -95,7 +92,7 @@ void SliceReadParams(const ParamReader& r, SliceParams& p) {
 
   p.angleRadians = float(double(p.angleDegrees) * -Pi / 180.0);
   if (p.motionBlurOn) {
-    p.sampleCount = int32_t(double(p.blurAmount) * 64.0 + 32.0);
+    p.sampleCount = SaturatedInt32(double(p.blurAmount) * 64.0 + 32.0);
   } else {
     p.blurAmount = 0.01f;
     p.sampleCount = 12;

@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "effects/split/split_params.h"
+#include "framework/host/param_reader.h"
 #include "framework/timing/curve_graph.h"
 
 float SplitEaseStopDrive(float t, float ease, float stop, float drive) {
@@ -31,10 +32,12 @@ float SplitEaseStopDrive(float t, float ease, float stop, float drive) {
 namespace {
 
 void PlotSplitCurve(CurveGraphCanvas& c, PF_ParamDef* params[]) {
+  const ParamReader r = WithRows(EffectApiReader(params), SplitParamRow);
+  const float ease = ReadPercent(r, SplitSimpleEase), stop = ReadPercent(r, SplitStop),
+              drive = ReadPercent(r, SplitDrive);
   float curve[kCurveGraphSamples];
   for (int i = 0; i < kCurveGraphSamples; ++i)
-    curve[i] = SplitEaseStopDrive(float(i) / kCurveGraphWidth, Percent(params, SplitSimpleEase),
-                                  Percent(params, SplitStop), Percent(params, SplitDrive));
+    curve[i] = SplitEaseStopDrive(float(i) / kCurveGraphWidth, ease, stop, drive);
   // The curve stays within 0 to 1 for sliders in range, so the box spans exactly that.
   PlotCurveWithGuides(c, curve, {0, 1});
 }

@@ -7,34 +7,6 @@
 
 namespace {
 
-constexpr int32_t kSupervised = PF_ParamFlag_SUPERVISE;
-constexpr int32_t kFixed = PF_ParamFlag_SUPERVISE | PF_ParamFlag_CANNOT_TIME_VARY;
-constexpr int32_t kHidden = PF_PUI_INVISIBLE;
-constexpr int16_t kPlain = PF_ValueDisplayFlag_NONE;
-constexpr int16_t kPercent = PF_ValueDisplayFlag_PERCENT;
-
-// Rows 5 to 19, in index order.
-constexpr ParamRow kSplitRows[] = {
-    CurveGraph("Curve Graph"),
-    GroupStart("Curve Controls"),
-    FloatSlider("Simple Ease", 40, 0, 100, 1, kPlain, kSupervised),
-    FloatSlider("Stop", 20, 0, 100, 1, kPercent, kSupervised),
-    FloatSlider("Drive", 25, 0, 100, 1, kPlain, kSupervised),
-    GroupEnd(),
-    Popup("Mode", 2, 1, "Open|Close", kFixed),
-    Angle("Angle", -7.5, kSupervised),
-    RestrictedPoint("Split Point", 50, 50, kSupervised),
-    FloatSlider("Stretch", 50, 0, 100, 1, kPlain, kSupervised),
-    FloatSlider("Scale", 200, 0, 400, 1, kPlain, kSupervised),
-    FloatSlider("Move", 0, -400, 400, 1, kPlain, kSupervised, kHidden),
-    Checkbox("Enable Motion Blur", true, kSupervised),
-    FloatSlider("Motion Blur", 80, 0, 100, 1, kPlain, kSupervised),
-    Popup("Edge Behavior", 2, 1, "Mirror Repeat|Transparent", kFixed),
-};
-
-static_assert(FirstOwnParam + sizeof(kSplitRows) / sizeof(kSplitRows[0]) == SplitFirstReserved,
-              "the reserved slots follow Split's last own row");
-
 // Half away from zero, as 16.16.
 PF_Fixed FixedPixels(int32_t pixels) {
   const double v = double(pixels) * 65536.0;

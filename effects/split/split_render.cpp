@@ -8,6 +8,7 @@
 #include "framework/render/textures.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ float Radians(double degrees) { return float(degrees * -Pi / 180.0); }
 
 }  // namespace
 
-void SplitReadParams(const ParamReader& r, SplitParams& p) {
+void SplitReadParams(const ParamReader& reader, SplitParams& p) {
+  const ParamReader r = WithRows(reader, SplitParamRow);
   p.ease = ReadPercent(r, SplitSimpleEase);
   p.stop = ReadPercent(r, SplitStop);
   p.drive = ReadPercent(r, SplitDrive);
@@ -74,7 +76,7 @@ void SplitReadParams(const ParamReader& r, SplitParams& p) {
   p.edgeBehavior = ReadPopup(r, SplitEdgeBehavior);
 
   if (p.motionBlur) {
-    p.sampleCount = int32_t(p.blurAmount * 48.0f + 32.0f);
+    p.sampleCount = SaturatedInt32(p.blurAmount * 48.0f + 32.0f);
   } else {
     p.blurAmount = SplitUnblurredAmount;
     p.sampleCount = SplitUnblurredSamples;

@@ -29,6 +29,26 @@ enum StretchWipeEdge : int32_t {
   StretchWipeEdgeTransparent = 2,
 };
 
+// Rows 5 to 12, in index order. The two stretch switches stay hidden: both clips stretch in a
+// new instance, and only stored projects carry other values.
+inline constexpr ParamRow kStretchWipeRows[] = {
+    Angle("Angle", 0, kSupervised),
+    FloatSlider("Stretch", 25, 0, 100, 1, kPlain, kSupervised),
+    Checkbox("Stretch Clip A", true, kSupervised, kHidden),
+    Checkbox("Stretch Clip B", true, kSupervised, kHidden),
+    Checkbox("Enable Motion Blur", true, kSupervised),
+    FloatSlider("Motion Blur", 80, 0, 100, 1, kPlain, kSupervised),
+    FloatSlider("Exposure", 10, 0, 100, 1, kPlain, kSupervised),
+    Popup("Edge Behavior", 3, 1, "Mirror Repeat|Repeat Edge Pixels|Transparent", kFixed),
+};
+
+static_assert(FirstOwnParam + sizeof(kStretchWipeRows) / sizeof(kStretchWipeRows[0]) ==
+                  StretchWipeFirstReserved,
+              "the reserved slots follow Vudurad Iror's last own row");
+
+// The row at an index of Vudurad Iror's list: the timing group's and its own.
+inline const ParamRow* StretchWipeParamRow(int32_t index) { return FrameRowAt(kStretchWipeRows, index); }
+
 PF_Err StretchWipeParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                               PF_LayerDef* output);
 

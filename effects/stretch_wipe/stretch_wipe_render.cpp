@@ -10,6 +10,7 @@
 #include "framework/render/textures.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ void SetWrap(uint32_t texture, GLenum wrap) {
 
 }  // namespace
 
-void StretchWipeReadParams(const ParamReader& r, StretchWipeParams& p) {
+void StretchWipeReadParams(const ParamReader& reader, StretchWipeParams& p) {
+  const ParamReader r = WithRows(reader, StretchWipeParamRow);
   p.wipeAngle = float((180.0 - ReadAngle(r, StretchWipeAngle)) * Pi / 180.0);
   p.blurAngle = float(double(p.wipeAngle) * -180.0 / Pi);
   p.feather = ReadPercent(r, StretchWipeStretch) * 1.9f + 0.1f;
@@ -90,7 +92,7 @@ void StretchWipeReadParams(const ParamReader& r, StretchWipeParams& p) {
 
 void StretchWipeDeriveValues(StretchWipeParams& p) {
   if (p.motionBlur) {
-    p.sampleCount = int32_t(p.blurAmount * SamplesPerBlur + FewestBlurredSamples);
+    p.sampleCount = SaturatedInt32(p.blurAmount * SamplesPerBlur + FewestBlurredSamples);
   } else {
     p.sampleCount = 1;
     p.blurAmount = 0.0f;

@@ -28,6 +28,7 @@ constexpr SelectedCurveRows kWarpCurveRows = {
     WarpFrequency, WarpAmplitude, WarpDecay, WarpPreventUndershoot,
     WarpEaseIn, WarpEaseOut,
     WarpDissolveTime, WarpDissolveCenter,
+    WarpParamRow,
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ constexpr RenderChain<WarpParams> WarpGpuChain = {
 
 }  // namespace
 
-void WarpReadParams(const ParamReader& r, WarpParams& p) {
+void WarpReadParams(const ParamReader& reader, WarpParams& p) {
+  const ParamReader r = WithRows(reader, WarpParamRow);
   p.curve.curveType = ReadPopup(r, WarpType);
   p.curve.bounces = RoundedBounces(ReadSlider(r, WarpBounces));
   p.curve.velocity = ReadPercent(r, WarpInitialVelocity);
@@ -91,7 +93,7 @@ void WarpReadParams(const ParamReader& r, WarpParams& p) {
 
   if (p.motionBlur) {
     const double b = p.blurAmount;
-    p.sampleCount = int32_t((1.0 - (1.0 - b) * (1.0 - b) * (1.0 - b)) * 96.0 + 48.0);
+    p.sampleCount = SaturatedInt32((1.0 - (1.0 - b) * (1.0 - b) * (1.0 - b)) * 96.0 + 48.0);
   } else {
     p.sampleCount = 1;
     p.blurAmount = 0.0f;

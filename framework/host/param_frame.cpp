@@ -23,14 +23,6 @@ void CopyName(const PF_InData* in_data, char* dest, const char* name) {
     std::snprintf(dest, PF_MAX_EFFECT_PARAM_NAME_LEN + 1, "%s", name);
 }
 
-// The timing group that opens every OpenGL transition's list.
-constexpr ParamRow kTimingRows[] = {
-    GroupStart("Transition Timing", PF_ParamFlag_START_COLLAPSED),
-    FloatSlider("Start", 0, 0, 100, 1, PF_ValueDisplayFlag_PERCENT, PF_ParamFlag_SUPERVISE | PF_ParamFlag_CANNOT_TIME_VARY),
-    FloatSlider("End", 100, 0, 100, 1, PF_ValueDisplayFlag_PERCENT, PF_ParamFlag_SUPERVISE | PF_ParamFlag_CANNOT_TIME_VARY),
-    GroupEnd(),
-};
-
 }  // namespace
 
 PF_ParamDef MakeParamDef(const PF_InData* in_data, const ParamRow& row, int32_t id) {

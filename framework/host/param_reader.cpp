@@ -1,5 +1,8 @@
 #include "framework/host/param_reader.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The definition at `index` of an effect-API reader, or null when it reads nothing.
@@ -7,18 +10,51 @@ const PF_ParamDef* Def(const ParamReader& r, int32_t index) {
   return r.params ? r.params[index] : nullptr;
 }
 
+// The row of `index` when it is of `kind`, else null.
+const ParamRow* RowOf(const ParamReader& r, int32_t index, ParamKind kind) {
+  const ParamRow* row = r.rows ? r.rows(index) : nullptr;
+  return row && row->kind == kind ? row : nullptr;
+}
+
 double LayerPixels(PF_Fixed value) { return double(value) / 65536.0; }
+
+// A slider or angle value within [low, high]; NaN reads as the row's default.
+double WithinRange(double value, double low, double high, const ParamRow& row) {
+  return std::isnan(value) ? row.value : std::clamp(value, low, high);
+}
+
+// A coordinate of a point that is not finite reads as `fallback`.
+double FiniteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+
+// A point's fractions, x scaled by `aspect`. The effect-API path's 16.16 pixels over a layer of
+// at least one pixel stay within the limit by themselves; only a frame without a size leaves
+// them undefined.
+PointFraction ReadScaledPoint(const ParamReader& r, int32_t index, double aspect) {
+  const ParamRow* row = RowOf(r, index, ParamKind::Point);
+  const double defaultX = row ? row->x / 100.0 : 0.0, defaultY = row ? row->y / 100.0 : 0.0;
+  if (r.path == RenderPath::Gpu) {
+    const prFPoint64 point = GetGpuParam(r.source, index).mPoint;
+    auto within = [](double v, double fallback) {
+      return std::clamp(FiniteOr(v, fallback), -kPointLimitLayers, kPointLimitLayers);
+    };
+    return {within(point.x, defaultX) * aspect, within(point.y, defaultY)};
+  }
+  const PF_ParamDef* def = Def(r, index);
+  if (!def) return {0.0, 0.0};
+  return {FiniteOr(LayerPixels(def->u.td.x_value) * aspect / double(r.width), defaultX * aspect),
+          FiniteOr(LayerPixels(def->u.td.y_value) / double(r.height), defaultY)};
+}
 
 }  // namespace
 
 ParamReader EffectApiReader(PF_ParamDef* const* params, int32_t width, int32_t height,
                             float pixelAspect) {
-  return {RenderPath::EffectApi, params, GpuParamSource{}, width, height, pixelAspect};
+  return {RenderPath::EffectApi, params, GpuParamSource{}, width, height, pixelAspect, TimingRowAt};
 }
 
 ParamReader GpuReader(const GpuParamSource& source, int32_t width, int32_t height,
                       float pixelAspect) {
-  return {RenderPath::Gpu, nullptr, source, width, height, pixelAspect};
+  return {RenderPath::Gpu, nullptr, source, width, height, pixelAspect, TimingRowAt};
 }
 
 ParamReader ReaderOf(const MyThreadInData& job) {
@@ -29,10 +65,21 @@ ParamReader ReaderOf(const MyGPUThreadInData& job) {
   return GpuReader(GpuParamsOf(job), job.width, job.height, job.pixelAspect);
 }
 
+ParamReader WithRows(const ParamReader& reader, ParamRowLookup rows) {
+  ParamReader r = reader;
+  r.rows = rows;
+  return r;
+}
+
 double ReadSlider(const ParamReader& r, int32_t index) {
-  if (r.path == RenderPath::Gpu) return GetGpuParam(r.source, index).mFloat64;
-  const PF_ParamDef* def = Def(r, index);
-  return def ? def->u.fs_d.value : 0.0;
+  double value = 0.0;
+  if (r.path == RenderPath::Gpu) {
+    value = GetGpuParam(r.source, index).mFloat64;
+  } else if (const PF_ParamDef* def = Def(r, index)) {
+    value = def->u.fs_d.value;
+  }
+  const ParamRow* row = RowOf(r, index, ParamKind::FloatSlider);
+  return row ? WithinRange(value, row->rangeMin, row->rangeMax, *row) : value;
 }
 
 float ReadPercent(const ParamReader& r, int32_t index) {
@@ -40,15 +87,27 @@ float ReadPercent(const ParamReader& r, int32_t index) {
 }
 
 double ReadAngle(const ParamReader& r, int32_t index) {
-  if (r.path == RenderPath::Gpu) return GetGpuParam(r.source, index).mFloat32;
-  const PF_ParamDef* def = Def(r, index);
-  return def ? double(def->u.ad.value) / 65536.0 : 0.0;
+  double degrees = 0.0;
+  if (r.path == RenderPath::Gpu) {
+    degrees = GetGpuParam(r.source, index).mFloat32;
+  } else if (const PF_ParamDef* def = Def(r, index)) {
+    degrees = double(def->u.ad.value) / 65536.0;
+  }
+  const ParamRow* row = RowOf(r, index, ParamKind::Angle);
+  return row ? WithinRange(degrees, -kAngleLimitDegrees, kAngleLimitDegrees, *row) : degrees;
 }
 
 int32_t ReadPopup(const ParamReader& r, int32_t index) {
-  if (r.path == RenderPath::Gpu) return GetGpuParam(r.source, index).mInt32;
-  const PF_ParamDef* def = Def(r, index);
-  return def ? def->u.pd.value - 1 : 0;
+  // Widened: the effect-API path's value − 1 cannot overflow.
+  int64_t item = 0;
+  if (r.path == RenderPath::Gpu) {
+    item = GetGpuParam(r.source, index).mInt32;
+  } else if (const PF_ParamDef* def = Def(r, index)) {
+    item = int64_t(def->u.pd.value) - 1;
+  }
+  const ParamRow* row = RowOf(r, index, ParamKind::Popup);
+  if (row && (item < 0 || item >= row->choices)) item = int64_t(row->value) - 1;
+  return int32_t(std::max<int64_t>(item, INT32_MIN));
 }
 
 bool ReadCheckbox(const ParamReader& r, int32_t index) {
@@ -58,26 +117,11 @@ bool ReadCheckbox(const ParamReader& r, int32_t index) {
 }
 
 PointFraction ReadPoint(const ParamReader& r, int32_t index) {
-  if (r.path == RenderPath::Gpu) {
-    const prFPoint64 point = GetGpuParam(r.source, index).mPoint;
-    return {point.x, point.y};
-  }
-  const PF_ParamDef* def = Def(r, index);
-  if (!def) return {0.0, 0.0};
-  return {LayerPixels(def->u.td.x_value) / double(r.width),
-          LayerPixels(def->u.td.y_value) / double(r.height)};
+  return ReadScaledPoint(r, index, 1.0);
 }
 
 PointFraction ReadPointWithAspect(const ParamReader& r, int32_t index) {
-  const double aspect = r.pixelAspect;
-  if (r.path == RenderPath::Gpu) {
-    const prFPoint64 point = GetGpuParam(r.source, index).mPoint;
-    return {point.x * aspect, point.y};
-  }
-  const PF_ParamDef* def = Def(r, index);
-  if (!def) return {0.0, 0.0};
-  return {LayerPixels(def->u.td.x_value) * aspect / double(r.width),
-          LayerPixels(def->u.td.y_value) / double(r.height)};
+  return ReadScaledPoint(r, index, r.pixelAspect);
 }
 
 ParamColor ReadColor(const ParamReader& r, int32_t index) {

@@ -10,24 +10,47 @@
 //   point       16.16 layer pixels                    64-bit float fractions of the frame
 //   colour      PF_Pixel, 8 bits a channel            16 bits a channel, the high byte read
 //
-// Every accessor takes the parameter's effect-API index, so that whatever holds per parameter
-// (its row in the plug-in's table, its declared range) can be looked up in this one place.
-// Values come out in double where the path has more than a float: a point's fraction is formed
-// in double from its pixels and an angle is widened without rounding, so each rounding to float
-// is the effect's own.
+// A stored project can hold any value: an older version's, a damaged file's, an expression's.
+// Every value is brought into what its row declares before an effect sees it, so that no formula
+// meets a NaN, an infinity or a count it cannot finish:
+//
+//   slider      clamped to the row's valid range; NaN reads as the row's default
+//   angle       clamped to +-32768 degrees, what the effect-API path's 16.16 storage holds (rows
+//               declare no range); NaN reads as the row's default
+//   popup       an item outside the row's list reads as the row's default item
+//   point       clamped to +-32768 layer widths and heights, the farthest the effect-API path
+//               can store on the smallest layer; a coordinate that is not finite reads as the
+//               row's default
+//   checkbox    any value is on or off
+//   colour      any bits are a colour
+//
+// Values within those bounds come out exactly as stored. The mended value is the reader's alone:
+// nothing is written back to the host. The rows come from the plug-in's table (param_rows.h)
+// through the reader's lookup; an index without a row of the accessor's kind reads as stored,
+// only without overflow (a popup value of INT32_MIN stays the lowest item).
+//
+// Every accessor takes the parameter's effect-API index, which is how a row is found. Values
+// come out in double where the path has more than a float: a point's fraction is formed in
+// double from its pixels and an angle is widened without rounding, so each rounding to float is
+// the effect's own.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/host/gpu_filter.h"
 #include "framework/host/gpu_filter_params.h"
+#include "framework/host/param_rows.h"
 #include "framework/host/render_job.h"
 #include "sdk/ae_effect.h"
 
 enum class RenderPath : uint8_t { EffectApi, Gpu };
 
-// The controls of one frame on one path. Reading from an effect-API reader without an array, or
-// a GPU reader without a suite, gives 0 (popup item 0, checkbox off) for everything.
+// The largest angle and point coordinate a reader hands out (above).
+constexpr double kAngleLimitDegrees = 32768.0;
+constexpr double kPointLimitLayers = 32768.0;
+
+// The controls of one frame on one path. An effect-API reader without an array, or a GPU reader
+// without a suite, reads 0 (popup item 0, checkbox off) as the stored value of everything.
 struct ParamReader {
   RenderPath path;
   PF_ParamDef* const* params;  // effect-API path: the render call's array
@@ -35,6 +58,7 @@ struct ParamReader {
   int32_t width;               // the frame that points are fractions of
   int32_t height;
   float pixelAspect;
+  ParamRowLookup rows;  // the rows the values are brought into
 };
 
 ParamReader EffectApiReader(PF_ParamDef* const* params, int32_t width = 0, int32_t height = 0,
@@ -45,6 +69,10 @@ ParamReader GpuReader(const GpuParamSource& source, int32_t width = 0, int32_t h
 // The reader of a render job: its parameters with its frame size and pixel aspect.
 ParamReader ReaderOf(const MyThreadInData& job);
 ParamReader ReaderOf(const MyGPUThreadInData& job);
+
+// The readers above know the rows every OpenGL transition's list opens with (Start and End).
+// An effect reads its own controls through the reader with its whole list's rows.
+ParamReader WithRows(const ParamReader& reader, ParamRowLookup rows);
 
 double ReadSlider(const ParamReader& reader, int32_t index);
 // A percent slider as the effects take it: value / 100 in double, held as a float.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "framework/host/param_reader.h"
 #include "framework/host/suites.h"
 #include "framework/timing/easing.h"
 #include "sdk/premiere_types.h"
@@ -208,13 +209,7 @@ void PlotCurveWithGuides(CurveGraphCanvas& c, const float (&values)[kCurveGraphS
   ReleaseGraphObject(c, guidePath);
 }
 
-float Percent(PF_ParamDef* params[], int32_t index) {
-  return float(params[index]->u.fs_d.value / 100);
-}
-
 namespace {
-
-float Slider(PF_ParamDef* params[], int32_t index) { return float(params[index]->u.fs_d.value); }
 
 float RoundHalfAwayFromZero(double v) {
   return float(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
@@ -222,17 +217,17 @@ float RoundHalfAwayFromZero(double v) {
 
 // The curve is drawn as the user's values shape it: the bounce height itself, falling from 1
 // to 0, where the warp uses 1 minus it.
-float SelectedCurveValue(const SelectedCurveRows& rows, PF_ParamDef* params[], float t) {
-  switch (params[rows.type]->u.pd.value - 1) {
+float SelectedCurveValue(const SelectedCurveRows& rows, const ParamReader& r, float t) {
+  switch (ReadPopup(r, rows.type)) {
     case 1:
-      return EaseOvershoot(t, Slider(params, rows.frequency), Percent(params, rows.amplitude),
-                           Percent(params, rows.decay), 1.0f,
-                           params[rows.preventUndershoot]->u.bd.value ? 1.0f : 0.0f);
+      return EaseOvershoot(t, float(ReadSlider(r, rows.frequency)), ReadPercent(r, rows.amplitude),
+                           ReadPercent(r, rows.decay), 1.0f,
+                           ReadCheckbox(r, rows.preventUndershoot) ? 1.0f : 0.0f);
     case 0:
-      return EaseBounce(t, RoundHalfAwayFromZero(params[rows.bounces]->u.fs_d.value),
-                        Percent(params, rows.initialVelocity), Percent(params, rows.elasticity));
+      return EaseBounce(t, RoundHalfAwayFromZero(ReadSlider(r, rows.bounces)),
+                        ReadPercent(r, rows.initialVelocity), ReadPercent(r, rows.elasticity));
     default:
-      return EaseBezier(t, Percent(params, rows.easeIn), Percent(params, rows.easeOut));
+      return EaseBezier(t, ReadPercent(r, rows.easeIn), ReadPercent(r, rows.easeOut));
   }
 }
 
@@ -244,7 +239,7 @@ float DissolveWindowValue(float time, float centre, float x) {
   return Smoothstep(start, start + time, x);
 }
 
-void PlotSelectedCurve(CurveGraphCanvas& c, const SelectedCurveRows& rows, PF_ParamDef* params[]) {
+void PlotSelectedCurve(CurveGraphCanvas& c, const SelectedCurveRows& rows, const ParamReader& r) {
   DRAWBOT_PathRef curvePath = NewGraphPath(c);
   DRAWBOT_PathRef guidePath = NewGraphPath(c);
   DRAWBOT_PathRef dissolvePath = NewGraphPath(c);
@@ -255,12 +250,12 @@ void PlotSelectedCurve(CurveGraphCanvas& c, const SelectedCurveRows& rows, PF_Pa
 
   float curve[kCurveGraphSamples];
   for (int i = 0; i < kCurveGraphSamples; ++i)
-    curve[i] = SelectedCurveValue(rows, params, float(i) / kCurveGraphWidth);
+    curve[i] = SelectedCurveValue(rows, r, float(i) / kCurveGraphWidth);
   const CurveGraphRange range = MeasureGraphRange(curve);
   AddGuideLines(c, guidePath, range);
 
-  const float dissolveTime = Percent(params, rows.dissolveTime);
-  const float dissolveCentre = Percent(params, rows.dissolveCenter);
+  const float dissolveTime = ReadPercent(r, rows.dissolveTime);
+  const float dissolveCentre = ReadPercent(r, rows.dissolveCenter);
   float dissolve[kCurveGraphSamples];
   for (int i = 0; i < kCurveGraphSamples; ++i)
     dissolve[i] = DissolveWindowValue(dissolveTime, dissolveCentre, float(i) / kCurveGraphWidth);
@@ -285,6 +280,7 @@ void PlotSelectedCurve(CurveGraphCanvas& c, const SelectedCurveRows& rows, PF_Pa
 PF_Err DrawSelectedCurveGraph(const SelectedCurveRows& rows, PF_InData* in_data,
                               PF_OutData* out_data, PF_ParamDef* params[], PF_EventExtra* extra) {
   CurveGraphCanvas canvas;
-  if (BeginCurveGraph(in_data, out_data, extra, &canvas)) PlotSelectedCurve(canvas, rows, params);
+  if (BeginCurveGraph(in_data, out_data, extra, &canvas))
+    PlotSelectedCurve(canvas, rows, WithRows(EffectApiReader(params), rows.rowAt));
   return EndCurveGraph(&canvas, extra);
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "framework/host/param_rows.h"
 #include "sdk/custom_ui.h"
 
 // The box every graph fills; it ignores the window's frame.
@@ -86,16 +87,15 @@ void TraceGraphCurve(CurveGraphCanvas& canvas, DRAWBOT_PathRef path,
 void PlotCurveWithGuides(CurveGraphCanvas& canvas, const float (&values)[kCurveGraphSamples],
                          CurveGraphRange range);
 
-// A percent slider's value as a fraction.
-float Percent(PF_ParamDef* params[], int32_t index);
-
-// Where the selected-curve graph reads a plug-in's values: the indices of its rows.
+// Where the selected-curve graph reads a plug-in's values: the indices of its rows, and the rows
+// themselves, within whose ranges the values are read (param_reader.h).
 struct SelectedCurveRows {
   int32_t type;  // popup: 1 bounce, 2 overshoot, anything else Bezier
   int32_t bounces, initialVelocity, elasticity;                 // bounce
   int32_t frequency, amplitude, decay, preventUndershoot;       // overshoot
   int32_t easeIn, easeOut;                                      // Bezier
   int32_t dissolveTime, dissolveCenter;                         // the dissolve window
+  ParamRowLookup rowAt;
 };
 
 // The selected timing curve with its dissolve window and guide lines, scaled so that the whole

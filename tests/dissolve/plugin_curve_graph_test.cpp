@@ -2,6 +2,7 @@
 // Drawbot surface: the Bezier ease of Ease In and Ease Out between two guide lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,18 @@ TEST_F(DissolveCurveGraphTest, TheCurveIsTheEaseOfTheTwoAmounts) {
     EXPECT_FLOAT_EQ(r.drawing.ops[kGuides].figures[0][0].y, 1.5f);
     EXPECT_FLOAT_EQ(r.drawing.ops[kGuides].figures[1][0].y, 148.5f);
   }
+}
+
+TEST_F(DissolveCurveGraphTest, StoredAmountsOutsideTheSlidersDrawTheEaseOfTheirMendedValues) {
+  // NaN reads as Ease In's default, 34; 1e30 as the end of the slider, 100.
+  SetEase(std::nan(""), 1e30);
+  const CustomUiResult r = Draw();
+  ASSERT_EQ(r.err, PF_Err_NONE);
+  ASSERT_EQ(r.drawing.ops.size(), size_t(kOpCount));
+  const host::DrawFigure& figure = r.drawing.ops[kCurve].figures.at(0);
+  ASSERT_EQ(figure.size(), 250u);
+  for (int i = 0; i < 250; ++i)
+    ASSERT_NEAR(figure[i].y, 150 * (1 - EaseBezier(i / 250.f, 0.34f, 1.0f)), 1e-3) << i;
 }
 
 TEST_F(DissolveCurveGraphTest, OnlyTheControlAreaOfTheEffectWindowIsDrawn) {

@@ -1,8 +1,13 @@
 // The one reader of the effects' controls, rule by rule on both render paths: each control set
 // once in the host's units and read through the effect-API reader (the render call's array) and
 // through the GPU reader (the host's GetParam records of the same settings) gives the same value.
+// Then the range rule: whatever a stored project holds, each path's value comes out within what
+// the control's row declares.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -129,6 +134,178 @@ TEST(ParamReaderWithoutSource, ReadsZeroForEverything) {
     EXPECT_EQ(ReadPoint(r, PointRow).x, 0.0);
     EXPECT_EQ(ColorWord(ReadColor(r, ColorRow)), 0);
   }
+}
+
+// --- The range rule ---------------------------------------------------------------------------
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The rows a plug-in's table would declare at the indices above.
+const ParamRow kDeclared[RowCount] = {
+    Layer("Own layer"),
+    FloatSlider("Slider", 30, -10, 50, 1, kPlain, kSupervised),
+    Angle("Angle", 25, kSupervised),
+    Popup("Popup", 3, 2, "First|Second|Third", kFixed),
+    Checkbox("Checkbox", false, kSupervised),
+    Point("Point", 15, 70, 0),
+    Color("Color", PF_Pixel{255, 1, 2, 3}, kSupervised),
+};
+const ParamRow* DeclaredRowAt(int32_t index) {
+  return index >= 0 && index < RowCount ? &kDeclared[index] : nullptr;
+}
+
+PrParam Float64Record(double value) {
+  PrParam r{};
+  r.mType = kPrParamType_Float64, r.mFloat64 = value;
+  return r;
+}
+PrParam Float32Record(float value) {
+  PrParam r{};
+  r.mType = kPrParamType_Float32, r.mFloat32 = value;
+  return r;
+}
+PrParam Int32Record(int32_t value) {
+  PrParam r{};
+  r.mType = kPrParamType_Int32, r.mInt32 = value;
+  return r;
+}
+PrParam PointRecord(double x, double y) {
+  PrParam r{};
+  r.mType = kPrParamType_Point, r.mPoint = {x, y};
+  return r;
+}
+
+class ParamRangeRuleTest : public ParamReaderTest {
+ protected:
+
+  // The effect-API reader of `defs` with the declared rows.
+  ParamReader EffectApi(int32_t width = W, int32_t height = H) {
+    pointers.clear();
+    for (PF_ParamDef& d : defs) pointers.push_back(&d);
+    return WithRows(EffectApiReader(pointers.data(), width, height, kAspect), DeclaredRowAt);
+  }
+  // The GPU reader with the declared rows, whose GetParam answers `record` for `row`.
+  ParamReader Gpu(int32_t row, const PrParam& record) {
+    records.Set(row, record);
+    return WithRows(GpuReader(records.Source(7), W, H, kAspect), DeclaredRowAt);
+  }
+
+  static constexpr float kAspect = 2.0f;
+  testing_support::GpuParamRecords records{defs, W, H};
+  std::vector<PF_ParamDef*> pointers;
+};
+
+TEST_F(ParamRangeRuleTest, SlidersReadWithinTheirValidRangeAndNaNAsTheDefault) {
+  struct Case {
+    const char* what;
+    double stored, read;
+  };
+  const Case cases[] = {
+      {"inside the range", 12.5, 12.5},      {"at its lowest", -10, -10},
+      {"at its highest", 50, 50},            {"just above it", 50.001, 50},
+      {"negative, below it", -11, -10},      {"far above it", 1e30, 50},
+      {"far below it", -1e30, -10},          {"infinite", kInf, 50},
+      {"minus infinite", -kInf, -10},        {"NaN", kNaN, 30},
+  };
+  for (const Case& c : cases) {
+    defs[SliderRow].u.fs_d.value = c.stored;
+    EXPECT_EQ(ReadSlider(EffectApi(), SliderRow), c.read) << "effect API, " << c.what;
+    EXPECT_EQ(ReadSlider(Gpu(SliderRow, Float64Record(c.stored)), SliderRow), c.read)
+        << "GPU path, " << c.what;
+  }
+  defs[SliderRow].u.fs_d.value = kNaN;
+  EXPECT_EQ(ReadPercent(EffectApi(), SliderRow), 0.3f) << "a percent is the mended value's";
+}
+
+TEST_F(ParamRangeRuleTest, AnglesReadWithinWhatTheEffectApiPathStoresAndNaNAsTheDefault) {
+  struct Case {
+    const char* what;
+    float stored, read;
+  };
+  // The GPU path's float degrees can hold anything.
+  const Case cases[] = {
+      {"a few turns", -725.5f, -725.5f},   {"just inside", 32767.5f, 32767.5f},
+      {"beyond", -40000, -32768},          {"far beyond", 1e30f, 32768},
+      {"infinite", float(kInf), 32768},    {"minus infinite", float(-kInf), -32768},
+      {"NaN", float(kNaN), 25},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReadAngle(Gpu(AngleRow, Float32Record(c.stored)), AngleRow), c.read) << c.what;
+  // The effect-API path's 16.16 degrees come out as they are, to its very ends.
+  for (const PF_Fixed fixed : {INT32_MIN, INT32_MAX, -(45 << 16)}) {
+    defs[AngleRow].u.ad.value = fixed;
+    EXPECT_EQ(ReadAngle(EffectApi(), AngleRow), double(fixed) / 65536.0) << fixed;
+  }
+}
+
+TEST_F(ParamRangeRuleTest, PopupsOutsideTheirListReadAsTheDefaultItem) {
+  struct Case {
+    RenderPath path;
+    int32_t stored, item;
+  };
+  // Three items, the second the default: 1 to 3 on the effect-API path, 0 to 2 on the GPU path.
+  const Case cases[] = {
+      {RenderPath::EffectApi, 1, 0},         {RenderPath::EffectApi, 3, 2},
+      {RenderPath::EffectApi, 0, 1},         {RenderPath::EffectApi, 4, 1},
+      {RenderPath::EffectApi, -1, 1},        {RenderPath::EffectApi, INT32_MIN, 1},
+      {RenderPath::EffectApi, INT32_MAX, 1}, {RenderPath::Gpu, 0, 0},
+      {RenderPath::Gpu, 2, 2},               {RenderPath::Gpu, 3, 1},
+      {RenderPath::Gpu, -1, 1},              {RenderPath::Gpu, INT32_MIN, 1},
+      {RenderPath::Gpu, INT32_MAX, 1},
+  };
+  for (const Case& c : cases) {
+    defs[PopupRow].u.pd.value = c.stored;
+    const ParamReader r =
+        c.path == RenderPath::Gpu ? Gpu(PopupRow, Int32Record(c.stored)) : EffectApi();
+    EXPECT_EQ(ReadPopup(r, PopupRow), c.item)
+        << (c.path == RenderPath::Gpu ? "GPU path " : "effect API ") << c.stored;
+  }
+}
+
+TEST_F(ParamRangeRuleTest, PointsStayFiniteAndWithinTheirLimit) {
+  struct Case {
+    const char* what;
+    double x, y;            // stored fractions of the frame (GPU path)
+    double readX, readY;    // as read, before the pixel aspect
+  };
+  const Case cases[] = {
+      {"on the layer", 0.25, 0.5, 0.25, 0.5},
+      {"far off the layer", -300, 4000, -300, 4000},
+      {"x NaN: its default", kNaN, 0.5, 0.15, 0.5},
+      {"y infinite: its default", 0.25, kInf, 0.25, 0.7},
+      {"both beyond the limit", 1e30, -1e30, 32768, -32768},
+      {"neither finite", -kInf, kNaN, 0.15, 0.7},
+  };
+  for (const Case& c : cases) {
+    const PointFraction p = ReadPoint(Gpu(PointRow, PointRecord(c.x, c.y)), PointRow);
+    EXPECT_EQ(p.x, c.readX) << c.what;
+    EXPECT_EQ(p.y, c.readY) << c.what;
+    const PointFraction wide = ReadPointWithAspect(Gpu(PointRow, PointRecord(c.x, c.y)), PointRow);
+    EXPECT_EQ(wide.x, c.readX * kAspect) << c.what << ", with the pixel aspect";
+    EXPECT_EQ(wide.y, c.readY) << c.what << ", with the pixel aspect";
+  }
+  // The effect-API path's pixels are finite; over a frame without a size they are not, and the
+  // point is its default.
+  SetPoint(288, 756);
+  const PointFraction plain = ReadPoint(EffectApi(0, 0), PointRow);
+  const PointFraction wide = ReadPointWithAspect(EffectApi(0, 0), PointRow);
+  EXPECT_EQ(plain.x, 0.15);
+  EXPECT_EQ(plain.y, 0.7);
+  EXPECT_EQ(wide.x, 0.15 * kAspect);
+  EXPECT_EQ(wide.y, 0.7);
+}
+
+TEST_F(ParamRangeRuleTest, AnIndexWithoutARowOfItsKindReadsAsStoredWithoutOverflow) {
+  EXPECT_EQ(ReadSlider(Gpu(AngleRow, Float64Record(1e30)), AngleRow), 1e30)
+      << "an angle's row is not a slider's";
+  defs[SliderRow].u.fs_d.value = 1e30;
+  defs[PopupRow].u.pd.value = INT32_MIN;
+  EXPECT_EQ(ReadSlider(WithRows(EffectApi(), nullptr), SliderRow), 1e30);
+  EXPECT_EQ(ReadPopup(WithRows(EffectApi(), nullptr), PopupRow), INT32_MIN)
+      << "the lowest item stays the lowest";
+  EXPECT_TRUE(std::isnan(ReadSlider(WithRows(Gpu(SliderRow, Float64Record(kNaN)), nullptr),
+                                    SliderRow)));
 }
 
 }  // namespace

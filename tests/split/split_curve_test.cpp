@@ -133,6 +133,19 @@ TEST_F(SplitCurveGraphTest, DrawsTheCurveOfTheThreeSlidersBetweenFixedGuides) {
   }
 }
 
+TEST_F(SplitCurveGraphTest, StoredValuesOutsideTheSlidersDrawTheCurveOfTheirMendedValues) {
+  // NaN reads as Simple Ease's default, 40; the others as the nearest end of 0 to 100.
+  SetCurve(std::nan(""), 1e30, -5);
+  const CustomUiResult r = Draw();
+  ASSERT_EQ(r.err, PF_Err_NONE);
+  ASSERT_EQ(r.drawing.ops.size(), size_t(kOpCount));
+  const host::DrawFigure& figure = r.drawing.ops[kCurve].figures.at(0);
+  ASSERT_EQ(figure.size(), 250u);
+  for (int i = 0; i < 250; ++i)
+    ASSERT_NEAR(figure[i].y, 150 * (1 - SplitEaseStopDrive(i / 250.0f, 0.4f, 1.0f, 0.0f)), 1e-3)
+        << i;
+}
+
 TEST_F(SplitCurveGraphTest, OnlyDrawEventsOfTheControlAreaDraw) {
   for (const UndrawnEvent& e : UndrawnEvents()) {
     SCOPED_TRACE(e.what);

@@ -60,4 +60,8 @@ GpuParamRecords::GpuParamRecords(const std::vector<PF_ParamDef>& params, int32_t
 
 GpuParamRecords::~GpuParamRecords() { Records().clear(); }
 
+void GpuParamRecords::Set(int32_t effectIndex, const PrParam& record) {
+  Records()[effectIndex - 1] = record;
+}
+
 }  // namespace testing_support

@@ -25,6 +25,10 @@ class GpuParamRecords {
 
   GpuParamSource Source(int32_t nodeId) const { return {&suite_, nodeId, 0}; }
 
+  // From now on GetParam answers `record` for the parameter at `effectIndex`, whatever it holds:
+  // a value as a damaged project stores it.
+  void Set(int32_t effectIndex, const PrParam& record);
+
  private:
   PrSDKVideoSegmentSuite suite_{};
 };

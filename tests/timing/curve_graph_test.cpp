@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,14 @@ void ExpectFigureAt(const DrawFigure& figure, const std::vector<float>& y) {
   }
 }
 
+struct CurveCase {
+  const char* name;
+  int32_t type;
+  std::vector<std::pair<int32_t, double>> sliders;
+  bool preventUndershoot;
+  std::function<float(float)> curve;
+};
+
 class CurveGraphTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -73,6 +83,23 @@ class CurveGraphTest : public testing::Test {
   }
 
   const PF_OutData& OutData() { return effect.instance.outData; }
+
+  // For each case, on a fresh instance: with its Type, Prevent Undershoot and sliders, the graph
+  // draws its curve.
+  void ExpectCurves(const std::vector<CurveCase>& cases) {
+    for (const CurveCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      SetUp();
+      Param(kType).u.pd.value = c.type;
+      Param(kPreventUndershoot).u.bd.value = c.preventUndershoot;
+      for (const auto& s : c.sliders) SetSlider(s.first, s.second);
+      const CustomUiResult r = Draw();
+      ASSERT_EQ(r.err, PF_Err_NONE);
+      ASSERT_EQ(r.drawing.ops.size(), size_t(kOpCount));
+      float lo, range;
+      ExpectFigureAt(r.drawing.ops[kCurve].figures.at(0), ExpectedY(c.curve, &lo, &range));
+    }
+  }
 
   LoadedEffect effect{"AE_Kelda_Warp"};
 };
@@ -115,16 +142,8 @@ TEST_F(CurveGraphTest, DefaultsDrawBoxGuidesDissolveWindowAndBezierCurve) {
   EXPECT_FLOAT_EQ(curve.figures[0][0].y, 150);
 }
 
-struct CurveCase {
-  const char* name;
-  int32_t type;
-  std::vector<std::pair<int32_t, double>> sliders;
-  bool preventUndershoot;
-  std::function<float(float)> curve;
-};
-
 TEST_F(CurveGraphTest, EachTypeDrawsItsCurveFromItsOwnRows) {
-  const CurveCase cases[] = {
+  ExpectCurves({
       {"Bezier", 3, {{kEaseIn, 80}, {kEaseOut, 10}}, false,
        [](float t) { return EaseBezier(t, 0.8f, 0.1f); }},
       {"Overshoot", 2, {{kFrequency, 5}, {kAmplitude, 60}, {kDecay, 30}}, true,
@@ -132,20 +151,22 @@ TEST_F(CurveGraphTest, EachTypeDrawsItsCurveFromItsOwnRows) {
       // 2.5 bounces round half away from zero to 3; the graph draws the height itself.
       {"Bounce", 1, {{kBounces, 2.5}, {kInitialVelocity, 40}, {kElasticity, 30}}, false,
        [](float t) { return EaseBounce(t, 3, 0.4f, 0.3f); }},
-  };
-  for (const CurveCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    Param(kType).u.pd.value = c.type;
-    Param(kPreventUndershoot).u.bd.value = c.preventUndershoot;
-    for (const auto& s : c.sliders) SetSlider(s.first, s.second);
-    const CustomUiResult r = Draw();
-    ASSERT_EQ(r.err, PF_Err_NONE);
-    ASSERT_EQ(r.drawing.ops.size(), size_t(kOpCount));
-    float lo, range;
-    const std::vector<float> y = ExpectedY(c.curve, &lo, &range);
-    ExpectFigureAt(r.drawing.ops[kCurve].figures.at(0), y);
-  }
+  });
+}
+
+TEST_F(CurveGraphTest, StoredValuesOutsideTheRowsDrawTheCurveOfTheirMendedValues) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  // A NaN reads as its row's default, a slider beyond its range as the nearest end, a Type
+  // outside the list as Bezier, the default.
+  ExpectCurves({
+      {"Bounce", 1, {{kBounces, 1e30}, {kInitialVelocity, kNaN}, {kElasticity, 80}}, false,
+       [](float t) { return EaseBounce(t, 20, 0.0f, 0.5f); }},
+      {"Overshoot", 2, {{kFrequency, kNaN}, {kAmplitude, 1e30}, {kDecay, -kInf}}, false,
+       [](float t) { return EaseOvershoot(t, 3, 1.0f, 0.0f, 1, 0); }},
+      {"Type INT32_MIN", INT32_MIN, {{kEaseIn, kNaN}, {kEaseOut, 1e30}}, false,
+       [](float t) { return EaseBezier(t, 0.32f, 1.0f); }},
+  });
 }
 
 TEST_F(CurveGraphTest, OvershootAboveOneWidensTheRangeAndTouchesTheTop) {

@@ -211,7 +211,8 @@ TEST_F(WarpParamsTest, MotionBlurSetsSampleCountAndSpread) {
 }
 
 TEST_F(WarpParamsTest, SliderConversions) {
-  const std::pair<double, float> bounces[] = {{6.5, 7}, {6.49, 6}, {1.5, 2}, {-1.5, -2}};
+  // A stored value below the range reads as its lowest, 1.
+  const std::pair<double, float> bounces[] = {{6.5, 7}, {6.49, 6}, {1.5, 2}, {-1.5, 1}};
   for (const auto& [value, rounded] : bounces) {
     params[WarpBounces].u.fs_d.value = value;
     EXPECT_EQ(Read().curve.bounces, rounded) << value;
