@@ -52,20 +52,12 @@ InputStage PagePeelInputStage(const PagePeelParams&) {
 // Degrees as the page pass takes its angles: radians with the sign reversed.
 float PageAngle(double degrees) { return float(degrees * -Pi / 180.0); }
 
-RenderErrorCode DrawAe(ChainFrame& frame, const PagePeelParams& p) {
-  return PagePeelDrawChain(frame, p, AeMeshBuffers);
-}
-
-RenderErrorCode DrawGpu(ChainFrame& frame, const PagePeelParams& p) {
-  return PagePeelDrawChain(frame, p, GpuMeshBuffers);
-}
-
 constexpr RenderChain<PagePeelParams> PagePeelAeChain = {
     ProgramList(PagePeelAePrograms), {PremultipliedInputPrepassWithRatio, PagePeelAePrepassRecord},
-    PagePeelReadParams, PagePeelInputStage, DrawAe};
+    PagePeelReadParams, PagePeelInputStage, PagePeelDrawChain};
 constexpr RenderChain<PagePeelParams> PagePeelGpuChain = {
     ProgramList(PagePeelGpuPrograms), GpuPremultipliedPrepass, PagePeelReadParams,
-    PagePeelInputStage, DrawGpu};
+    PagePeelInputStage, PagePeelDrawChain};
 
 float RadiusOf(double value) { return float(value * 0.98 / 100.0 + 0.02); }
 float BlurAmountOf(double value) { return float(value * 0.99 / 100.0 + 0.01); }
@@ -104,7 +96,8 @@ void PagePeelReadParams(const ParamReader& reader, PagePeelParams& p) {
   }
 }
 
-RenderErrorCode PagePeelDrawChain(ChainFrame& f, const PagePeelParams& p, MeshBuffers& mesh) {
+RenderErrorCode PagePeelDrawChain(ChainFrame& f, const PagePeelParams& p) {
+  MeshBuffers& mesh = *f.mesh;
   GlContextSlot* slots = f.slots;
   const int32_t si = f.slotIndex;
   const int32_t w = f.width, h = f.height;

@@ -46,10 +46,9 @@ void PagePeelReadParams(const ParamReader& reader, PagePeelParams& params);
 // The progress the page pass runs on: progress x (1 - radius + radius^2 / 2).
 float PagePeelPeeledProgress(float progress, float radius);
 
-// The chain from the input textures to the result, drawing the page from `mesh` (the path's
-// pair). The mesh buffers are released whenever the page was built.
-RenderErrorCode PagePeelDrawChain(ChainFrame& frame, const PagePeelParams& params,
-                                  MeshBuffers& mesh);
+// The chain from the input textures to the result, drawing the page from the frame's mesh buffers
+// (the path's pair). The mesh buffers are released whenever the page was built.
+RenderErrorCode PagePeelDrawChain(ChainFrame& frame, const PagePeelParams& params);
 
 // Voda Vede's effect-API worker (the thread entry of the render command).
 int PagePeelRenderWorkerAe(MyThreadInData* job, int slotIndex);

@@ -53,21 +53,13 @@ InputStage SliceInputStage(const SliceParams&) {
   return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, false};
 }
 
-RenderErrorCode DrawAe(ChainFrame& frame, const SliceParams& p) {
-  return SliceDrawChain(frame, p, AeMeshBuffers);
-}
-
-RenderErrorCode DrawGpu(ChainFrame& frame, const SliceParams& p) {
-  return SliceDrawChain(frame, p, GpuMeshBuffers);
-}
-
 constexpr RenderChain<SliceParams> SliceAeChain = {
     ProgramList(SliceAePrograms), {PremultipliedInputPrepassWithRatio, SliceAePrepassRecord},
-    SliceReadParams, SliceInputStage, DrawAe};
+    SliceReadParams, SliceInputStage, SliceDrawChain};
 
 constexpr RenderChain<SliceParams> SliceGpuChain = {
     ProgramList(SliceGpuPrograms), GpuPremultipliedPrepass, SliceReadParams, SliceInputStage,
-    DrawGpu};
+    SliceDrawChain};
 
 }  // namespace
 
@@ -99,7 +91,8 @@ void SliceReadParams(const ParamReader& reader, SliceParams& p) {
   }
 }
 
-RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read, MeshBuffers& mesh) {
+RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read) {
+  MeshBuffers& mesh = *f.mesh;
   GlContextSlot* slots = f.slots;
   const int32_t si = f.slotIndex;
   ShaderProgramRecord* records = slots[si].records;

@@ -53,9 +53,9 @@ int32_t SliceRoundedCount(double value);
 // switch and amount make of the blur amount and the sample count.
 void SliceReadParams(const ParamReader& reader, SliceParams& params);
 
-// The chain from the input textures to the result, drawing the strips from `mesh` (the path's
-// pair). The mesh buffers are released whenever the mesh was built.
-RenderErrorCode SliceDrawChain(ChainFrame& frame, const SliceParams& params, MeshBuffers& mesh);
+// The chain from the input textures to the result, drawing the strips from the frame's mesh buffers
+// (the path's pair). The mesh buffers are released whenever the mesh was built.
+RenderErrorCode SliceDrawChain(ChainFrame& frame, const SliceParams& params);
 
 // Vazud's effect-API worker (the thread entry of the render command).
 int SliceRenderWorkerAe(MyThreadInData* job, int slotIndex);

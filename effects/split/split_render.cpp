@@ -38,21 +38,13 @@ InputStage SplitInputStage(const SplitParams& p) {
   return {GL_LINEAR, GL_LINEAR, p.wrapMode, false};
 }
 
-RenderErrorCode DrawAe(ChainFrame& frame, const SplitParams& p) {
-  return SplitDrawChain(frame, p, AeMeshBuffers);
-}
-
-RenderErrorCode DrawGpu(ChainFrame& frame, const SplitParams& p) {
-  return SplitDrawChain(frame, p, GpuMeshBuffers);
-}
-
 constexpr RenderChain<SplitParams> SplitAeChain = {
     ProgramList(SplitAePrograms), {PremultipliedInputPrepassWithRatio, SplitAePrepassRecord},
-    SplitReadParams, SplitInputStage, DrawAe};
+    SplitReadParams, SplitInputStage, SplitDrawChain};
 
 constexpr RenderChain<SplitParams> SplitGpuChain = {
     ProgramList(SplitGpuPrograms), GpuPremultipliedPrepass, SplitReadParams, SplitInputStage,
-    DrawGpu};
+    SplitDrawChain};
 
 float Radians(double degrees) { return float(degrees * -Pi / 180.0); }
 
@@ -86,7 +78,8 @@ void SplitReadParams(const ParamReader& reader, SplitParams& p) {
   p.wrapMode = SplitWrapModes[transparent ? SplitEdgeTransparent : SplitEdgeMirrorRepeat];
 }
 
-RenderErrorCode SplitDrawChain(ChainFrame& f, const SplitParams& p, MeshBuffers& mesh) {
+RenderErrorCode SplitDrawChain(ChainFrame& f, const SplitParams& p) {
+  MeshBuffers& mesh = *f.mesh;
   GlContextSlot* slots = f.slots;
   const int32_t si = f.slotIndex;
   ShaderProgramRecord* records = slots[si].records;

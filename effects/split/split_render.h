@@ -38,10 +38,10 @@ struct SplitParams {
 // make of the sample count and the blur amount, and the wrap mode of the edge behaviour.
 void SplitReadParams(const ParamReader& reader, SplitParams& params);
 
-// The chain from the input textures to the resolved mean, drawing the mesh from `mesh` (the
-// path's pair). Close mode swaps the clips and reverses the progress here, after the prepasses.
-// The mesh buffers are released whenever the mesh was built.
-RenderErrorCode SplitDrawChain(ChainFrame& frame, const SplitParams& params, MeshBuffers& mesh);
+// The chain from the input textures to the resolved mean, drawing the mesh from the frame's mesh
+// buffers (the path's pair). Close mode swaps the clips and reverses the progress here, after the
+// prepasses. The mesh buffers are released whenever the mesh was built.
+RenderErrorCode SplitDrawChain(ChainFrame& frame, const SplitParams& params);
 
 // Split's effect-API worker (the thread entry of the render command).
 int SplitRenderWorkerAe(MyThreadInData* job, int slotIndex);

@@ -42,10 +42,6 @@ InputStage StretchWipeInputStage(const StretchWipeParams& p) {
   return {GL_LINEAR, GL_LINEAR, p.wrapMode, false};
 }
 
-RenderErrorCode DrawAe(ChainFrame& frame, const StretchWipeParams& p) {
-  return StretchWipeDrawChain(frame, p, AeMeshBuffers);
-}
-
 constexpr SlotProgram StretchWipeGpuPrograms[] = {
     KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<DirectionalBlurPass>, StretchWipeBlurRecord},
@@ -55,18 +51,14 @@ constexpr SlotProgram StretchWipeGpuPrograms[] = {
     {BuildProgramOf<StretchWipeExposurePass>, StretchWipeExposureRecord},
 };
 
-RenderErrorCode DrawGpu(ChainFrame& frame, const StretchWipeParams& p) {
-  return StretchWipeDrawChain(frame, p, GpuMeshBuffers);
-}
-
 constexpr RenderChain<StretchWipeParams> StretchWipeAeChain = {
     ProgramList(StretchWipeAePrograms),
     {PremultipliedInputPrepassWithRatio, StretchWipeAePrepassRecord}, StretchWipeReadParams,
-    StretchWipeInputStage, DrawAe};
+    StretchWipeInputStage, StretchWipeDrawChain};
 
 constexpr RenderChain<StretchWipeParams> StretchWipeGpuChain = {
     ProgramList(StretchWipeGpuPrograms), GpuPremultipliedPrepass, StretchWipeReadParams,
-    StretchWipeInputStage, DrawGpu};
+    StretchWipeInputStage, StretchWipeDrawChain};
 
 void SetWrap(uint32_t texture, GLenum wrap) {
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -111,8 +103,8 @@ GLenum StretchWipeFrameWrap(const StretchWipeParams& p, uint32_t inputFlags) {
   return (inputFlags & (MissingA | MissingB)) ? GLenum(GL_CLAMP_TO_BORDER) : p.wrapMode;
 }
 
-RenderErrorCode StretchWipeDrawChain(ChainFrame& f, const StretchWipeParams& p,
-                                     MeshBuffers& mesh) {
+RenderErrorCode StretchWipeDrawChain(ChainFrame& f, const StretchWipeParams& p) {
+  MeshBuffers& mesh = *f.mesh;
   GlContextSlot* slots = f.slots;
   const int32_t si = f.slotIndex;
   ShaderProgramRecord* records = slots[si].records;

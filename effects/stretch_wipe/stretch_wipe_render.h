@@ -55,10 +55,10 @@ StretchWipeBlurStrengths StretchWipeBlurStrengthsOf(float blurAmount);
 // otherwise the transparent border.
 GLenum StretchWipeFrameWrap(const StretchWipeParams& params, uint32_t inputFlags);
 
-// The chain from the input textures to the frame texture, drawing the mesh from `mesh` (the
-// path's pair). The mesh buffers are released once they were built, whatever the passes gave.
-RenderErrorCode StretchWipeDrawChain(ChainFrame& frame, const StretchWipeParams& params,
-                                     MeshBuffers& mesh);
+// The chain from the input textures to the frame texture, drawing the mesh from the frame's mesh
+// buffers (the path's pair). The mesh buffers are released once they were built, whatever the
+// passes gave.
+RenderErrorCode StretchWipeDrawChain(ChainFrame& frame, const StretchWipeParams& params);
 
 // Vudurad Iror's effect-API worker (the thread entry of the render command).
 int StretchWipeRenderWorkerAe(MyThreadInData* job, int slotIndex);

@@ -31,17 +31,9 @@ constexpr SlotProgram WarpAePrograms[] = {
 // Half away from zero, held as a float.
 float RoundedBounces(double v) { return float(v >= 0.0 ? std::floor(v + 0.5) : std::ceil(v - 0.5)); }
 
-RenderErrorCode DrawAe(ChainFrame& frame, const WarpParams& p) {
-  return WarpDrawChain(frame, p, AeMeshBuffers);
-}
-
-RenderErrorCode DrawGpu(ChainFrame& frame, const WarpParams& p) {
-  return WarpDrawChain(frame, p, GpuMeshBuffers);
-}
-
 constexpr RenderChain<WarpParams> WarpAeChain = {
     ProgramList(WarpAePrograms), {PremultipliedInputPrepassWithRatio, WarpAePrepassRecord},
-    WarpReadParams, WarpInputStage, DrawAe};
+    WarpReadParams, WarpInputStage, WarpDrawChain};
 
 constexpr SlotProgram WarpGpuPrograms[] = {
     KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
@@ -50,7 +42,8 @@ constexpr SlotProgram WarpGpuPrograms[] = {
 };
 
 constexpr RenderChain<WarpParams> WarpGpuChain = {
-    ProgramList(WarpGpuPrograms), GpuPremultipliedPrepass, WarpReadParams, WarpInputStage, DrawGpu};
+    ProgramList(WarpGpuPrograms), GpuPremultipliedPrepass, WarpReadParams, WarpInputStage,
+    WarpDrawChain};
 
 }  // namespace
 
@@ -107,7 +100,8 @@ InputStage WarpInputStage(const WarpParams& p) {
   return {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, p.wrapMode, true};
 }
 
-RenderErrorCode WarpDrawChain(ChainFrame& f, const WarpParams& p, MeshBuffers& mesh) {
+RenderErrorCode WarpDrawChain(ChainFrame& f, const WarpParams& p) {
+  MeshBuffers& mesh = *f.mesh;
   GlContextSlot* slots = f.slots;
   const int32_t si = f.slotIndex;
   ShaderProgramRecord* records = slots[si].records;

@@ -46,9 +46,9 @@ void WarpReadParams(const ParamReader& reader, WarpParams& params);
 // The input stage of both clips: prepassed, mipmapped, wrapped by the edge behaviour.
 InputStage WarpInputStage(const WarpParams& params);
 
-// The chain from the input textures to the resolved mean, drawing the mesh from `mesh` (the
-// path's pair). The mesh buffers are released whenever the mesh was built.
-RenderErrorCode WarpDrawChain(ChainFrame& frame, const WarpParams& params, MeshBuffers& mesh);
+// The chain from the input textures to the resolved mean, drawing the mesh from the frame's mesh
+// buffers (the path's pair). The mesh buffers are released whenever the mesh was built.
+RenderErrorCode WarpDrawChain(ChainFrame& frame, const WarpParams& params);
 
 // Zizo's effect-API worker (the thread entry of the render command).
 int RenderWorkerAe(MyThreadInData* job, int slotIndex);

@@ -7,6 +7,7 @@
 
 #include "framework/host/param_reader.h"
 #include "framework/render/error_codes.h"
+#include "framework/render/mesh.h"
 #include "framework/render/slot.h"
 #include "framework/render/slot_lifecycle.h"
 
@@ -33,6 +34,9 @@ struct ChainFrame {
   uint32_t inputA;  // clip A after the input stage, or a 64 x 64 transparent texture
   uint32_t inputB;
   ChannelOrder channels = ChannelOrder::RedInRed;  // of every texture of the frame
+  // The path's pair of mesh buffers (AeMeshBuffers or GpuMeshBuffers), for chains that draw a
+  // mesh.
+  MeshBuffers* mesh = nullptr;
 };
 
 // A width x height texture of the frame's format, deleted with the frame at the latest.

@@ -57,7 +57,8 @@ int RunRenderWorkerAe(const RenderChain<Params>& chain, MyThreadInData* jobPoint
   FrameTextures textures{};
   // The frames are BGRA in memory and uploaded as BGRA: texture red holds red.
   ChainFrame frame{slots,        slotIndex,  &textures, job.pixelFormat, job.width, job.height,
-                   job.progress, job.pixelAspect, job.flags, 0, 0, ChannelOrder::RedInRed};
+                   job.progress, job.pixelAspect, job.flags, 0, 0, ChannelOrder::RedInRed,
+                   &AeMeshBuffers};
   RenderErrorCode code = StartAeFrame(slots, slotIndex, chain.programs);
   if (code == RenderOk)
     code = PrepareAeInputs(frame, job, chain.inputStage(params), chain.prepass);

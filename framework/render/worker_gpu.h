@@ -94,7 +94,7 @@ void RunRenderWorkerGpu(const RenderChain<Params>& chain, MyGPUThreadInData* job
   // The device frames are BGRA but go through the RGBA formats: texture red holds blue.
   ChainFrame frame{GpuContextSlots, job.deviceIndex, &textures, job.glInternalFormat, job.width,
                    job.height,      job.progress,    job.pixelAspect, job.flags, 0, 0,
-                   ChannelOrder::BlueInRed};
+                   ChannelOrder::BlueInRed, &GpuMeshBuffers};
   uint32_t rawA = 0, rawB = 0;
   RenderErrorCode code = StartGpuFrame(transfer, chain.programs);
   if (code == RenderOk) code = UploadGpuInputs(transfer, &rawA, &rawB);

@@ -418,14 +418,15 @@ TEST_F(PagePeelPassTest, ChainDeletesItsTexturesAndBuffers) {
     ASSERT_EQ(build(slots, 0, &slots[0].records[record]), 0);
 
   FrameTextures made{};
-  ChainFrame frame{slots, 0, &made, GL_RGBA32F, 48, 27, 0.5f, 1.0f, 0, 0, 0};
+  ChainFrame frame{slots, 0, &made, GL_RGBA32F, 48, 27, 0.5f, 1.0f, 0, 0, 0,
+                   ChannelOrder::RedInRed, &AeMeshBuffers};
   for (uint32_t* input : {&frame.inputA, &frame.inputB})
     CreateFrameTexture(slots, 0, made, input, 48, 27, GL_RGBA32F, nullptr, 0, GL_LINEAR,
                        GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
   const uint32_t inputs[] = {frame.inputA, frame.inputB};
   PagePeelParams params{};
   params.radius = 0.216f, params.sampleCount = 4, params.blurAmount = 0.5f, params.opacity = 1;
-  ASSERT_EQ(PagePeelDrawChain(frame, params, AeMeshBuffers), 0);
+  ASSERT_EQ(PagePeelDrawChain(frame, params), 0);
 
   EXPECT_EQ(AeMeshBuffers.vertexBuffer, 0xFFFFFFFFu);
   EXPECT_EQ(AeMeshBuffers.indexBuffer, 0xFFFFFFFFu);

@@ -304,7 +304,8 @@ TEST_F(SlicePassTest, ChainBlursTheGlowAsItsTableSaysAndReleasesEverything) {
   };
   for (const Case& c : cases) {
     FrameTextures made{};
-    ChainFrame frame{slots, 0, &made, GL_RGBA32F, W, H, 0.5f, 1.0f, 0, 0, 0};
+    ChainFrame frame{slots, 0, &made, GL_RGBA32F, W, H, 0.5f, 1.0f, 0, 0, 0,
+                     ChannelOrder::RedInRed, &AeMeshBuffers};
     CreateFrameTexture(slots, 0, made, &frame.inputA, W, H, GL_RGBA32F, nullptr, 0, GL_LINEAR,
                        GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
     CreateFrameTexture(slots, 0, made, &frame.inputB, W, H, GL_RGBA32F, nullptr, 0, GL_LINEAR,
@@ -321,7 +322,7 @@ TEST_F(SlicePassTest, ChainBlursTheGlowAsItsTableSaysAndReleasesEverything) {
     recording = &r;
     slots[0].functions.glGetUniformLocation = RecordLookup;
     slots[0].functions.glUniform2f = RecordUniform2f;
-    ASSERT_EQ(SliceDrawChain(frame, params, AeMeshBuffers), 0);
+    ASSERT_EQ(SliceDrawChain(frame, params), 0);
     slots[0].functions = r.real;
     recording = nullptr;
 

@@ -404,7 +404,8 @@ TEST_F(SplitMeshTest, ChainDeletesItsTexturesAndBuffers) {
             0);
   for (const int32_t mode : {SplitModeOpen, SplitModeClose}) {
     FrameTextures made{};
-    ChainFrame frame{slots, 0, &made, GL_RGBA32F, 48, 27, 0.5f, 1.0f, 0, 0, 0};
+    ChainFrame frame{slots, 0, &made, GL_RGBA32F, 48, 27, 0.5f, 1.0f, 0, 0, 0,
+                     ChannelOrder::RedInRed, &AeMeshBuffers};
     CreateFrameTexture(slots, 0, made, &frame.inputA, 48, 27, GL_RGBA32F, nullptr, 0, GL_LINEAR,
                        GL_LINEAR, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT);
     CreateFrameTexture(slots, 0, made, &frame.inputB, 48, 27, GL_RGBA32F, nullptr, 0, GL_LINEAR,
@@ -415,7 +416,7 @@ TEST_F(SplitMeshTest, ChainDeletesItsTexturesAndBuffers) {
     params.sampleCount = 4;
     params.blurAmount = 0.5f;
     params.splitX = params.splitY = 0.5f;
-    ASSERT_EQ(SplitDrawChain(frame, params, AeMeshBuffers), 0);
+    ASSERT_EQ(SplitDrawChain(frame, params), 0);
 
     EXPECT_EQ(AeMeshBuffers.vertexBuffer, 0xFFFFFFFFu);
     EXPECT_EQ(AeMeshBuffers.indexBuffer, 0xFFFFFFFFu);

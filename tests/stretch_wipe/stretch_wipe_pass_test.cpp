@@ -394,7 +394,8 @@ class StretchWipeChainTest : public StretchWipePassTest {
   // Runs the chain on two 48 x 27 inputs; returns the frame's remaining textures.
   FrameTextures Chain(uint32_t inputFlags, GLenum* inputWrap) {
     FrameTextures made{};
-    ChainFrame frame{slots, 0, &made, GL_RGBA32F, 48, 27, 0.5f, 1.0f, inputFlags, 0, 0};
+    ChainFrame frame{slots, 0, &made, GL_RGBA32F, 48, 27, 0.5f, 1.0f, inputFlags, 0, 0,
+                     ChannelOrder::RedInRed, &AeMeshBuffers};
     CreateFrameTexture(slots, 0, made, &frame.inputA, 48, 27, GL_RGBA32F, nullptr, 0, GL_LINEAR,
                        GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
     CreateFrameTexture(slots, 0, made, &frame.inputB, 48, 27, GL_RGBA32F, nullptr, 0, GL_LINEAR,
@@ -406,7 +407,7 @@ class StretchWipeChainTest : public StretchWipePassTest {
     params.motionBlur = 1, params.blurAmount = 0.8f, params.exposure = 0.1f;
     params.edgeBehavior = StretchWipeEdgeRepeatEdgePixels;
     StretchWipeDeriveValues(params);
-    EXPECT_EQ(StretchWipeDrawChain(frame, params, AeMeshBuffers), 0);
+    EXPECT_EQ(StretchWipeDrawChain(frame, params), 0);
     glBindTexture(GL_TEXTURE_2D, made.ids[0]);
     GLint wrap = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);

@@ -284,7 +284,8 @@ TEST_F(WarpMeshTest, ChainDeletesItsTexturesAndBuffers) {
             0);
 
   FrameTextures made{};
-  ChainFrame frame{slots, 0, &made, GL_RGBA32F, 48, 27, 0.5f, 1.0f, 0, 0, 0};
+  ChainFrame frame{slots, 0, &made, GL_RGBA32F, 48, 27, 0.5f, 1.0f, 0, 0, 0,
+                   ChannelOrder::RedInRed, &AeMeshBuffers};
   CreateFrameTexture(slots, 0, made, &frame.inputA, 48, 27, GL_RGBA32F, nullptr, 0, GL_LINEAR,
                      GL_LINEAR, GL_REPEAT, GL_REPEAT);
   CreateFrameTexture(slots, 0, made, &frame.inputB, 48, 27, GL_RGBA32F, nullptr, 0, GL_LINEAR,
@@ -294,7 +295,7 @@ TEST_F(WarpMeshTest, ChainDeletesItsTexturesAndBuffers) {
   params.curve.curveType = WarpEaseBezier;
   params.sampleCount = 4;
   params.blurAmount = 0.5f;
-  ASSERT_EQ(WarpDrawChain(frame, params, AeMeshBuffers), 0);
+  ASSERT_EQ(WarpDrawChain(frame, params), 0);
 
   EXPECT_EQ(AeMeshBuffers.vertexBuffer, 0xFFFFFFFFu);
   EXPECT_EQ(AeMeshBuffers.indexBuffer, 0xFFFFFFFFu);
