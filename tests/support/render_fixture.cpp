@@ -3,7 +3,6 @@
 #include <compat_control.h>
 #include <compat_gl_control.h>
 
-#include <cstring>
 #include <string>
 
 #include "framework/render/error_frame.h"
@@ -212,54 +211,13 @@ const std::vector<GpuCase>& Float32GpuCases() {
 
 Frame RenderGpuFrames(host::GpuRenderSession& session, const host::World* a, const host::World* b,
                       PrTime clipTime, PrTime ticksPerFrame) {
-  const bool half = session.format != PrPixelFormat_GPU_BGRA_4444_32f;
-  const int32_t bpp = host::GpuFrameBytesPerPixel(session.format);
   const host::World& like = a ? *a : *b;
-  const int32_t w = like.def.width, h = like.def.height;
-  const size_t values = size_t(w) * size_t(h) * 4;
-  auto upload = [&](const host::World* world) -> PPixHand {
-    if (!world) return nullptr;
-    const Frame clip = Channels(*world);
-    std::vector<uint8_t> picture(values * (half ? 2 : 4));
-    for (size_t k = 0; k < values; ++k) {
-      if (half) {
-        const uint16_t v = host::FloatToHalf(clip[k]);
-        std::memcpy(&picture[k * 2], &v, 2);
-      } else {
-        std::memcpy(&picture[k * 4], &clip[k], 4);
-      }
-    }
-    PPixHand frame = host::NewGpuFrame(uint32_t(session.device), session.format, w, h);
-    EXPECT_TRUE(host::WriteGpuFrame(frame, picture.data(), w * bpp));
-    return frame;
-  };
-  PPixHand frames[2] = {upload(a), upload(b)};
-  PrGPUFilterRenderParams params{};
-  params.inClipTime = params.inSequenceTime = clipTime;
-  params.inRenderTicksPerFrame = ticksPerFrame;
-  params.inRenderPARNum = params.inRenderPARDen = 1.0f;
-  PPixHand out = nullptr;
-  host::GpuTransition& t = session.transition;
-  EXPECT_EQ(t.filter.callbacks.Render(&t.instance, &params, frames, 2, &out), suiteError_NoError);
-  Frame result;
-  std::vector<uint8_t> picture(values * (half ? 2 : 4));
-  const bool read = out && host::ReadGpuFrame(out, picture.data(), w * bpp);
-  EXPECT_TRUE(read) << "the render left no frame to read";
-  if (read) {
-    result.resize(values);
-    for (size_t k = 0; k < values; ++k) {
-      if (half) {
-        uint16_t v = 0;
-        std::memcpy(&v, &picture[k * 2], 2);
-        result[k] = host::HalfToFloat(v);
-      } else {
-        std::memcpy(&result[k], &picture[k * 4], 4);
-      }
-    }
-  }
-  for (PPixHand f : {frames[0], frames[1], out})
-    if (f) host::DisposeGpuFrame(f);
-  return result;
+  host::World output;
+  host::MakeWorld(&output, like.def.width, like.def.height, PrPixelFormat_BGRA_4444_32f);
+  const prSuiteError result =
+      host::RenderGpuWorldsAt(session, a, b, &output, clipTime, ticksPerFrame);
+  EXPECT_EQ(result, suiteError_NoError) << "the render left no frame to read";
+  return result == suiteError_NoError ? Channels(output) : Frame{};
 }
 
 Frame GpuErrorFrame(int32_t width, int32_t height, RenderErrorCode code) {
