@@ -20,8 +20,12 @@
 #include <vector>
 
 #include "host/lib/frame_limits.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
+
+using testing_support::FileBytes;
+using testing_support::WriteBytes;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -66,16 +70,6 @@ Bytes ClaimingRaw(uint32_t width, uint32_t height) {
   PutLittle32(&raw, height);
   PutLittle32(&raw, PrPixelFormat_BGRA_4444_32f);
   return raw;
-}
-
-Bytes FileBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // An EXR of the given compression whose data window is rewritten after writing, from
