@@ -133,11 +133,12 @@ void PluginRenderTest::SetDownSlots() {
   host::SendCommand(Instance(), PF_Cmd_GLOBAL_SETDOWN);
 }
 
-Frame PluginRenderTest::ErrorFrame(PrPixelFormat format, RenderErrorCode code) const {
+Frame PluginRenderTest::ErrorFrame(PrPixelFormat format, RenderErrorCode code, int32_t width,
+                                   int32_t height) const {
   host::World painted;
-  host::MakeWorld(&painted, W, H, format);
+  host::MakeWorld(&painted, width, height, format);
   MyThreadInData job{};
-  job.width = W, job.height = H, job.rowBytesOut = painted.def.rowbytes;
+  job.width = width, job.height = height, job.rowBytesOut = painted.def.rowbytes;
   job.dataOut = painted.def.data;
   if (format == PrPixelFormat_BGRA_4444_8u)
     PaintErrorFrameBgra8(job, code);
@@ -171,9 +172,13 @@ void PrintTo(const GpuCase& c, std::ostream* os) {
       << (c.float32 ? " 32f" : " 16f");
 }
 
+std::string DeviceName(const GpuCase& c) {
+  return std::string(c.framework == PrGPUDeviceFramework_CUDA ? "Cuda" : "OpenCl") +
+         (c.float32 ? "32f" : "16f");
+}
+
 std::string GpuCaseName(const testing::TestParamInfo<GpuCase>& info) {
-  return std::string(info.param.framework == PrGPUDeviceFramework_CUDA ? "Cuda" : "OpenCl") +
-         (info.param.float32 ? "32f" : "16f");
+  return DeviceName(info.param);
 }
 
 const std::vector<GpuCase>& AllGpuCases() {

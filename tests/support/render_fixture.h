@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/render/error_codes.h"
@@ -42,7 +43,7 @@ struct Setting {
 };
 // A named case of settings over the defaults.
 struct Settings {
-  const char* name;
+  std::string name;
   std::vector<Setting> values;
 };
 void PrintTo(const Settings& settings, std::ostream* os);
@@ -103,8 +104,10 @@ class PluginRenderTest : public testing::Test {
 
   // Sets the slots down, so that the next frame sets its slot up anew.
   void SetDownSlots();
-  // The error frame of `code` as the effect-API worker paints it into a W x H world.
-  Frame ErrorFrame(PrPixelFormat format, RenderErrorCode code) const;
+  // The error frame of `code` as the effect-API worker paints it into a world of `width` x
+  // `height` pixels.
+  Frame ErrorFrame(PrPixelFormat format, RenderErrorCode code, int32_t width = W,
+                   int32_t height = H) const;
   // What the first frame of the transition shows with the fixture's settings.
   virtual Frame FirstFrame(PrPixelFormat format) const { return A(format); }
   // For both formats: a new slot whose setup `breakSetup` breaks paints the error frame of `code`
@@ -128,7 +131,7 @@ class PluginRenderTest : public testing::Test {
 // A case of the GPU path held to the effect-API float path: settings over the defaults, the pixel
 // aspect of both paths' frames, and the progress values at which the two frames are compared.
 struct AgreementCase {
-  const char* name;
+  std::string name;
   std::vector<Setting> values;
   std::vector<double> progress;
   PF_RationalScale pixelAspect{1, 1};
@@ -147,6 +150,8 @@ struct GpuCase {
   bool float32;
 };
 void PrintTo(const GpuCase& c, std::ostream* os);
+// "Cuda32f", "OpenCl16f" and so on, for test names.
+std::string DeviceName(const GpuCase& c);
 std::string GpuCaseName(const testing::TestParamInfo<GpuCase>& info);
 // CUDA and OpenCL, each in both frame formats.
 const std::vector<GpuCase>& AllGpuCases();
@@ -166,19 +171,30 @@ Frame RenderGpuFrames(host::GpuRenderSession& session, const host::World* a, con
 // The error frame of `code` as the GPU worker copies it into a W x H device frame, as floats.
 Frame GpuErrorFrame(int32_t width, int32_t height, RenderErrorCode code);
 
+// The device of a test parameter: the GpuCase itself, or the second of a pair.
+inline const GpuCase& DeviceOf(const GpuCase& c) { return c; }
+template <class T>
+const GpuCase& DeviceOf(const std::tuple<T, GpuCase>& p) {
+  return std::get<1>(p);
+}
+
 // A render fixture with the effect on a GPU device of the test's GpuCase; the test is skipped
 // where the machine has no such device.
-template <class RenderFixture>
-class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<GpuCase> {
+template <class RenderFixture, class Param = GpuCase>
+class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<Param> {
  protected:
   using RenderFixture::RenderFixture;
+
+  static const GpuCase& Device() {
+    return DeviceOf(testing::WithParamInterface<Param>::GetParam());
+  }
 
   void SetUp() override {
     RenderFixture::SetUp();
     if (testing::Test::HasFatalFailure()) return;
     host::ResetGpuDevices();
     std::string error;
-    if (!host::OpenGpuRenderSession(this->Instance(), GetParam().framework, GetParam().float32,
+    if (!host::OpenGpuRenderSession(this->Instance(), Device().framework, Device().float32,
                                     &session, &error))
       GTEST_SKIP() << error;
     open = true;
@@ -191,19 +207,18 @@ class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<G
   }
 
   // The frame at `progress` through the device frames, from the float sample clips, of the
-  // fixture's pixel aspect.
-  Frame RenderGpu(double progress) {
+  // fixture's pixel aspect; a clip left out has no frame.
+  Frame RenderGpu(double progress, bool withA = true, bool withB = true) {
     session.aspectNumerator = uint32_t(this->pixelAspect.num);
     session.aspectDenominator = this->pixelAspect.den;
     host::World out;
     host::MakeWorld(&out, this->W, this->H, PrPixelFormat_BGRA_4444_32f);
-    EXPECT_EQ(host::RenderGpuWorlds(session, &this->clipA[1], &this->clipB[1], &out, progress),
+    EXPECT_EQ(host::RenderGpuWorlds(session, withA ? &this->clipA[1] : nullptr,
+                                    withB ? &this->clipB[1] : nullptr, &out, progress),
               suiteError_NoError);
     return Channels(out);
   }
-  float Tolerance() const {
-    return GetParam().float32 ? this->Ends().gpu32 : this->Ends().gpu16;
-  }
+  float Tolerance() const { return Device().float32 ? this->Ends().gpu32 : this->Ends().gpu16; }
   // Progress 0 shows clip A and 1 shows clip B within the device frames' tolerance.
   void ExpectGpuEndsShowTheClips(const std::string& what) {
     EXPECT_LE(MaxDifference(RenderGpu(0.0), this->A(PrPixelFormat_BGRA_4444_32f)), Tolerance())
@@ -218,10 +233,9 @@ class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<G
                                      double rms16, const std::string& what = "") {
     const Frame gpu = RenderGpu(progress);
     const Frame effectApi = this->Render(PrPixelFormat_BGRA_4444_32f, progress);
-    EXPECT_LE(MaxDifference(gpu, effectApi), GetParam().float32 ? max32 : max16)
+    EXPECT_LE(MaxDifference(gpu, effectApi), Device().float32 ? max32 : max16)
         << what << " at " << progress;
-    EXPECT_LE(Rms(gpu, effectApi), GetParam().float32 ? rms32 : rms16)
-        << what << " at " << progress;
+    EXPECT_LE(Rms(gpu, effectApi), Device().float32 ? rms32 : rms16) << what << " at " << progress;
     return gpu;
   }
 
