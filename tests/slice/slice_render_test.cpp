@@ -1,14 +1,11 @@
 // Whole Vazud frames through the plug-in in the bundled host, 8-bit and float, and on the GPU
-// path: the transition starts on clip A and ends on clip B whatever the layout, order and motion
-// blur; opaque clips stay opaque at every angle; the burning edges light the middle; a missing
-// clip takes the strips their full way; each pass's failed build paints its code and the next
-// frame builds again.
-#include <compat_control.h>
-#include <compat_gl_control.h>
+// path: the burning edges light the middle, each strip leaves along itself in its turn and
+// direction, and a missing clip takes the strips their full way. What every transition shares
+// (ends, opacity, missing clips, failed builds, the GPU path) is held in
+// tests/render/transition_invariants_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,58 +17,10 @@ namespace {
 
 using namespace testing_support;
 
-// At both ends every strip shows one clip at rest, read at its own texels: the 8-bit result is
-// that clip within one step, the float one within linear filtering's rounding.
 class SliceRenderTest : public PluginRenderTest {
  protected:
-  SliceRenderTest() : PluginRenderTest("AE_Kelda_Slice", {1.0f / 255, 2e-4f, 2e-4f, 1e-3f}) {}
+  SliceRenderTest() : PluginRenderTest("AE_Kelda_Slice", EndTolerances{}) {}
 };
-
-// Layouts, orders and motion blurs the ends must not depend on; each row changes the defaults.
-const Settings kLayouts[] = {
-    {"defaults", {}},
-    {"angle 30", {{SliceAngle, 30}}},
-    {"angle 90, 2 slices", {{SliceAngle, 90}, {SliceSlices, 2}}},
-    {"angle -135, 32 slices", {{SliceAngle, -135}, {SliceSlices, 32}}},
-    {"random order", {{SliceRandom, 1}, {SliceSeed, 77}}},
-    {"horizontal off, delay 0", {{SliceHorizontal, 0}, {SliceDelay, 0}}},
-    {"start centre 60, end centre 30", {{SliceStartCenter, 60}, {SliceEndCenter, 30}}},
-    {"motion blur off", {{SliceEnableMotionBlur, 0}}},
-    {"full motion blur, wide burn", {{SliceMotionBlur, 100}, {SliceBurnWidth, 100}}},
-};
-
-TEST_F(SliceRenderTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (const Settings& layout : kLayouts) {
-    Instance().params = defaults;
-    Set(layout.values);
-    ExpectEndsShowTheClips(layout.name);
-  }
-}
-
-TEST_F(SliceRenderTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
-  // 96 and 12 samples at the ends, summed in the float slices image.
-  Set({SliceMotionBlur, 100});
-  ExpectMotionBlurAtTheEndsChangesNothing(SliceEnableMotionBlur);
-}
-
-// Every lane of the frame is covered at every sample: by a strip's picture, or, where the strip of
-// clip A has left before the strip of clip B arrives (the corner lanes at oblique angles), by the
-// nearer picture's edge pixels drawn out by the clamped wrap. The strips' seams and the frame's
-// rim are antialiased by the jitter over the samples.
-const double kOpaqueAngles[] = {0, 30, 45, 60, 90, 120, 180, -135};
-constexpr float kOpaqueEnough = 0.97f;
-
-TEST_F(SliceRenderTest, OpaqueClipsGiveOpaqueFramesAtEveryAngle) {
-  UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
-  for (const double angle : kOpaqueAngles) {
-    Set({SliceAngle, angle});
-    for (const PrPixelFormat f : kEffectApiFormats) {
-      for (const double progress : {0.2, 0.5, 0.8})
-        EXPECT_GE(LowestAlpha(Render(f, progress)), kOpaqueEnough)
-            << angle << " " << progress << FormatName(f);
-    }
-  }
-}
 
 TEST_F(SliceRenderTest, MiddleMovesTheStripsAndBurnsTheirEdges) {
   for (const PrPixelFormat f : kEffectApiFormats) {
@@ -163,89 +112,11 @@ TEST_F(SliceRenderTest, AMissingClipTakesTheStripsTheirFullWay) {
     EXPECT_EQ(MaxDifference(Render(f, 0.4, true, false), full), 0.0f) << FormatName(f);
     Set({SliceEndCenter, 100});
     EXPECT_NE(MaxDifference(Render(f, 0.4), Render(f, 0.4, true, false)), 0.0f);
-    EXPECT_EQ(MaxDifference(Render(f, 1.0, true, false), TransparentBlack(W, H)), 0.0f)
-        << "clip B missing: transparent at the end";
-    EXPECT_LE(MaxDifference(Render(f, 0.0, true, false), A(f)), EndTolerance(f));
-    EXPECT_LE(MaxDifference(Render(f, 1.0, false, true), B(f)), EndTolerance(f))
-        << "clip A missing";
-    EXPECT_EQ(MaxDifference(Render(f, 0.0, false, true), TransparentBlack(W, H)), 0.0f);
   }
 }
 
-// A fault in the first use of the effect-API slot, and the code it paints.
-struct SlotFailure {
-  const char* name;
-  void (*fault)();
-  RenderErrorCode code;
-};
-void PrintTo(const SlotFailure& f, std::ostream* os) { *os << f.name; }
-
-// The effect-API slot builds seven programs at its first use, in the order burn, step, blend,
-// input prepass, mesh, motion blur, directional blur; each compiles one fragment shader.
-template <unsigned EarlierBuilds>
-void FailFragmentBuild() {
-  CompatFailCall("glCompileShader:fragment", 1, EarlierBuilds, 1);
-}
-
-class SliceSlotFailureTest : public SliceRenderTest,
-                             public testing::WithParamInterface<SlotFailure> {};
-
-TEST_P(SliceSlotFailureTest, PaintsItsCodeAndTheNextFrameSetsTheSlotUpAgain) {
-  ExpectBrokenSetupPaintsItsCodeAndTheNextFrameRetries(GetParam().fault, GetParam().code);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Slot, SliceSlotFailureTest,
-    testing::Values(SlotFailure{"GlVersion20",
-                                [] { CompatGlSetString(COMPAT_GL_VERSION, "2.0 Mesa"); }, 800200},
-                    SlotFailure{"Burn", FailFragmentBuild<0>, 400171},
-                    SlotFailure{"Step", FailFragmentBuild<1>, 400201},
-                    SlotFailure{"Blend", FailFragmentBuild<2>, 400191},
-                    SlotFailure{"InputPrepassWithRatio", FailFragmentBuild<3>, 400851},
-                    SlotFailure{"Mesh", FailFragmentBuild<4>, 400181},
-                    SlotFailure{"MotionBlur", FailFragmentBuild<5>, 400771},
-                    SlotFailure{"DirectionalBlur", FailFragmentBuild<6>, 400281}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(SliceRenderTest, FirstFrameBuildsSevenPrograms) {
-  // An eighth fragment compile would fail; none is made.
-  CompatFailCall("glCompileShader:fragment", 1, 7, 1);
-  for (const PrPixelFormat f : kEffectApiFormats)
-    EXPECT_LE(MaxDifference(Render(f, 0.0), A(f)), EndTolerance(f)) << FormatName(f);
-}
-
-// The GPU path: the same frames through the test CUDA device and the OpenCL device, in 32-bit
-// and 16-bit float device frames.
-class SliceGpuTest : public GpuRenderTest<SliceRenderTest> {};
-
-TEST_P(SliceGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (const Settings& layout : {kLayouts[0], kLayouts[1], kLayouts[4], kLayouts[7]}) {
-    Instance().params = defaults;
-    Set(layout.values);
-    ExpectGpuEndsShowTheClips(layout.name);
-  }
-}
-
-TEST_P(SliceGpuTest, AgreesWithTheEffectApiFloatPath) {
-  // On the GPU path texture red holds the frame's blue: an orange glow must come out orange on
-  // both.
-  Param(SliceBurnColor).u.cd.value = PF_Pixel{255, 255, 128, 0};
-  Set({SliceBurnWidth, 40});
-  for (const double progress : {0.2, 0.5, 0.7})
-    ExpectAgreesWithTheFloatPath(progress, 2e-4f, 4e-3f, 2e-5, 1e-3);
-}
-
-// What is compared value for value, in 32-bit device frames.
-TEST_P(SliceGpuTest, OpaqueClipsGiveOpaqueFramesAtEveryAngle) {
-  UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
-  for (const double angle : kOpaqueAngles) {
-    Set({SliceAngle, angle});
-    for (const double progress : {0.2, 0.5, 0.8})
-      EXPECT_GE(LowestAlpha(RenderGpu(progress)), kOpaqueEnough) << angle << " " << progress;
-  }
-}
-
-class SliceGpu32Test : public SliceGpuTest {};
+// The GPU path in 32-bit device frames, whose values are compared exactly.
+class SliceGpu32Test : public GpuRenderTest<SliceRenderTest> {};
 
 TEST_P(SliceGpu32Test, AnAbsentFrameTakesTheStripsTheirFullWay) {
   // Clip B's frame absent: the worker adds MissingB to its flags, and End Center counts as 0.
@@ -261,23 +132,6 @@ TEST_P(SliceGpu32Test, AnAbsentFrameTakesTheStripsTheirFullWay) {
   EXPECT_EQ(renderWithoutB(1.0), TransparentBlack(W, H)) << "transparent at the end";
 }
 
-// The GPU slot's first use and the codes its builds paint, compared in 32-bit frames: the
-// framework's four programs, then burn, step, blend, mesh, motion blur, directional blur.
-TEST_P(SliceGpu32Test, FailedBuildsPaintTheirCodesAndTheFirstFrameBuildsTenPrograms) {
-  const std::pair<unsigned, RenderErrorCode> failures[] = {{4, 400171}, {9, 400281}};
-  for (const auto& [earlier, code] : failures) {
-    SetDownSlots();
-    CompatFailCall("glCompileShader:fragment", 1, earlier, 1);
-    EXPECT_EQ(RenderGpu(0.0), GpuErrorFrame(W, H, code + 1)) << code;
-    CompatReset();
-  }
-  SetDownSlots();
-  CompatFailCall("glCompileShader:fragment", 1, 10, 1);
-  EXPECT_LE(MaxDifference(RenderGpu(0.0), A(PrPixelFormat_BGRA_4444_32f)), Tolerance())
-      << "an eleventh build would have failed";
-}
-
-INSTANTIATE_TEST_SUITE_P(Devices, SliceGpuTest, testing::ValuesIn(AllGpuCases()), GpuCaseName);
 INSTANTIATE_TEST_SUITE_P(Devices, SliceGpu32Test, testing::ValuesIn(Float32GpuCases()),
                          GpuCaseName);
 
