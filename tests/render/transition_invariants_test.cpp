@@ -27,6 +27,7 @@
 #include "effects/warp/warp_params.h"
 #include "framework/host/param_frame.h"
 #include "tests/dezarir/dezarir_settings.h"
+#include "tests/grunge/grunge_settings.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -275,26 +276,6 @@ const std::vector<AgreementCase> kSliceAgreement = {
 };
 
 // Zodovi: each end reads one clip at its own texels and the composite is at rest.
-const Settings kGrungeEverything = {"everything at full",
-                                    {{GrungeWiggleX, 100},
-                                     {GrungeWiggleY, 100},
-                                     {GrungeWiggleScale, 100},
-                                     {GrungeRoll, -6},
-                                     {GrungeColorGrunge, 100},
-                                     {GrungeDirt, 100},
-                                     {GrungeScratches, 100},
-                                     {GrungeDetail, 0},
-                                     {GrungeFlashIntensity, 100},
-                                     {GrungeColorize, 100},
-                                     {GrungeVignette, 100},
-                                     {GrungeSeed, 1000}}};
-const std::vector<Settings> kGrungeSettings = {
-    {"defaults", {}},
-    {"rolled", {{GrungeRoll, 3}}},
-    {"cut", {{GrungeDissolveTime, 0}}},
-    {"whole dissolve", {{GrungeDissolveTime, 100}}},
-    kGrungeEverything,
-};
 const std::vector<Settings> kGrungeGpuEnds = Joined<Settings>(
     {kGrungeSettings,
      {{"rolled, cut", {{GrungeRoll, 3}, {GrungeDissolveTime, 0}}},
