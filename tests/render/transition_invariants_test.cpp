@@ -834,7 +834,8 @@ const Transition kTransitions[] = {
           Product({{kStretchWipeStretches[0], kStretchWipeStretches[1], kStretchWipeStretches[5]},
                    Items(StretchWipeEnableMotionBlur, "blur", 0, 1)})},
      MotionBlur{StretchWipeEnableMotionBlur,
-                {{"48 samples, exposed",
+                {{"48 samples", {{StretchWipeMotionBlur, 100}}},
+                 {"48 samples, exposed",
                   {{StretchWipeMotionBlur, 100}, {StretchWipeExposure, 100}}}},
                 1e-6f},
      // Mirror Repeat and Repeat Edge Pixels fill every stretched read. Transparent shows its
