@@ -4,8 +4,9 @@
 // device frames); motion blur at the ends equals no motion blur; opaque clips give opaque frames
 // but where a setting shows transparent edges; a missing clip stands in as transparent black; a
 // new slot builds each of its programs once, a failed build or context paints its code and the
-// next frame sets the slot up again; and the GPU path agrees with the float effect-API path.
-// What only one transition does lives in its own render test.
+// next frame sets the slot up again; global setdown leaves no window or context behind; and the
+// GPU path agrees with the float effect-API path. What only one transition does lives in its own
+// render test.
 #include <compat_control.h>
 #include <compat_gl_control.h>
 #include <gtest/gtest.h>
@@ -1305,6 +1306,17 @@ TEST_P(TransitionGpuTest, ANewSlotBuildsEachProgramOnce) {
   RenderGpu(0.5);
   RenderGpu(1.0);
   EXPECT_EQ(CompatCallCount("glLinkProgram"), programs) << "later frames built again";
+}
+
+// Each frame makes and ends its own window on the slot's context; global setdown deletes the
+// slot's context with its creation window and device context.
+TEST_P(TransitionTest, GlobalSetdownLeavesNoWindowDeviceContextOrGlContext) {
+  Render(PrPixelFormat_BGRA_4444_8u, 0.0);
+  Render(PrPixelFormat_BGRA_4444_32f, 0.5);
+  EXPECT_EQ(CompatCountWindowObjects().windows, 1u) << "the slot's creation window";
+  SetDownSlots();
+  const CompatWindowObjects after = CompatCountWindowObjects();
+  EXPECT_EQ(after.windows + after.deviceContexts + after.glContexts, 0u);
 }
 
 // One fault of one row's setup.
