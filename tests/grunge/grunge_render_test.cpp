@@ -23,7 +23,7 @@ using namespace testing_support;
 
 class GrungeRenderTest : public PluginRenderTest {
  protected:
-  GrungeRenderTest() : PluginRenderTest("AE_Kelda_Grunge", EndTolerances{}) {}
+  GrungeRenderTest() : PluginRenderTest("AE_Kelda_Grunge") {}
 
   // The frame of `format` at `time`, from both sample clips.
   Frame RenderAtTime(PrPixelFormat format, const host::RenderTime& time) {

@@ -18,7 +18,7 @@ using namespace testing_support;
 
 class KaleidoRenderTest : public PluginRenderTest {
  protected:
-  KaleidoRenderTest() : PluginRenderTest("AE_Kelda_Kaleido", EndTolerances{}) {}
+  KaleidoRenderTest() : PluginRenderTest("AE_Kelda_Kaleido") {}
 
   void SetUp() override {
     PluginRenderTest::SetUp();

@@ -37,7 +37,7 @@ double Variation(const Frame& c) {
 
 class LensBlurRenderTest : public PluginRenderTest {
  protected:
-  LensBlurRenderTest() : PluginRenderTest("AE_Kelda_Lens_Blur", EndTolerances{}) {}
+  LensBlurRenderTest() : PluginRenderTest("AE_Kelda_Lens_Blur") {}
 };
 
 TEST_F(LensBlurRenderTest, TheTransparentEdgeClearsTheRimAndLeavesTheInsideOpaque) {

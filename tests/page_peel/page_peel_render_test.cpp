@@ -38,7 +38,7 @@ int CountColour(const Frame& f, float red, float green, float blue) {
 
 class PagePeelRenderTest : public PluginRenderTest {
  protected:
-  PagePeelRenderTest() : PluginRenderTest("AE_Kelda_Page_Peel", EndTolerances{}) {}
+  PagePeelRenderTest() : PluginRenderTest("AE_Kelda_Page_Peel") {}
 
   // A page that is not seen casts no shadow: with Opacity 0 the frame that `render` draws is the
   // same whatever Shadow says, mid-peel, where the flap and its shadow cover much of the frame.

@@ -162,8 +162,22 @@ struct Builds {
   Slot effectApi, gpu;
 };
 
+// A case of the GPU path held to the effect-API float path: settings over the defaults, the
+// progress values at which the two paths' frames are compared, and the pixel aspect of both.
+struct AgreementCase {
+  std::string name;
+  std::vector<Setting> values;
+  std::vector<double> progress;
+  PF_RationalScale pixelAspect{1, 1};
+};
+// How far the two paths' frames may differ: the largest difference of a channel and the RMS of
+// the differences over the whole frame, with 32-bit and with 16-bit float device frames.
+struct AgreementBounds {
+  float max32, max16;
+  double rms32, rms16;
+};
 // The GPU path held to the effect-API float path: the cases (the first also with every popup
-// item) and the bounds of 32-bit and 16-bit device frames.
+// item) and the bounds.
 struct Agreement {
   std::vector<AgreementCase> cases;
   AgreementBounds bounds;
@@ -1048,7 +1062,8 @@ class TransitionFixture : public PluginRenderTest {
   explicit TransitionFixture(const Transition& t)
       : PluginRenderTest(t.matchName, t.ends.tolerances), row(t) {}
 
-  Frame FirstFrame(PrPixelFormat format) const override {
+  // What progress 0 shows with the defaults.
+  Frame FirstFrame(PrPixelFormat format) const {
     return row.ends.first == First::ClipB ? B(format) : A(format);
   }
   // The clip an end shows with both clips there: progress 0 the first clip, 1 clip B.
@@ -1391,8 +1406,41 @@ TEST_P(TransitionGpuTest, FailedSetupPaintsItsCodeAndTheNextFrameRetries) {
 
 // Both paths read the parameters the host hands each and run the same passes on the same GL;
 // only the frames' way in and out differs.
+// Each case over the defaults at each of its progress values, and then every item of every popup
+// a user sees over the first case: a control that one path reads apart from the other (a popup
+// counted from the wrong base, an angle or a point turned, a colour in another channel order,
+// the pixel aspect left out) shows in the frames.
 TEST_P(TransitionGpuTest, AgreesWithTheEffectApiFloatPath) {
-  ExpectCasesAgreeWithTheFloatPath(row.agreement.cases, row.agreement.bounds);
+  const AgreementBounds& b = row.agreement.bounds;
+  auto apply = [&](const AgreementCase& c) {
+    Apply({c.name, c.values});
+    pixelAspect = c.pixelAspect;
+  };
+  auto agree = [&](const AgreementCase& c, const std::string& what) {
+    for (const double progress : c.progress) {
+      const Frame gpu = RenderGpu(progress);
+      const Frame effectApi = Render(PrPixelFormat_BGRA_4444_32f, progress);
+      EXPECT_LE(MaxDifference(gpu, effectApi), Device().float32 ? b.max32 : b.max16)
+          << what << " at " << progress;
+      EXPECT_LE(Rms(gpu, effectApi), Device().float32 ? b.rms32 : b.rms16)
+          << what << " at " << progress;
+    }
+  };
+  for (const AgreementCase& c : row.agreement.cases) {
+    apply(c);
+    agree(c, c.name);
+  }
+  const AgreementCase& first = row.agreement.cases.front();
+  for (size_t i = 0; i < defaults.size(); ++i) {
+    const PF_ParamDef& p = defaults[i];
+    if (p.param_type != PF_Param_POPUP || (p.ui_flags & PF_PUI_INVISIBLE)) continue;
+    for (int32_t item = 1; item <= p.u.pd.num_choices; ++item) {
+      apply(first);
+      if (Param(int32_t(i)).u.pd.value == item) continue;  // the first case's own
+      Param(int32_t(i)).u.pd.value = item;
+      agree(first, first.name + ", " + p.name + " item " + std::to_string(item));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transitions, TransitionTest, testing::ValuesIn(kTransitions), RowName);

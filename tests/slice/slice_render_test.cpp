@@ -19,7 +19,7 @@ using namespace testing_support;
 
 class SliceRenderTest : public PluginRenderTest {
  protected:
-  SliceRenderTest() : PluginRenderTest("AE_Kelda_Slice", EndTolerances{}) {}
+  SliceRenderTest() : PluginRenderTest("AE_Kelda_Slice") {}
 };
 
 TEST_F(SliceRenderTest, MiddleMovesTheStripsAndBurnsTheirEdges) {

@@ -22,7 +22,7 @@ using namespace testing_support;
 
 class SplitRenderTest : public PluginRenderTest {
  protected:
-  SplitRenderTest() : PluginRenderTest("AE_Kelda_Split", EndTolerances{}) {}
+  SplitRenderTest() : PluginRenderTest("AE_Kelda_Split") {}
 
   // One frame at `progress` with clip B as the outgoing clip and clip A as the incoming one.
   Frame RenderSwapped(PrPixelFormat format, double progress) {

@@ -13,14 +13,6 @@ namespace testing_support {
 
 void PrintTo(const Settings& settings, std::ostream* os) { *os << settings.name; }
 
-void PrintTo(const BuildFailure& failure, std::ostream* os) {
-  *os << (failure.what ? failure.what : failure.call) << " " << failure.code;
-}
-
-std::string BuildFailureName(const testing::TestParamInfo<BuildFailure>& info) {
-  return info.param.what ? info.param.what : std::to_string(info.param.code);
-}
-
 PluginRenderTest::PluginRenderTest(const char* matchName, EndTolerances ends)
     : matchName_(matchName), ends_(ends) {}
 
@@ -108,27 +100,6 @@ Frame PluginRenderTest::Render(PrPixelFormat format, double progress, bool withA
                   withB ? &clipB[Index(format)] : nullptr);
 }
 
-void PluginRenderTest::ExpectEndsShowTheClips(const std::string& what) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    EXPECT_LE(MaxDifference(Render(f, 0.0), A(f)), EndTolerance(f)) << what << FormatName(f);
-    EXPECT_LE(MaxDifference(Render(f, 1.0), B(f)), EndTolerance(f)) << what << FormatName(f);
-  }
-}
-
-void PluginRenderTest::ExpectMotionBlurAtTheEndsChangesNothing(int32_t enableRow,
-                                                               const std::string& what) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    for (const double progress : {0.0, 1.0}) {
-      Param(enableRow).u.bd.value = 1;
-      const Frame blurred = Render(f, progress);
-      Param(enableRow).u.bd.value = 0;
-      const Frame sharp = Render(f, progress);
-      EXPECT_LE(MaxDifference(blurred, sharp), f == PrPixelFormat_BGRA_4444_8u ? 0.0f : 1e-5f)
-          << what << FormatName(f) << " at " << progress;
-    }
-  }
-}
-
 void PluginRenderTest::SetDownSlots() {
   host::SendCommand(Instance(), PF_Cmd_GLOBAL_SETDOWN);
 }
@@ -145,26 +116,6 @@ Frame PluginRenderTest::ErrorFrame(PrPixelFormat format, RenderErrorCode code, i
   else
     PaintErrorFrameBgra32f(job, code);
   return Channels(painted);
-}
-
-void PluginRenderTest::ExpectBrokenSetupPaintsItsCodeAndTheNextFrameRetries(
-    const std::function<void()>& breakSetup, RenderErrorCode code, double progress) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    SetDownSlots();
-    breakSetup();
-    EXPECT_EQ(MaxDifference(Render(f, progress), ErrorFrame(f, code)), 0.0f)
-        << code << FormatName(f);
-    CompatReset();
-    CompatGlReset();
-    EXPECT_LE(MaxDifference(Render(f, 0.0), FirstFrame(f)), EndTolerance(f))
-        << "the slot is set up again after " << code << FormatName(f);
-  }
-}
-
-void PluginRenderTest::ExpectFailedBuildPaintsItsCodeAndTheNextFrameRetries(
-    const BuildFailure& failure, double progress) {
-  ExpectBrokenSetupPaintsItsCodeAndTheNextFrameRetries(
-      [&] { CompatFailCall(failure.call, 1, failure.skip, 1); }, failure.code, progress);
 }
 
 void PrintTo(const GpuCase& c, std::ostream* os) {

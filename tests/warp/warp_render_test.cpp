@@ -18,7 +18,7 @@ using namespace testing_support;
 
 class WarpRenderTest : public PluginRenderTest {
  protected:
-  WarpRenderTest() : PluginRenderTest("AE_Kelda_Warp", EndTolerances{}) {}
+  WarpRenderTest() : PluginRenderTest("AE_Kelda_Warp") {}
 };
 
 TEST_F(WarpRenderTest, MidTransitionMovesAndBlurs) {
