@@ -11,6 +11,7 @@
 #include <compat_gl_control.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -1056,27 +1057,176 @@ bool WithTransparentEdges(const Transition& t) { return !t.alpha.transparent.cas
 
 // --- The fixtures -----------------------------------------------------------------------------
 
-// A transition of the table set up on the render fixture's layer.
+// One render path's frames: the frame at a progress (a clip left out is missing), the frame at
+// a progress wide enough to show an error code whole, the error frame of a code as that path
+// paints it, the clips as its frames hold them, and how far its frames may stray.
+struct Path {
+  std::string name;
+  std::function<Frame(double progress, bool withA, bool withB)> render;
+  std::function<Frame(double progress)> renderShowingTheCode;
+  std::function<Frame(RenderErrorCode code)> errorFrame;
+  Frame a, b;
+  float endTolerance;
+  float motionBlurTolerance;  // at the ends, with motion blur against without
+  float opaqueFloor;
+};
+
+// A transition of the table set up on the render fixture's layer, and the checks of what every
+// transition shares, each made on every path the test renders.
 class TransitionFixture : public PluginRenderTest {
  protected:
   explicit TransitionFixture(const Transition& t)
       : PluginRenderTest(t.matchName, t.ends.tolerances), row(t) {}
 
-  // What progress 0 shows with the defaults.
-  Frame FirstFrame(PrPixelFormat format) const {
-    return row.ends.first == First::ClipB ? B(format) : A(format);
+  // The effect-API path in 8-bit and in float frames.
+  virtual std::vector<Path> Paths() {
+    std::vector<Path> paths;
+    for (const PrPixelFormat f : kEffectApiFormats) {
+      const bool bytes = f == PrPixelFormat_BGRA_4444_8u;
+      paths.push_back(
+          {bytes ? "8-bit" : "float",
+           [this, f](double p, bool withA, bool withB) { return Render(f, p, withA, withB); },
+           [this, f](double p) { return RenderShowingTheCode(f, p); },
+           [this, f](RenderErrorCode code) {
+             return ErrorFrame(f, code, kCodeWidth, kCodeHeight);
+           },
+           A(f), B(f), EndTolerance(f), bytes ? 0.0f : row.motionBlur.floatTolerance,
+           row.alpha.opaque.floor});
+    }
+    return paths;
   }
-  // The clip an end shows with both clips there: progress 0 the first clip, 1 clip B.
-  bool EndShowsB(double progress) const {
-    return progress == 1.0 || row.ends.first == First::ClipB;
-  }
+  // The settings over the defaults.
   void Apply(const Settings& s) {
     Instance().params = defaults;
     Set(s.values);
   }
-  void UseAlphaClips() {
-    if (row.alpha.clips == Clips::LightAndSaturated) UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
+
+  // Every case, on every path: progress 0 shows the first clip and progress 1 clip B.
+  void ExpectEndsShowTheirClips(const std::vector<Settings>& cases) {
+    ExpectEveryPopupItemIn(cases);
+    for (const Settings& s : cases) {
+      Apply(s);
+      for (const Path& path : Paths()) {
+        EXPECT_LE(MaxDifference(path.render(0.0, true, true), First(path)), path.endTolerance)
+            << s.name << ", " << path.name;
+        EXPECT_LE(MaxDifference(path.render(1.0, true, true), path.b), path.endTolerance)
+            << s.name << ", " << path.name;
+      }
+    }
   }
+
+  void ExpectMotionBlurAtTheEndsChangesNothing() {
+    for (const Settings& s : row.motionBlur.cases) {
+      for (const Path& path : Paths()) {
+        for (const double progress : {0.0, 1.0}) {
+          Apply(s);
+          Param(row.motionBlur.enable).u.bd.value = 1;
+          const Frame blurred = path.render(progress, true, true);
+          Param(row.motionBlur.enable).u.bd.value = 0;
+          EXPECT_LE(MaxDifference(blurred, path.render(progress, true, true)),
+                    path.motionBlurTolerance)
+              << s.name << ", " << path.name << " at " << progress;
+        }
+      }
+    }
+  }
+
+  // Each case's frames on every path: their lowest alpha at least the path's floor, or, for
+  // the transparent cases, at most the row's ceiling.
+  void ExpectAlpha(const std::vector<AlphaCase>& cases, bool opaque) {
+    if (row.alpha.clips == Clips::LightAndSaturated)
+      UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
+    for (const AlphaCase& c : cases) {
+      Apply(c.settings);
+      for (const Path& path : Paths()) {
+        for (const double progress : c.progress) {
+          const float lowest = LowestAlpha(path.render(progress, true, true));
+          const std::string what = c.settings.name + ", " + path.name;
+          if (opaque) {
+            EXPECT_GE(lowest, path.opaqueFloor) << what << " at " << progress;
+          } else {
+            EXPECT_LE(lowest, row.alpha.transparent.ceiling) << what << " at " << progress;
+          }
+        }
+      }
+    }
+  }
+
+  // A missing clip stands in as transparent black: an end that shows it is transparent black
+  // exactly, an end that shows the other clip shows it as with both clips there.
+  void ExpectMissingClipsTransparentBlackWhereTheyWouldShow() {
+    const Frame clear = TransparentBlack(W, H);
+    for (const Path& path : Paths()) {
+      for (const double progress : {0.0, 1.0}) {
+        const bool showsB = progress == 1.0 || row.ends.first == First::ClipB;
+        const Frame withoutA = path.render(progress, false, true);
+        const Frame withoutB = path.render(progress, true, false);
+        const std::string at = ", " + path.name + " at " + std::to_string(progress);
+        EXPECT_LE(MaxDifference(showsB ? withoutA : withoutB, showsB ? path.b : path.a),
+                  path.endTolerance)
+            << (showsB ? "clip A" : "clip B") << " missing" << at;
+        EXPECT_EQ(MaxDifference(showsB ? withoutB : withoutA, clear), 0.0f)
+            << (showsB ? "clip B" : "clip A") << " missing" << at;
+      }
+    }
+  }
+
+  // Each program of a new slot is compiled and linked once, at its first frame; later frames of
+  // the path build nothing. A fault of the table past the last build would never fire.
+  void ExpectEachProgramBuiltOnce(const Slot& slot) {
+    CompatResetCallCounts();
+    const std::vector<Path> paths = Paths();
+    paths.front().render(0.0, true, true);
+    const unsigned programs = CompatCallCount("glLinkProgram");
+    EXPECT_EQ(programs, slot.programs);
+    EXPECT_EQ(CompatCallCount("glCompileShader:vertex"), programs);
+    EXPECT_EQ(CompatCallCount("glCompileShader:fragment"), programs);
+    for (const SetupFault& fault : slot.faults) {
+      if (fault.call && std::string(fault.call).rfind("gl", 0) == 0) {
+        EXPECT_LT(fault.skip, CompatCallCount(fault.call)) << fault.what;
+      }
+    }
+    for (const Path& path : paths) {
+      path.render(0.5, true, true);
+      path.render(1.0, true, true);
+    }
+    EXPECT_EQ(CompatCallCount("glLinkProgram"), programs) << "later frames built again";
+  }
+
+  // On every path: the failing frame is the error frame of the fault's code, exactly, and the
+  // frame stops at the failure; with the fault gone the next frames set the slot up again and
+  // the ends show their clips.
+  void ExpectFaultPaintsItsCodeAndTheNextFrameRetries(const SetupFault& fault) {
+    for (const Path& path : Paths()) {
+      for (const double progress : row.builds.progress) {
+        SetDownSlots();
+        CompatResetCallCounts();
+        if (fault.glVersion)
+          CompatGlSetString(COMPAT_GL_VERSION, fault.glVersion);
+        else
+          CompatFailCall(fault.call, 1, fault.skip, 1);
+        EXPECT_EQ(
+            MaxDifference(path.renderShowingTheCode(progress), path.errorFrame(fault.code)), 0.0f)
+            << fault.what << ", " << path.name << " at " << progress;
+        if (fault.call) {
+          EXPECT_EQ(CompatCallCount(fault.call), fault.skip + 1)
+              << fault.what << ": the frame went on after it";
+        }
+        CompatReset();
+        CompatGlReset();
+        EXPECT_LE(MaxDifference(path.render(0.0, true, true), First(path)), path.endTolerance)
+            << "the slot is set up again after " << fault.what << ", " << path.name;
+        EXPECT_LE(MaxDifference(path.render(1.0, true, true), path.b), path.endTolerance)
+            << fault.what << ", " << path.name;
+      }
+    }
+  }
+
+  const Transition& row;
+
+ private:
+  // What progress 0 shows with the defaults.
+  Frame First(const Path& path) const { return row.ends.first == First::ClipB ? path.b : path.a; }
 
   // Between them the cases set every item of every popup a user sees: a case that leaves a popup
   // alone shows its default item.
@@ -1107,16 +1257,6 @@ class TransitionFixture : public PluginRenderTest {
               PF_Err_NONE);
     return Channels(out);
   }
-
-  // Breaks the setup of the next new slot as `fault` says.
-  static void Break(const SetupFault& fault) {
-    if (fault.glVersion)
-      CompatGlSetString(COMPAT_GL_VERSION, fault.glVersion);
-    else
-      CompatFailCall(fault.call, 1, fault.skip, 1);
-  }
-
-  const Transition& row;
 };
 
 class TransitionTest : public TransitionFixture, public testing::WithParamInterface<Transition> {
@@ -1127,11 +1267,42 @@ class TransitionTest : public TransitionFixture, public testing::WithParamInterf
 class TransitionMotionBlurTest : public TransitionTest {};
 class TransitionTransparencyTest : public TransitionTest {};
 
+// One fault of one row's setup.
+struct FaultCase {
+  const Transition* transition;
+  SetupFault fault;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.transition->name << " " << c.fault.what << " " << c.fault.code;
+}
+std::vector<FaultCase> FaultCases() {
+  std::vector<FaultCase> cases;
+  for (const Transition& t : kTransitions)
+    for (const SetupFault& fault : t.builds.effectApi.faults) cases.push_back({&t, fault});
+  return cases;
+}
+class TransitionFaultTest : public TransitionFixture,
+                            public testing::WithParamInterface<FaultCase> {
+ protected:
+  TransitionFaultTest() : TransitionFixture(*GetParam().transition) {}
+};
+
+// The row on a GPU device: the path of the device frames, in the device's format.
 using RowOnDevice = std::tuple<Transition, GpuCase>;
 class TransitionGpuTest : public GpuRenderTest<TransitionFixture, RowOnDevice> {
  protected:
   TransitionGpuTest() : GpuRenderTest(std::get<0>(GetParam())) {}
 
+  std::vector<Path> Paths() override {
+    const PrPixelFormat f = PrPixelFormat_BGRA_4444_32f;
+    return {{DeviceName(Device()),
+             [this](double p, bool withA, bool withB) { return RenderGpu(p, withA, withB); },
+             [this](double p) { return RenderGpuShowingTheCode(p); },
+             [](RenderErrorCode code) { return GpuErrorFrame(kCodeWidth, kCodeHeight, code); },
+             A(f), B(f), Tolerance(), row.motionBlur.floatTolerance, row.alpha.opaque.gpuFloor}};
+  }
+
+ private:
   Frame RenderGpuShowingTheCode(double progress) {
     host::World a, b, out;
     for (host::World* w : {&a, &b, &out})
@@ -1149,178 +1320,34 @@ std::string RowOnDeviceName(const testing::TestParamInfo<RowOnDevice>& info) {
   return std::string(std::get<0>(info.param).name) + "_" + DeviceName(std::get<1>(info.param));
 }
 
-// --- The ends ---------------------------------------------------------------------------------
+// --- The checks on the effect-API path --------------------------------------------------------
 
 TEST_P(TransitionTest, ProgressZeroShowsTheFirstClipAndOneShowsClipB) {
-  ExpectEveryPopupItemIn(row.ends.effectApi);
-  for (const Settings& s : row.ends.effectApi) {
-    Apply(s);
-    for (const PrPixelFormat f : kEffectApiFormats) {
-      EXPECT_LE(MaxDifference(Render(f, 0.0), FirstFrame(f)), EndTolerance(f))
-          << s.name << FormatName(f);
-      EXPECT_LE(MaxDifference(Render(f, 1.0), B(f)), EndTolerance(f)) << s.name << FormatName(f);
-    }
-  }
+  ExpectEndsShowTheirClips(row.ends.effectApi);
 }
-
-TEST_P(TransitionGpuTest, ProgressZeroShowsTheFirstClipAndOneShowsClipB) {
-  ExpectEveryPopupItemIn(row.ends.gpu);
-  const PrPixelFormat f = PrPixelFormat_BGRA_4444_32f;
-  for (const Settings& s : row.ends.gpu) {
-    Apply(s);
-    EXPECT_LE(MaxDifference(RenderGpu(0.0), FirstFrame(f)), Tolerance()) << s.name;
-    EXPECT_LE(MaxDifference(RenderGpu(1.0), B(f)), Tolerance()) << s.name;
-  }
-}
-
-// --- Motion blur at the ends ------------------------------------------------------------------
 
 // At the ends every sample is the same picture: 8-bit samples (half floats) sum exactly, float
 // ones round in their last bits.
 TEST_P(TransitionMotionBlurTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
-  for (const Settings& s : row.motionBlur.cases) {
-    for (const PrPixelFormat f : kEffectApiFormats) {
-      for (const double progress : {0.0, 1.0}) {
-        Apply(s);
-        Param(row.motionBlur.enable).u.bd.value = 1;
-        const Frame blurred = Render(f, progress);
-        Param(row.motionBlur.enable).u.bd.value = 0;
-        EXPECT_LE(MaxDifference(blurred, Render(f, progress)),
-                  f == PrPixelFormat_BGRA_4444_8u ? 0.0f : row.motionBlur.floatTolerance)
-            << s.name << FormatName(f) << " at " << progress;
-      }
-    }
-  }
+  ExpectMotionBlurAtTheEndsChangesNothing();
 }
 
-TEST_P(TransitionGpuMotionBlurTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
-  for (const Settings& s : row.motionBlur.cases) {
-    for (const double progress : {0.0, 1.0}) {
-      Apply(s);
-      Param(row.motionBlur.enable).u.bd.value = 1;
-      const Frame blurred = RenderGpu(progress);
-      Param(row.motionBlur.enable).u.bd.value = 0;
-      EXPECT_LE(MaxDifference(blurred, RenderGpu(progress)), row.motionBlur.floatTolerance)
-          << s.name << " at " << progress;
-    }
-  }
-}
-
-// --- Opacity ----------------------------------------------------------------------------------
-
-TEST_P(TransitionTest, OpaqueClipsGiveOpaqueFrames) {
-  UseAlphaClips();
-  for (const AlphaCase& c : row.alpha.opaque.cases) {
-    Apply(c.settings);
-    for (const PrPixelFormat f : kEffectApiFormats)
-      for (const double progress : c.progress)
-        EXPECT_GE(LowestAlpha(Render(f, progress)), row.alpha.opaque.floor)
-            << c.settings.name << FormatName(f) << " at " << progress;
-  }
-}
-
-TEST_P(TransitionGpuTest, OpaqueClipsGiveOpaqueFrames) {
-  UseAlphaClips();
-  for (const AlphaCase& c : row.alpha.opaque.cases) {
-    Apply(c.settings);
-    for (const double progress : c.progress)
-      EXPECT_GE(LowestAlpha(RenderGpu(progress)), row.alpha.opaque.gpuFloor)
-          << c.settings.name << " at " << progress;
-  }
-}
+TEST_P(TransitionTest, OpaqueClipsGiveOpaqueFrames) { ExpectAlpha(row.alpha.opaque.cases, true); }
 
 TEST_P(TransitionTransparencyTest, TransparentEdgesLeaveOpaqueClipsPartlyTransparent) {
-  UseAlphaClips();
-  for (const AlphaCase& c : row.alpha.transparent.cases) {
-    Apply(c.settings);
-    for (const PrPixelFormat f : kEffectApiFormats)
-      for (const double progress : c.progress)
-        EXPECT_LE(LowestAlpha(Render(f, progress)), row.alpha.transparent.ceiling)
-            << c.settings.name << FormatName(f) << " at " << progress;
-  }
+  ExpectAlpha(row.alpha.transparent.cases, false);
 }
 
-TEST_P(TransitionGpuTransparencyTest, TransparentEdgesLeaveOpaqueClipsPartlyTransparent) {
-  UseAlphaClips();
-  for (const AlphaCase& c : row.alpha.transparent.cases) {
-    Apply(c.settings);
-    for (const double progress : c.progress)
-      EXPECT_LE(LowestAlpha(RenderGpu(progress)), row.alpha.transparent.ceiling)
-          << c.settings.name << " at " << progress;
-  }
-}
-
-// --- Missing clips ----------------------------------------------------------------------------
-
-// A missing clip stands in as transparent black: an end that shows it is transparent black
-// exactly, an end that shows the other clip shows it as with both clips there.
 TEST_P(TransitionTest, AMissingClipIsTransparentBlackWhereItWouldShow) {
-  const Frame clear = TransparentBlack(W, H);
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    for (const double progress : {0.0, 1.0}) {
-      const bool showsB = EndShowsB(progress);
-      const Frame withoutA = Render(f, progress, false, true);
-      const Frame withoutB = Render(f, progress, true, false);
-      const std::string at = std::string(FormatName(f)) + " at " + std::to_string(progress);
-      if (showsB) {
-        EXPECT_LE(MaxDifference(withoutA, B(f)), EndTolerance(f)) << "clip A missing" << at;
-        EXPECT_EQ(MaxDifference(withoutB, clear), 0.0f) << "clip B missing" << at;
-      } else {
-        EXPECT_EQ(MaxDifference(withoutA, clear), 0.0f) << "clip A missing" << at;
-        EXPECT_LE(MaxDifference(withoutB, A(f)), EndTolerance(f)) << "clip B missing" << at;
-      }
-    }
-  }
+  ExpectMissingClipsTransparentBlackWhereTheyWouldShow();
 }
 
-TEST_P(TransitionGpuTest, AMissingClipIsTransparentBlackWhereItWouldShow) {
-  const Frame clear = TransparentBlack(W, H);
-  const PrPixelFormat f = PrPixelFormat_BGRA_4444_32f;
-  for (const double progress : {0.0, 1.0}) {
-    const Frame withoutA = RenderGpu(progress, false, true);
-    const Frame withoutB = RenderGpu(progress, true, false);
-    if (EndShowsB(progress)) {
-      EXPECT_LE(MaxDifference(withoutA, B(f)), Tolerance()) << "clip A missing at " << progress;
-      EXPECT_EQ(MaxDifference(withoutB, clear), 0.0f) << "clip B missing at " << progress;
-    } else {
-      EXPECT_EQ(MaxDifference(withoutA, clear), 0.0f) << "clip A missing at " << progress;
-      EXPECT_LE(MaxDifference(withoutB, A(f)), Tolerance()) << "clip B missing at " << progress;
-    }
-  }
-}
-
-// --- Building the slots -----------------------------------------------------------------------
-
-// Each program of a new slot is compiled and linked once, at its first frame; later frames of
-// either format build nothing. A fault of the table past the last build would never fire.
 TEST_P(TransitionTest, ANewSlotBuildsEachProgramOnce) {
-  Render(PrPixelFormat_BGRA_4444_8u, 0.0);
-  const unsigned programs = CompatCallCount("glLinkProgram");
-  EXPECT_EQ(programs, row.builds.effectApi.programs);
-  EXPECT_EQ(CompatCallCount("glCompileShader:vertex"), programs);
-  EXPECT_EQ(CompatCallCount("glCompileShader:fragment"), programs);
-  for (const SetupFault& fault : row.builds.effectApi.faults) {
-    if (fault.call && std::string(fault.call).rfind("gl", 0) == 0) {
-      EXPECT_LT(fault.skip, CompatCallCount(fault.call)) << fault.what;
-    }
-  }
-  Render(PrPixelFormat_BGRA_4444_32f, 0.5);
-  Render(PrPixelFormat_BGRA_4444_8u, 1.0);
-  EXPECT_EQ(CompatCallCount("glLinkProgram"), programs) << "later frames built again";
+  ExpectEachProgramBuiltOnce(row.builds.effectApi);
 }
 
-TEST_P(TransitionGpuTest, ANewSlotBuildsEachProgramOnce) {
-  CompatResetCallCounts();
-  RenderGpu(0.0);
-  const unsigned programs = CompatCallCount("glLinkProgram");
-  EXPECT_EQ(programs, row.builds.gpu.programs);
-  EXPECT_EQ(CompatCallCount("glCompileShader:vertex"), programs);
-  EXPECT_EQ(CompatCallCount("glCompileShader:fragment"), programs);
-  for (const SetupFault& fault : row.builds.gpu.faults)
-    EXPECT_LT(fault.skip, CompatCallCount(fault.call)) << fault.what;
-  RenderGpu(0.5);
-  RenderGpu(1.0);
-  EXPECT_EQ(CompatCallCount("glLinkProgram"), programs) << "later frames built again";
+TEST_P(TransitionFaultTest, FailedSetupPaintsItsCodeAndTheNextFrameRetries) {
+  ExpectFaultPaintsItsCodeAndTheNextFrameRetries(GetParam().fault);
 }
 
 // Each frame makes and ends its own window on the slot's context; global setdown deletes the
@@ -1334,82 +1361,46 @@ TEST_P(TransitionTest, GlobalSetdownLeavesNoWindowDeviceContextOrGlContext) {
   EXPECT_EQ(after.windows + after.deviceContexts + after.glContexts, 0u);
 }
 
-// One fault of one row's setup.
-struct FaultCase {
-  const Transition* transition;
-  SetupFault fault;
-};
-void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << c.transition->name << " " << c.fault.what << " " << c.fault.code;
-}
-std::vector<FaultCase> FaultCases() {
-  std::vector<FaultCase> cases;
-  for (const Transition& t : kTransitions)
-    for (const SetupFault& fault : t.builds.effectApi.faults) cases.push_back({&t, fault});
-  return cases;
+// --- The checks on the GPU path ---------------------------------------------------------------
+
+TEST_P(TransitionGpuTest, ProgressZeroShowsTheFirstClipAndOneShowsClipB) {
+  ExpectEndsShowTheirClips(row.ends.gpu);
 }
 
-class TransitionFaultTest : public TransitionFixture,
-                            public testing::WithParamInterface<FaultCase> {
- protected:
-  TransitionFaultTest() : TransitionFixture(*GetParam().transition) {}
-};
+TEST_P(TransitionGpuMotionBlurTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
+  ExpectMotionBlurAtTheEndsChangesNothing();
+}
 
-// In both formats: the failing frame is the error frame of the code, exactly, and the frame
-// stops at the failure; with the fault gone the next frames set the slot up again and the ends
-// show their clips.
-TEST_P(TransitionFaultTest, FailedSetupPaintsItsCodeAndTheNextFrameRetries) {
-  const SetupFault& fault = GetParam().fault;
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    for (const double progress : row.builds.progress) {
-      SetDownSlots();
-      CompatResetCallCounts();
-      Break(fault);
-      EXPECT_EQ(MaxDifference(RenderShowingTheCode(f, progress),
-                              ErrorFrame(f, fault.code, kCodeWidth, kCodeHeight)),
-                0.0f)
-          << FormatName(f) << " at " << progress;
-      if (fault.call) {
-        EXPECT_EQ(CompatCallCount(fault.call), fault.skip + 1) << "the frame went on after it";
-      }
-      CompatReset();
-      CompatGlReset();
-      EXPECT_LE(MaxDifference(Render(f, 0.0), FirstFrame(f)), EndTolerance(f))
-          << "the slot is set up again" << FormatName(f);
-      EXPECT_LE(MaxDifference(Render(f, 1.0), B(f)), EndTolerance(f)) << FormatName(f);
-    }
-  }
+TEST_P(TransitionGpuTest, OpaqueClipsGiveOpaqueFrames) {
+  ExpectAlpha(row.alpha.opaque.cases, true);
+}
+
+TEST_P(TransitionGpuTransparencyTest, TransparentEdgesLeaveOpaqueClipsPartlyTransparent) {
+  ExpectAlpha(row.alpha.transparent.cases, false);
+}
+
+TEST_P(TransitionGpuTest, AMissingClipIsTransparentBlackWhereItWouldShow) {
+  ExpectMissingClipsTransparentBlackWhereTheyWouldShow();
+}
+
+TEST_P(TransitionGpuTest, ANewSlotBuildsEachProgramOnce) {
+  ExpectEachProgramBuiltOnce(row.builds.gpu);
 }
 
 // The GPU worker paints its error frame into host memory in the device frame's layout and copies
 // it into the frame, which the session reads back into the float world as it is.
 TEST_P(TransitionGpuTest, FailedSetupPaintsItsCodeAndTheNextFrameRetries) {
-  for (const SetupFault& fault : row.builds.gpu.faults) {
-    for (const double progress : row.builds.progress) {
-      SetDownSlots();
-      CompatResetCallCounts();
-      Break(fault);
-      const Frame painted = RenderGpuShowingTheCode(progress);
-      EXPECT_EQ(MaxDifference(painted, GpuErrorFrame(kCodeWidth, kCodeHeight, fault.code)), 0.0f)
-          << fault.what << " at " << progress;
-      EXPECT_EQ(CompatCallCount(fault.call), fault.skip + 1)
-          << fault.what << ": the frame went on after it";
-      CompatReset();
-      CompatGlReset();
-      EXPECT_LE(MaxDifference(RenderGpu(0.0), FirstFrame(PrPixelFormat_BGRA_4444_32f)), Tolerance())
-          << "the slot is set up again after " << fault.what;
-    }
-  }
+  for (const SetupFault& fault : row.builds.gpu.faults)
+    ExpectFaultPaintsItsCodeAndTheNextFrameRetries(fault);
 }
 
 // --- The GPU path against the effect-API path ------------------------------------------------
 
 // Both paths read the parameters the host hands each and run the same passes on the same GL;
-// only the frames' way in and out differs.
-// Each case over the defaults at each of its progress values, and then every item of every popup
-// a user sees over the first case: a control that one path reads apart from the other (a popup
-// counted from the wrong base, an angle or a point turned, a colour in another channel order,
-// the pixel aspect left out) shows in the frames.
+// only the frames' way in and out differs. Each case over the defaults at each of its progress
+// values, and then every item of every popup a user sees over the first case: a control that one
+// path reads apart from the other (a popup counted from the wrong base, an angle or a point
+// turned, a colour in another channel order, the pixel aspect left out) shows in the frames.
 TEST_P(TransitionGpuTest, AgreesWithTheEffectApiFloatPath) {
   const AgreementBounds& b = row.agreement.bounds;
   auto apply = [&](const AgreementCase& c) {
