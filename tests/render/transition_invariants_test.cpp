@@ -1153,22 +1153,28 @@ class TransitionFixture : public PluginRenderTest {
   }
 
   // A missing clip stands in as transparent black: an end that shows it is transparent black
-  // exactly, an end that shows the other clip shows it as with both clips there.
+  // exactly, an end that shows the other clip shows it as with both clips there. With the
+  // defaults, and without motion blur where the transition has it.
   void ExpectMissingClipsTransparentBlackWhereTheyWouldShow() {
-    const Frame clear = TransparentBlack(W, H);
-    for (const Path& path : Paths()) {
-      for (const double progress : {0.0, 1.0}) {
-        const bool showsB = progress == 1.0 || row.ends.first == First::ClipB;
-        const Frame withoutA = path.render(progress, false, true);
-        const Frame withoutB = path.render(progress, true, false);
-        const std::string at = ", " + path.name + " at " + std::to_string(progress);
-        EXPECT_LE(MaxDifference(showsB ? withoutA : withoutB, showsB ? path.b : path.a),
-                  path.endTolerance)
-            << (showsB ? "clip A" : "clip B") << " missing" << at;
-        EXPECT_EQ(MaxDifference(showsB ? withoutB : withoutA, clear), 0.0f)
-            << (showsB ? "clip B" : "clip A") << " missing" << at;
-      }
+    std::vector<Settings> cases = {{"defaults", {}}};
+    if (row.motionBlur.enable) cases.push_back({"unblurred", {{row.motionBlur.enable, 0}}});
+    for (const Settings& s : cases) {
+      Apply(s);
+      for (const Path& path : Paths())
+        for (const double progress : {0.0, 1.0})
+          ExpectMissingClipsAt(path, progress, s.name);
     }
+  }
+  void ExpectMissingClipsAt(const Path& path, double progress, const std::string& what) {
+    const bool showsB = progress == 1.0 || row.ends.first == First::ClipB;
+    const Frame withoutA = path.render(progress, false, true);
+    const Frame withoutB = path.render(progress, true, false);
+    const std::string at = ", " + what + ", " + path.name + " at " + std::to_string(progress);
+    EXPECT_LE(MaxDifference(showsB ? withoutA : withoutB, showsB ? path.b : path.a),
+              path.endTolerance)
+        << (showsB ? "clip A" : "clip B") << " missing" << at;
+    EXPECT_EQ(MaxDifference(showsB ? withoutB : withoutA, TransparentBlack(W, H)), 0.0f)
+        << (showsB ? "clip B" : "clip A") << " missing" << at;
   }
 
   // Each program of a new slot is compiled and linked once, at its first frame; later frames of
