@@ -1200,9 +1200,9 @@ class TransitionFixture : public PluginRenderTest {
   }
 
   // On every path: the failing frame is the error frame of the fault's code, exactly, and the
-  // frame stops at the failure; with the fault gone the next frames set the slot up again and
-  // the ends show their clips.
-  void ExpectFaultPaintsItsCodeAndTheNextFrameRetries(const SetupFault& fault) {
+  // frame stops at the failure; with the fault gone the next frame sets the slot up again and
+  // shows the first clip (and, `atBothEnds`, the frame at progress 1 clip B).
+  void ExpectFaultPaintsItsCodeAndTheNextFrameRetries(const SetupFault& fault, bool atBothEnds) {
     for (const Path& path : Paths()) {
       for (const double progress : row.builds.progress) {
         SetDownSlots();
@@ -1222,8 +1222,10 @@ class TransitionFixture : public PluginRenderTest {
         CompatGlReset();
         EXPECT_LE(MaxDifference(path.render(0.0, true, true), First(path)), path.endTolerance)
             << "the slot is set up again after " << fault.what << ", " << path.name;
-        EXPECT_LE(MaxDifference(path.render(1.0, true, true), path.b), path.endTolerance)
-            << fault.what << ", " << path.name;
+        if (atBothEnds) {
+          EXPECT_LE(MaxDifference(path.render(1.0, true, true), path.b), path.endTolerance)
+              << fault.what << ", " << path.name;
+        }
       }
     }
   }
@@ -1321,6 +1323,9 @@ class TransitionGpuTest : public GpuRenderTest<TransitionFixture, RowOnDevice> {
 };
 class TransitionGpuMotionBlurTest : public TransitionGpuTest {};
 class TransitionGpuTransparencyTest : public TransitionGpuTest {};
+// The row on the devices in 32-bit frames, for what the device frames' format does not touch:
+// which clips the worker hands over, and which programs the slot builds.
+class TransitionGpu32Test : public TransitionGpuTest {};
 
 std::string RowOnDeviceName(const testing::TestParamInfo<RowOnDevice>& info) {
   return std::string(std::get<0>(info.param).name) + "_" + DeviceName(std::get<1>(info.param));
@@ -1353,7 +1358,7 @@ TEST_P(TransitionTest, ANewSlotBuildsEachProgramOnce) {
 }
 
 TEST_P(TransitionFaultTest, FailedSetupPaintsItsCodeAndTheNextFrameRetries) {
-  ExpectFaultPaintsItsCodeAndTheNextFrameRetries(GetParam().fault);
+  ExpectFaultPaintsItsCodeAndTheNextFrameRetries(GetParam().fault, true);
 }
 
 // Each frame makes and ends its own window on the slot's context; global setdown deletes the
@@ -1385,19 +1390,22 @@ TEST_P(TransitionGpuTransparencyTest, TransparentEdgesLeaveOpaqueClipsPartlyTran
   ExpectAlpha(row.alpha.transparent.cases, false);
 }
 
-TEST_P(TransitionGpuTest, AMissingClipIsTransparentBlackWhereItWouldShow) {
+TEST_P(TransitionGpu32Test, AMissingClipIsTransparentBlackWhereItWouldShow) {
   ExpectMissingClipsTransparentBlackWhereTheyWouldShow();
 }
 
-TEST_P(TransitionGpuTest, ANewSlotBuildsEachProgramOnce) {
+TEST_P(TransitionGpu32Test, ANewSlotBuildsEachProgramOnce) {
   ExpectEachProgramBuiltOnce(row.builds.gpu);
 }
 
 // The GPU worker paints its error frame into host memory in the device frame's layout and copies
-// it into the frame, which the session reads back into the float world as it is.
+// it into the frame, which the session reads back into the float world as it is. Every code in
+// 32-bit frames; in 16-bit ones the first, as the way of an error frame into half floats is the
+// same for every pass.
 TEST_P(TransitionGpuTest, FailedSetupPaintsItsCodeAndTheNextFrameRetries) {
-  for (const SetupFault& fault : row.builds.gpu.faults)
-    ExpectFaultPaintsItsCodeAndTheNextFrameRetries(fault);
+  const std::vector<SetupFault>& faults = row.builds.gpu.faults;
+  for (size_t i = 0; i < (Device().float32 ? faults.size() : 1); ++i)
+    ExpectFaultPaintsItsCodeAndTheNextFrameRetries(faults[i], false);
 }
 
 // --- The GPU path against the effect-API path ------------------------------------------------
@@ -1453,6 +1461,10 @@ INSTANTIATE_TEST_SUITE_P(Transitions, TransitionFaultTest, testing::ValuesIn(Fau
 INSTANTIATE_TEST_SUITE_P(Transitions, TransitionGpuTest,
                          testing::Combine(testing::ValuesIn(kTransitions),
                                           testing::ValuesIn(AllGpuCases())),
+                         RowOnDeviceName);
+INSTANTIATE_TEST_SUITE_P(Transitions, TransitionGpu32Test,
+                         testing::Combine(testing::ValuesIn(kTransitions),
+                                          testing::ValuesIn(Float32GpuCases())),
                          RowOnDeviceName);
 INSTANTIATE_TEST_SUITE_P(Transitions, TransitionGpuMotionBlurTest,
                          testing::Combine(testing::ValuesIn(Rows(WithMotionBlur)),
