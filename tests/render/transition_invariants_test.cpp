@@ -1044,8 +1044,6 @@ const Transition kTransitions[] = {
      Agreement{PlateauWipeAgreement(), kHalfFloatRounding}},
 };
 
-std::string RowName(const testing::TestParamInfo<Transition>& info) { return info.param.name; }
-
 std::vector<Transition> Rows(bool (*keep)(const Transition&)) {
   std::vector<Transition> rows;
   for (const Transition& t : kTransitions)
@@ -1267,41 +1265,36 @@ class TransitionFixture : public PluginRenderTest {
   }
 };
 
-class TransitionTest : public TransitionFixture, public testing::WithParamInterface<Transition> {
- protected:
-  TransitionTest() : TransitionFixture(GetParam()) {}
+// A path a test renders on: the effect-API path, in 8-bit and in float frames, or a GPU device.
+struct Where {
+  std::string name;  // in the tests' names
+  bool device;
+  GpuCase gpu;
 };
-// The rows with motion blur, and those with settings that show transparent edges.
-class TransitionMotionBlurTest : public TransitionTest {};
-class TransitionTransparencyTest : public TransitionTest {};
+const GpuCase& DeviceOf(const Where& where) { return where.gpu; }
+void PrintTo(const Where& where, std::ostream* os) { *os << where.name; }
 
-// One fault of one row's setup.
-struct FaultCase {
-  const Transition* transition;
-  SetupFault fault;
-};
-void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << c.transition->name << " " << c.fault.what << " " << c.fault.code;
+// The effect-API path and `devices`.
+std::vector<Where> EffectApiAnd(const std::vector<GpuCase>& devices) {
+  std::vector<Where> paths = {{"EffectApi", false, {}}};
+  for (const GpuCase& device : devices) paths.push_back({DeviceName(device), true, device});
+  return paths;
 }
-std::vector<FaultCase> FaultCases() {
-  std::vector<FaultCase> cases;
-  for (const Transition& t : kTransitions)
-    for (const SetupFault& fault : t.builds.effectApi.faults) cases.push_back({&t, fault});
-  return cases;
+std::vector<Where> Devices() {
+  std::vector<Where> paths = EffectApiAnd(AllGpuCases());
+  paths.erase(paths.begin());
+  return paths;
 }
-class TransitionFaultTest : public TransitionFixture,
-                            public testing::WithParamInterface<FaultCase> {
- protected:
-  TransitionFaultTest() : TransitionFixture(*GetParam().transition) {}
-};
 
-// The row on a GPU device: the path of the device frames, in the device's format.
-using RowOnDevice = std::tuple<Transition, GpuCase>;
-class TransitionGpuTest : public GpuRenderTest<TransitionFixture, RowOnDevice> {
+// A row of the table on one path.
+using RowOnPath = std::tuple<Transition, Where>;
+class TransitionTest : public GpuRenderTest<TransitionFixture, RowOnPath> {
  protected:
-  TransitionGpuTest() : GpuRenderTest(std::get<0>(GetParam())) {}
+  TransitionTest() : GpuRenderTest(std::get<0>(GetParam())) {}
 
+  bool OnDevice() const override { return std::get<1>(GetParam()).device; }
   std::vector<Path> Paths() override {
+    if (!OnDevice()) return TransitionFixture::Paths();
     const PrPixelFormat f = PrPixelFormat_BGRA_4444_32f;
     return {{DeviceName(Device()),
              [this](double p, bool withA, bool withB) { return RenderGpu(p, withA, withB); },
@@ -1309,6 +1302,7 @@ class TransitionGpuTest : public GpuRenderTest<TransitionFixture, RowOnDevice> {
              [](RenderErrorCode code) { return GpuErrorFrame(kCodeWidth, kCodeHeight, code); },
              A(f), B(f), Tolerance(), row.motionBlur.floatTolerance, row.alpha.opaque.gpuFloor}};
   }
+  const Slot& PathsSlot() const { return OnDevice() ? row.builds.gpu : row.builds.effectApi; }
 
  private:
   Frame RenderGpuShowingTheCode(double progress) {
@@ -1321,20 +1315,23 @@ class TransitionGpuTest : public GpuRenderTest<TransitionFixture, RowOnDevice> {
     return Channels(out);
   }
 };
-class TransitionGpuMotionBlurTest : public TransitionGpuTest {};
-class TransitionGpuTransparencyTest : public TransitionGpuTest {};
-// The row on the devices in 32-bit frames, for what the device frames' format does not touch:
-// which clips the worker hands over, and which programs the slot builds.
-class TransitionGpu32Test : public TransitionGpuTest {};
+// The rows with motion blur, and those with settings that show transparent edges.
+class TransitionMotionBlurTest : public TransitionTest {};
+class TransitionTransparencyTest : public TransitionTest {};
+// The paths in one frame format each for what the format does not touch, which clips the worker
+// hands over and which programs a slot builds: the effect-API path and the devices in 32-bit
+// frames.
+class TransitionSlotTest : public TransitionTest {};
+// The effect-API path alone, and the devices alone.
+class TransitionEffectApiTest : public TransitionTest {};
+class TransitionDeviceTest : public TransitionTest {};
 
-std::string RowOnDeviceName(const testing::TestParamInfo<RowOnDevice>& info) {
-  return std::string(std::get<0>(info.param).name) + "_" + DeviceName(std::get<1>(info.param));
+std::string RowOnPathName(const testing::TestParamInfo<RowOnPath>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
-// --- The checks on the effect-API path --------------------------------------------------------
-
 TEST_P(TransitionTest, ProgressZeroShowsTheFirstClipAndOneShowsClipB) {
-  ExpectEndsShowTheirClips(row.ends.effectApi);
+  ExpectEndsShowTheirClips(OnDevice() ? row.ends.gpu : row.ends.effectApi);
 }
 
 // At the ends every sample is the same picture: 8-bit samples (half floats) sum exactly, float
@@ -1349,21 +1346,27 @@ TEST_P(TransitionTransparencyTest, TransparentEdgesLeaveOpaqueClipsPartlyTranspa
   ExpectAlpha(row.alpha.transparent.cases, false);
 }
 
-TEST_P(TransitionTest, AMissingClipIsTransparentBlackWhereItWouldShow) {
+TEST_P(TransitionSlotTest, AMissingClipIsTransparentBlackWhereItWouldShow) {
   ExpectMissingClipsTransparentBlackWhereTheyWouldShow();
 }
 
-TEST_P(TransitionTest, ANewSlotBuildsEachProgramOnce) {
-  ExpectEachProgramBuiltOnce(row.builds.effectApi);
-}
+TEST_P(TransitionSlotTest, ANewSlotBuildsEachProgramOnce) { ExpectEachProgramBuiltOnce(PathsSlot()); }
 
-TEST_P(TransitionFaultTest, FailedSetupPaintsItsCodeAndTheNextFrameRetries) {
-  ExpectFaultPaintsItsCodeAndTheNextFrameRetries(GetParam().fault, true);
+// Every fault of the path's slot. The GPU worker paints its error frame into host memory in the
+// device frame's layout and copies it into the frame, which the session reads back into the
+// float world as it is: every code in 32-bit frames, in 16-bit ones the first, as the way of an
+// error frame into half floats is the same for every pass. The effect-API path's next frames
+// show both ends again, the GPU path's its first.
+TEST_P(TransitionTest, FailedSetupPaintsItsCodeAndTheNextFrameRetries) {
+  const std::vector<SetupFault>& faults = PathsSlot().faults;
+  const bool halfFloats = OnDevice() && !Device().float32;
+  for (size_t i = 0; i < (halfFloats ? 1 : faults.size()); ++i)
+    ExpectFaultPaintsItsCodeAndTheNextFrameRetries(faults[i], !OnDevice());
 }
 
 // Each frame makes and ends its own window on the slot's context; global setdown deletes the
 // slot's context with its creation window and device context.
-TEST_P(TransitionTest, GlobalSetdownLeavesNoWindowDeviceContextOrGlContext) {
+TEST_P(TransitionEffectApiTest, GlobalSetdownLeavesNoWindowDeviceContextOrGlContext) {
   Render(PrPixelFormat_BGRA_4444_8u, 0.0);
   Render(PrPixelFormat_BGRA_4444_32f, 0.5);
   EXPECT_EQ(CompatCountWindowObjects().windows, 1u) << "the slot's creation window";
@@ -1372,50 +1375,12 @@ TEST_P(TransitionTest, GlobalSetdownLeavesNoWindowDeviceContextOrGlContext) {
   EXPECT_EQ(after.windows + after.deviceContexts + after.glContexts, 0u);
 }
 
-// --- The checks on the GPU path ---------------------------------------------------------------
-
-TEST_P(TransitionGpuTest, ProgressZeroShowsTheFirstClipAndOneShowsClipB) {
-  ExpectEndsShowTheirClips(row.ends.gpu);
-}
-
-TEST_P(TransitionGpuMotionBlurTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
-  ExpectMotionBlurAtTheEndsChangesNothing();
-}
-
-TEST_P(TransitionGpuTest, OpaqueClipsGiveOpaqueFrames) {
-  ExpectAlpha(row.alpha.opaque.cases, true);
-}
-
-TEST_P(TransitionGpuTransparencyTest, TransparentEdgesLeaveOpaqueClipsPartlyTransparent) {
-  ExpectAlpha(row.alpha.transparent.cases, false);
-}
-
-TEST_P(TransitionGpu32Test, AMissingClipIsTransparentBlackWhereItWouldShow) {
-  ExpectMissingClipsTransparentBlackWhereTheyWouldShow();
-}
-
-TEST_P(TransitionGpu32Test, ANewSlotBuildsEachProgramOnce) {
-  ExpectEachProgramBuiltOnce(row.builds.gpu);
-}
-
-// The GPU worker paints its error frame into host memory in the device frame's layout and copies
-// it into the frame, which the session reads back into the float world as it is. Every code in
-// 32-bit frames; in 16-bit ones the first, as the way of an error frame into half floats is the
-// same for every pass.
-TEST_P(TransitionGpuTest, FailedSetupPaintsItsCodeAndTheNextFrameRetries) {
-  const std::vector<SetupFault>& faults = row.builds.gpu.faults;
-  for (size_t i = 0; i < (Device().float32 ? faults.size() : 1); ++i)
-    ExpectFaultPaintsItsCodeAndTheNextFrameRetries(faults[i], false);
-}
-
-// --- The GPU path against the effect-API path ------------------------------------------------
-
 // Both paths read the parameters the host hands each and run the same passes on the same GL;
 // only the frames' way in and out differs. Each case over the defaults at each of its progress
 // values, and then every item of every popup a user sees over the first case: a control that one
 // path reads apart from the other (a popup counted from the wrong base, an angle or a point
 // turned, a colour in another channel order, the pixel aspect left out) shows in the frames.
-TEST_P(TransitionGpuTest, AgreesWithTheEffectApiFloatPath) {
+TEST_P(TransitionDeviceTest, AgreesWithTheEffectApiFloatPath) {
   const AgreementBounds& b = row.agreement.bounds;
   auto apply = [&](const AgreementCase& c) {
     Apply({c.name, c.values});
@@ -1448,31 +1413,24 @@ TEST_P(TransitionGpuTest, AgreesWithTheEffectApiFloatPath) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transitions, TransitionTest, testing::ValuesIn(kTransitions), RowName);
+// The rows on the paths of each test suite.
+testing::internal::ParamGenerator<RowOnPath> On(const std::vector<Transition>& rows,
+                                                const std::vector<Where>& paths) {
+  return testing::Combine(testing::ValuesIn(rows), testing::ValuesIn(paths));
+}
+const std::vector<Transition> kRows(std::begin(kTransitions), std::end(kTransitions));
+
+INSTANTIATE_TEST_SUITE_P(Transitions, TransitionTest, On(kRows, EffectApiAnd(AllGpuCases())),
+                         RowOnPathName);
 INSTANTIATE_TEST_SUITE_P(Transitions, TransitionMotionBlurTest,
-                         testing::ValuesIn(Rows(WithMotionBlur)), RowName);
+                         On(Rows(WithMotionBlur), EffectApiAnd(AllGpuCases())), RowOnPathName);
 INSTANTIATE_TEST_SUITE_P(Transitions, TransitionTransparencyTest,
-                         testing::ValuesIn(Rows(WithTransparentEdges)), RowName);
-INSTANTIATE_TEST_SUITE_P(Transitions, TransitionFaultTest, testing::ValuesIn(FaultCases()),
-                         [](const testing::TestParamInfo<FaultCase>& info) {
-                           return std::string(info.param.transition->name) + "_" +
-                                  info.param.fault.what;
-                         });
-INSTANTIATE_TEST_SUITE_P(Transitions, TransitionGpuTest,
-                         testing::Combine(testing::ValuesIn(kTransitions),
-                                          testing::ValuesIn(AllGpuCases())),
-                         RowOnDeviceName);
-INSTANTIATE_TEST_SUITE_P(Transitions, TransitionGpu32Test,
-                         testing::Combine(testing::ValuesIn(kTransitions),
-                                          testing::ValuesIn(Float32GpuCases())),
-                         RowOnDeviceName);
-INSTANTIATE_TEST_SUITE_P(Transitions, TransitionGpuMotionBlurTest,
-                         testing::Combine(testing::ValuesIn(Rows(WithMotionBlur)),
-                                          testing::ValuesIn(AllGpuCases())),
-                         RowOnDeviceName);
-INSTANTIATE_TEST_SUITE_P(Transitions, TransitionGpuTransparencyTest,
-                         testing::Combine(testing::ValuesIn(Rows(WithTransparentEdges)),
-                                          testing::ValuesIn(AllGpuCases())),
-                         RowOnDeviceName);
+                         On(Rows(WithTransparentEdges), EffectApiAnd(AllGpuCases())),
+                         RowOnPathName);
+INSTANTIATE_TEST_SUITE_P(Transitions, TransitionSlotTest,
+                         On(kRows, EffectApiAnd(Float32GpuCases())), RowOnPathName);
+INSTANTIATE_TEST_SUITE_P(Transitions, TransitionEffectApiTest, On(kRows, EffectApiAnd({})),
+                         RowOnPathName);
+INSTANTIATE_TEST_SUITE_P(Transitions, TransitionDeviceTest, On(kRows, Devices()), RowOnPathName);
 
 }  // namespace

@@ -130,11 +130,11 @@ Frame RenderGpuFrames(host::GpuRenderSession& session, const host::World* a, con
 // The error frame of `code` as the GPU worker copies it into a W x H device frame, as floats.
 Frame GpuErrorFrame(int32_t width, int32_t height, RenderErrorCode code);
 
-// The device of a test parameter: the GpuCase itself, or the second of a pair.
+// The device of a test parameter: the GpuCase itself, or that of the second of a pair.
 inline const GpuCase& DeviceOf(const GpuCase& c) { return c; }
-template <class T>
-const GpuCase& DeviceOf(const std::tuple<T, GpuCase>& p) {
-  return std::get<1>(p);
+template <class T, class Device>
+const GpuCase& DeviceOf(const std::tuple<T, Device>& p) {
+  return DeviceOf(std::get<1>(p));
 }
 
 // A render fixture with the effect on a GPU device of the test's GpuCase; the test is skipped
@@ -148,9 +148,13 @@ class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<P
     return DeviceOf(testing::WithParamInterface<Param>::GetParam());
   }
 
+  // Whether the test renders on the device: a fixture over both paths says no for the
+  // effect-API one, and opens no session then.
+  virtual bool OnDevice() const { return true; }
+
   void SetUp() override {
     RenderFixture::SetUp();
-    if (testing::Test::HasFatalFailure()) return;
+    if (testing::Test::HasFatalFailure() || !OnDevice()) return;
     host::ResetGpuDevices();
     std::string error;
     if (!host::OpenGpuRenderSession(this->Instance(), Device().framework, Device().float32,
