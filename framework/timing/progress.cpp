@@ -65,7 +65,7 @@ float SteppedTransitionProgress(int64_t time, int64_t frameLength, int64_t durat
                                 double steps) {
   if (frameLength <= 0) return TransitionProgress(time, duration);
   const double count = std::fabs(steps);
-  if (!(count > 0.0)) return 0.0f;  // 0 or NaN: the step never ends
+  if (!(count >= 1.0)) return 0.0f;  // 0, less than a frame or NaN: the step never ends
   // Step lengths beyond 64 bits exceed every time.
   const uint64_t length = uint64_t(frameLength);
   const bool huge = !(count < 18446744073709551616.0) || uint64_t(count) > kUint64Max / length;

@@ -114,7 +114,8 @@ TEST(TransitionProgressTest, NoCountsGiveNaNOrLeaveTheRange) {
       const float p = TransitionProgress(time, duration);
       EXPECT_TRUE(p >= 0.0f && p <= 1.0f) << time << " / " << duration << " gives " << p;
       for (const int64_t frameLength : counts)
-        for (const double steps : {1.0, 3.0, -3.0, 0.0, 1e300, -1e300, double(NAN), double(INFINITY)}) {
+        for (const double steps :
+             {1.0, 3.0, -3.0, 0.0, 0.4, 1e300, -1e300, double(NAN), double(INFINITY)}) {
           const float s = SteppedTransitionProgress(time, frameLength, duration, steps);
           EXPECT_TRUE(s >= 0.0f && s <= 1.0f)
               << time << " in steps of " << steps << " x " << frameLength << " / " << duration
@@ -156,12 +157,13 @@ TEST(SteppedTransitionProgressTest, ATimeShortOfAStepStaysInItsStep) {
 }
 
 TEST(SteppedTransitionProgressTest, OddStepCounts) {
-  // A negative count rounds the step up; 0 and NaN never leave the first step; a count past any
-  // time holds the first step (or, rounded up, the end).
+  // A negative count rounds the step up; 0, a fraction of a frame and NaN never leave the first
+  // step; a count past any time holds the first step (or, rounded up, the end).
   EXPECT_EQ(SteppedTransitionProgress(4, 1, 10, -3), 0.6f);
   EXPECT_EQ(SteppedTransitionProgress(3, 1, 10, -3), 0.3f);
   EXPECT_EQ(SteppedTransitionProgress(0, 1, 10, -3), 0.0f);
   EXPECT_EQ(SteppedTransitionProgress(7, 1, 10, 0.0), 0.0f);
+  EXPECT_EQ(SteppedTransitionProgress(7, 1, 10, -0.4), 0.0f) << "less than a frame";
   EXPECT_EQ(SteppedTransitionProgress(7, 1, 10, double(NAN)), 0.0f);
   EXPECT_EQ(SteppedTransitionProgress(7, 1, 10, 1e300), 0.0f);
   EXPECT_EQ(SteppedTransitionProgress(7, 1, 10, -1e300), 1.0f);
