@@ -228,11 +228,12 @@ struct FrameBounds {
   double rms;
 };
 // 32-bit device frames carry the same floats through the same passes as the effect API's float
-// frames; only the Dissolve kernels (fused multiply-adds, PoCL's relaxed division) round apart
-// from its CPU worker, by a few float steps. The bound is 32 steps of 2^-23 (a channel's step at
-// 1) on a channel and 4 over the whole frame: a progress one float step apart already moves the
-// edges of a fast picture by more, and a threshold that falls between the two progress values (a
-// slice leaving, a split stopping) by up to the whole picture.
+// frames; where the two paths' arithmetic differs at all (the device frames' way into and out of
+// GL, the Dissolve kernels' fused multiply-adds and PoCL's relaxed division against the CPU
+// worker) they round apart by a few float steps. The bound is 32 steps of 2^-23 (a channel's step
+// at 1) on a channel and 4 over the whole frame: a progress one float step apart already moves
+// the edges of a fast picture by more, and a threshold that falls between the two progress values
+// (a slice leaving, a split stopping) by up to the whole picture.
 constexpr FrameBounds kFloat32Bounds{4e-6f, 4e-7};
 // 16-bit device frames round the clips, every work texture of the chain and the result to half
 // floats, whose steps below 1 are at most 2^-11: each rounding moves a channel by up to 2^-12,
