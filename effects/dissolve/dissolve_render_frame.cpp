@@ -63,7 +63,6 @@ PF_Err DissolveRenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef
     DissolveParams p{};
     DissolveReadParams(EffectApiReader(params), p);
     const float q = DissolveEasedCompletion(progress, p.start, p.end, p.easeIn, p.easeOut);
-    // Every value but Cross renders Film, including values a project should not hold.
     const bool rendered = p.type == kDissolveTypeCross
                               ? DissolveRunCross(clipA, clipB, *output, rect, q)
                               : DissolveRunFilm(clipA, clipB, *output, rect, q);

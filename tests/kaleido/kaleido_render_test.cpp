@@ -1,8 +1,8 @@
 // Whole Kaleido frames through the plug-in in the bundled host, 8-bit and float, and on the GPU
 // path: the transition starts on clip A and ends on clip B, upright, whatever the motion mode,
-// the half-turns, the inner zoom centre and the wipe; opaque clips stay opaque; motion blur at
-// the ends changes nothing; a missing clip; a failed build of each pass paints its code and the
-// next frame renders.
+// the half-turns, the inner zoom centre and the wipe; motion blur at the ends changes nothing; a
+// missing clip; a failed build of each pass paints its code and the next frame renders. Opaque
+// clips give opaque frames: kaleido_opaque_test.cpp.
 #include <gtest/gtest.h>
 
 #include <compat_control.h>
@@ -83,23 +83,6 @@ TEST_F(KaleidoRenderTest, EndsHoldForEverySegmentCountWipeAndZoomCentre) {
 TEST_F(KaleidoRenderTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
   // 66 samples at the ends, summed in the float accumulation and divided by 66 again.
   ExpectMotionBlurAtTheEndsChangesNothing(KaleidoEnableMotionBlur);
-}
-
-TEST_F(KaleidoRenderTest, OpaqueClipsGiveOpaqueFramesAllTheWay) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    for (const double progress : {0.1, 0.3, 0.5, 0.7, 0.9}) {
-      const Frame c = Render(f, progress);
-      EXPECT_GE(LowestAlpha(c), 1.0f - 1e-3f) << FormatName(f) << " at " << progress;
-      EXPECT_GT(MaxDifference(c, A(f)), 0.2f) << "the kaleidoscope moves at " << progress;
-    }
-  }
-  Param(KaleidoEnableMotionBlur).u.bd.value = 1;
-  Param(KaleidoMotionBlur).u.fs_d.value = 40;
-  const Frame blurred = Render(PrPixelFormat_BGRA_4444_32f, 0.4);
-  EXPECT_GE(LowestAlpha(blurred), 1.0f - 1e-3f);
-  Param(KaleidoEnableMotionBlur).u.bd.value = 0;
-  EXPECT_GT(MaxDifference(blurred, Render(PrPixelFormat_BGRA_4444_32f, 0.4)), 0.02f)
-      << "the samples spread over time";
 }
 
 TEST_F(KaleidoRenderTest, AMissingClipIsTransparentAndTheOtherClipKeepsItsEnd) {
