@@ -254,10 +254,10 @@ TEST_F(SlicePassTest, StepPassGoesOnWithTheGeneratorTheMeshPassSeeded) {
                           0, 0.0f, 1, 7, 0.37f, 1, &AeMeshBuffers.vertexBuffer,
                           &AeMeshBuffers.indexBuffer),
             0);
-  // The mesh pass seeds with trunc(0.37 x 10000) after its schedule, then draws two jitter
-  // values per sample; the step pass draws two more without seeding.
+  // The mesh pass seeds its jitter after its schedule, with the same seed at every progress,
+  // then draws two jitter values per sample; the step pass draws two more without seeding.
   const GaussRandomStateRecord after = GaussRandomState;
-  SeedGaussRandom(3700);
+  SeedGaussRandom(SliceJitterSeed);
   for (int k = 0; k < 2 * 6 + 2; ++k) GaussRandom();
   EXPECT_EQ(std::vector<float>(after.u, after.u + 17),
             std::vector<float>(GaussRandomState.u, GaussRandomState.u + 17));
