@@ -29,6 +29,35 @@ int32_t SliceBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRec
                        uint32_t flags, int32_t width, int32_t height, float pixelAspect,
                        float angle, int32_t slices, uint32_t* vertexBuffer, uint32_t* indexBuffer);
 
+// How the strip passes draw the strips without a seam. Two neighbouring strips share a cut, but
+// each is drawn with its own travel, so their rounded edges need not meet; and a jitter may pull
+// the outer strips off the frame's rim. So every strip is drawn a margin wider and longer than it
+// is (slice_strip.vert moves its corners out, its texture coordinate and tags with them), and the
+// fragment shaders keep, of every strip, only the fragments of its own lane, which they work out
+// from their window position in the same way in every strip's draw: each sample of the frame
+// belongs to exactly one lane, the frame beyond the outer cuts to the outer lanes.
+struct SliceOutline {
+  // `stripmargin`: the margin across the strips (towards their u+ cut) and along them (towards
+  // their v+ end), in world units.
+  float margin[4];
+  // `marginshare`: texture units per world unit in x and in y; the margin as a share of a
+  // strip's width and of its length (what it adds to the corner tags).
+  float share[4];
+  double across[2];        // unit vector across the strips
+  double lanePerPixel[2];  // the lane coordinate's change per window pixel in x and in y
+  double laneOrigin;       // the lane coordinate at window position (0, 0), without jitter
+  double stripWidth;       // W, world units
+  int32_t count;
+};
+
+SliceOutline SliceOutlineFor(int32_t width, int32_t height, float pixelAspect, float angle,
+                             int32_t slices);
+
+// `lanecoord` for a sample whose strips are moved by `jitter` (world units): the fragment at
+// window position (x, y) lies in lane floor(x lanecoord.x + y lanecoord.y + lanecoord.z), clamped
+// to the lanes 0 to lanecoord.w.
+void SliceLaneCoord(const SliceOutline& outline, const double jitter[2], float laneCoord[4]);
+
 // When a strip moves (normalised to the transition: the earliest start is 0, the latest end 1)
 // and which way along its length.
 struct SliceStrip {

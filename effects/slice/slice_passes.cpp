@@ -66,6 +66,28 @@ void ClearAndPlaceStrips() {
   glTranslatef(0.0f, 0.0f, -4.0f);
 }
 
+// The uniforms by which the strip programs (burn, mesh, step) draw their strips without a seam
+// (SliceOutline): the margin of slice_strip.vert, set once per draw; the lanes of a sample,
+// `lanecoord`, set for every sample; and the lane of the strip being drawn, `stripindex`.
+struct StripLanes {
+  GLint laneCoord, stripIndex;
+};
+
+StripLanes SetStripOutline(const GlFunctionTable& gl, uint32_t program,
+                           const SliceOutline& outline) {
+  gl.glUniform4fv(gl.glGetUniformLocation(program, "stripmargin"), 1, outline.margin);
+  gl.glUniform4fv(gl.glGetUniformLocation(program, "marginshare"), 1, outline.share);
+  return {gl.glGetUniformLocation(program, "lanecoord"),
+          gl.glGetUniformLocation(program, "stripindex")};
+}
+
+void SetSampleLanes(const GlFunctionTable& gl, const StripLanes& lanes,
+                    const SliceOutline& outline, const double jitter[2]) {
+  float laneCoord[4];
+  SliceLaneCoord(outline, jitter, laneCoord);
+  gl.glUniform4fv(lanes.laneCoord, 1, laneCoord);
+}
+
 // Both clips' strip i at sample time tau: clip A's moved along the travel by its distance,
 // clip B's a full travel behind it. The burn pass moves clip A's strip by the single-precision
 // products. Before each strip `otherStrip` is pointed at the other one of its lane: at the same
@@ -75,7 +97,7 @@ void ClearAndPlaceStrips() {
 void DrawTravellingStrip(const GlFunctionTable& gl, const SliceSchedule& schedule,
                          const SliceTravel& travel, int32_t i, float tau, float endCenter,
                          uint32_t textureA, uint32_t textureB, bool singlePrecision,
-                         GLint otherStrip, float ratio) {
+                         GLint otherStrip, const StripLanes& lanes, float ratio) {
   const SliceStrip& strip = schedule.strips[i];
   const double cosine = std::cos(travel.angle), sine = std::sin(travel.angle);
   const double distance =
@@ -84,6 +106,7 @@ void DrawTravellingStrip(const GlFunctionTable& gl, const SliceSchedule& schedul
   const float toB[3] = {float(behind * cosine / (8.0 * double(ratio))), float(behind * sine / 8.0),
                         float(-behind / double(travel.length))};
   glPushMatrix();
+  gl.glUniform1f(lanes.stripIndex, float(i));
   glBindTexture(GL_TEXTURE_2D, textureA);
   gl.glUniform3f(otherStrip, toB[0], toB[1], toB[2]);
   if (singlePrecision)
@@ -182,11 +205,15 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
         SliceScheduleFor(slices, horizontal, randomOrder, seed, startCenter, delay);
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
     const GLint otherStrip = gl.glGetUniformLocation(prog, "otherstrip");
+    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
+    const StripLanes lanes = SetStripOutline(gl, prog, outline);
+    const double unjittered[2] = {0.0, 0.0};
+    SetSampleLanes(gl, lanes, outline, unjittered);
     for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
       const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
       for (int32_t i = 0; i < schedule.count; ++i)
         DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, true,
-                            otherStrip, ratio);
+                            otherStrip, lanes, ratio);
     }
     FinishStripDraw(gl);
   }
@@ -221,19 +248,24 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
     BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
     const SliceSchedule schedule =
         SliceScheduleFor(slices, horizontal, randomOrder, seed, startCenter, delay);
-    // The jitter is the same for the same progress, frame after frame.
-    SeedGaussRandom(int32_t(progress * 10000.0f));
+    // The same jitter on every frame of the transition, only weighed by sin(pi p): seeded anew
+    // for each frame, it would make the strips' antialiased edges shimmer from frame to frame
+    // and jump between two frames a progress step apart.
+    SeedGaussRandom(SliceJitterSeed);
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
     const GLint otherStrip = gl.glGetUniformLocation(prog, "otherstrip");
+    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
+    const StripLanes lanes = SetStripOutline(gl, prog, outline);
     for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
       const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
       double jitter[2];
       SliceJitter(width, height, progress, jitter);
+      SetSampleLanes(gl, lanes, outline, jitter);
       glPushMatrix();
       glTranslated(jitter[0], jitter[1], 0.0);
       for (int32_t i = 0; i < schedule.count; ++i)
         DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, false,
-                            otherStrip, ratio);
+                            otherStrip, lanes, ratio);
       glPopMatrix();
     }
     FinishStripDraw(gl);
@@ -276,14 +308,20 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
     SliceNextBlock(width, height, pixelAspect, angle, slices, block);
     gl.glUniform2f(nextBlock, block[0], block[1]);
     const int32_t count = SliceStripCount(slices);
+    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
+    const StripLanes lanes = SetStripOutline(gl, prog, outline);
     // No seeding: the jitter goes on from where the mesh pass left the generator.
     for (int32_t j = 0; float(j) < float(stepCount); ++j) {
       const float tau = std::clamp(progress, 0.0f, 1.0f);
       double jitter[2];
       SliceJitter(width, height, tau, jitter);
+      SetSampleLanes(gl, lanes, outline, jitter);
       glPushMatrix();
       glTranslated(jitter[0], jitter[1], 0.0);
-      for (int32_t i = 0; i < count; ++i) DrawMeshRow(gl, count, 1, i);
+      for (int32_t i = 0; i < count; ++i) {
+        gl.glUniform1f(lanes.stripIndex, float(i));
+        DrawMeshRow(gl, count, 1, i);
+      }
       glPopMatrix();
     }
     FinishStripDraw(gl);

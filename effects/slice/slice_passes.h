@@ -41,6 +41,9 @@ SliceBurnUniforms SliceBurnUniformsFor(float progress, float burnWidth, int32_t 
 void SliceNextBlock(int32_t width, int32_t height, float pixelAspect, float angle, int32_t slices,
                     float nextBlock[2]);
 
+// The seed of the mesh pass's jitter, the same on every frame.
+constexpr int32_t SliceJitterSeed = 0;
+
 // The jitter of one sample of the mesh and step passes in world units: two draws of the
 // normal-random generator, weighted by sin(pi x time) so that both ends of the transition stay
 // unjittered.

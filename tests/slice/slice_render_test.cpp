@@ -54,21 +54,53 @@ TEST_F(SliceRenderTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
   ExpectMotionBlurAtTheEndsChangesNothing(SliceEnableMotionBlur);
 }
 
-// Every lane of the frame is covered at every sample: by a strip's picture, or, where the strip of
-// clip A has left before the strip of clip B arrives (the corner lanes at oblique angles), by the
-// nearer picture's edge pixels drawn out by the clamped wrap. The strips' seams and the frame's
-// rim are antialiased by the jitter over the samples.
-const double kOpaqueAngles[] = {0, 30, 45, 60, 90, 120, 180, -135};
-constexpr float kOpaqueEnough = 0.97f;
+// Every sample of every pixel is covered by exactly one strip. Along a lane it is a strip's
+// picture or, where clip A's strip has left before clip B's arrives (the corner lanes at oblique
+// angles), the nearer picture's edge pixels drawn out by the clamped wrap; across the lanes it is
+// the strip of the sample's own lane, and the outer lanes reach past the rim however far the
+// jitter moves them. So two opaque clips give alpha 1, not a little less where one sample of a
+// pixel finds no strip. The rows turn the cuts through whole diagonals of pixel centres (45 and
+// 135 degrees) and at odd angles, with few and many slices in both orders, and render fields
+// (half the pixel aspect: the jitter then reaches more than half a pixel across).
+struct OpaqueCase {
+  const char* name;
+  std::vector<Setting> values;
+  bool field;
+};
+const OpaqueCase kOpaqueCases[] = {
+    {"defaults", {}, false},
+    {"defaults, field", {}, true},
+    {"90 degrees, field", {{SliceAngle, 90}}, true},
+    {"30 degrees, 32 slices", {{SliceAngle, 30}, {SliceSlices, 32}}, false},
+    {"45 degrees, 32 slices one way in random order",
+     {{SliceAngle, 45}, {SliceSlices, 32}, {SliceHorizontal, 0}, {SliceRandom, 1}, {SliceSeed, 7}},
+     false},
+    {"45 degrees, 16 slices, field", {{SliceAngle, 45}, {SliceSlices, 16}}, true},
+    {"135 degrees, 16 slices one way", {{SliceAngle, 135}, {SliceSlices, 16}, {SliceHorizontal, 0}},
+     false},
+    {"135 degrees, 32 slices in random order, field",
+     {{SliceAngle, 135}, {SliceSlices, 32}, {SliceRandom, 1}, {SliceSeed, 7}},
+     true},
+    {"-135 degrees, 16 slices", {{SliceAngle, -135}, {SliceSlices, 16}}, false},
+    {"17 degrees, 2 slices in random order",
+     {{SliceAngle, 17}, {SliceSlices, 2}, {SliceRandom, 1}, {SliceSeed, 3}},
+     false},
+    {"-61 degrees, 11 slices, field", {{SliceAngle, -61}, {SliceSlices, 11}}, true},
+};
+const double kOpaqueProgress[] = {0.1, 0.25, 0.5, 0.75, 0.9};
 
 TEST_F(SliceRenderTest, OpaqueClipsGiveOpaqueFramesAtEveryAngle) {
   UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
-  for (const double angle : kOpaqueAngles) {
-    Set({SliceAngle, angle});
+  for (const OpaqueCase& c : kOpaqueCases) {
+    Instance().params = defaults;
+    Set(c.values);
     for (const PrPixelFormat f : kEffectApiFormats) {
-      for (const double progress : {0.2, 0.5, 0.8})
-        EXPECT_GE(LowestAlpha(Render(f, progress)), kOpaqueEnough)
-            << angle << " " << progress << FormatName(f);
+      for (const double progress : kOpaqueProgress) {
+        host::RenderTime time = host::TimeAtProgress(progress);
+        if (c.field) time.field = PF_Field_UPPER;
+        const Frame frame = RenderAt(f, time, &clipA[Index(f)], &clipB[Index(f)]);
+        EXPECT_EQ(LowestAlpha(frame), 1.0f) << c.name << " at " << progress << FormatName(f);
+      }
     }
   }
 }
@@ -235,13 +267,16 @@ TEST_P(SliceGpuTest, AgreesWithTheEffectApiFloatPath) {
     ExpectAgreesWithTheFloatPath(progress, 2e-4f, 4e-3f, 2e-5, 1e-3);
 }
 
-// What is compared value for value, in 32-bit device frames.
+// The GPU path does not halve the pixel aspect for fields: the field rows hand it frames of half
+// the pixel aspect instead. 1 is exact in 16-bit device frames too.
 TEST_P(SliceGpuTest, OpaqueClipsGiveOpaqueFramesAtEveryAngle) {
   UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
-  for (const double angle : kOpaqueAngles) {
-    Set({SliceAngle, angle});
-    for (const double progress : {0.2, 0.5, 0.8})
-      EXPECT_GE(LowestAlpha(RenderGpu(progress)), kOpaqueEnough) << angle << " " << progress;
+  for (const OpaqueCase& c : kOpaqueCases) {
+    Instance().params = defaults;
+    Set(c.values);
+    pixelAspect = c.field ? PF_RationalScale{1, 2} : PF_RationalScale{1, 1};
+    for (const double progress : kOpaqueProgress)
+      EXPECT_EQ(LowestAlpha(RenderGpu(progress)), 1.0f) << c.name << " at " << progress;
   }
 }
 
