@@ -112,7 +112,9 @@ void RenderFrames(benchmark::State& state, Effect* effect, const std::string& la
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
       double(state.iterations());
   CALLGRIND_STOP_INSTRUMENTATION;
-  CALLGRIND_DUMP_STATS_AT((label + " x" + std::to_string(state.iterations())).c_str());
+  // Named before the request: the request reads the text after its arguments' statement ends.
+  const std::string dump = label + " x" + std::to_string(state.iterations());
+  CALLGRIND_DUMP_STATS_AT(dump.c_str());
   if (!rendered) state.SkipWithError("a frame failed");
   state.SetItemsProcessed(int64_t(state.iterations()) * W * H);
   if (baseline)
