@@ -1,6 +1,7 @@
 // What one frame of each transition costs on the effect-API path: every plug-in of the build
-// loaded into one bundled host, each renders a frame a third of the way through its transition
-// (both clips in motion, default controls) from the sample clips, in 8-bit and in float frames.
+// loaded into one bundled host, each renders a frame of its transition (by default a third of the
+// way through, both clips in motion; default controls) from the sample clips, in 8-bit and in
+// float frames.
 // Every benchmark reports `vs_passthrough`: its time per frame over the time of the pass-through
 // plug-in's frame of the same format, measured in the same run (upload, input prepass, copy and
 // readback, which every frame pays): what the effect's own passes cost, in a unit that does not
@@ -15,11 +16,12 @@
 //       build/linux/bench/effects/effects_bench --frame=320x180 --benchmark_filter=split
 //
 // (no rasterizer threads: the counts do not depend on how the work was split among them).
-// --frame=WxH sets the frames' size (640 x 360 by default).
+// --frame=WxH sets the frames' size (640 x 360 by default), --progress=P the frame (0.3).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -41,6 +43,7 @@
 namespace {
 
 int32_t W = 640, H = 360;
+double Progress = 0.3;
 
 // The plug-ins by short name, the pass-through first: each format's baseline is measured before
 // the transitions that report against it. Dissolve takes float frames only.
@@ -90,7 +93,7 @@ struct Effect {
 
   bool Render(int format) {
     return host::RenderEffectFrame(instance, &clipA[format], &clipB[format], &out[format],
-                                   host::TimeAtProgress(0.3)) == PF_Err_NONE;
+                                   host::TimeAtProgress(Progress)) == PF_Err_NONE;
   }
 };
 
@@ -123,6 +126,14 @@ void RenderFrames(benchmark::State& state, Effect* effect, const std::string& la
     state.counters["vs_passthrough"] = seconds / baselineSeconds[formatIndex];
 }
 
+bool ParseProgress(const char* text) {
+  char* end = nullptr;
+  const double p = std::strtod(text, &end);
+  if (end == text || *end || !(p >= 0 && p <= 1)) return false;
+  Progress = p;
+  return true;
+}
+
 bool ParseFrame(const char* text) {
   int w = 0, h = 0;
   if (std::sscanf(text, "%dx%d", &w, &h) != 2 || w < 1 || h < 1 || w > 8192 || h > 8192)
@@ -137,7 +148,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--frame=", 8) == 0 && ParseFrame(argv[i] + 8)) continue;
-    std::fprintf(stderr, "unknown argument %s (--frame=WxH sets the frames' size)\n", argv[i]);
+    if (std::strncmp(argv[i], "--progress=", 11) == 0 && ParseProgress(argv[i] + 11)) continue;
+    std::fprintf(stderr, "unknown argument %s (--frame=WxH, --progress=P)\n", argv[i]);
     return 1;
   }
   // The effects live as long as the run: the benchmarks hold pointers to them.
