@@ -1,8 +1,8 @@
 // A Split frame moves no more than its motion when the progress moves by one float step, on every
 // path: at the frame times an editor gives (every frame of a 25-frame and of a 30-frame
-// transition, many of them on a whole ten-thousandth of the transition, where the pieces' jitter
-// is drawn anew) and elsewhere. A frame's jitter follows its progress, not the last bit of the
-// division that gave it.
+// transition, many of them on a whole ten-thousandth of the transition, the unit in which the
+// pieces' jitter is drawn anew) and elsewhere. A frame's jitter follows its progress, not the
+// last bit of the division that gave it.
 #include <gtest/gtest.h>
 
 #include <cmath>
