@@ -7,6 +7,7 @@
 
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
+#include "host/lib/frame_limits.h"
 #include "host/lib/gpu_render.h"
 #include "host/lib/render.h"
 
@@ -16,7 +17,7 @@ namespace {
 const char kRenderUsage[] =
     "usage: kelda-host render <plugin> [options] [<name>=<value>...]\n"
     "  --a FILE, --b FILE   clips A and B (PNG, EXR or raw); default: the built-in sample clips\n"
-    "  --size WxH           size of the sample clips (default 320x180)\n"
+    "  --size WxH           size of the sample clips (default 320x180), up to 16384 a side\n"
     "  --float              render 32-bit float frames (written as EXR); default 8-bit (PNG), or\n"
     "                       float for a plug-in that takes only float frames\n"
     "  --progress P[,P...]  progress values from 0 to 1 (default 0.5)\n"
@@ -30,8 +31,9 @@ const char kRenderUsage[] =
     "  --path P             effect (default), or the GPU path: gpu-cuda (test CUDA device; in\n"
     "                       the Windows build one without a driver) or gpu-opencl; GPU frames\n"
     "                       are 16-bit float, 32-bit with --float, and are written as EXR\n"
-    "  --out PATH           output file: .png, .exr or .raw; with several frames _NNNN goes\n"
-    "                       before the extension (default render.png or render.exr)\n"
+    "  --out PATH           output file: .png, .exr or .raw (no other kind); with several\n"
+    "                       frames _NNNN goes before the extension (default render.png or\n"
+    "                       render.exr)\n"
     "  --hash               write no file: print each frame's progress and a hash of its pixels\n"
     "                       (FNV-1a, 64 bits, over the rows' pixel bytes), or the render error\n";
 
@@ -47,49 +49,59 @@ struct RenderOptions {
   std::vector<std::string> assignments;
 };
 
+// false, with a message, for an option that is unknown, lacks its value or has one the host
+// cannot read.
 bool ParseOptions(const Args& args, RenderOptions* o) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     const int frameOption = TakeFrameOption(args, &i, &o->frames);
     if (frameOption < 0) return false;
     if (frameOption > 0) continue;
-    auto value = [&](std::string* v) {
-      if (i + 1 >= args.size()) return false;
-      *v = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--a") {
-      if (!value(&o->clipA)) return false;
-    } else if (a == "--b") {
-      if (!value(&o->clipB)) return false;
-    } else if (a == "--out") {
-      if (!value(&o->out)) return false;
-    } else if (a == "--float") {
+    if (a == "--float") {
       o->floatFrames = true;
-    } else if (a == "--path") {
-      if (!value(&o->path) ||
-          (o->path != "effect" && o->path != "gpu-cuda" && o->path != "gpu-opencl"))
-        return false;
     } else if (a == "--field") {
       o->field = true;
     } else if (a == "--hash") {
       o->hash = true;
-    } else if (a == "--aspect") {
-      if (!value(&v) ||
-          std::sscanf(v.c_str(), "%d:%u", &o->aspectNumerator, &o->aspectDenominator) != 2 ||
-          o->aspectNumerator < 1 || o->aspectDenominator < 1)
-        return false;
-    } else if (a == "--missing") {
-      if (!value(&v) || (v != "a" && v != "b")) return false;
-      o->missing = v[0];
-    } else if (a == "--size") {
-      if (!value(&v) || std::sscanf(v.c_str(), "%dx%d", &o->width, &o->height) != 2 ||
-          o->width < 1 || o->height < 1)
-        return false;
     } else if (a.find('=') != std::string::npos && a[0] != '-') {
       o->assignments.push_back(a);
+    } else if (a == "--a" || a == "--b" || a == "--out" || a == "--path" || a == "--aspect" ||
+               a == "--missing" || a == "--size") {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "kelda-host: %s needs a value\n", a.c_str());
+        return false;
+      }
+      const std::string& v = args[++i];
+      int64_t numerator = 0, denominator = 0;
+      const size_t colon = v.find(':');
+      if (a == "--a") {
+        o->clipA = v;
+      } else if (a == "--b") {
+        o->clipB = v;
+      } else if (a == "--out") {
+        if (!CheckOutputPath(a, v)) return false;
+        o->out = v;
+      } else if (a == "--path") {
+        if (v != "effect" && v != "gpu-cuda" && v != "gpu-opencl")
+          return RefuseOption(a, "effect, gpu-cuda or gpu-opencl", v);
+        o->path = v;
+      } else if (a == "--aspect") {
+        if (colon == std::string::npos ||
+            !ReadWholeNumber(v.substr(0, colon), 1, INT32_MAX, &numerator) ||
+            !ReadWholeNumber(v.substr(colon + 1), 1, INT32_MAX, &denominator))
+          return RefuseOption(a, "N:D, two whole numbers from 1 to 2147483647", v);
+        o->aspectNumerator = int32_t(numerator);
+        o->aspectDenominator = uint32_t(denominator);
+      } else if (a == "--missing") {
+        if (v != "a" && v != "b") return RefuseOption(a, "a or b", v);
+        o->missing = v[0];
+      } else if (!ReadFrameSize(v, &o->width, &o->height)) {
+        return RefuseOption(a, "WxH, each side a whole number from 1 to " +
+                                   std::to_string(host::kMaxFrameSide) + " pixels",
+                            v);
+      }
     } else {
+      std::fprintf(stderr, "kelda-host: render has no option %s\n", a.c_str());
       return false;
     }
   }
@@ -140,11 +152,14 @@ uint64_t PixelHash(const host::World& world) {
 }  // namespace
 
 int CommandRender(const Args& args) {
-  RenderOptions o;
-  std::vector<host::TransitionFrame> frames;
-  if (args.empty() || args[0] == "--help" || !ParseOptions(args, &o) ||
-      !ChooseFrames(o.frames, {0.5}, &frames)) {
+  if (args.empty() || args[0] == "--help") {
     std::fputs(kRenderUsage, stderr);
+    return 2;
+  }
+  RenderOptions o;
+  host::FrameSequence frames;
+  if (!ParseOptions(args, &o) || !ChooseFrames(o.frames, {0.5}, &frames)) {
+    std::fputs("kelda-host render --help lists the options\n", stderr);
     return 2;
   }
   Session s;
@@ -176,7 +191,8 @@ int CommandRender(const Args& args) {
     std::fprintf(stderr, "kelda-host: the GPU path needs clips of one size\n");
     return 1;
   }
-  gpuSession.duration = host::GpuTimeOf(frames[0]).duration;
+  const size_t frameCount = host::FrameCount(frames);
+  gpuSession.duration = host::GpuTimeOf(host::FrameAt(frames, 0)).duration;
   if (gpu && !host::OpenGpuRenderSession(s.instance,
                                          o.path == "gpu-cuda" ? PrGPUDeviceFramework_CUDA
                                                               : PrGPUDeviceFramework_OpenCL,
@@ -186,32 +202,35 @@ int CommandRender(const Args& args) {
   }
 
   int failures = 0;
-  for (size_t k = 0; k < frames.size(); ++k) {
+  for (size_t k = 0; k < frameCount; ++k) {
+    const host::TransitionFrame frame = host::FrameAt(frames, k);
     host::World output;
     host::MakeWorld(&output, clipA.def.width, clipA.def.height, format);
-    host::RenderTime time = host::EffectTimeOf(frames[k]);
+    host::RenderTime time = host::EffectTimeOf(frame);
     if (o.field) time.field = PF_Field_UPPER;
     time.pixelAspect = {o.aspectNumerator, o.aspectDenominator};
-    const host::GpuFrameTime gpuTime = host::GpuTimeOf(frames[k]);
+    const host::GpuFrameTime gpuTime = host::GpuTimeOf(frame);
     const PF_Err err =
         gpu ? host::RenderGpuWorldsAt(gpuSession, shownA, shownB, &output, gpuTime.clipTime,
                                       gpuTime.ticksPerFrame)
             : host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
     if (o.hash) {
-      const double progress = double(frames[k].index) / double(frames[k].length);
+      const double progress = double(frame.index) / double(frame.length);
       if (err != PF_Err_NONE)
         std::printf("%.4f error %d\n", progress, int(err));
       else
         std::printf("%.4f %016llx\n", progress,
                     static_cast<unsigned long long>(PixelHash(output)));
+      // A long run is watched line by line.
+      std::fflush(stdout);
       failures += err != PF_Err_NONE;
       continue;
     }
-    const std::string path = FramePath(o.out, k, frames.size());
+    const std::string path = FramePath(o.out, k, frameCount);
     std::string error;
     const bool written = err == PF_Err_NONE && host::WriteFrameFile(path, output, &error);
-    std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frames.size(),
-                 FrameLabel(o.frames, frames[k]).c_str(),
+    std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frameCount,
+                 FrameLabel(frames, frame).c_str(),
                  err != PF_Err_NONE ? ("render error " + std::to_string(err)).c_str()
                  : written          ? path.c_str()
                                     : error.c_str());
