@@ -5,9 +5,11 @@
 #include <ImfHeader.h>
 #include <ImfOutputFile.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -81,7 +83,8 @@ Bytes ClaimingRaw(uint32_t width, uint32_t height) {
 }
 
 Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth) {
-  const std::string path = testing::TempDir() + "written.exr";
+  // Test processes run side by side: each writes a file of its own.
+  const std::string path = testing::TempDir() + "written_" + std::to_string(getpid()) + ".exr";
   std::vector<float> zeros(size_t(width) * 4);
   Imf::Header header(width, height);
   header.compression() = compression;
@@ -97,6 +100,7 @@ Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, i
     file.writePixels(height);
   }
   Bytes exr = FileBytes(path);
+  std::remove(path.c_str());
   const char name[] = "dataWindow\0box2i";
   auto at = std::search(exr.begin(), exr.end(), name, name + sizeof name);
   EXPECT_NE(at, exr.end());
