@@ -189,7 +189,8 @@ bool SetParamValue(PF_ParamDef& p, const std::string& text, std::string* note,
     case PF_Param_COLOR:
       return SetColour(p, text, error);
     default:
-      *error = std::string("a ") + host::ParamKindName(p.param_type) + " has no value to set";
+      *error = std::string("the host sets no value of a ") + host::ParamKindName(p.param_type) +
+               " parameter";
       return false;
   }
 }
