@@ -57,6 +57,20 @@ bool RefuseOption(const std::string& option, const std::string& what, const std:
 // false, with a message, for an output path whose kind of file the host does not write.
 bool CheckOutputPath(const std::string& option, const std::string& path);
 
+// The value of the option at args[*i], with *i moved to it; false, with a message, when the
+// option is the last argument.
+bool TakeValue(const Args& args, size_t* i, std::string* value);
+
+// The clips render and sheet draw from, their size when they are the sample clips, and the file
+// they write.
+struct ClipOptions {
+  std::string clipA, clipB, out;
+  int32_t width = 0, height = 0;
+};
+// args[*i] and its value when they are --a, --b, --out or --size: 1 taken (*i at the value), 0
+// not one of them, -1 a bad value (with a message).
+int TakeClipOption(const Args& args, size_t* i, ClipOptions* options);
+
 // Which frames render and sheet draw: progress values (--progress, --frames), each placed on a
 // transition 1000 frames long, or every frame of a transition --timeline frames long; at the
 // --frame-rate (default 25 fps).

@@ -36,11 +36,8 @@ bool ParseOptions(const Args& args, GraphOptions* o) {
       std::fprintf(stderr, "kelda-host: graph has no option %s\n", a.c_str());
       return false;
     }
-    if (i + 1 >= args.size()) {
-      std::fprintf(stderr, "kelda-host: %s needs a value\n", a.c_str());
-      return false;
-    }
-    const std::string& v = args[++i];
+    std::string v;
+    if (!TakeValue(args, &i, &v)) return false;
     double scale = 0;
     int64_t major = 0, minor = 0;
     const size_t dot = v.find('.');

@@ -7,7 +7,6 @@
 
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
-#include "host/lib/frame_limits.h"
 #include "host/lib/gpu_render.h"
 #include "host/lib/render.h"
 
@@ -38,8 +37,7 @@ const char kRenderUsage[] =
     "                       (FNV-1a, 64 bits, over the rows' pixel bytes), or the render error\n";
 
 struct RenderOptions {
-  std::string clipA, clipB, out;
-  int32_t width = 320, height = 180;
+  ClipOptions clips{"", "", "", 320, 180};
   bool floatFrames = false, field = false, hash = false;
   int32_t aspectNumerator = 1;
   uint32_t aspectDenominator = 1;
@@ -55,8 +53,11 @@ bool ParseOptions(const Args& args, RenderOptions* o) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     const int frameOption = TakeFrameOption(args, &i, &o->frames);
-    if (frameOption < 0) return false;
-    if (frameOption > 0) continue;
+    const int clipOption = frameOption ? 0 : TakeClipOption(args, &i, &o->clips);
+    if (frameOption < 0 || clipOption < 0) return false;
+    if (frameOption > 0 || clipOption > 0) continue;
+    std::string v;
+    int64_t numerator = 0, denominator = 0;
     if (a == "--float") {
       o->floatFrames = true;
     } else if (a == "--field") {
@@ -65,50 +66,34 @@ bool ParseOptions(const Args& args, RenderOptions* o) {
       o->hash = true;
     } else if (a.find('=') != std::string::npos && a[0] != '-') {
       o->assignments.push_back(a);
-    } else if (a == "--a" || a == "--b" || a == "--out" || a == "--path" || a == "--aspect" ||
-               a == "--missing" || a == "--size") {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "kelda-host: %s needs a value\n", a.c_str());
-        return false;
-      }
-      const std::string& v = args[++i];
-      int64_t numerator = 0, denominator = 0;
+    } else if (a == "--path") {
+      if (!TakeValue(args, &i, &v)) return false;
+      if (v != "effect" && v != "gpu-cuda" && v != "gpu-opencl")
+        return RefuseOption(a, "effect, gpu-cuda or gpu-opencl", v);
+      o->path = v;
+    } else if (a == "--aspect") {
+      if (!TakeValue(args, &i, &v)) return false;
       const size_t colon = v.find(':');
-      if (a == "--a") {
-        o->clipA = v;
-      } else if (a == "--b") {
-        o->clipB = v;
-      } else if (a == "--out") {
-        if (!CheckOutputPath(a, v)) return false;
-        o->out = v;
-      } else if (a == "--path") {
-        if (v != "effect" && v != "gpu-cuda" && v != "gpu-opencl")
-          return RefuseOption(a, "effect, gpu-cuda or gpu-opencl", v);
-        o->path = v;
-      } else if (a == "--aspect") {
-        if (colon == std::string::npos ||
-            !ReadWholeNumber(v.substr(0, colon), 1, INT32_MAX, &numerator) ||
-            !ReadWholeNumber(v.substr(colon + 1), 1, INT32_MAX, &denominator))
-          return RefuseOption(a, "N:D, two whole numbers from 1 to 2147483647", v);
-        o->aspectNumerator = int32_t(numerator);
-        o->aspectDenominator = uint32_t(denominator);
-      } else if (a == "--missing") {
-        if (v != "a" && v != "b") return RefuseOption(a, "a or b", v);
-        o->missing = v[0];
-      } else if (!ReadFrameSize(v, &o->width, &o->height)) {
-        return RefuseOption(a, "WxH, each side a whole number from 1 to " +
-                                   std::to_string(host::kMaxFrameSide) + " pixels",
-                            v);
-      }
+      if (colon == std::string::npos ||
+          !ReadWholeNumber(v.substr(0, colon), 1, INT32_MAX, &numerator) ||
+          !ReadWholeNumber(v.substr(colon + 1), 1, INT32_MAX, &denominator))
+        return RefuseOption(a, "N:D, two whole numbers from 1 to 2147483647", v);
+      o->aspectNumerator = int32_t(numerator);
+      o->aspectDenominator = uint32_t(denominator);
+    } else if (a == "--missing") {
+      if (!TakeValue(args, &i, &v)) return false;
+      if (v != "a" && v != "b") return RefuseOption(a, "a or b", v);
+      o->missing = v[0];
     } else {
       std::fprintf(stderr, "kelda-host: render has no option %s\n", a.c_str());
       return false;
     }
   }
 #if defined(_WIN32)
-  if (o->out.empty()) o->out = "render.raw";  // the only files this build writes
+  if (o->clips.out.empty()) o->clips.out = "render.raw";  // the only files this build writes
 #else
-  if (o->out.empty()) o->out = o->floatFrames || o->path != "effect" ? "render.exr" : "render.png";
+  if (o->clips.out.empty())
+    o->clips.out = o->floatFrames || o->path != "effect" ? "render.exr" : "render.png";
 #endif
   return true;
 }
@@ -169,8 +154,9 @@ int CommandRender(const Args& args) {
   PrPixelFormat format;
   if (!ChooseFrameFormat(s, gpu, o.floatFrames, &format)) return 1;
   host::World clipA, clipB;
-  if (!LoadClip(o.clipA, 0, o.width, o.height, format, &clipA) ||
-      !LoadClip(o.clipB, 1, o.width, o.height, format, &clipB))
+  const ClipOptions& c = o.clips;
+  if (!LoadClip(c.clipA, 0, c.width, c.height, format, &clipA) ||
+      !LoadClip(c.clipB, 1, c.width, c.height, format, &clipB))
     return 1;
   // The effect sits on clip A's layer; points are then set in its pixels.
   host::PlaceOnLayer(s.instance, clipA.def.width, clipA.def.height);
@@ -226,7 +212,7 @@ int CommandRender(const Args& args) {
       failures += err != PF_Err_NONE;
       continue;
     }
-    const std::string path = FramePath(o.out, k, frameCount);
+    const std::string path = FramePath(o.clips.out, k, frameCount);
     std::string error;
     const bool written = err == PF_Err_NONE && host::WriteFrameFile(path, output, &error);
     std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frameCount,

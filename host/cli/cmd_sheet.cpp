@@ -31,8 +31,8 @@ const char kSheetUsage[] =
     "  --float              render 32-bit float frames (the sheet shows them clamped to 8 bits)\n";
 
 struct SheetOptions {
-  std::string clipA, clipB, out;
-  int32_t width = 192, height = 108, gap = 4;
+  ClipOptions clips{"", "", "", 192, 108};
+  int32_t gap = 4;
   bool floatFrames = false;
   FrameOptions frames;
   std::vector<std::string> rows;
@@ -44,46 +44,30 @@ bool ParseOptions(const Args& args, SheetOptions* o) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     const int frameOption = TakeFrameOption(args, &i, &o->frames);
-    if (frameOption < 0) return false;
-    if (frameOption > 0) continue;
+    const int clipOption = frameOption ? 0 : TakeClipOption(args, &i, &o->clips);
+    if (frameOption < 0 || clipOption < 0) return false;
+    if (frameOption > 0 || clipOption > 0) continue;
+    std::string v;
+    int64_t gap = 0;
     if (a == "--float") {
       o->floatFrames = true;
-      continue;
-    }
-    if (a != "--a" && a != "--b" && a != "--out" && a != "--size" && a != "--gap" && a != "--row") {
-      std::fprintf(stderr, "kelda-host: sheet has no option %s\n", a.c_str());
-      return false;
-    }
-    if (i + 1 >= args.size()) {
-      std::fprintf(stderr, "kelda-host: %s needs a value\n", a.c_str());
-      return false;
-    }
-    const std::string& v = args[++i];
-    int64_t gap = 0;
-    if (a == "--a") {
-      o->clipA = v;
-    } else if (a == "--b") {
-      o->clipB = v;
-    } else if (a == "--out") {
-      if (!CheckOutputPath(a, v)) return false;
-      o->out = v;
-    } else if (a == "--size") {
-      if (!ReadFrameSize(v, &o->width, &o->height))
-        return RefuseOption(a, "WxH, each side a whole number from 1 to " +
-                                   std::to_string(host::kMaxFrameSide) + " pixels",
-                            v);
+    } else if (a == "--row") {
+      if (!TakeValue(args, &i, &v)) return false;
+      o->rows.push_back(v);
     } else if (a == "--gap") {
+      if (!TakeValue(args, &i, &v)) return false;
       if (!ReadWholeNumber(v, 0, int64_t(host::kMaxFrameSide), &gap))
         return RefuseOption(a, "a whole number of pixels from 0 to " +
                                    std::to_string(host::kMaxFrameSide),
                             v);
       o->gap = int32_t(gap);
     } else {
-      o->rows.push_back(v);
+      std::fprintf(stderr, "kelda-host: sheet has no option %s\n", a.c_str());
+      return false;
     }
   }
   if (o->rows.empty()) o->rows.push_back("");
-  if (o->out.empty()) {
+  if (o->clips.out.empty()) {
     std::fprintf(stderr, "kelda-host: sheet needs --out\n");
     return false;
   }
@@ -151,8 +135,8 @@ int CommandSheet(const Args& args) {
     if (r == 0) {
       // The clips in the format the plug-in takes, learnt at its global setup.
       if (!ChooseFrameFormat(s, false, o.floatFrames, &format) ||
-          !LoadClip(o.clipA, 0, o.width, o.height, format, &clipA) ||
-          !LoadClip(o.clipB, 1, o.width, o.height, format, &clipB))
+          !LoadClip(o.clips.clipA, 0, o.clips.width, o.clips.height, format, &clipA) ||
+          !LoadClip(o.clips.clipB, 1, o.clips.width, o.clips.height, format, &clipB))
         return 1;
       // The tiles take clip A's size, which an image file sets.
       if (!CheckSheetSize(columns, rows, clipA.def.width, clipA.def.height, o.gap)) return 2;
@@ -185,7 +169,7 @@ int CommandSheet(const Args& args) {
     host::SendCommand(s.instance, PF_Cmd_GLOBAL_SETDOWN);
   }
   std::string error;
-  if (!host::WriteFrameFile(o.out, sheet, &error)) {
+  if (!host::WriteFrameFile(o.clips.out, sheet, &error)) {
     std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
     return 1;
   }

@@ -38,12 +38,8 @@ bool ParseCount(const std::string& text, int32_t* count) {
 int TakeFrameOption(const Args& args, size_t* i, FrameOptions* o) {
   const std::string& a = args[*i];
   if (a != "--progress" && a != "--frames" && a != "--timeline" && a != "--frame-rate") return 0;
-  if (*i + 1 >= args.size()) {
-    std::fprintf(stderr, "kelda-host: %s needs a value\n", a.c_str());
-    return -1;
-  }
-  const std::string& v = args[++*i];
-  std::string error;
+  std::string v, error;
+  if (!TakeValue(args, i, &v)) return -1;
   if (a == "--progress") {
     o->progress.clear();
     o->evenCount = 0;

@@ -51,6 +51,36 @@ bool ReadFrameSize(const std::string& text, int32_t* width, int32_t* height) {
   return true;
 }
 
+bool TakeValue(const Args& args, size_t* i, std::string* value) {
+  if (*i + 1 >= args.size()) {
+    std::fprintf(stderr, "kelda-host: %s needs a value\n", args[*i].c_str());
+    return false;
+  }
+  *value = args[++*i];
+  return true;
+}
+
+int TakeClipOption(const Args& args, size_t* i, ClipOptions* o) {
+  const std::string& a = args[*i];
+  if (a != "--a" && a != "--b" && a != "--out" && a != "--size") return 0;
+  std::string v;
+  if (!TakeValue(args, i, &v)) return -1;
+  if (a == "--a") {
+    o->clipA = v;
+  } else if (a == "--b") {
+    o->clipB = v;
+  } else if (a == "--out") {
+    if (!CheckOutputPath(a, v)) return -1;
+    o->out = v;
+  } else if (!ReadFrameSize(v, &o->width, &o->height)) {
+    RefuseOption(a, "WxH, each side a whole number from 1 to " +
+                        std::to_string(host::kMaxFrameSide) + " pixels",
+                 v);
+    return -1;
+  }
+  return 1;
+}
+
 bool RefuseOption(const std::string& option, const std::string& what, const std::string& text) {
   std::fprintf(stderr, "kelda-host: %s takes %s (given: \"%s\")\n", option.c_str(), what.c_str(),
                text.c_str());
