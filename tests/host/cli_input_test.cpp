@@ -50,8 +50,10 @@ struct InputCase {
   std::optional<CaseFile> file = std::nullopt;
 };
 
+// The arguments, each path by its file name.
 void PrintTo(const InputCase& c, std::ostream* os) {
-  for (const std::string& a : c.arguments) *os << "'" << a << "' ";
+  for (const std::string& a : c.arguments)
+    *os << "'" << (a[0] == '/' ? a.substr(a.rfind('/') + 1) : a) << "' ";
 }
 
 std::string Warp() { return Plugin("AE_Kelda_Warp"); }
