@@ -43,9 +43,9 @@ constexpr uint64_t kDeflateRatio = 1032;
 
 // The most picture bytes that one byte of an EXR file can hold, by compression: the codec's
 // largest ratio (RLE: a run of 127 bytes in 2; PXR24 drops a float's lowest byte before zlib;
-// B44: a flat 4 x 4 block of halves in 3 bytes), so that such a file is refused at once.
-// Compressions without a known ratio (PIZ, DWAA, DWAB) are caught by decoding the file once
-// before its frame is made (ReadExrFrame).
+// B44: a flat 4 x 4 block of halves in 3 bytes): a file shorter than its frame over that ratio
+// is refused at once. Files of compressions without a known ratio (PIZ, DWAA, DWAB) are decoded
+// once before their frame is made (ReadExrFrame).
 struct ExrRatio {
   Imf::Compression compression;
   uint64_t pictureBytesPerFileByte;
@@ -116,8 +116,18 @@ bool WriteExrFrame(const std::string& path, const World& w, std::string* error) 
   return true;
 }
 
-// The fewest bytes of file that can hold an EXR picture of these channels and compression.
+// The known ratio of a compression; null for one without (PIZ, DWAA, DWAB).
+const ExrRatio* RatioOf(Imf::Compression compression) {
+  for (const ExrRatio& r : kExrRatios)
+    if (r.compression == compression) return &r;
+  return nullptr;
+}
+
+// The fewest bytes of file that can hold an EXR picture of these channels and compression; 0
+// for a compression without a known ratio.
 uint64_t LeastExrFileBytes(const Imf::Header& header, uint64_t width, uint64_t height) {
+  const ExrRatio* ratio = RatioOf(header.compression());
+  if (!ratio) return 0;
   uint64_t pictureBytes = 0;
   for (auto c = header.channels().begin(); c != header.channels().end(); ++c) {
     const Imf::Channel& channel = c.channel();
@@ -125,9 +135,7 @@ uint64_t LeastExrFileBytes(const Imf::Header& header, uint64_t width, uint64_t h
                              (height / uint64_t(std::max(channel.ySampling, 1)));
     pictureBytes += samples * (channel.type == Imf::HALF ? 2 : 4);
   }
-  for (const ExrRatio& r : kExrRatios)
-    if (r.compression == header.compression()) return pictureBytes / r.pictureBytesPerFileByte;
-  return 0;
+  return pictureBytes / ratio->pictureBytesPerFileByte;
 }
 
 // A frame buffer for `box`'s pixels as float BGRA rows `rowBytes` apart from `origin`, the
@@ -161,11 +169,14 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
     h = uint64_t(std::max<int64_t>(high, 0));
     if (!CheckClaimedFrame(path, w, h, LeastExrFileBytes(file.header(), w, h), error))
       return false;
-    // Every line decoded once onto one line of memory: a chunk that is missing or does not
-    // decode stops the read before the frame's memory is taken, whatever the compression.
-    std::vector<float> line(size_t(w) * 4);
-    file.setFrameBuffer(ExrFrameBuffer(box, reinterpret_cast<char*>(line.data()), 0));
-    file.readPixels(box.min.y, box.max.y);
+    // Where the compression's ratio bounds nothing, every line is decoded once onto one line
+    // of memory: a chunk that is missing or does not decode stops the read before the frame's
+    // memory is taken.
+    if (!RatioOf(file.header().compression())) {
+      std::vector<float> line(size_t(w) * 4);
+      file.setFrameBuffer(ExrFrameBuffer(box, reinterpret_cast<char*>(line.data()), 0));
+      file.readPixels(box.min.y, box.max.y);
+    }
 
     World floats;
     World* read = format == PrPixelFormat_BGRA_4444_32f ? world : &floats;
