@@ -4,6 +4,7 @@
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfOutputFile.h>
+#include <ImfTiledOutputFile.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -82,19 +83,25 @@ Bytes ClaimingRaw(uint32_t width, uint32_t height) {
   return raw;
 }
 
-Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth) {
+Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth,
+                  int32_t tileSide) {
   // Test processes run side by side: each writes a file of its own.
   const std::string path = testing::TempDir() + "written_" + std::to_string(getpid()) + ".exr";
   std::vector<float> zeros(size_t(width) * 4);
   Imf::Header header(width, height);
   header.compression() = compression;
+  if (tileSide > 0) header.setTileDescription(Imf::TileDescription(tileSide, tileSide));
   Imf::FrameBuffer frame;
   for (const char* name : {"R", "G", "B", "A"}) {
     header.channels().insert(name, Imf::Channel(Imf::FLOAT));
     // Every row reads the same zeros.
     frame.insert(name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(zeros.data()), 16, 0));
   }
-  {
+  if (tileSide > 0) {
+    Imf::TiledOutputFile file(path.c_str(), header);
+    file.setFrameBuffer(frame);
+    file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+  } else {
     Imf::OutputFile file(path.c_str(), header);
     file.setFrameBuffer(frame);
     file.writePixels(height);

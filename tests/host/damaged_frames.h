@@ -22,9 +22,11 @@ Bytes CutShortPng(uint32_t width, uint32_t height, uint32_t rowsHeld, size_t fil
 // A raw frame dump's header alone.
 Bytes ClaimingRaw(uint32_t width, uint32_t height);
 
-// An EXR of the given compression, `width` x `height` float RGBA pixels of zeros, whose data
-// window is rewritten after writing to claim `claimWidth` pixels a row.
-Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth);
+// An EXR of the given compression, `width` x `height` float RGBA pixels of zeros in scanlines
+// (or in square tiles of `tileSide`), whose data window is rewritten after writing to claim
+// `claimWidth` pixels a row.
+Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth,
+                  int32_t tileSide = 0);
 
 Bytes FileBytes(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);

@@ -69,6 +69,11 @@ TEST(FrameFilesTest, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeAllocati
        ClaimingExr(1, 16384, Imf::DWAA_COMPRESSION, 16384), "dwaa.exr"},
       {"DWAB EXR of 1 x 16384 claiming 16384 x 16384", "dwab.exr",
        ClaimingExr(1, 16384, Imf::DWAB_COMPRESSION, 16384), "dwab.exr"},
+      // Read a row of tiles at a time, tiles 2048 high would take a buffer of half a gigabyte
+      // for 16384 pixels a row: tiles are read up to 1024 a side.
+      {"PIZ EXR in tiles of 2048 claiming 16384 x 16384", "tiles.exr",
+       ClaimingExr(1, 16384, Imf::PIZ_COMPRESSION, 16384, 2048),
+       "exceeds the maximum width of 1024"},
       // Long enough to hold 16384 x 16384 one-bit pixels at zlib's best ratio, but its data ends
       // after 1024 rows: the frame of a gigabyte is not made.
       {"PNG of 16384 x 16384 cut short", "cut.png", CutShortPng(16384, 16384, 1024, 34000),
