@@ -97,15 +97,7 @@ Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, i
     // Every row reads the same zeros.
     frame.insert(name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(zeros.data()), 16, 0));
   }
-  if (tileSide > 0) {
-    Imf::TiledOutputFile file(path.c_str(), header);
-    file.setFrameBuffer(frame);
-    file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
-  } else {
-    Imf::OutputFile file(path.c_str(), header);
-    file.setFrameBuffer(frame);
-    file.writePixels(height);
-  }
+  WriteExr(path, header, frame);
   Bytes exr = FileBytes(path);
   std::remove(path.c_str());
   const char name[] = "dataWindow\0box2i";
@@ -116,6 +108,19 @@ Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, i
   const int32_t window[4] = {0, 0, claimWidth - 1, height - 1};
   std::memcpy(&exr[box], window, sizeof window);
   return exr;
+}
+
+void WriteExr(const std::string& path, const Imf::Header& header, const Imf::FrameBuffer& frame) {
+  if (header.hasTileDescription()) {
+    Imf::TiledOutputFile file(path.c_str(), header);
+    file.setFrameBuffer(frame);
+    file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+  } else {
+    Imf::OutputFile file(path.c_str(), header);
+    file.setFrameBuffer(frame);
+    const Imath::Box2i window = header.dataWindow();
+    file.writePixels(window.max.y - window.min.y + 1);
+  }
 }
 
 Bytes FileBytes(const std::string& path) {

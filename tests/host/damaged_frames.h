@@ -3,6 +3,8 @@
 #pragma once
 
 #include <ImfCompression.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
 
 #include <cstdint>
 #include <string>
@@ -27,6 +29,10 @@ Bytes ClaimingRaw(uint32_t width, uint32_t height);
 // `claimWidth` pixels a row.
 Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth,
                   int32_t tileSide = 0);
+
+// Writes `frame` as the EXR `header` describes: in tiles when it has a tile description, else
+// in scanlines.
+void WriteExr(const std::string& path, const Imf::Header& header, const Imf::FrameBuffer& frame);
 
 Bytes FileBytes(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);

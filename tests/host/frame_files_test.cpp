@@ -8,7 +8,6 @@
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
-#include <ImfTiledOutputFile.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
@@ -158,15 +157,7 @@ TEST(FrameFilesTest, WholeFilesOfEveryLayoutReadAsTheirLibraryReadsThem) {
         frame.insert(c.first, Imf::Slice(Imf::FLOAT, origin + c.second, 16,
                                          size_t(picture.def.rowbytes)));
       }
-      if (tiled) {
-        Imf::TiledOutputFile file(path.c_str(), header);
-        file.setFrameBuffer(frame);
-        file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
-      } else {
-        Imf::OutputFile file(path.c_str(), header);
-        file.setFrameBuffer(frame);
-        file.writePixels(height);
-      }
+      WriteExr(path, header, frame);
       const std::string what = "compression " + std::to_string(int(compression)) +
                                (tiled ? ", tiled" : "");
       // What OpenEXR itself reads.
