@@ -36,6 +36,8 @@ float SliceFrameRatio(int32_t width, int32_t height, float pixelAspect) {
 
 int32_t SliceStripCount(int32_t slices) { return std::clamp(slices, 0, SliceStripCapacity); }
 
+float SliceCutAngle(float degrees) { return float(double(degrees) * -Pi / 180.0); }
+
 namespace {
 
 // The strips' width W and length L, as the mesh has them: together the strips cover the frame
@@ -204,13 +206,15 @@ float SliceLocalProgress(const SliceStrip& strip, float tau) {
 SliceTravel SliceTravelFor(int32_t width, int32_t height, float pixelAspect, float angle) {
   const float ratio = SliceFrameRatio(width, height, pixelAspect);
   SliceTravel travel{};
-  travel.angle = double(angle) + Pi / 2.0;
+  const double along = double(angle) + Pi / 2.0;
+  travel.along[0] = std::cos(along);
+  travel.along[1] = std::sin(along);
   travel.length =
       float(double(std::fabs(std::sin(angle)) * ratio + std::fabs(std::cos(angle))) * 8.0);
   travel.scale = 1.0f;
   // A full travel is cut to the frame height, or else to the frame width, where it is longer.
-  const float ax = std::fabs(std::cos(float(travel.angle)) * travel.length);
-  const float ay = std::fabs(std::sin(float(travel.angle)) * travel.length);
+  const float ax = std::fabs(std::cos(float(along)) * travel.length);
+  const float ay = std::fabs(std::sin(float(along)) * travel.length);
   if (double(ay) * 0.125 > 1.0)
     travel.scale = float(8.0 / double(ay));
   else if (double(ax) / (8.0 * double(ratio)) > 1.0)

@@ -21,6 +21,10 @@ float SliceFrameRatio(int32_t width, int32_t height, float pixelAspect);
 // The strips that a count asks for, within the mesh's room.
 int32_t SliceStripCount(int32_t slices);
 
+// The cuts' angle as the mesh and the strip passes take it: the Angle control's degrees in
+// radians, the sign turned. Worked out once per frame; the glow's blurs take the degrees.
+float SliceCutAngle(float degrees);
+
 // Builds `slices` strips across the frame turned by `angle` (radians), uploads all 256 vertices
 // and indices into two new GL buffers whose ids go to the out-parameters, and leaves the vertex
 // buffer bound with its pointers set for the passes that follow. `program` and `flags` are not
@@ -71,20 +75,20 @@ struct SliceSchedule {
   SliceStrip strips[SliceStripCapacity];
 };
 
-// The schedule of the burn and mesh passes. Seeds the process-wide normal-random generator with
-// `seed` first; the random order then draws from it.
+// The schedule of the burn and mesh passes, worked out once per frame and handed to both. Seeds
+// the process-wide normal-random generator with `seed` first; the random order then draws from
+// it.
 SliceSchedule SliceScheduleFor(int32_t slices, int32_t horizontal, int32_t randomOrder,
                                int32_t seed, float startCenter, float delay);
 
 // A strip's own progress at sample time tau: 0 before its window, 1 after it.
 float SliceLocalProgress(const SliceStrip& strip, float tau);
 
-// How far the strips travel: along (cos angle', sin angle') with angle' = angle + pi / 2, a full
-// travel being length x scale.
+// How far the strips travel: along their own length, a full travel being length x scale.
 struct SliceTravel {
-  double angle;  // angle' in radians
-  float length;  // the strip length L
-  float scale;   // k: cuts the travel's extent to the frame height or width
+  double along[2];  // unit vector along the strips: (cos, sin) of the cuts' angle + pi / 2
+  float length;     // the strip length L
+  float scale;      // k: cuts the travel's extent to the frame height or width
 };
 
 SliceTravel SliceTravelFor(int32_t width, int32_t height, float pixelAspect, float angle);

@@ -99,7 +99,7 @@ void DrawTravellingStrip(const GlFunctionTable& gl, const SliceSchedule& schedul
                          uint32_t textureA, uint32_t textureB, bool singlePrecision,
                          GLint otherStrip, const StripLanes& lanes, float ratio) {
   const SliceStrip& strip = schedule.strips[i];
-  const double cosine = std::cos(travel.angle), sine = std::sin(travel.angle);
+  const double cosine = travel.along[0], sine = travel.along[1];
   const double distance =
       SliceDistance(travel, strip.direction, SliceLocalProgress(strip, tau), tau, endCenter);
   const double behind = double(travel.length) * strip.direction * travel.scale;
@@ -166,11 +166,10 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
                               uint32_t textureB, uint32_t target, int32_t width, int32_t height,
                               float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
-                              int32_t horizontal, int32_t slices, float progress,
+                              int32_t slices, const SliceSchedule& schedule, float progress,
                               int32_t sampleCount, int32_t burnColor, float burnWhite,
-                              int32_t randomOrder, int32_t seed, uint32_t* vertexBuffer,
-                              uint32_t* indexBuffer, float startCenter, float delay,
-                              float burnWidth, float endCenter, float burnAmount) {
+                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float burnWidth,
+                              float endCenter, float burnAmount) {
   SliceBurnShaders& u = SliceBurnTexts;
   if (RenderErrorCode code =
           BuildIfAsked(slots, slotIndex, program, flags, u, SliceBurnPassBase))
@@ -201,8 +200,6 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
     EnableBlending(gl, GL_MAX);
     ClearAndPlaceStrips();
     BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
-    const SliceSchedule schedule =
-        SliceScheduleFor(slices, horizontal, randomOrder, seed, startCenter, delay);
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
     const GLint otherStrip = gl.glGetUniformLocation(prog, "otherstrip");
     const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
@@ -225,10 +222,9 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
                               uint32_t textureB, uint32_t target, int32_t width, int32_t height,
                               float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
-                              int32_t horizontal, int32_t slices, float progress,
-                              int32_t sampleCount, int32_t randomOrder, int32_t seed,
-                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float startCenter,
-                              float delay, float endCenter) {
+                              int32_t slices, const SliceSchedule& schedule, float progress,
+                              int32_t sampleCount, uint32_t* vertexBuffer, uint32_t* indexBuffer,
+                              float endCenter) {
   SliceMeshShaders& u = SliceMeshTexts;
   if (RenderErrorCode code =
           BuildIfAsked(slots, slotIndex, program, flags, u, SliceMeshPassBase))
@@ -246,8 +242,6 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
     EnableBlending(gl, GL_FUNC_ADD);
     ClearAndPlaceStrips();
     BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
-    const SliceSchedule schedule =
-        SliceScheduleFor(slices, horizontal, randomOrder, seed, startCenter, delay);
     // The same jitter on every frame of the transition, only weighed by sin(pi p): seeded anew
     // for each frame, it would make the strips' antialiased edges shimmer from frame to frame
     // and jump between two frames a progress step apart.

@@ -58,10 +58,10 @@ int32_t WarpBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, in
 
 float WarpEase(float t, const WarpCurveValues& curve) {
   switch (curve.curveType) {
-    case WarpEaseOvershoot:
+    case CurveOvershoot:
       return EaseOvershoot(t, curve.frequency, curve.amplitude, curve.decay, 1.0f,
                            curve.preventUndershoot);
-    case WarpEaseBounce:
+    case CurveBounce:
       return 1.0f - EaseBounce(t, curve.bounces, curve.velocity, curve.elasticity);
     default:
       return EaseBezier(t, curve.easeIn, curve.easeOut);

@@ -219,11 +219,11 @@ float RoundHalfAwayFromZero(double v) {
 // to 0, where the warp uses 1 minus it.
 float SelectedCurveValue(const SelectedCurveRows& rows, const ParamReader& r, float t) {
   switch (ReadPopup(r, rows.type)) {
-    case 1:
+    case CurveOvershoot:
       return EaseOvershoot(t, float(ReadSlider(r, rows.frequency)), ReadPercent(r, rows.amplitude),
                            ReadPercent(r, rows.decay), 1.0f,
                            ReadCheckbox(r, rows.preventUndershoot) ? 1.0f : 0.0f);
-    case 0:
+    case CurveBounce:
       return EaseBounce(t, RoundHalfAwayFromZero(ReadSlider(r, rows.bounces)),
                         ReadPercent(r, rows.initialVelocity), ReadPercent(r, rows.elasticity));
     default:

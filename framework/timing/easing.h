@@ -3,6 +3,13 @@
 // rest in double; the library is built without FMA contraction so that those steps hold.
 #pragma once
 
+#include <cstdint>
+
+// `CurveType`: the timing curve that a Type popup of items Bounce|Overshoot|Bezier selects,
+// counted from 0 as the parameter reader hands popups out (param_reader.h). Any other value
+// eases like Bezier.
+enum CurveType : int32_t { CurveBounce = 0, CurveOvershoot = 1, CurveBezier = 2 };
+
 // Cubic Bezier ease with x control points 0, 0.99 * easeIn, 1 - 0.99 * easeOut, 1 and
 // y control points 0, 0, 1, 1. t outside [0, 1] is extrapolated, not clamped.
 float EaseBezier(float t, float easeIn, float easeOut);

@@ -47,7 +47,7 @@ const TimelineRow kRows[] = {
      "AE_Kelda_Warp",
      {{StartParam, 10},
       {EndParam, 85},
-      {WarpType, WarpCurveOvershoot},
+      {WarpType, 2},  // Overshoot, counted from 1 as stored
       {WarpFrequency, 5},
       {WarpAmplitude, 60},
       {WarpMove, W * 0.3, H * -0.2},

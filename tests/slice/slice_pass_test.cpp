@@ -92,17 +92,18 @@ struct SlicePassTest : public GlTest {
 
   RenderErrorCode Mesh(uint32_t a, uint32_t b, uint32_t target, float progress, float angle,
                        int32_t slices, int32_t samples, int32_t randomOrder = 0) {
+    const SliceSchedule schedule = SliceScheduleFor(slices, 1, randomOrder, 5, 0.0f, 1.0f);
     return SliceMeshPass(slots, 0, Record(SliceMeshRecord), PassDraw, a, b, target, W, H, 1.0f, 0,
-                         1, 0.3268f, angle, 1, slices, progress, samples, randomOrder, 5,
-                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 0.0f, 1.0f,
-                         1.0f);
+                         1, 0.3268f, angle, slices, schedule, progress, samples,
+                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 1.0f);
   }
 
   RenderErrorCode Burn(uint32_t a, uint32_t b, uint32_t target, float progress, int32_t slices) {
+    const SliceSchedule schedule = SliceScheduleFor(slices, 1, 0, 1, 0.0f, 1.0f);
     return SliceBurnPass(slots, 0, Record(SliceBurnRecord), PassDraw, a, b, target, W, H, 1.0f, 0,
-                         1, 0.3268f, 0.0f, 1, slices, progress, 16, 0xFF8000, 0.5f, 0, 1,
-                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 0.0f, 1.0f,
-                         0.1f, 1.0f, 1.0f);
+                         1, 0.3268f, 0.0f, slices, schedule, progress, 16, 0xFF8000, 0.5f,
+                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 0.1f, 1.0f,
+                         1.0f);
   }
 
   std::vector<MeshVertex> ReadVertices() {
@@ -346,7 +347,6 @@ TEST_F(SlicePassTest, ChainBlursTheGlowAsItsTableSaysAndReleasesEverything) {
     const uint32_t inputs[] = {frame.inputA, frame.inputB};
     SliceParams params{};
     params.slices = 7, params.angleDegrees = c.angleDegrees;
-    params.angleRadians = float(c.angleDegrees * -Pi / 180);
     params.burnWidth = c.burnWidth, params.burnAmount = 1, params.delay = 1, params.endCenter = 1;
     params.blurAmount = 0.01f, params.sampleCount = 12;
     params.burnColor = 0xFF8000;

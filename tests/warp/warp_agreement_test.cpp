@@ -30,7 +30,7 @@ const std::vector<AgreementCase> kCases = {
     {"overshoot, undershoot prevented, full blur, a window",
      {{StartParam, 10},
       {EndParam, 60},
-      {WarpType, WarpCurveOvershoot},
+      {WarpType, 2},  // Overshoot, counted from 1 as stored
       {WarpFrequency, 5},
       {WarpAmplitude, 60},
       {WarpDecay, 30},
@@ -42,7 +42,7 @@ const std::vector<AgreementCase> kCases = {
      {0.4},
      {10, 11}},
     {"bounce from a velocity",
-     {{WarpType, WarpCurveBounce},
+     {{WarpType, 1},  // Bounce, counted from 1 as stored
       {WarpBounces, 3},
       {WarpInitialVelocity, 60},
       {WarpElasticity, 40},
