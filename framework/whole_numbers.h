@@ -1,5 +1,6 @@
-// Whole numbers made from floats that come from a parameter block. A project can hold any value,
-// and a float converted to an integer that cannot hold it is undefined behaviour: these
+// Whole numbers made from floats, most of them from a parameter block: rounding half away from
+// zero in double and in single precision, and conversions to integers. A project can hold any
+// value, and a float converted to an integer that cannot hold it is undefined behaviour: these
 // conversions saturate instead.
 #pragma once
 
