@@ -6,8 +6,6 @@
 #include "framework/timing/progress.h"
 #include "framework/whole_numbers.h"
 
-double DezarirRound(double x) { return x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
-
 DezarirStrobeTiming DezarirStrobeStep(int64_t time, int64_t frameLength, int64_t duration,
                                       double strobeLength) {
   DezarirStrobeTiming strobe{SteppedTransitionProgress(time, frameLength, duration, strobeLength),
@@ -15,7 +13,7 @@ DezarirStrobeTiming DezarirStrobeStep(int64_t time, int64_t frameLength, int64_t
   // Without a frame length there are no frames to step: clip A, as outside a transition.
   if (frameLength <= 0) return strobe;
   const double S = strobeLength;
-  const double F = DezarirRound(double(time) / double(frameLength));
+  const double F = RoundHalfAwayFromZero(double(time) / double(frameLength));
   strobe.dezarirIndex = SaturatedInt32(std::floor(F / (2.0 * S)));
   // The even steps show clip B: the first frame of a transition shows the incoming clip.
   const int32_t k = SaturatedInt32(std::floor(F / S));
@@ -31,9 +29,9 @@ void DezarirEndDezarirs(DezarirStrobeTiming& strobe) {
 DezarirStrobeTiming DezarirStrobeAt(const ParamReader& reader, int64_t time, int64_t frameLength,
                                     int64_t duration) {
   const ParamReader params = WithRows(reader, DezarirParamRow);
-  const double strobeLength = DezarirRound(ReadSlider(params, DezarirStrobe));
+  const double strobeLength = RoundHalfAwayFromZero(ReadSlider(params, DezarirStrobe));
   DezarirStrobeTiming strobe = DezarirStrobeStep(time, frameLength, duration, strobeLength);
-  const double count = DezarirRound(ReadSlider(params, DezarirDezarirCount));
+  const double count = RoundHalfAwayFromZero(ReadSlider(params, DezarirDezarirCount));
   if (double(strobe.dezarirIndex) >= count && ReadCheckbox(params, DezarirLimitDezarirs))
     DezarirEndDezarirs(strobe);
   return strobe;

@@ -20,16 +20,14 @@ struct DezarirStrobeTiming {
   float applyEffect;     // 1.0 while the step's transform and colour treatment apply
 };
 
-// Half away from zero: floor(x + 0.5) for x >= 0, ceil(x - 0.5) below.
-double DezarirRound(double x);
-
 // The step of the frame at `time`, with `frameLength` time units per frame, in a transition of
 // `duration` units and steps of `strobeLength` frames (Strobe rounded); the effect still
 // applies. The progress is the start of the step, clamped to [0, 1] and made from the exact
 // times (SteppedTransitionProgress), so that a frame steps alike on either path's clock; the clip
-// and the dezarir follow the frame position rounded. A frame length that is not positive gives
-// no frames to step: the frame is then timed as outside a transition (time / duration, clip A,
-// effect applied).
+// and the dezarir follow the frame position rounded. Both roundings are half away from zero, in
+// double precision (RoundHalfAwayFromZero). A frame length that is not positive gives no frames
+// to step: the frame is then timed as outside a transition (time / duration, clip A, effect
+// applied).
 DezarirStrobeTiming DezarirStrobeStep(int64_t time, int64_t frameLength, int64_t duration,
                                       double strobeLength);
 

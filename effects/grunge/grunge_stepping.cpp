@@ -1,13 +1,10 @@
 #include "effects/grunge/grunge_stepping.h"
 
-#include <cmath>
-
 #include "effects/grunge/grunge_params.h"
 #include "framework/timing/progress.h"
+#include "framework/whole_numbers.h"
 
-double GrungeStepLength(double strobe) {
-  return strobe >= 0.0 ? std::floor(strobe + 0.5) : std::ceil(strobe - 0.5);
-}
+double GrungeStepLength(double strobe) { return RoundHalfAwayFromZero(strobe); }
 
 namespace {
 

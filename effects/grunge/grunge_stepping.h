@@ -9,7 +9,8 @@
 #include "framework/host/plugin.h"
 #include "sdk/ae_effect.h"
 
-// Strobe rounded half away from zero: the step length in frames (1 to 10 in the slider's range).
+// Strobe rounded half away from zero in double precision: the step length in frames (1 to 10 in
+// the slider's range).
 double GrungeStepLength(double strobe);
 
 // Zodovi's timing of an effect-API frame (RenderFrameWithTiming): current time in steps of

@@ -174,12 +174,8 @@ RenderErrorCode KaleidoWipePass(GlContextSlot* slots, int32_t slotIndex,
                                 float flipBX, float flipBY, float wipe, float feather,
                                 float angle) {
   KaleidoWipeShaders& u = KaleidoWipeTexts;
-  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, u, KaleidoWipePassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
 
     const float ratio = KaleidoRatio(width, height, pixelAspect);
@@ -195,9 +191,8 @@ RenderErrorCode KaleidoWipePass(GlContextSlot* slots, int32_t slotIndex,
     BindSampler(gl, CachedUniform(gl, prog, u.tex1, "tex1"), 1, clipB);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, clipA);
     DrawFullFrame(width, height, ShadedFrame);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, KaleidoWipePassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
@@ -210,12 +205,8 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
                                 float rotationAngle, float rotationTime, int32_t motionMode,
                                 float motionTime, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
   KaleidoMeshShaders& u = KaleidoMeshTexts;
-  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, u, KaleidoMeshPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     const float ratio = KaleidoRatio(width, height, pixelAspect);
     gl.glUniform1f(CachedUniform(gl, prog, u.myratio, "myratio"), ratio);
@@ -319,7 +310,6 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
     EndMeshDraw(gl);
     glFlush();
     glDisable(GL_BLEND);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, KaleidoMeshPassBase, true, slots, slotIndex, program, flags, draw);
 }

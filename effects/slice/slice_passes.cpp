@@ -171,13 +171,8 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
                               uint32_t* vertexBuffer, uint32_t* indexBuffer, float burnWidth,
                               float endCenter, float burnAmount) {
   SliceBurnShaders& u = SliceBurnTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, SliceBurnPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     const SliceBurnUniforms values =
         SliceBurnUniformsFor(progress, burnWidth, burnColor, burnWhite);
@@ -213,9 +208,8 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
                             otherStrip, lanes, ratio);
     }
     FinishStripDraw(gl);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, SliceBurnPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
@@ -226,13 +220,8 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               int32_t sampleCount, uint32_t* vertexBuffer, uint32_t* indexBuffer,
                               float endCenter) {
   SliceMeshShaders& u = SliceMeshTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, SliceMeshPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, textureB);
 
@@ -263,9 +252,8 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
       glPopMatrix();
     }
     FinishStripDraw(gl);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, SliceMeshPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
@@ -275,13 +263,8 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
                               float progress, int32_t stepCount, uint32_t* vertexBuffer,
                               uint32_t* indexBuffer) {
   SliceStepShaders& u = SliceStepTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, SliceStepPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     gl.glUniform1f(CachedUniform(gl, prog, u.stepsToDraw, "StepsToDraw"), float(stepCount));
     gl.glUniform2f(CachedUniform(gl, prog, u.resolution, "resolution"), float(width),
@@ -319,24 +302,19 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
       glPopMatrix();
     }
     FinishStripDraw(gl);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, SliceStepPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,
                                ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                                uint32_t target, int32_t width, int32_t height, float) {
   SliceBlendShaders& u = SliceBlendTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, SliceBlendPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     glViewport(0, 0, width, height);
     AttachTarget(gl, target);
-    gl.glUseProgram(program->program);
-    BindSampler(gl, CachedUniform(gl, program->program, u.tex0, "tex0"), 0, source);
+    gl.glUseProgram(prog);
+    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, source);
     SetFullFrameProjection(width, height, 2048.0);
     glDisable(GL_CULL_FACE);
     EnableBlending(gl, GL_MAX);
@@ -361,9 +339,8 @@ RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,
     glEnd();
     glFlush();
     glDisable(GL_BLEND);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, SliceBlendPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode SliceMotionBlurPass(GlContextSlot* slots, int32_t slotIndex,

@@ -45,7 +45,8 @@ struct SliceParams {
   int32_t sampleCount;  // 32 to 96; 12 with motion blur off
 };
 
-// Half away from zero, then truncated: how Slices and Seed become whole numbers.
+// How Slices and Seed become whole numbers: RoundedWholeNumber, half away from zero in single
+// precision.
 int32_t SliceRoundedCount(double value);
 
 // The values of a frame on either path, with what the motion-blur switch and amount make of the

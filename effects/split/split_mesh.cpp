@@ -140,14 +140,10 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               float stretch, float scale, float backgroundZoom,
                               int32_t edgeBehavior) {
   SplitMeshShaders& u = SplitMeshTexts;
-  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, u, SplitMeshPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
     gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth,
                                  0);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
 
     const float ratio = float(width) * pixelAspect / float(height);
@@ -215,7 +211,6 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, 0, 0);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, SplitMeshPassBase, true, slots, slotIndex, program, flags, draw);
 }

@@ -88,7 +88,8 @@ void StretchWipeDeriveValues(StretchWipeParams& p) {
     p.sampleCount = 1;
     p.blurAmount = 0.0f;
   }
-  // A popup value outside the list (a damaged project) wraps like the default, Mirror Repeat.
+  // The reader hands out items of the list only (a stored item outside it reads as the default,
+  // Mirror Repeat); the check keeps the table index in range all the same.
   const bool known = p.edgeBehavior >= 0 && p.edgeBehavior < StretchWipeEdgeCount;
   p.wrapMode = StretchWipeWrapModes[known ? p.edgeBehavior : StretchWipeEdgeMirrorRepeat];
 }

@@ -1,6 +1,5 @@
 // Zizo's controls that change other controls: the curve type shows its own rows, Random fills the
 // two motion groups, and the Reset buttons put a group back to neutral values.
-#include <cmath>
 #include <cstdlib>
 
 #include "effects/warp/warp_params.h"
@@ -9,19 +8,15 @@
 #include "framework/host/plugin.h"
 #include "framework/host/update_check.h"
 #include "framework/timing/easing.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
-// 16.16 fixed point, rounded half away from zero.
-PF_Fixed FixedFromDouble(double v) {
-  const double scaled = v * 65536.0;
-  return PF_Fixed(std::trunc(v >= 0 ? scaled + 0.5 : scaled - 0.5));
-}
+// 16.16 fixed point, rounded half away from zero: in double precision, and in single precision
+// for values drawn as floats.
+PF_Fixed FixedFromDouble(double v) { return PF_Fixed(RoundHalfAwayFromZero(v * 65536.0)); }
 
-PF_Fixed FixedFromFloat(float v) {
-  const float scaled = v * 65536.0f;
-  return PF_Fixed(std::trunc(v >= 0 ? scaled + 0.5f : scaled - 0.5f));
-}
+PF_Fixed FixedFromFloat(float v) { return PF_Fixed(RoundHalfAwayFromZeroInFloat(v * 65536.0f)); }
 
 // 0 to 99 from the C library's generator, which the plug-in never seeds.
 int Draw() { return std::rand() % 100; }

@@ -196,7 +196,8 @@ void ShowUpdateDialog(int32_t major, int32_t minor, int32_t build) {
                   "Available version:\t\t%d.%d.%d\n\nVisit Update Portal?\n",
                   product.c_str(), major, minor, build, available.major, available.minor,
                   available.build);
-    // "Availabe" is the caption this box has always carried; the text below it is spelt right.
+    // The caption keeps the spelling "Availabe" that the plug-ins' users know; the text below it
+    // is spelt right.
     const std::string caption = product + " Update Availabe";
     if (MessageBoxA(nullptr, text, caption.c_str(), MB_YESNO | MB_TASKMODAL) == IDYES &&
         IsWebAddress(portal))

@@ -211,10 +211,6 @@ void PlotCurveWithGuides(CurveGraphCanvas& c, const float (&values)[kCurveGraphS
 
 namespace {
 
-float RoundHalfAwayFromZero(double v) {
-  return float(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
-}
-
 // The curve is drawn as the user's values shape it: the bounce height itself, falling from 1
 // to 0, where the warp uses 1 minus it.
 float SelectedCurveValue(const SelectedCurveRows& rows, const ParamReader& r, float t) {
@@ -224,7 +220,7 @@ float SelectedCurveValue(const SelectedCurveRows& rows, const ParamReader& r, fl
                            ReadPercent(r, rows.decay), 1.0f,
                            ReadCheckbox(r, rows.preventUndershoot) ? 1.0f : 0.0f);
     case CurveBounce:
-      return EaseBounce(t, RoundHalfAwayFromZero(ReadSlider(r, rows.bounces)),
+      return EaseBounce(t, BounceCountOf(ReadSlider(r, rows.bounces)),
                         ReadPercent(r, rows.initialVelocity), ReadPercent(r, rows.elasticity));
     default:
       return EaseBezier(t, ReadPercent(r, rows.easeIn), ReadPercent(r, rows.easeOut));

@@ -23,5 +23,9 @@ float EaseOvershoot(float t, float frequency, float amplitude, float decay, floa
 // bounces < 1. Starts at height 1 (t = 0) and lands at the end of the last arc (t = 1).
 float EaseBounce(float t, float bounces, float velocity, float elasticity);
 
+// A Bounces control's value as EaseBounce takes it: rounded half away from zero in double
+// precision, held as a float. The render and the Curve Graph both read it this way.
+float BounceCountOf(double bounces);
+
 // Hermite step between two edges; equal edges give 1 for every x.
 float Smoothstep(float edge0, float edge1, float x);

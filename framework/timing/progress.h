@@ -20,7 +20,8 @@ float TransitionProgress(int64_t time, int64_t duration);
 // `frameLength` each (film running slower than the sequence): floor(time / (frameLength x
 // steps)) x steps x frameLength / duration, from exact whole numbers and rounded once, then
 // clamped as TransitionProgress. `steps` is a whole number; a negative one rounds the step up
-// instead of down, and 0 (a fraction is cut to a whole number) or NaN holds the start. A frame length that is not positive gives no
-// frames to step: the plain TransitionProgress(time, duration).
+// instead of down, and 0 (a fraction is cut to a whole number) or NaN holds the start. A frame
+// length that is not positive gives no frames to step: the plain TransitionProgress(time,
+// duration).
 float SteppedTransitionProgress(int64_t time, int64_t frameLength, int64_t duration,
                                 double steps);

@@ -83,6 +83,8 @@ struct FrameOptions {
 // args[*i] and its value when they are a frame option: 1 taken (*i at the value), 0 not a frame
 // option, -1 a bad value (with a message).
 int TakeFrameOption(const Args& args, size_t* i, FrameOptions* options);
+// The options render and sheet share: a frame option, else a clip option, as the two above.
+int TakeFrameOrClipOption(const Args& args, size_t* i, FrameOptions* frames, ClipOptions* clips);
 // The frames to draw, in order: the timeline's, --frames' or the progress values'
 // (defaultProgress when none were given), each made as it is drawn. false, with a message, for
 // options that do not go together.

@@ -52,10 +52,9 @@ struct RenderOptions {
 bool ParseOptions(const Args& args, RenderOptions* o) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const int frameOption = TakeFrameOption(args, &i, &o->frames);
-    const int clipOption = frameOption ? 0 : TakeClipOption(args, &i, &o->clips);
-    if (frameOption < 0 || clipOption < 0) return false;
-    if (frameOption > 0 || clipOption > 0) continue;
+    const int shared = TakeFrameOrClipOption(args, &i, &o->frames, &o->clips);
+    if (shared < 0) return false;
+    if (shared > 0) continue;
     std::string v;
     int64_t numerator = 0, denominator = 0;
     if (a == "--float") {

@@ -43,10 +43,9 @@ struct SheetOptions {
 bool ParseOptions(const Args& args, SheetOptions* o) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const int frameOption = TakeFrameOption(args, &i, &o->frames);
-    const int clipOption = frameOption ? 0 : TakeClipOption(args, &i, &o->clips);
-    if (frameOption < 0 || clipOption < 0) return false;
-    if (frameOption > 0 || clipOption > 0) continue;
+    const int shared = TakeFrameOrClipOption(args, &i, &o->frames, &o->clips);
+    if (shared < 0) return false;
+    if (shared > 0) continue;
     std::string v;
     int64_t gap = 0;
     if (a == "--float") {

@@ -59,6 +59,11 @@ int TakeFrameOption(const Args& args, size_t* i, FrameOptions* o) {
   return -1;
 }
 
+int TakeFrameOrClipOption(const Args& args, size_t* i, FrameOptions* frames, ClipOptions* clips) {
+  const int frameOption = TakeFrameOption(args, i, frames);
+  return frameOption ? frameOption : TakeClipOption(args, i, clips);
+}
+
 bool ChooseFrames(const FrameOptions& o, const std::vector<double>& defaultProgress,
                   host::FrameSequence* frames) {
   *frames = host::FrameSequence{};
