@@ -87,8 +87,8 @@ int32_t SplitRandom::Next() {
 SplitRandom SplitSeedRandom(float progress) {
   // The editor's frame times often fall on whole ten-thousandths (every frame of a transition
   // whose length divides 10000 frames, every third of a 30-frame one), and the float progress of
-  // such a frame lies a few roundings above or below, differently on the two paths and after a
-  // Start-End window or Close's reversal. A product short of a whole number by less than 1/500
+  // such a frame lies a rounding above or below it, a few roundings after a Start-End window or
+  // Close's reversal. A product short of a whole number by less than 1/500
   // counts as it, so that a rounding cannot redraw a frame's jitter: 1/500 is more than three
   // float steps of a progress near 1, and too narrow a band for the other frame times of a
   // transition shorter than some 300 frames to come within a float step of its lower end.
