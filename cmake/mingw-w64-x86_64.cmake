@@ -1,5 +1,5 @@
-# Cross-build of the Windows x64 deliverables with Debian's mingw-w64. The -posix compilers: the
-# win32 variants have no std::thread.
+# Cross-build of the Windows x64 plug-ins and host with Debian's mingw-w64. The -posix compilers:
+# the win32 variants have no std::thread.
 #
 # Boost.Thread and Boost.System for this target come from scripts/build-boost-mingw; their
 # prefix is KELDA_MINGW_BOOST (default: build/windows-deps/boost of this source tree).

@@ -1,7 +1,7 @@
 // Our declarations of the host's effect API: the command protocol that EffectMain answers,
 // the records that come with each command, parameter definitions, flags and error codes.
-// Names follow the host's documentation; layouts are this project's own, shared with the
-// bundled host.
+// Names and values are the host API's; layouts are this project's own, shared with the bundled
+// host.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Our declarations of the video editor's GPU filter API: the entry a plug-in exports, the
 // callbacks record it fills, the filter base class its instances derive from, the render
-// parameters, frames (PPixHand) and the suites a GPU filter uses. Names follow the host's
-// documentation; layouts are this project's own, shared with the bundled host. The device info
+// parameters, frames (PPixHand) and the suites a GPU filter uses. Names and values are the host
+// API's; layouts are this project's own, shared with the bundled host. The device info
 // (PrGPUDeviceInfo) and the video segment suite are in premiere_types.h.
 #pragma once
 

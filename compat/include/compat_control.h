@@ -49,6 +49,11 @@ COMPAT_API void CompatSetShellExecuteHandler(CompatShellExecuteHandler handler, 
 // Everything above back to its state at load: no faults, counts 0, default folders, no handlers.
 COMPAT_API void CompatReset(void);
 
+// The threads that have called WinHttpOpen since load, and those of them that have not ended
+// yet: a request made on a thread of its own is over, with all its thread did after it, once
+// `running` is back where it was. Either pointer may be NULL. Not changed by CompatReset.
+COMPAT_API void CompatHttpThreads(unsigned* started, unsigned* running);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,7 +4,8 @@
 // Where each failure shows, as on Windows: a name that does not resolve, a refused connection or
 // a request that cannot be sent fails WinHttpSendRequest; no or a malformed response fails
 // WinHttpReceiveResponse; a connection lost within the body fails WinHttpQueryDataAvailable and
-// WinHttpReadData once the bytes received before it are read. The HTTP status is never an error.
+// WinHttpReadData once the bytes received before it are read. The HTTP status is never an error:
+// WinHttpQueryHeaders tells it.
 // Redirects are followed (up to 10, http and https only). Time-outs are WinHTTP's defaults:
 // 60 s to connect, 30 s without a byte while sending or receiving; name resolution has none.
 #pragma once
@@ -38,6 +39,12 @@ typedef WORD INTERNET_PORT;
 #define WINHTTP_NO_ADDITIONAL_HEADERS NULL
 #define WINHTTP_NO_REQUEST_DATA NULL
 
+// WinHttpQueryHeaders.
+#define WINHTTP_QUERY_STATUS_CODE 19u
+#define WINHTTP_QUERY_FLAG_NUMBER 0x20000000u
+#define WINHTTP_HEADER_NAME_BY_INDEX NULL
+#define WINHTTP_NO_HEADER_INDEX NULL
+
 // Error codes.
 #define ERROR_WINHTTP_TIMEOUT 12002u
 #define ERROR_WINHTTP_INTERNAL_ERROR 12004u
@@ -67,6 +74,12 @@ COMPAT_API BOOL WinHttpSendRequest(HINTERNET request, LPCWSTR headers, DWORD hea
                                    LPVOID optional, DWORD optionalLength, DWORD totalLength,
                                    DWORD_PTR context);
 COMPAT_API BOOL WinHttpReceiveResponse(HINTERNET request, LPVOID reserved);
+// Once the response is received: only the status code as a number (WINHTTP_QUERY_STATUS_CODE |
+// WINHTTP_QUERY_FLAG_NUMBER, no header name), a DWORD written to `buffer`; other queries fail with
+// ERROR_NOT_SUPPORTED. A buffer length below 4 fails with ERROR_INSUFFICIENT_BUFFER and is set
+// to 4.
+COMPAT_API BOOL WinHttpQueryHeaders(HINTERNET request, DWORD infoLevel, LPCWSTR name,
+                                    LPVOID buffer, LPDWORD bufferLength, LPDWORD index);
 // Waits until some of the body has arrived; 0 at its end.
 COMPAT_API BOOL WinHttpQueryDataAvailable(HINTERNET request, LPDWORD bytesAvailable);
 // Copies up to bytesToRead bytes, waiting only when none has arrived yet; 0 at the end.

@@ -29,6 +29,7 @@ constexpr CallRow kCalls[] = {
     {"WinHttpOpenRequest", true},
     {"WinHttpSendRequest", true},
     {"WinHttpReceiveResponse", true},
+    {"WinHttpQueryHeaders", true},
     {"WinHttpQueryDataAvailable", true},
     {"WinHttpReadData", true},
     {"WinHttpCloseHandle", true},

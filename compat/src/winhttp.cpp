@@ -15,6 +15,7 @@
 
 #include "compat/src/calls.h"
 #include "compat/src/text.h"
+#include "compat_control.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ struct Transfer {
   bool paused = false;
   bool locationSeen = false;  // in the header block being received
   bool headersDone = false;   // the final response's headers are in
+  long status = 0;            // the final response's status code, once its headers are in
   bool finished = false;
   CURLcode result = CURLE_OK;
   DWORD sendError = 0;     // reported by WinHttpSendRequest
@@ -93,6 +95,31 @@ std::mutex gObjectsMutex;
 std::unordered_set<InternetObject*>& LiveObjects() {
   static auto* objects = new std::unordered_set<InternetObject*>;
   return *objects;
+}
+
+// The threads that have opened a session, in all and still running (CompatHttpThreads).
+std::mutex gHttpThreadsMutex;
+unsigned gHttpThreadsStarted = 0;
+unsigned gHttpThreadsRunning = 0;
+
+// Counts its thread as running from the thread's first WinHttpOpen until the thread ends, after
+// everything its thread function did.
+struct HttpThreadMark {
+  bool counted = false;
+  ~HttpThreadMark() {
+    if (!counted) return;
+    std::lock_guard<std::mutex> lock(gHttpThreadsMutex);
+    --gHttpThreadsRunning;
+  }
+};
+thread_local HttpThreadMark tHttpThreadMark;
+
+void CountHttpThread() {
+  if (tHttpThreadMark.counted) return;
+  tHttpThreadMark.counted = true;
+  std::lock_guard<std::mutex> lock(gHttpThreadsMutex);
+  ++gHttpThreadsStarted;
+  ++gHttpThreadsRunning;
 }
 
 HINTERNET Register(std::unique_ptr<InternetObject> object) {
@@ -146,7 +173,10 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     // are each followed by another block; only the last one is the response.
     long status = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200 && !(IsFollowedRedirect(status) && t->locationSeen)) t->headersDone = true;
+    if (status >= 200 && !(IsFollowedRedirect(status) && t->locationSeen)) {
+      t->headersDone = true;
+      t->status = status;
+    }
   }
   return length;
 }
@@ -271,6 +301,7 @@ bool HttpVersionFrom(LPCWSTR version, long* curlVersion) {
 }  // namespace
 
 HINTERNET WinHttpOpen(LPCWSTR userAgent, DWORD accessType, LPCWSTR, LPCWSTR, DWORD flags) {
+  CountHttpThread();
   if (EnterCall("WinHttpOpen")) return nullptr;
   if (flags != 0 || (accessType != WINHTTP_ACCESS_TYPE_DEFAULT_PROXY &&
                      accessType != WINHTTP_ACCESS_TYPE_NO_PROXY)) {
@@ -361,6 +392,26 @@ BOOL WinHttpReceiveResponse(HINTERNET requestHandle, LPVOID) {
   return TRUE;
 }
 
+BOOL WinHttpQueryHeaders(HINTERNET requestHandle, DWORD infoLevel, LPCWSTR name, LPVOID buffer,
+                         LPDWORD bufferLength, LPDWORD index) {
+  if (EnterCall("WinHttpQueryHeaders")) return FALSE;
+  InternetObject* request = Find(requestHandle, Kind::Request);
+  if (!request) return FALSE;
+  if (!bufferLength) return FailWith(ERROR_INVALID_PARAMETER);
+  if (infoLevel != (WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER) || name ||
+      (index && *index != 0))
+    return FailWith(ERROR_NOT_SUPPORTED);
+  if (!request->responseReceived) return FailWith(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  const DWORD status = DWORD(request->transfer.status);
+  if (!buffer || *bufferLength < sizeof status) {
+    *bufferLength = sizeof status;
+    return FailWith(ERROR_INSUFFICIENT_BUFFER);
+  }
+  std::memcpy(buffer, &status, sizeof status);
+  *bufferLength = sizeof status;
+  return TRUE;
+}
+
 BOOL WinHttpQueryDataAvailable(HINTERNET requestHandle, LPDWORD bytesAvailable) {
   if (EnterCall("WinHttpQueryDataAvailable")) return FALSE;
   InternetObject* request = Find(requestHandle, Kind::Request);
@@ -403,4 +454,10 @@ BOOL WinHttpCloseHandle(HINTERNET handle) {
   FreeTransfer(object->transfer);
   delete object;
   return TRUE;
+}
+
+void CompatHttpThreads(unsigned* started, unsigned* running) {
+  std::lock_guard<std::mutex> lock(gHttpThreadsMutex);
+  if (started) *started = gHttpThreadsStarted;
+  if (running) *running = gHttpThreadsRunning;
 }

@@ -21,8 +21,8 @@ struct DirectionalBlurOffsets {
 };
 
 // The offsets for `angle` degrees, `strength` (1 puts the outermost taps 0.056 frame heights
-// from the centre) and `shift` (moves the whole tap line along the direction), rounded at the
-// steps the pass fixes.
+// from the centre) and `shift` (moves the whole tap line along the direction), each rounded to
+// float at the steps written in directional_blur.cpp.
 DirectionalBlurOffsets DirectionalBlurOffsetsFor(int32_t width, int32_t height, float pixelAspect,
                                                  float angle, float strength, float shift);
 

@@ -36,7 +36,7 @@ constexpr double C1 = 0.9689279;
 constexpr double C2 = 1.301198;
 constexpr double PC = 0.01958303;
 constexpr double XN = 2.776994;       // where the tail starts
-constexpr double InverseXN = 0.3601016;  // kept as written, not computed from XN
+constexpr double InverseXN = 0.3601016;  // 1 / XN to seven places: the draws depend on this value
 
 // The seeding sequence's modulus and its two fixed start values.
 constexpr int32_t SeedModulus = 32707;

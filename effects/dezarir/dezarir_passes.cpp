@@ -164,13 +164,8 @@ RenderErrorCode DezarirPatternPass(GlContextSlot* slots, int32_t slotIndex,
                                    float progress, int32_t seed, float hueVariation,
                                    int32_t colour) {
   PatternShaders& sh = PatternTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, sh, DezarirPatternPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t p) {
     AttachTarget(gl, target);
-    const uint32_t p = program->program;
     gl.glUseProgram(p);
     DezarirPatternUniforms u;
     DezarirPatternValues(width, height, pixelAspect, progress, seed, hueVariation, colour, &u);
@@ -182,9 +177,8 @@ RenderErrorCode DezarirPatternPass(GlContextSlot* slots, int32_t slotIndex,
     gl.glUniform1fv(CachedUniform(gl, p, sh.rv, "rv"), DezarirPatternValueCount, u.rv);
     gl.glUniform1f(CachedUniform(gl, p, sh.myratio, "myratio"), u.myratio);
     DrawQuadFrame(gl, width, height, 1.0f);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(sh, DezarirPatternPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode DezarirCompositePass(
@@ -197,13 +191,8 @@ RenderErrorCode DezarirCompositePass(
     float colorize, float rgbSplit, int32_t horizontalScanlineCount,
     int32_t verticalScanlineCount, float anchorX, float anchorY) {
   CompositeShaders& sh = CompositeTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, sh, DezarirCompositePassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t p) {
     AttachTarget(gl, target);
-    const uint32_t p = program->program;
     gl.glUseProgram(p);
     const DezarirCompositeInputs in{pixelAspect, progress, positionX, positionY, scaleX, scaleY,
                                     uniformScale, rotation, flipHorizontal, flipVertical, apply,
@@ -238,9 +227,8 @@ RenderErrorCode DezarirCompositePass(
     BindSampler(gl, CachedUniform(gl, p, sh.tex1, "tex1"), 1, shown);
     BindSampler(gl, CachedUniform(gl, p, sh.tex0, "tex0"), 0, shown);
     DrawQuadFrame(gl, width, height, u.myratio);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(sh, DezarirCompositePassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode DezarirInputPrepass(GlContextSlot* slots, int32_t slotIndex,

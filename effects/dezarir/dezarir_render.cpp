@@ -63,8 +63,6 @@ DezarirParams StrobeBlock(int32_t dezarirIndex, float dezarirPhase, float applyE
 
 }  // namespace
 
-int32_t DezarirWholeNumber(double value) { return RoundedWholeNumber(value); }
-
 GLenum DezarirWrapMode(int32_t edgeBehavior) {
   const bool known = edgeBehavior >= 0 && edgeBehavior < DezarirEdgeCount;
   return DezarirWrapModes[known ? edgeBehavior : DezarirEdgeMirrorRepeat];
@@ -74,7 +72,7 @@ void DezarirReadParams(const ParamReader& reader, DezarirParams& p) {
   const ParamReader r = WithRows(reader, DezarirParamRow);
   const PointFraction position = ReadPoint(r, DezarirPositionOffset);
   const PointFraction anchor = ReadPoint(r, DezarirAnchor);
-  p.seed = DezarirWholeNumber(ReadSlider(r, DezarirSeed));
+  p.seed = RoundedWholeNumber(ReadSlider(r, DezarirSeed));
   p.positionX = float(position.x);
   p.positionY = float(position.y);
   p.scaleX = ScaleOffset(ReadSlider(r, DezarirScaleX));
@@ -93,9 +91,9 @@ void DezarirReadParams(const ParamReader& reader, DezarirParams& p) {
   p.hueVariation = ReadPercent(r, DezarirHueVariation);
   p.grain = ReadPercent(r, DezarirGrain);
   p.verticalScanlines = ReadPercent(r, DezarirVerticalScanlines);
-  p.verticalScanlineCount = DezarirWholeNumber(ReadSlider(r, DezarirVerticalScanlineCount));
+  p.verticalScanlineCount = RoundedWholeNumber(ReadSlider(r, DezarirVerticalScanlineCount));
   p.horizontalScanlines = ReadPercent(r, DezarirHorizontalScanlines);
-  p.horizontalScanlineCount = DezarirWholeNumber(ReadSlider(r, DezarirHorizontalScanlineCount));
+  p.horizontalScanlineCount = RoundedWholeNumber(ReadSlider(r, DezarirHorizontalScanlineCount));
   p.edgeBehavior = ReadPopup(r, DezarirEdgeBehavior);
 
   if (p.uniformScale) p.scaleY = p.scaleX;

@@ -48,11 +48,8 @@ struct DezarirParams {
 // The parameter block of a frame on either path; the strobe values are left as they are.
 void DezarirReadParams(const ParamReader& reader, DezarirParams& params);
 
-// Whole-number parameters, rounded half away from zero in single precision.
-int32_t DezarirWholeNumber(double value);
-
-// The wrap mode of the input textures by the 0-based Edge Behavior item; an item outside the list
-// (a damaged project) wraps like the default, Mirror Repeat.
+// The wrap mode of the input textures by the 0-based Edge Behavior item; an item outside the list,
+// which the reader never hands out, wraps like the default, Mirror Repeat.
 GLenum DezarirWrapMode(int32_t edgeBehavior);
 
 // The chain from the input textures to the composite target: the step's shown clip (input B in

@@ -3,33 +3,21 @@
 #include <cmath>
 
 #include "effects/dezarir/dezarir_params.h"
+#include "framework/timing/progress.h"
 #include "framework/whole_numbers.h"
 
-namespace {
-
-// Outside the strobe: the plain progress, clip A, the effect applied.
-DezarirStrobeTiming Unstepped(double time, double duration) {
-  return {float(time) / float(duration), 0, 0.0f, 1.0f};
-}
-
-}  // namespace
-
-double DezarirRound(double x) { return x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
-
-DezarirStrobeTiming DezarirStrobeStep(double time, double frameLength, double duration,
+DezarirStrobeTiming DezarirStrobeStep(int64_t time, int64_t frameLength, int64_t duration,
                                       double strobeLength) {
-  if (!(frameLength > 0.0)) return Unstepped(time, duration);
+  DezarirStrobeTiming strobe{SteppedTransitionProgress(time, frameLength, duration, strobeLength),
+                             0, 0.0f, 1.0f};
+  // Without a frame length there are no frames to step: clip A, as outside a transition.
+  if (frameLength <= 0) return strobe;
   const double S = strobeLength;
-  const double f = time / frameLength;
-  const double q = std::floor(float(f / S));
-  DezarirStrobeTiming strobe;
-  strobe.progress = float(q * S * frameLength / duration);
-  const double F = DezarirRound(f);
+  const double F = RoundHalfAwayFromZero(double(time) / double(frameLength));
   strobe.dezarirIndex = SaturatedInt32(std::floor(F / (2.0 * S)));
   // The even steps show clip B: the first frame of a transition shows the incoming clip.
   const int32_t k = SaturatedInt32(std::floor(F / S));
   strobe.dezarirPhase = float(~k & 1);
-  strobe.applyEffect = 1.0f;
   return strobe;
 }
 
@@ -38,26 +26,25 @@ void DezarirEndDezarirs(DezarirStrobeTiming& strobe) {
   strobe.dezarirPhase = 1.0f;
 }
 
-DezarirStrobeTiming DezarirStrobeAt(const ParamReader& reader, double time, double frameLength,
-                                    double duration) {
+DezarirStrobeTiming DezarirStrobeAt(const ParamReader& reader, int64_t time, int64_t frameLength,
+                                    int64_t duration) {
   const ParamReader params = WithRows(reader, DezarirParamRow);
-  const double strobeLength = DezarirRound(ReadSlider(params, DezarirStrobe));
+  const double strobeLength = RoundHalfAwayFromZero(ReadSlider(params, DezarirStrobe));
   DezarirStrobeTiming strobe = DezarirStrobeStep(time, frameLength, duration, strobeLength);
-  const double count = DezarirRound(ReadSlider(params, DezarirDezarirCount));
+  const double count = RoundHalfAwayFromZero(ReadSlider(params, DezarirDezarirCount));
   if (double(strobe.dezarirIndex) >= count && ReadCheckbox(params, DezarirLimitDezarirs))
     DezarirEndDezarirs(strobe);
   return strobe;
 }
 
 DezarirStrobeTiming DezarirStrobeAe(const PF_InData* in_data, const ParamReader& params) {
-  return DezarirStrobeAt(params, double(in_data->current_time), double(in_data->time_step),
-                         double(in_data->total_time));
+  return DezarirStrobeAt(params, in_data->current_time, in_data->time_step, in_data->total_time);
 }
 
 DezarirStrobeTiming DezarirStrobeGpu(const ParamReader& params,
                                      const PrGPUFilterRenderParams& render, int64_t duration,
                                      bool transition) {
-  if (!transition) return Unstepped(double(render.inClipTime), double(duration));
-  return DezarirStrobeAt(params, double(render.inClipTime), double(render.inRenderTicksPerFrame),
-                         double(duration));
+  // Outside a transition nothing steps: the plain progress on clip A.
+  if (!transition) return {TransitionProgress(render.inClipTime, duration), 0, 0.0f, 1.0f};
+  return DezarirStrobeAt(params, render.inClipTime, render.inRenderTicksPerFrame, duration);
 }

@@ -14,21 +14,21 @@
 #include "sdk/ae_effect.h"
 
 struct DezarirStrobeTiming {
-  float progress;        // at the start of the frame's step, before the clamp and Start-End
+  float progress;        // at the start of the frame's step, in [0, 1], before Start-End
   int32_t dezarirIndex;  // 0 for the first dezarir; one dezarir is two steps
   float dezarirPhase;    // 1.0: the step shows clip B (the Input layer); 0.0: clip A
   float applyEffect;     // 1.0 while the step's transform and colour treatment apply
 };
 
-// Half away from zero: floor(x + 0.5) for x >= 0, ceil(x - 0.5) below.
-double DezarirRound(double x);
-
 // The step of the frame at `time`, with `frameLength` time units per frame, in a transition of
 // `duration` units and steps of `strobeLength` frames (Strobe rounded); the effect still
-// applies. The step's quotient is rounded to float before its floor; the progress is formed in
-// double and rounded to float. A frame length that is not positive gives no frames to step: the
-// frame is then timed as outside a transition (time / duration, clip A, effect applied).
-DezarirStrobeTiming DezarirStrobeStep(double time, double frameLength, double duration,
+// applies. The progress is the start of the step, clamped to [0, 1] and made from the exact
+// times (SteppedTransitionProgress), so that a frame steps alike on either path's clock; the clip
+// and the dezarir follow the frame position rounded. Both roundings are half away from zero, in
+// double precision (RoundHalfAwayFromZero). A frame length that is not positive gives no frames
+// to step: the frame is then timed as outside a transition (time / duration, clip A, effect
+// applied).
+DezarirStrobeTiming DezarirStrobeStep(int64_t time, int64_t frameLength, int64_t duration,
                                       double strobeLength);
 
 // The counted dezarirs are over: clip B is shown with no effect until the transition ends.
@@ -37,8 +37,8 @@ void DezarirEndDezarirs(DezarirStrobeTiming& strobe);
 // The strobe of the frame at `time` (DezarirStrobeStep) with Strobe, Dezarir Count and, only
 // once the count is reached, Limit Dezarirs, read in that order; the count is compared in
 // double.
-DezarirStrobeTiming DezarirStrobeAt(const ParamReader& params, double time, double frameLength,
-                                    double duration);
+DezarirStrobeTiming DezarirStrobeAt(const ParamReader& params, int64_t time, int64_t frameLength,
+                                    int64_t duration);
 
 // The strobe of an effect-API frame, from in_data's times.
 DezarirStrobeTiming DezarirStrobeAe(const PF_InData* in_data, const ParamReader& params);

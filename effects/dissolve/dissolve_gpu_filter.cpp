@@ -136,7 +136,7 @@ prSuiteError OrvaneGPUtransition::Render(const PrGPUFilterRenderParams* renderPa
   GetProperty(transitionSuite ? kVideoSegmentProperty_Transition_TransitionDuration
                               : kVideoSegmentProperty_Effect_EffectDuration,
               &duration);
-  const float progress = DissolveProgress(float(renderParams->inClipTime), float(duration));
+  const float progress = DissolveProgress(renderParams->inClipTime, duration);
   DissolveParams p{};
   DissolveReadParams(GpuReader({videoSegmentSuite, nodeId, renderParams->inClipTime}), p);
   const float q = DissolveEasedCompletion(progress, p.start, p.end, p.easeIn, p.easeOut);

@@ -66,9 +66,10 @@ void DissolveReadParams(const ParamReader& reader, DissolveParams& p) {
   p.end = ReadSlider(r, DissolveEnd);
   p.easeIn = ReadSlider(r, DissolveEaseIn);
   p.easeOut = ReadSlider(r, DissolveEaseOut);
-  // Type is read as stored: every value has a meaning (anything but Cross renders Film on the
-  // effect-API path, anything but Film renders Cross in the kernels), and none is a hazard.
-  p.type = ReadPopup(WithRows(reader, nullptr), DissolveType);
+  // A Type outside the list reads as the default, Cross: the CPU path and the kernels then draw
+  // the same mode, where the one would otherwise take any other value for Film and the other for
+  // Cross.
+  p.type = ReadPopup(r, DissolveType);
 }
 
 PF_Err DissolveParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*) {

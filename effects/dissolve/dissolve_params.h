@@ -27,7 +27,8 @@ enum DissolveParamIndex : int32_t {
   DissolveNumParams = 19,
 };
 
-// "Type" counted from 0, as the kernels take it: Cross, and Film for every other value.
+// "Type" counted from 0, as the kernels take it: Cross, then Film. The reader hands out no other
+// value.
 constexpr int32_t kDissolveTypeCross = 0;
 
 // The row at an index of the list (indices 1 to 16), which the values are read within.
@@ -37,7 +38,7 @@ const ParamRow* DissolveParamRow(int32_t index);
 struct DissolveParams {
   double start, end;       // percent
   double easeIn, easeOut;  // percent
-  int32_t type;            // counted from 0
+  int32_t type;            // counted from 0; a value outside the list reads as Cross
 };
 void DissolveReadParams(const ParamReader& reader, DissolveParams& params);
 

@@ -41,7 +41,7 @@ PF_Err DissolveRenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef
     in_data->inter.checkout_param(in_data->effect_ref, DissolveInput, in_data->current_time,
                                   in_data->time_step, in_data->time_scale, &input);
 
-  const float progress = DissolveProgress(float(in_data->current_time), float(in_data->total_time));
+  const float progress = DissolveProgress(in_data->current_time, in_data->total_time);
   const int32_t width = output->width, height = output->height;
   const DissolveRect rect = {0, 0, width, height};
   PF_LayerDef clipA = params[DissolveLayer]->u.ld;
@@ -63,7 +63,6 @@ PF_Err DissolveRenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef
     DissolveParams p{};
     DissolveReadParams(EffectApiReader(params), p);
     const float q = DissolveEasedCompletion(progress, p.start, p.end, p.easeIn, p.easeOut);
-    // Every value but Cross renders Film, including values a project should not hold.
     const bool rendered = p.type == kDissolveTypeCross
                               ? DissolveRunCross(clipA, clipB, *output, rect, q)
                               : DissolveRunFilm(clipA, clipB, *output, rect, q);

@@ -1,15 +1,11 @@
 #include "effects/dissolve/dissolve_timing.h"
 
-#include <cmath>
-
 #include "framework/timing/easing.h"
+#include "framework/timing/progress.h"
 
-float DissolveProgress(float time, float duration) {
-  const float progress = time / duration;
-  if (std::isnan(progress)) return 1.0f;
-  if (progress < 0.0f) return 0.0f;
-  if (progress > 1.0f) return 1.0f;
-  return progress;
+float DissolveProgress(int64_t time, int64_t duration) {
+  if (time == 0 && duration == 0) return 1.0f;
+  return TransitionProgress(time, duration);
 }
 
 float DissolveEasedCompletion(float progress, double start, double end, double easeIn,

@@ -3,9 +3,12 @@
 // "Ease In" and "Ease Out".
 #pragma once
 
-// time / duration clamped to [0, 1]. A transition of no length has nothing left to show of
-// clip A: 0 / 0 gives 1, as any time at or past the end does.
-float DissolveProgress(float time, float duration);
+#include <cstdint>
+
+// time / duration clamped to [0, 1], from the exact times of either path (TransitionProgress), so
+// that one frame gets one progress on both. A transition of no length has nothing left to show
+// of clip A: 0 / 0 gives 1, as any time at or past the end does.
+float DissolveProgress(int64_t time, int64_t duration);
 
 // The completion p = s + (e - s) * progress with s = Start / 100 and e = End / 100 (the
 // percentages divided in double, then rounded to float), s lowered to e when greater; then

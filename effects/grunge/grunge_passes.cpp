@@ -170,13 +170,8 @@ RenderErrorCode GrungeBlendPass(GlContextSlot* slots, int32_t slotIndex,
                                 float, float progress, float blend, float roll, float wiggleX,
                                 float wiggleY, float seed) {
   auto& shaders = BlendTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, shaders, GrungeBlendPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t p) {
     AttachTarget(gl, target);
-    const uint32_t p = program->program;
     gl.glUseProgram(p);
     const GrungeBlendValues v =
         GrungeBlendValuesFor(progress, blend, roll, wiggleX, wiggleY, seed);
@@ -187,9 +182,8 @@ RenderErrorCode GrungeBlendPass(GlContextSlot* slots, int32_t slotIndex,
     BindSampler(gl, Location(gl, p, shaders, BlendUniforms, 6), 1, clipB);
     BindSampler(gl, Location(gl, p, shaders, BlendUniforms, 7), 0, clipA);
     DrawQuadFrame(gl, width, height, 1.0f, 2);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(shaders, GrungeBlendPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode GrungeScratchPass(GlContextSlot* slots, int32_t slotIndex,
@@ -198,13 +192,8 @@ RenderErrorCode GrungeScratchPass(GlContextSlot* slots, int32_t slotIndex,
                                   float progress, float scratches, float scratchEdges, float dirt,
                                   float dirtyEdges, float seed) {
   auto& shaders = ScratchTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, shaders, GrungeScratchPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t p) {
     AttachTarget(gl, target);
-    const uint32_t p = program->program;
     gl.glUseProgram(p);
     const GrungeScratchValues v = GrungeScratchValuesFor(
         width, height, pixelAspect, progress, scratches, scratchEdges, dirt, dirtyEdges, seed);
@@ -226,9 +215,9 @@ RenderErrorCode GrungeScratchPass(GlContextSlot* slots, int32_t slotIndex,
     }
     // Five times the viewport: the target shows texture coordinates 0.3 to 0.7.
     DrawQuadFrame(gl, width, height, 2.5f, 1);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(shaders, GrungeScratchPassBase, true, slots, slotIndex, program, flags,
+                       draw);
 }
 
 RenderErrorCode GrungeCompositePass(GlContextSlot* slots, int32_t slotIndex,
@@ -239,13 +228,8 @@ RenderErrorCode GrungeCompositePass(GlContextSlot* slots, int32_t slotIndex,
                                     float colorize, float colorGrunge, float dirt, float wiggleX,
                                     float wiggleY, float flashes, float wiggleScale, float seed) {
   auto& shaders = CompositeTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, shaders, GrungeCompositePassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t p) {
     AttachTarget(gl, target);
-    const uint32_t p = program->program;
     gl.glUseProgram(p);
     const GrungeCompositeValues v =
         GrungeCompositeValuesFor(width, height, pixelAspect, progress, roll, color, colorize,
@@ -265,7 +249,7 @@ RenderErrorCode GrungeCompositePass(GlContextSlot* slots, int32_t slotIndex,
     BindSampler(gl, Location(gl, p, shaders, CompositeUniforms, i++), 1, blurred);
     BindSampler(gl, Location(gl, p, shaders, CompositeUniforms, i++), 0, picture);
     DrawQuadFrame(gl, width, height, 1.0f, 1);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(shaders, GrungeCompositePassBase, true, slots, slotIndex, program, flags,
+                       draw);
 }

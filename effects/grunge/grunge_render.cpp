@@ -13,6 +13,7 @@
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 #include "framework/timing/easing.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -70,9 +71,7 @@ constexpr RenderChain<GrungeParams> GrungeGpuChain = {
 
 }  // namespace
 
-float GrungeRoundHalfAway(float value) {
-  return value >= 0.0f ? std::floor(value + 0.5f) : std::ceil(value - 0.5f);
-}
+float GrungeRoundHalfAway(float value) { return RoundHalfAwayFromZeroInFloat(value); }
 
 void GrungeReadParams(const ParamReader& reader, GrungeParams& p) {
   const ParamReader r = WithRows(reader, GrungeParamRow);

@@ -40,7 +40,8 @@ struct GrungeParams {
 // numbers are rounded in float.
 void GrungeReadParams(const ParamReader& reader, GrungeParams& params);
 
-// Half away from zero, in float.
+// How Seed and Roll become whole numbers: half away from zero, in single precision
+// (RoundHalfAwayFromZeroInFloat).
 float GrungeRoundHalfAway(float value);
 
 // How far clip B has come in: a cut at 0.5 for a dissolve time of 0 (a progress that is not a

@@ -1,37 +1,30 @@
 #include "effects/grunge/grunge_stepping.h"
 
-#include <cmath>
-
 #include "effects/grunge/grunge_params.h"
+#include "framework/timing/progress.h"
+#include "framework/whole_numbers.h"
 
-double GrungeStepLength(double strobe) {
-  return strobe >= 0.0 ? std::floor(strobe + 0.5) : std::ceil(strobe - 0.5);
-}
+double GrungeStepLength(double strobe) { return RoundHalfAwayFromZero(strobe); }
 
-float GrungeSteppedProgress(double time, double frameLength, double duration, double steps) {
-  // Without a frame length (a host that gives none) the step would be 0 / 0.
-  if (!(frameLength > 0.0)) return float(time) / float(duration);
-  const float q = float(time / frameLength / steps);
-  const float step = std::floor(q);
-  return float(double(step) * steps * frameLength / duration);
-}
+namespace {
 
-float GrungeProgress(const ParamReader& reader, double time, double frameLength,
-                     double duration) {
+float GrungeSteppedProgress(const ParamReader& reader, int64_t time, int64_t frameLength,
+                            int64_t duration) {
   const ParamReader params = WithRows(reader, GrungeParamRow);
   const double steps = GrungeStepLength(ReadSlider(params, GrungeStrobe));
-  return GrungeSteppedProgress(time, frameLength, duration, steps);
+  return SteppedTransitionProgress(time, frameLength, duration, steps);
 }
 
+}  // namespace
+
 AeFrameTiming GrungeTimingAe(const PF_InData* in_data, const ParamReader& params) {
-  return {GrungeProgress(params, double(in_data->current_time), double(in_data->time_step),
-                         double(in_data->total_time)),
+  return {GrungeSteppedProgress(params, in_data->current_time, in_data->time_step,
+                                in_data->total_time),
           nullptr};
 }
 
 GpuFrameTiming GrungeTimingGpu(const ParamReader& params, const PrGPUFilterRenderParams& render,
                                int64_t duration, bool) {
-  return {GrungeProgress(params, double(render.inClipTime), double(render.inRenderTicksPerFrame),
-                         double(duration)),
+  return {GrungeSteppedProgress(params, render.inClipTime, render.inRenderTicksPerFrame, duration),
           nullptr};
 }

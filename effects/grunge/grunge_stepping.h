@@ -9,21 +9,14 @@
 #include "framework/host/plugin.h"
 #include "sdk/ae_effect.h"
 
-// Strobe rounded half away from zero: the step length in frames (1 to 10 in the slider's range).
+// Strobe rounded half away from zero in double precision: the step length in frames (1 to 10 in
+// the slider's range).
 double GrungeStepLength(double strobe);
 
-// The progress at the start of the step that holds `time`: floor(time / frameLength / steps)
-// steps of `steps` frames each, over `duration`, before any clamp. The quotient is rounded to
-// float before the floor, the product and division are made in double and rounded to float.
-// A frame length that is not positive steps nothing: time / duration, as without a strobe.
-float GrungeSteppedProgress(double time, double frameLength, double duration, double steps);
-
-// The progress of the frame at `time`, in steps of Strobe frames of `frameLength`, over
-// `duration`.
-float GrungeProgress(const ParamReader& params, double time, double frameLength, double duration);
-
 // Zodovi's timing of an effect-API frame (RenderFrameWithTiming): current time in steps of
-// Strobe time steps, over the total time; the frame is rendered by Zodovi's worker.
+// Strobe time steps, over the total time; the frame is rendered by Zodovi's worker. The progress
+// is the start of the frame's step, made from the exact times on both paths
+// (SteppedTransitionProgress), so that one frame steps alike on either path.
 AeFrameTiming GrungeTimingAe(const PF_InData* in_data, const ParamReader& params);
 
 // Zodovi's timing of a GPU frame (ThisPlugin.gpuTiming): clip time in steps of Strobe frames of

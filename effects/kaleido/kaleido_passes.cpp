@@ -53,6 +53,67 @@ float ZoomOf(float v, float amount) {
   return float(1.0 / (double(v) * double(amount) * 100.0 + 1.0));
 }
 
+// The sample mask of the kaleidoscope: a depth buffer attached beside the target, with the
+// depth test on, every fragment at depth 0 and the buffer cleared to 1 before each sample, so
+// that each pixel takes one fragment per sample. 0 where the framebuffer cannot take it; the
+// pass then draws without it.
+uint32_t AttachSampleMask(const GlFunctionTable& gl, int32_t width, int32_t height) {
+  uint32_t mask = 0;
+  gl.glGenRenderbuffersEXT(1, &mask);
+  gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, mask);
+  gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width, height);
+  gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+  gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
+                                  GL_RENDERBUFFER_EXT, mask);
+  if (gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+    gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
+                                    GL_RENDERBUFFER_EXT, 0);
+    gl.glDeleteRenderbuffersEXT(1, &mask);
+    return 0;
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDepthRange(0.0, 0.0);
+  glClearDepth(1.0);
+  return mask;
+}
+
+// Turns the depth test off again and detaches and deletes the mask.
+void DetachSampleMask(const GlFunctionTable& gl, uint32_t mask) {
+  if (mask == 0) return;
+  glDepthRange(0.0, 1.0);
+  glDisable(GL_DEPTH_TEST);
+  gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
+                                  GL_RENDERBUFFER_EXT, 0);
+  gl.glDeleteRenderbuffersEXT(1, &mask);
+}
+
+// Which cells of a sample reach into the frame, for the outlines: the view at z = -4 is 8r wide
+// and 8 high, and a cell is the square of half-side X about its fan centre, turned and scaled as
+// the sample draws it. Two pixels to spare, for the lines' width.
+struct KaleidoView {
+  double across, up;    // the sample's turn and scale, model units to view units
+  double x0, y0;        // the fan centre of the cell in row 0, column 0 (model units)
+  double halfWidth, halfHeight;
+
+  // The cell whose fan centre lies (x, y) model units from that of row 0, column 0.
+  bool Sees(double x, double y) const {
+    x += x0;
+    y += y0;
+    return std::fabs(across * x - up * y) <= halfWidth &&
+           std::fabs(up * x + across * y) <= halfHeight;
+  }
+};
+
+KaleidoView KaleidoViewOf(const KaleidoSample& s, float fill, double halfSide, float ratio,
+                          int32_t height, double x0, double y0) {
+  const double turn = double(s.turn) * Pi / 180.0, toView = double(fill) * double(s.zoom);
+  const double reach = toView * halfSide * std::sqrt(2.0) + 2.0 * 8.0 / double(height);
+  return {std::cos(turn) * toView, std::sin(turn) * toView, x0, y0,
+          4.0 * double(ratio) + reach, 4.0 + reach};
+}
+
 }  // namespace
 
 double KaleidoEase(double t, double window) {
@@ -113,12 +174,8 @@ RenderErrorCode KaleidoWipePass(GlContextSlot* slots, int32_t slotIndex,
                                 float flipBX, float flipBY, float wipe, float feather,
                                 float angle) {
   KaleidoWipeShaders& u = KaleidoWipeTexts;
-  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, u, KaleidoWipePassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
 
     const float ratio = KaleidoRatio(width, height, pixelAspect);
@@ -134,9 +191,8 @@ RenderErrorCode KaleidoWipePass(GlContextSlot* slots, int32_t slotIndex,
     BindSampler(gl, CachedUniform(gl, prog, u.tex1, "tex1"), 1, clipB);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, clipA);
     DrawFullFrame(width, height, ShadedFrame);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, KaleidoWipePassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
@@ -149,12 +205,8 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
                                 float rotationAngle, float rotationTime, int32_t motionMode,
                                 float motionTime, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
   KaleidoMeshShaders& u = KaleidoMeshTexts;
-  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, u, KaleidoMeshPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     const float ratio = KaleidoRatio(width, height, pixelAspect);
     gl.glUniform1f(CachedUniform(gl, prog, u.myratio, "myratio"), ratio);
@@ -186,18 +238,10 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
 
     const float cx = float(cell.CX), cy = float(cell.CY), step = float(2.0 * cell.X);
     const GLsizei fanVertices = segments + 6;
-    const float t0 = (2.0f * shutter + 1.0f) * progress - shutter;
-    for (int32_t i = 0; float(i) < float(sampleCount); ++i) {
-      glPushMatrix();
-      const KaleidoSample s = KaleidoSampleAt(
-          KaleidoSampleTime(t0, shutter, i, sampleCount), zoomAmount, innerZoomAmount, zoomTime,
-          outerHalfTurns, innerHalfTurns, rotationAngle, rotationTime, motionTime);
-      gl.glUniform1f(rotate, s.rotate);
-      glRotatef(s.turn, 0.0f, 0.0f, 1.0f);
-      gl.glUniform1f(zoom, s.zoom);
-      gl.glUniform1f(scale, s.scale);
-      const KaleidoOffset offset = KaleidoMotionOffset(motionMode, s.drift, W, H);
-      const bool moves = motionMode > KaleidoMotionNone && motionMode < KaleidoMotionCount;
+    const bool moves = motionMode > KaleidoMotionNone && motionMode < KaleidoMotionCount;
+    // Places every cell of the grid with the modelview, as the sample draws it, and calls
+    // draw(row, column) for it.
+    auto forEachCell = [&](const KaleidoOffset& offset, auto draw) {
       for (int32_t row = -KaleidoGridRows; row <= KaleidoGridRows; ++row) {
         glPushMatrix();
         if (moves) {
@@ -213,18 +257,59 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
         for (int32_t column = -KaleidoGridColumns; column <= KaleidoGridColumns; ++column) {
           glPushMatrix();
           glTranslatef(step * float(column), 0.0f, 0.0f);
-          gl.glDrawRangeElements(GL_TRIANGLE_FAN, 0, GLuint(fanVertices), fanVertices,
-                                 GL_UNSIGNED_INT, nullptr);
+          draw(row, column);
           glPopMatrix();
         }
         glPopMatrix();
       }
+    };
+
+    // Cells side by side meet only within rounding: each is placed by a modelview of its own, so
+    // a pixel centre on a shared side can fall inside both cells, or inside neither, and one
+    // sample would then add that pixel twice or leave it out (alpha 1 +- 1 / n, or a hole with
+    // one sample). A depth buffer marks what the sample has written: every fragment has depth 0
+    // (the depth range), so the depth test lets each pixel take the first fragment of a sample and
+    // no later one. After the cells, their outlines go over the sample's pixels that no cell
+    // covered: a line along a side reaches every pixel centre that lies on it, and reads the
+    // picture as the cells do there, since the sides are mirror lines of the pattern.
+    const uint32_t mask = AttachSampleMask(gl, width, height);
+
+    const float t0 = (2.0f * shutter + 1.0f) * progress - shutter;
+    for (int32_t i = 0; float(i) < float(sampleCount); ++i) {
+      glPushMatrix();
+      const KaleidoSample s = KaleidoSampleAt(
+          KaleidoSampleTime(t0, shutter, i, sampleCount), zoomAmount, innerZoomAmount, zoomTime,
+          outerHalfTurns, innerHalfTurns, rotationAngle, rotationTime, motionTime);
+      gl.glUniform1f(rotate, s.rotate);
+      glRotatef(s.turn, 0.0f, 0.0f, 1.0f);
+      gl.glUniform1f(zoom, s.zoom);
+      gl.glUniform1f(scale, s.scale);
+      const KaleidoOffset offset = KaleidoMotionOffset(motionMode, s.drift, W, H);
+      if (mask != 0) glClear(GL_DEPTH_BUFFER_BIT);
+      forEachCell(offset, [&](int32_t, int32_t) {
+        gl.glDrawRangeElements(GL_TRIANGLE_FAN, 0, GLuint(fanVertices), fanVertices,
+                               GL_UNSIGNED_INT, nullptr);
+      });
+      if (mask != 0) {
+        // The motion's translations, as the rows apply them.
+        const bool starts = moves && KaleidoMotions[motionMode].hasStart;
+        const double moveX = moves ? double(offset.driftX) + (starts ? offset.startX : 0.0) : 0.0;
+        const double moveY = moves ? double(offset.driftY) + (starts ? offset.startY : 0.0) : 0.0;
+        const KaleidoView view =
+            KaleidoViewOf(s, fill, cell.X, ratio, height, moveX - double(cx), moveY - double(cy));
+        forEachCell(offset, [&](int32_t row, int32_t column) {
+          if (!view.Sees(double(step) * column, double(step) * row)) return;
+          // The fan's vertices after its centre run round its border and back to rim point 0.
+          gl.glDrawRangeElements(GL_LINE_STRIP, 1, GLuint(fanVertices - 1), fanVertices - 1,
+                                 GL_UNSIGNED_INT, reinterpret_cast<const void*>(sizeof(uint32_t)));
+        });
+      }
       glPopMatrix();
     }
+    DetachSampleMask(gl, mask);
     EndMeshDraw(gl);
     glFlush();
     glDisable(GL_BLEND);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, KaleidoMeshPassBase, true, slots, slotIndex, program, flags, draw);
 }

@@ -71,7 +71,8 @@ float WipeRadians(double degrees) { return float(degrees * -Pi / 180.0); }
 
 // The segment count of a Segments item counted from 0.
 int32_t SegmentsOf(int32_t item) {
-  // An item outside the list (a damaged project) is read as the default.
+  // The reader hands out items of the list only (a stored item outside it reads as the row's
+  // default); the check keeps the table index in range all the same.
   const bool known = item >= 0 && item < KaleidoSegmentItems;
   return KaleidoSegmentCounts[known ? item : KaleidoDefaultSegments];
 }
@@ -109,7 +110,9 @@ void KaleidoDeriveValues(KaleidoParams& p) {
     p.blurAmount = 0.0f;
     p.sampleCount = 1;
   }
-  // A mode outside the list (a damaged project) neither drifts nor flips.
+  // The reader hands out modes of the list only: a stored value outside it reads as the row's
+  // default, Bottom Left. A block filled elsewhere with another mode is taken as None, which
+  // neither drifts nor flips, as the passes take it (KaleidoMotionOffset).
   if (p.motionMode < KaleidoMotionNone || p.motionMode > KaleidoMotionBottomLeft)
     p.motionMode = KaleidoMotionNone;
   const KaleidoFlips& f = KaleidoFlipTable[p.motionMode];
@@ -179,7 +182,7 @@ RenderErrorCode KaleidoDrawChain(ChainFrame& f, const KaleidoParams& p) {
 
   // The samples add up in 32-bit float whatever the frame's format: up to 160 of them summed in
   // half floats would round each addition and shift the mean by several 8-bit steps, and the
-  // ends would no longer show the clips unchanged.
+  // ends would not show the clips unchanged.
   uint32_t accumulation = 0;
   if (code == RenderOk)
     code = CreateFrameTexture(slots, si, *f.textures, &accumulation, f.width, f.height,

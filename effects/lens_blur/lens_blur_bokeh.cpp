@@ -187,15 +187,10 @@ RenderErrorCode LensBlurBokehPass(GlContextSlot* slots, int32_t slotIndex,
                                   float rotation, int32_t blades, float roundness, int32_t stage,
                                   float diffraction, float spacingBias, float* weightTotal) {
   LensBlurBokehShaders& u = LensBlurBokehTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, LensBlurBokehPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t p) {
     const GLenum attachment0 = GL_COLOR_ATTACHMENT0_EXT;
     gl.glDrawBuffers(1, &attachment0);
     AttachTarget(gl, target);
-    const uint32_t p = program->program;
     gl.glUseProgram(p);
     CachedUniform(gl, p, u.tex0, "tex0");
     CachedUniform(gl, p, u.difractionring, "difractionring");
@@ -238,7 +233,6 @@ RenderErrorCode LensBlurBokehPass(GlContextSlot* slots, int32_t slotIndex,
     *weightTotal = total;
     glFlush();
     glDisable(GL_BLEND);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, LensBlurBokehPassBase, true, slots, slotIndex, program, flags, draw);
 }

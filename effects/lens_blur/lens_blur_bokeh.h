@@ -7,8 +7,9 @@
 // weighted by its ring's weight, into its target in full-frame draws of up to 16 samples, and
 // reports the weight it added so that the resolve after it can divide by it.
 //
-// Rounding follows fixed steps (single precision, with the named constants applied in double),
-// so the kernel is the same on every build; the file is compiled without FMA contraction.
+// Every value is rounded to single precision at the steps written here (the named constants
+// applied in double), so the kernel is the same on every build; the file is compiled without FMA
+// contraction.
 #pragma once
 
 #include <cstdint>

@@ -46,13 +46,8 @@ RenderErrorCode LensBlurHighlightMixPass(GlContextSlot* slots, int32_t slotIndex
                                          int32_t width, int32_t height, float, float progress,
                                          float blend, float highlights) {
   LensBlurHighlightMixShaders& u = LensBlurHighlightMixTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, LensBlurHighlightMixPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t p) {
     SelectAttachment0(gl, target);
-    const uint32_t p = program->program;
     gl.glUseProgram(p);
     BindSampler(gl, CachedUniform(gl, p, u.tex1, "tex1"), 1, clipB);
     BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, clipA);
@@ -66,9 +61,9 @@ RenderErrorCode LensBlurHighlightMixPass(GlContextSlot* slots, int32_t slotIndex
     gl.glUniform2f(gl.glGetUniformLocation(p, "texel"), 1.0f / float(width),
                    1.0f / float(height));
     DrawFullFrame(width, height, ShadedFrame);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, LensBlurHighlightMixPassBase, true, slots, slotIndex, program, flags,
+                       draw);
 }
 
 RenderErrorCode LensBlurRgbSplitPass(GlContextSlot* slots, int32_t slotIndex,
@@ -77,13 +72,8 @@ RenderErrorCode LensBlurRgbSplitPass(GlContextSlot* slots, int32_t slotIndex,
                                      int32_t height, float pixelAspect, float highlight,
                                      float split, float steps, bool blueInRed) {
   LensBlurRgbSplitShaders& u = LensBlurRgbSplitTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, LensBlurRgbSplitPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t p) {
     SelectAttachment0(gl, target);
-    const uint32_t p = program->program;
     gl.glUseProgram(p);
     BindSampler(gl, CachedUniform(gl, p, u.tex2, "tex2"), 2, source);
     BindSampler(gl, CachedUniform(gl, p, u.tex1, "tex1"), 1, source);
@@ -101,7 +91,6 @@ RenderErrorCode LensBlurRgbSplitPass(GlContextSlot* slots, int32_t slotIndex,
     gl.glUniform2f(CachedUniform(gl, p, u.green, "green"), scales.green[0], scales.green[1]);
     gl.glUniform2f(CachedUniform(gl, p, u.blue, "blue"), third[0], third[1]);
     DrawFullFrame(width, height, ShadedFrame);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, LensBlurRgbSplitPassBase, true, slots, slotIndex, program, flags, draw);
 }

@@ -40,8 +40,8 @@ void LensBlurReadParams(const ParamReader& reader, LensBlurParams& params);
 // away from zero.
 int32_t LensBlurBladeCount(double value);
 
-// The wrap mode of an Edge Behavior item counted from 0; an item outside the list (a damaged
-// project) is read as Mirror Repeat, the default.
+// The wrap mode of an Edge Behavior item counted from 0; an item outside the list, which the
+// reader never hands out, is read as Mirror Repeat, the default.
 GLenum LensBlurWrapOf(int32_t edgeBehavior);
 
 // What one frame at completion p with the frame's TransitionInputFlags draws with. With both

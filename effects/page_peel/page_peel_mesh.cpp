@@ -70,17 +70,12 @@ RenderErrorCode PagePeelMeshPass(GlContextSlot* slots, int32_t slotIndex,
                                  float lighting, float backRed, float backGreen, float backBlue,
                                  float desaturate, int32_t renderFace) {
   PagePeelMeshShaders& u = PagePeelMeshTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, PagePeelMeshPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     const bool front = renderFace == PagePeelFrontRun;
     AttachTarget(gl, target);
     if (front)
       gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D,
                                    depthTexture, 0);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
 
     const float ratio = float(width) * pixelAspect / float(height);
@@ -143,7 +138,6 @@ RenderErrorCode PagePeelMeshPass(GlContextSlot* slots, int32_t slotIndex,
     if (front)
       gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, 0,
                                    0);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);
-  return RenderOk;
+  };
+  return RunShaderPass(u, PagePeelMeshPassBase, false, slots, slotIndex, program, flags, draw);
 }

@@ -50,14 +50,9 @@ RenderErrorCode PagePeelCompositePass(GlContextSlot* slots, int32_t slotIndex,
                                       uint32_t target, int32_t width, int32_t height, float,
                                       float, float opacity, float shadow, int32_t sampleCount) {
   PagePeelCompositeShaders& u = PagePeelCompositeTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, PagePeelCompositePassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     glViewport(0, 0, width, height);
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     gl.glUniform1f(CachedUniform(gl, prog, u.motionBlurSteps, "MotionBlurSteps"),
                    float(sampleCount));
@@ -70,7 +65,6 @@ RenderErrorCode PagePeelCompositePass(GlContextSlot* slots, int32_t slotIndex,
     gl.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, scene);
     DrawFullFrame(width, height, PagePeelFrame);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);
-  return RenderOk;
+  };
+  return RunShaderPass(u, PagePeelCompositePassBase, false, slots, slotIndex, program, flags, draw);
 }

@@ -1,5 +1,5 @@
-// The Voda Vede plug-in (AE_Kelda_Page_Peel): its command table and the constants that specialise the
-// framework.
+// The Voda Vede plug-in (AE_Kelda_Page_Peel): its command table and the constants that specialise
+// the framework.
 #include "effects/page_peel/page_peel_params.h"
 #include "effects/page_peel/page_peel_render.h"
 #include "framework/host/collection.h"

@@ -101,11 +101,7 @@ void DrawPlaneSamples(const GlFunctionTable& gl, uint32_t prog, PlaneShaders& u,
 RenderErrorCode PlanePass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
                           uint32_t flags, PlaneShaders& u, uint32_t target, uint32_t secondTarget,
                           const PlaneDraw& d, bool clipB) {
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, PlateauWipePlanePassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
     if (clipB) {
       // Both attachments selected before the clear, so the clear and every sample reach both.
@@ -114,7 +110,7 @@ RenderErrorCode PlanePass(GlContextSlot* slots, int32_t slotIndex, ShaderProgram
       const GLenum both[] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT};
       gl.glDrawBuffers(2, both);
     }
-    DrawPlaneSamples(gl, program->program, u, d, clipB);
+    DrawPlaneSamples(gl, prog, u, d, clipB);
     if (clipB) {
       // The later passes expect colour attachment 0 alone.
       gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_TEXTURE_2D,
@@ -122,9 +118,8 @@ RenderErrorCode PlanePass(GlContextSlot* slots, int32_t slotIndex, ShaderProgram
       const GLenum first[] = {GL_COLOR_ATTACHMENT0_EXT};
       gl.glDrawBuffers(1, first);
     }
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, PlateauWipePlanePassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 }  // namespace

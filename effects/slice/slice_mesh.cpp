@@ -36,17 +36,41 @@ float SliceFrameRatio(int32_t width, int32_t height, float pixelAspect) {
 
 int32_t SliceStripCount(int32_t slices) { return std::clamp(slices, 0, SliceStripCapacity); }
 
+float SliceCutAngle(float degrees) { return float(double(degrees) * -Pi / 180.0); }
+
+namespace {
+
+// The strips' width W and length L, as the mesh has them: together the strips cover the frame
+// turned by the angle, Lu across them and Lv along them.
+struct StripSize {
+  float cosine, sine;  // of the angle, in single precision
+  float across, along;  // Lu, Lv
+  float width, length;  // W, L
+};
+
+StripSize StripSizeFor(float ratio, float angle, int32_t slices) {
+  StripSize size;
+  size.cosine = std::cos(angle);
+  size.sine = std::sin(angle);
+  const float absC = float(std::fabs(double(size.cosine)));
+  const float absS = float(std::fabs(double(size.sine)));
+  size.across = absC * ratio + absS;
+  size.along = absS * ratio + absC;
+  size.width = float(double(size.across) * 8.0 / slices);
+  size.length = float(double(size.along) * 8.0);
+  return size;
+}
+
+}  // namespace
+
 int32_t SliceBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord*, uint32_t,
                        int32_t width, int32_t height, float pixelAspect, float angle,
                        int32_t slices, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
   const float ratio = SliceFrameRatio(width, height, pixelAspect);
-  const float c = std::cos(angle), s = std::sin(angle);
-  const float absC = float(std::fabs(double(c))), absS = float(std::fabs(double(s)));
-  // The strips together cover the frame turned by the angle: Lu across them, Lv along them.
-  const float acrossAll = absC * ratio + absS;
-  const float along = absS * ratio + absC;
-  const float width1 = float(double(acrossAll) * 8.0 / slices);  // one strip's width W
-  const float length = float(double(along) * 8.0);                // its length L
+  const StripSize size = StripSizeFor(ratio, angle, slices);
+  const float c = size.cosine, s = size.sine;
+  const float acrossAll = size.across, along = size.along;
+  const float width1 = size.width, length = size.length;
 
   float cornerX[4], cornerY[4];
   for (int n = 0; n < 4; ++n) {
@@ -88,6 +112,44 @@ int32_t SliceBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRec
   UploadMesh(slots, slotIndex, StripVertices, SliceMeshVertexCount, StripIndices,
              SliceMeshVertexCount, vertexBuffer, indexBuffer);
   return 0;
+}
+
+SliceOutline SliceOutlineFor(int32_t width, int32_t height, float pixelAspect, float angle,
+                             int32_t slices) {
+  const float ratio = SliceFrameRatio(width, height, pixelAspect);
+  const StripSize size = StripSizeFor(ratio, angle, slices);
+  SliceOutline outline{};
+  outline.count = SliceStripCount(slices);
+  outline.across[0] = size.cosine;
+  outline.across[1] = size.sine;
+  outline.stripWidth = size.width;
+  // A jitter moves the strips by less than 4 / width across and 4 / height up (world units):
+  // twice that keeps the rim covered, and is far beyond any rounding of two strips' cuts.
+  const double margin = 8.0 / width + 8.0 / height;
+  outline.margin[0] = float(margin * size.cosine);
+  outline.margin[1] = float(margin * size.sine);
+  outline.margin[2] = float(-margin * size.sine);
+  outline.margin[3] = float(margin * size.cosine);
+  outline.share[0] = float(1.0 / (8.0 * double(ratio)));
+  outline.share[1] = 1.0f / 8.0f;
+  outline.share[2] = float(margin / size.width);
+  outline.share[3] = float(margin / size.length);
+  // Window position (x, y) is the world point (8 ratio x / width - 4 ratio, 8 y / height - 4);
+  // its place across the strips, over W and counted from the first cut, is its lane coordinate.
+  const double perX = 8.0 * double(ratio) / width, perY = 8.0 / height;
+  outline.lanePerPixel[0] = perX * size.cosine / size.width;
+  outline.lanePerPixel[1] = perY * size.sine / size.width;
+  outline.laneOrigin =
+      (-4.0 * double(ratio) * size.cosine - 4.0 * size.sine) / size.width + 0.5 * slices;
+  return outline;
+}
+
+void SliceLaneCoord(const SliceOutline& outline, const double jitter[2], float laneCoord[4]) {
+  const double shift = jitter[0] * outline.across[0] + jitter[1] * outline.across[1];
+  laneCoord[0] = float(outline.lanePerPixel[0]);
+  laneCoord[1] = float(outline.lanePerPixel[1]);
+  laneCoord[2] = float(outline.laneOrigin - shift / outline.stripWidth);
+  laneCoord[3] = float(outline.count - 1);
 }
 
 SliceSchedule SliceScheduleFor(int32_t slices, int32_t horizontal, int32_t randomOrder,
@@ -144,13 +206,15 @@ float SliceLocalProgress(const SliceStrip& strip, float tau) {
 SliceTravel SliceTravelFor(int32_t width, int32_t height, float pixelAspect, float angle) {
   const float ratio = SliceFrameRatio(width, height, pixelAspect);
   SliceTravel travel{};
-  travel.angle = double(angle) + Pi / 2.0;
+  const double along = double(angle) + Pi / 2.0;
+  travel.along[0] = std::cos(along);
+  travel.along[1] = std::sin(along);
   travel.length =
       float(double(std::fabs(std::sin(angle)) * ratio + std::fabs(std::cos(angle))) * 8.0);
   travel.scale = 1.0f;
   // A full travel is cut to the frame height, or else to the frame width, where it is longer.
-  const float ax = std::fabs(std::cos(float(travel.angle)) * travel.length);
-  const float ay = std::fabs(std::sin(float(travel.angle)) * travel.length);
+  const float ax = std::fabs(std::cos(float(along)) * travel.length);
+  const float ay = std::fabs(std::sin(float(along)) * travel.length);
   if (double(ay) * 0.125 > 1.0)
     travel.scale = float(8.0 / double(ay));
   else if (double(ax) / (8.0 * double(ratio)) > 1.0)

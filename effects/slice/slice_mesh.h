@@ -21,6 +21,10 @@ float SliceFrameRatio(int32_t width, int32_t height, float pixelAspect);
 // The strips that a count asks for, within the mesh's room.
 int32_t SliceStripCount(int32_t slices);
 
+// The cuts' angle as the mesh and the strip passes take it: the Angle control's degrees in
+// radians, the sign turned. Worked out once per frame; the glow's blurs take the degrees.
+float SliceCutAngle(float degrees);
+
 // Builds `slices` strips across the frame turned by `angle` (radians), uploads all 256 vertices
 // and indices into two new GL buffers whose ids go to the out-parameters, and leaves the vertex
 // buffer bound with its pointers set for the passes that follow. `program` and `flags` are not
@@ -28,6 +32,35 @@ int32_t SliceStripCount(int32_t slices);
 int32_t SliceBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
                        uint32_t flags, int32_t width, int32_t height, float pixelAspect,
                        float angle, int32_t slices, uint32_t* vertexBuffer, uint32_t* indexBuffer);
+
+// How the strip passes draw the strips without a seam. Two neighbouring strips share a cut, but
+// each is drawn with its own travel, so their rounded edges need not meet; and a jitter may pull
+// the outer strips off the frame's rim. So every strip is drawn a margin wider and longer than it
+// is (slice_strip.vert moves its corners out, its texture coordinate and tags with them), and the
+// fragment shaders keep, of every strip, only the fragments of its own lane, which they work out
+// from their window position in the same way in every strip's draw: each sample of the frame
+// belongs to exactly one lane, the frame beyond the outer cuts to the outer lanes.
+struct SliceOutline {
+  // `stripmargin`: the margin across the strips (towards their u+ cut) and along them (towards
+  // their v+ end), in world units.
+  float margin[4];
+  // `marginshare`: texture units per world unit in x and in y; the margin as a share of a
+  // strip's width and of its length (what it adds to the corner tags).
+  float share[4];
+  double across[2];        // unit vector across the strips
+  double lanePerPixel[2];  // the lane coordinate's change per window pixel in x and in y
+  double laneOrigin;       // the lane coordinate at window position (0, 0), without jitter
+  double stripWidth;       // W, world units
+  int32_t count;
+};
+
+SliceOutline SliceOutlineFor(int32_t width, int32_t height, float pixelAspect, float angle,
+                             int32_t slices);
+
+// `lanecoord` for a sample whose strips are moved by `jitter` (world units): the fragment at
+// window position (x, y) lies in lane floor(x lanecoord.x + y lanecoord.y + lanecoord.z), clamped
+// to the lanes 0 to lanecoord.w.
+void SliceLaneCoord(const SliceOutline& outline, const double jitter[2], float laneCoord[4]);
 
 // When a strip moves (normalised to the transition: the earliest start is 0, the latest end 1)
 // and which way along its length.
@@ -42,20 +75,20 @@ struct SliceSchedule {
   SliceStrip strips[SliceStripCapacity];
 };
 
-// The schedule of the burn and mesh passes. Seeds the process-wide normal-random generator with
-// `seed` first; the random order then draws from it.
+// The schedule of the burn and mesh passes, worked out once per frame and handed to both. Seeds
+// the process-wide normal-random generator with `seed` first; the random order then draws from
+// it.
 SliceSchedule SliceScheduleFor(int32_t slices, int32_t horizontal, int32_t randomOrder,
                                int32_t seed, float startCenter, float delay);
 
 // A strip's own progress at sample time tau: 0 before its window, 1 after it.
 float SliceLocalProgress(const SliceStrip& strip, float tau);
 
-// How far the strips travel: along (cos angle', sin angle') with angle' = angle + pi / 2, a full
-// travel being length x scale.
+// How far the strips travel: along their own length, a full travel being length x scale.
 struct SliceTravel {
-  double angle;  // angle' in radians
-  float length;  // the strip length L
-  float scale;   // k: cuts the travel's extent to the frame height or width
+  double along[2];  // unit vector along the strips: (cos, sin) of the cuts' angle + pi / 2
+  float length;     // the strip length L
+  float scale;      // k: cuts the travel's extent to the frame height or width
 };
 
 SliceTravel SliceTravelFor(int32_t width, int32_t height, float pixelAspect, float angle);

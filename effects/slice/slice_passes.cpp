@@ -66,6 +66,28 @@ void ClearAndPlaceStrips() {
   glTranslatef(0.0f, 0.0f, -4.0f);
 }
 
+// The uniforms by which the strip programs (burn, mesh, step) draw their strips without a seam
+// (SliceOutline): the margin of slice_strip.vert, set once per draw; the lanes of a sample,
+// `lanecoord`, set for every sample; and the lane of the strip being drawn, `stripindex`.
+struct StripLanes {
+  GLint laneCoord, stripIndex;
+};
+
+StripLanes SetStripOutline(const GlFunctionTable& gl, uint32_t program,
+                           const SliceOutline& outline) {
+  gl.glUniform4fv(gl.glGetUniformLocation(program, "stripmargin"), 1, outline.margin);
+  gl.glUniform4fv(gl.glGetUniformLocation(program, "marginshare"), 1, outline.share);
+  return {gl.glGetUniformLocation(program, "lanecoord"),
+          gl.glGetUniformLocation(program, "stripindex")};
+}
+
+void SetSampleLanes(const GlFunctionTable& gl, const StripLanes& lanes,
+                    const SliceOutline& outline, const double jitter[2]) {
+  float laneCoord[4];
+  SliceLaneCoord(outline, jitter, laneCoord);
+  gl.glUniform4fv(lanes.laneCoord, 1, laneCoord);
+}
+
 // Both clips' strip i at sample time tau: clip A's moved along the travel by its distance,
 // clip B's a full travel behind it. The burn pass moves clip A's strip by the single-precision
 // products. Before each strip `otherStrip` is pointed at the other one of its lane: at the same
@@ -75,15 +97,16 @@ void ClearAndPlaceStrips() {
 void DrawTravellingStrip(const GlFunctionTable& gl, const SliceSchedule& schedule,
                          const SliceTravel& travel, int32_t i, float tau, float endCenter,
                          uint32_t textureA, uint32_t textureB, bool singlePrecision,
-                         GLint otherStrip, float ratio) {
+                         GLint otherStrip, const StripLanes& lanes, float ratio) {
   const SliceStrip& strip = schedule.strips[i];
-  const double cosine = std::cos(travel.angle), sine = std::sin(travel.angle);
+  const double cosine = travel.along[0], sine = travel.along[1];
   const double distance =
       SliceDistance(travel, strip.direction, SliceLocalProgress(strip, tau), tau, endCenter);
   const double behind = double(travel.length) * strip.direction * travel.scale;
   const float toB[3] = {float(behind * cosine / (8.0 * double(ratio))), float(behind * sine / 8.0),
                         float(-behind / double(travel.length))};
   glPushMatrix();
+  gl.glUniform1f(lanes.stripIndex, float(i));
   glBindTexture(GL_TEXTURE_2D, textureA);
   gl.glUniform3f(otherStrip, toB[0], toB[1], toB[2]);
   if (singlePrecision)
@@ -143,19 +166,13 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
                               uint32_t textureB, uint32_t target, int32_t width, int32_t height,
                               float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
-                              int32_t horizontal, int32_t slices, float progress,
+                              int32_t slices, const SliceSchedule& schedule, float progress,
                               int32_t sampleCount, int32_t burnColor, float burnWhite,
-                              int32_t randomOrder, int32_t seed, uint32_t* vertexBuffer,
-                              uint32_t* indexBuffer, float startCenter, float delay,
-                              float burnWidth, float endCenter, float burnAmount) {
+                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float burnWidth,
+                              float endCenter, float burnAmount) {
   SliceBurnShaders& u = SliceBurnTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, SliceBurnPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     const SliceBurnUniforms values =
         SliceBurnUniformsFor(progress, burnWidth, burnColor, burnWhite);
@@ -178,38 +195,33 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
     EnableBlending(gl, GL_MAX);
     ClearAndPlaceStrips();
     BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
-    const SliceSchedule schedule =
-        SliceScheduleFor(slices, horizontal, randomOrder, seed, startCenter, delay);
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
     const GLint otherStrip = gl.glGetUniformLocation(prog, "otherstrip");
+    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
+    const StripLanes lanes = SetStripOutline(gl, prog, outline);
+    const double unjittered[2] = {0.0, 0.0};
+    SetSampleLanes(gl, lanes, outline, unjittered);
     for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
       const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
       for (int32_t i = 0; i < schedule.count; ++i)
         DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, true,
-                            otherStrip, ratio);
+                            otherStrip, lanes, ratio);
     }
     FinishStripDraw(gl);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, SliceBurnPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
                               uint32_t textureB, uint32_t target, int32_t width, int32_t height,
                               float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
-                              int32_t horizontal, int32_t slices, float progress,
-                              int32_t sampleCount, int32_t randomOrder, int32_t seed,
-                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float startCenter,
-                              float delay, float endCenter) {
+                              int32_t slices, const SliceSchedule& schedule, float progress,
+                              int32_t sampleCount, uint32_t* vertexBuffer, uint32_t* indexBuffer,
+                              float endCenter) {
   SliceMeshShaders& u = SliceMeshTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, SliceMeshPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, textureB);
 
@@ -219,27 +231,29 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
     EnableBlending(gl, GL_FUNC_ADD);
     ClearAndPlaceStrips();
     BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
-    const SliceSchedule schedule =
-        SliceScheduleFor(slices, horizontal, randomOrder, seed, startCenter, delay);
-    // The jitter is the same for the same progress, frame after frame.
-    SeedGaussRandom(int32_t(progress * 10000.0f));
+    // The same jitter on every frame of the transition, only weighed by sin(pi p): seeded anew
+    // for each frame, it would make the strips' antialiased edges shimmer from frame to frame
+    // and jump between two frames a progress step apart.
+    SeedGaussRandom(SliceJitterSeed);
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
     const GLint otherStrip = gl.glGetUniformLocation(prog, "otherstrip");
+    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
+    const StripLanes lanes = SetStripOutline(gl, prog, outline);
     for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
       const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
       double jitter[2];
       SliceJitter(width, height, progress, jitter);
+      SetSampleLanes(gl, lanes, outline, jitter);
       glPushMatrix();
       glTranslated(jitter[0], jitter[1], 0.0);
       for (int32_t i = 0; i < schedule.count; ++i)
         DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, false,
-                            otherStrip, ratio);
+                            otherStrip, lanes, ratio);
       glPopMatrix();
     }
     FinishStripDraw(gl);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, SliceMeshPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
@@ -249,13 +263,8 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
                               float progress, int32_t stepCount, uint32_t* vertexBuffer,
                               uint32_t* indexBuffer) {
   SliceStepShaders& u = SliceStepTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, SliceStepPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     gl.glUniform1f(CachedUniform(gl, prog, u.stepsToDraw, "StepsToDraw"), float(stepCount));
     gl.glUniform2f(CachedUniform(gl, prog, u.resolution, "resolution"), float(width),
@@ -276,35 +285,36 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
     SliceNextBlock(width, height, pixelAspect, angle, slices, block);
     gl.glUniform2f(nextBlock, block[0], block[1]);
     const int32_t count = SliceStripCount(slices);
+    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
+    const StripLanes lanes = SetStripOutline(gl, prog, outline);
     // No seeding: the jitter goes on from where the mesh pass left the generator.
     for (int32_t j = 0; float(j) < float(stepCount); ++j) {
       const float tau = std::clamp(progress, 0.0f, 1.0f);
       double jitter[2];
       SliceJitter(width, height, tau, jitter);
+      SetSampleLanes(gl, lanes, outline, jitter);
       glPushMatrix();
       glTranslated(jitter[0], jitter[1], 0.0);
-      for (int32_t i = 0; i < count; ++i) DrawMeshRow(gl, count, 1, i);
+      for (int32_t i = 0; i < count; ++i) {
+        gl.glUniform1f(lanes.stripIndex, float(i));
+        DrawMeshRow(gl, count, 1, i);
+      }
       glPopMatrix();
     }
     FinishStripDraw(gl);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, SliceStepPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,
                                ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                                uint32_t target, int32_t width, int32_t height, float) {
   SliceBlendShaders& u = SliceBlendTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, u, SliceBlendPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     glViewport(0, 0, width, height);
     AttachTarget(gl, target);
-    gl.glUseProgram(program->program);
-    BindSampler(gl, CachedUniform(gl, program->program, u.tex0, "tex0"), 0, source);
+    gl.glUseProgram(prog);
+    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, source);
     SetFullFrameProjection(width, height, 2048.0);
     glDisable(GL_CULL_FACE);
     EnableBlending(gl, GL_MAX);
@@ -329,9 +339,8 @@ RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,
     glEnd();
     glFlush();
     glDisable(GL_BLEND);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, SliceBlendPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode SliceMotionBlurPass(GlContextSlot* slots, int32_t slotIndex,

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "effects/slice/slice_mesh.h"
 #include "framework/render/error_codes.h"
 #include "framework/render/slot.h"
 
@@ -41,29 +42,33 @@ SliceBurnUniforms SliceBurnUniformsFor(float progress, float burnWidth, int32_t 
 void SliceNextBlock(int32_t width, int32_t height, float pixelAspect, float angle, int32_t slices,
                     float nextBlock[2]);
 
+// The seed of the mesh pass's jitter, the same on every frame.
+constexpr int32_t SliceJitterSeed = 0;
+
 // The jitter of one sample of the mesh and step passes in world units: two draws of the
 // normal-random generator, weighted by sin(pi x time) so that both ends of the transition stay
 // unjittered.
 void SliceJitter(int32_t width, int32_t height, float time, double jitter[2]);
 
+// The burn and mesh passes move the strips by the frame's `schedule` (SliceScheduleFor), which
+// neither works out again; `angle` is the cuts' angle (SliceCutAngle).
 RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
                               uint32_t textureB, uint32_t target, int32_t width, int32_t height,
                               float pixelAspect, uint32_t inputFlags, int32_t motionBlurOn,
-                              float blurAmount, float angle, int32_t horizontal, int32_t slices,
-                              float progress, int32_t sampleCount, int32_t burnColor,
-                              float burnWhite, int32_t randomOrder, int32_t seed,
-                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float startCenter,
-                              float delay, float burnWidth, float endCenter, float burnAmount);
+                              float blurAmount, float angle, int32_t slices,
+                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
+                              int32_t burnColor, float burnWhite, uint32_t* vertexBuffer,
+                              uint32_t* indexBuffer, float burnWidth, float endCenter,
+                              float burnAmount);
 
 RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
                               uint32_t textureB, uint32_t target, int32_t width, int32_t height,
                               float pixelAspect, uint32_t inputFlags, int32_t motionBlurOn,
-                              float blurAmount, float angle, int32_t horizontal, int32_t slices,
-                              float progress, int32_t sampleCount, int32_t randomOrder,
-                              int32_t seed, uint32_t* vertexBuffer, uint32_t* indexBuffer,
-                              float startCenter, float delay, float endCenter);
+                              float blurAmount, float angle, int32_t slices,
+                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
+                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float endCenter);
 
 RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t source,

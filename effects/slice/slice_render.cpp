@@ -2,7 +2,6 @@
 
 #include "effects/common/directional_blur.h"
 #include "effects/slice/slice_params.h"
-#include "framework/pi.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
@@ -82,7 +81,6 @@ void SliceReadParams(const ParamReader& reader, SliceParams& p) {
   p.motionBlurOn = ReadCheckbox(r, SliceEnableMotionBlur);
   p.blurAmount = float(ReadSlider(r, SliceMotionBlur) * 0.99 / 100.0 + 0.01);
 
-  p.angleRadians = float(double(p.angleDegrees) * -Pi / 180.0);
   if (p.motionBlurOn) {
     p.sampleCount = SaturatedInt32(double(p.blurAmount) * 64.0 + 32.0);
   } else {
@@ -102,9 +100,15 @@ RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read) {
   // A missing clip is no reason to hold the strips back: they travel their full way.
   if (f.flags & (MissingA | MissingB)) p.endCenter = 0.0f;
   const int32_t burnColor = TextureColorWord(f, p.burnColor);
+  const float cutAngle = SliceCutAngle(p.angleDegrees);
 
-  SliceBuildMesh(slots, si, &records[SliceBurnRecord], PassDraw, w, h, aspect, p.angleRadians,
-                 p.slices, &mesh.vertexBuffer, &mesh.indexBuffer);
+  SliceBuildMesh(slots, si, &records[SliceBurnRecord], PassDraw, w, h, aspect, cutAngle, p.slices,
+                 &mesh.vertexBuffer, &mesh.indexBuffer);
+  // The burn and mesh passes move the strips of one schedule. Working it out seeds the
+  // normal-random generator with Seed; the mesh pass then seeds its jitter anew, and the step
+  // pass's jitter goes on from the mesh pass's.
+  const SliceSchedule schedule = SliceScheduleFor(p.slices, p.horizontal, p.randomOrder, p.seed,
+                                                  p.startCenter, p.delay);
   uint32_t burn = 0, slice = 0, result = 0;
   RenderErrorCode code = CreateChainTexture(f, &burn, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
   // The slices image sums up to 96 samples: in 32-bit float whatever the frame's format, so
@@ -114,17 +118,15 @@ RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read) {
                               GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
   if (code == RenderOk)
     code = SliceBurnPass(slots, si, &records[SliceBurnRecord], PassDraw, f.inputA, f.inputB, burn,
-                         w, h, aspect, f.flags, p.motionBlurOn, p.blurAmount, p.angleRadians,
-                         p.horizontal, p.slices, progress, SliceBurnSampleCount, burnColor,
-                         p.burnWhite, p.randomOrder, p.seed, &mesh.vertexBuffer,
-                         &mesh.indexBuffer, p.startCenter, p.delay, p.burnWidth, p.endCenter,
+                         w, h, aspect, f.flags, p.motionBlurOn, p.blurAmount, cutAngle, p.slices,
+                         schedule, progress, SliceBurnSampleCount, burnColor, p.burnWhite,
+                         &mesh.vertexBuffer, &mesh.indexBuffer, p.burnWidth, p.endCenter,
                          p.burnAmount);
   if (code == RenderOk)
     code = SliceMeshPass(slots, si, &records[SliceMeshRecord], PassDraw, f.inputA, f.inputB,
-                         slice, w, h, aspect, f.flags, p.motionBlurOn, p.blurAmount,
-                         p.angleRadians, p.horizontal, p.slices, progress, p.sampleCount,
-                         p.randomOrder, p.seed, &mesh.vertexBuffer, &mesh.indexBuffer,
-                         p.startCenter, p.delay, p.endCenter);
+                         slice, w, h, aspect, f.flags, p.motionBlurOn, p.blurAmount, cutAngle,
+                         p.slices, schedule, progress, p.sampleCount, &mesh.vertexBuffer,
+                         &mesh.indexBuffer, p.endCenter);
   // At most four frame-size textures at once: the clips go before the result is made.
   DeleteFrameTexture(*f.textures, &f.inputA);
   DeleteFrameTexture(*f.textures, &f.inputB);
@@ -133,21 +135,21 @@ RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read) {
     code = CreateChainTexture(f, &result, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
   if (code == RenderOk)
     code = SliceStepPass(slots, si, &records[SliceStepRecord], PassDraw, burn, burn, result, w, h,
-                         aspect, f.flags, p.angleRadians, p.horizontal, p.slices, progress, 1,
+                         aspect, f.flags, cutAngle, p.horizontal, p.slices, progress, 1,
                          &mesh.vertexBuffer, &mesh.indexBuffer);
   if (code == RenderOk)
     code = SliceBlendPass(slots, si, &records[SliceBlendRecord], PassDraw, result, burn, w, h,
                           aspect);
   for (size_t n = 0; n < sizeof GlowBlurs / sizeof GlowBlurs[0] && code == RenderOk; ++n) {
     const GlowBlur& blur = GlowBlurs[n];
-    const float angle = float(double(p.angleDegrees) + blur.angleOffset);
+    const float blurAngle = float(double(p.angleDegrees) + blur.angleOffset);
     const float strength = blur.burnWidthDivisor == 0.0
                                ? blur.strength
                                : float(double(p.burnWidth) * 0.5 / blur.burnWidthDivisor);
     const bool fromGlow = n % 2 == 0;
     code = DirectionalBlurPass(slots, si, &records[SliceBlurRecord], PassDraw,
                                fromGlow ? burn : result, fromGlow ? result : burn, w, h, aspect,
-                               progress, angle, strength, 0.0f);
+                               progress, blurAngle, strength, 0.0f);
   }
   // The blurred glow is back in the burn texture; the result goes to the result texture, which
   // stays attached for the readback.

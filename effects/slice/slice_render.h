@@ -29,8 +29,7 @@ constexpr int32_t SliceBurnSampleCount = 16;
 
 struct SliceParams {
   int32_t slices;
-  float angleDegrees;
-  float angleRadians;  // the cuts' angle as the strips take it: -degrees in radians
+  float angleDegrees;  // as the control shows it; the strips take SliceCutAngle of it
   int32_t horizontal;
   float startCenter;
   float endCenter;  // 0 for a frame with a missing clip
@@ -46,15 +45,17 @@ struct SliceParams {
   int32_t sampleCount;  // 32 to 96; 12 with motion blur off
 };
 
-// Half away from zero, then truncated: how Slices and Seed become whole numbers.
+// How Slices and Seed become whole numbers: RoundedWholeNumber, half away from zero in single
+// precision.
 int32_t SliceRoundedCount(double value);
 
-// The values of a frame on either path, with the angle in radians and what the motion-blur
-// switch and amount make of the blur amount and the sample count.
+// The values of a frame on either path, with what the motion-blur switch and amount make of the
+// blur amount and the sample count.
 void SliceReadParams(const ParamReader& reader, SliceParams& params);
 
 // The chain from the input textures to the result, drawing the strips from the frame's mesh buffers
-// (the path's pair). The mesh buffers are released whenever the mesh was built.
+// (the path's pair). The strips' angle and schedule are worked out once and handed to every pass
+// that draws them. The mesh buffers are released whenever the mesh was built.
 RenderErrorCode SliceDrawChain(ChainFrame& frame, const SliceParams& params);
 
 // Vazud's effect-API worker (the thread entry of the render command).

@@ -85,7 +85,15 @@ int32_t SplitRandom::Next() {
 }
 
 SplitRandom SplitSeedRandom(float progress) {
-  return SplitRandom{uint32_t(int32_t(progress * 10000.0f))};
+  // The editor's frame times often fall on whole ten-thousandths (every frame of a transition
+  // whose length divides 10000 frames, every third of a 30-frame one), and the float progress of
+  // such a frame lies a rounding above or below it, a few roundings after a Start-End window or
+  // Close's reversal. A product short of a whole number by less than 1/500
+  // counts as it, so that a rounding cannot redraw a frame's jitter: 1/500 is more than three
+  // float steps of a progress near 1, and too narrow a band for the other frame times of a
+  // transition shorter than some 300 frames to come within a float step of its lower end.
+  constexpr double kRoundingBelowAWholeNumber = 1.0 / 500;
+  return SplitRandom{uint32_t(int32_t(double(progress) * 10000.0 + kRoundingBelowAWholeNumber))};
 }
 
 float SplitSampleTime(float t0, float sigma, int32_t i, int32_t sampleCount) {
@@ -132,14 +140,10 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               float stretch, float scale, float backgroundZoom,
                               int32_t edgeBehavior) {
   SplitMeshShaders& u = SplitMeshTexts;
-  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, u, SplitMeshPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
     gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth,
                                  0);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
 
     const float ratio = float(width) * pixelAspect / float(height);
@@ -207,7 +211,6 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, 0, 0);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, SplitMeshPassBase, true, slots, slotIndex, program, flags, draw);
 }

@@ -50,7 +50,8 @@ struct SplitRandom {
   uint32_t state;
   int32_t Next();  // 0 to 32767
 };
-// The seed of a frame at progress p: trunc(p x 10000), the product in single precision.
+// The seed of a frame at progress p: p in whole ten-thousandths, truncated; a progress that
+// rounding left a hair below a whole number of them takes that number.
 SplitRandom SplitSeedRandom(float progress);
 
 // Sample i of N over the window of width sigma from t0, clamped to [0, 1].

@@ -1,17 +1,12 @@
 #include "effects/split/split_params.h"
 
-#include <cmath>
-
 #include "framework/host/plugin.h"
 #include "framework/host/update_check.h"
 
 namespace {
 
-// Half away from zero, as 16.16.
-PF_Fixed FixedPixels(int32_t pixels) {
-  const double v = double(pixels) * 65536.0;
-  return PF_Fixed(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
-}
+// Whole pixels as 16.16: exact, nothing to round.
+PF_Fixed FixedPixels(int32_t pixels) { return PF_Fixed(double(pixels) * 65536.0); }
 
 // The rows the Curve Graph draws from.
 bool GraphReads(int32_t index) { return index >= SplitSimpleEase && index <= SplitDrive; }

@@ -73,7 +73,8 @@ void SplitReadParams(const ParamReader& reader, SplitParams& p) {
     p.blurAmount = SplitUnblurredAmount;
     p.sampleCount = SplitUnblurredSamples;
   }
-  // Any index but Transparent's (a damaged project) mirrors, as the pass then does.
+  // Any index but Transparent's mirrors, as the pass then does (the reader hands out the list's
+  // two items only).
   const bool transparent = p.edgeBehavior == SplitEdgeTransparent;
   p.wrapMode = SplitWrapModes[transparent ? SplitEdgeTransparent : SplitEdgeMirrorRepeat];
 }

@@ -154,13 +154,8 @@ RenderErrorCode StretchWipeMeshPass(GlContextSlot* slots, int32_t slotIndex,
                                     uint32_t* indexBuffer, float feather, float angle,
                                     float stretchA, float stretchB) {
   MeshPassShaders& sh = MeshPassTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, sh, StretchWipeMeshPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     const float myratio = float(width) * pixelAspect / float(height);
     gl.glUniform1f(CachedUniform(gl, prog, sh.myratio, "myratio"), myratio);
@@ -178,7 +173,6 @@ RenderErrorCode StretchWipeMeshPass(GlContextSlot* slots, int32_t slotIndex,
       StretchWipeDrawStrips(gl, timev, StretchWipeSampleTime(progress, blurAmount, i, samples),
                             strips, cells);
     StretchWipeEndStrips(gl);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(sh, StretchWipeMeshPassBase, true, slots, slotIndex, program, flags, draw);
 }

@@ -45,13 +45,8 @@ RenderErrorCode StretchWipeStreakPass(GlContextSlot* slots, int32_t slotIndex,
                                       uint32_t* vertexBuffer, uint32_t* indexBuffer,
                                       float feather, float angle) {
   StreakPassShaders& sh = StreakPassTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, sh, StretchWipeStreakPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     const float myratio = float(width) * pixelAspect / float(height);
     const GLint timev = CachedUniform(gl, prog, sh.timev, "timev");
@@ -64,9 +59,8 @@ RenderErrorCode StretchWipeStreakPass(GlContextSlot* slots, int32_t slotIndex,
     StretchWipeBeginStrips(gl, width, height, myratio, *vertexBuffer, *indexBuffer);
     StretchWipeDrawStrips(gl, timev, StretchWipeStreakTime(progress, blurAmount), strips, cells);
     StretchWipeEndStrips(gl);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(sh, StretchWipeStreakPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode StretchWipeExposurePass(GlContextSlot* slots, int32_t slotIndex,
@@ -75,14 +69,9 @@ RenderErrorCode StretchWipeExposurePass(GlContextSlot* slots, int32_t slotIndex,
                                         int32_t width, int32_t height, float, float,
                                         float exposureAmount) {
   ExposurePassShaders& sh = ExposurePassTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, sh, StretchWipeExposurePassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     glViewport(0, 0, width, height);
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
     gl.glUniform1f(CachedUniform(gl, prog, sh.exposure, "exposure"),
                    exposureAmount * StretchWipeExposureScale);
@@ -90,7 +79,7 @@ RenderErrorCode StretchWipeExposurePass(GlContextSlot* slots, int32_t slotIndex,
     BindSampler(gl, CachedUniform(gl, prog, sh.tex1, "tex1"), 1, streaks);
     BindSampler(gl, CachedUniform(gl, prog, sh.tex0, "tex0"), 0, sharp);
     DrawFullFrame(width, height, ExposureFrame);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(sh, StretchWipeExposurePassBase, true, slots, slotIndex, program, flags,
+                       draw);
 }

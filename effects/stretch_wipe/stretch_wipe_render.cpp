@@ -71,7 +71,6 @@ void SetWrap(uint32_t texture, GLenum wrap) {
 void StretchWipeReadParams(const ParamReader& reader, StretchWipeParams& p) {
   const ParamReader r = WithRows(reader, StretchWipeParamRow);
   p.wipeAngle = float((180.0 - ReadAngle(r, StretchWipeAngle)) * Pi / 180.0);
-  p.blurAngle = float(double(p.wipeAngle) * -180.0 / Pi);
   p.feather = ReadPercent(r, StretchWipeStretch) * 1.9f + 0.1f;
   p.stretchA = float(ReadCheckbox(r, StretchWipeStretchClipA));
   p.stretchB = float(ReadCheckbox(r, StretchWipeStretchClipB));
@@ -89,10 +88,13 @@ void StretchWipeDeriveValues(StretchWipeParams& p) {
     p.sampleCount = 1;
     p.blurAmount = 0.0f;
   }
-  // A popup value outside the list (a damaged project) wraps like the default, Mirror Repeat.
+  // The reader hands out items of the list only (a stored item outside it reads as the default,
+  // Mirror Repeat); the check keeps the table index in range all the same.
   const bool known = p.edgeBehavior >= 0 && p.edgeBehavior < StretchWipeEdgeCount;
   p.wrapMode = StretchWipeWrapModes[known ? p.edgeBehavior : StretchWipeEdgeMirrorRepeat];
 }
+
+float StretchWipeBlurAngle(float wipeAngle) { return float(double(wipeAngle) * -180.0 / Pi); }
 
 StretchWipeBlurStrengths StretchWipeBlurStrengthsOf(float blurAmount) {
   const double m = blurAmount;
@@ -152,10 +154,11 @@ RenderErrorCode StretchWipeDrawChain(ChainFrame& f, const StretchWipeParams& p) 
 
   // Three blurs of growing length along the wipe, between two textures.
   const StretchWipeBlurStrengths strength = StretchWipeBlurStrengthsOf(p.blurAmount);
+  const float blurAngle = StretchWipeBlurAngle(p.wipeAngle);
   ShaderProgramRecord* blurRecord = &records[StretchWipeBlurRecord];
   auto blurPass = [&](uint32_t from, uint32_t to, float length) {
     return DirectionalBlurPass(slots, si, blurRecord, PassDraw, from, to, f.width, f.height,
-                               f.pixelAspect, f.progress, p.blurAngle, length, 0.0f);
+                               f.pixelAspect, f.progress, blurAngle, length, 0.0f);
   };
   if (code == RenderOk) code = CreateChainTexture(f, &blur, GL_LINEAR, GL_LINEAR, wrap);
   if (code == RenderOk) code = blurPass(streak, blur, strength.first);

@@ -25,7 +25,6 @@ enum StretchWipeRecord : int32_t {
 
 struct StretchWipeParams {
   float wipeAngle;    // a = (180 - Angle) x pi / 180, radians
-  float blurAngle;    // b = a x -180 / pi, degrees: Angle - 180
   float feather;      // Stretch / 100 x 1.9 + 0.1: 0.1 to 2.0
   float stretchA;     // 0 or 1
   float stretchB;
@@ -37,13 +36,17 @@ struct StretchWipeParams {
   GLenum wrapMode;       // of the frame's textures while both clips are present
 };
 
-// The parameter block of a frame on either path: the angles from Angle, the feather from
+// The parameter block of a frame on either path: the wipe angle from Angle, the feather from
 // Stretch, and the other controls.
 void StretchWipeReadParams(const ParamReader& reader, StretchWipeParams& params);
 
 // What the motion-blur switch and amount make of the sample count and blur amount, and the wrap
 // mode of the edge behaviour; the reader finishes with it.
 void StretchWipeDeriveValues(StretchWipeParams& params);
+
+// The directional blurs' angle b = a x -180 / pi, in degrees (Angle - 180): the streaks run
+// along the wipe.
+float StretchWipeBlurAngle(float wipeAngle);
 
 // The three directional blurs' strengths: m / 7, m / 3 and m, worked out in double precision.
 struct StretchWipeBlurStrengths {

@@ -58,10 +58,10 @@ int32_t WarpBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, in
 
 float WarpEase(float t, const WarpCurveValues& curve) {
   switch (curve.curveType) {
-    case WarpEaseOvershoot:
+    case CurveOvershoot:
       return EaseOvershoot(t, curve.frequency, curve.amplitude, curve.decay, 1.0f,
                            curve.preventUndershoot);
-    case WarpEaseBounce:
+    case CurveBounce:
       return 1.0f - EaseBounce(t, curve.bounces, curve.velocity, curve.elasticity);
     default:
       return EaseBezier(t, curve.easeIn, curve.easeOut);
@@ -123,12 +123,8 @@ RenderErrorCode WarpMeshPass(GlContextSlot* slots, int32_t slotIndex,
                              float tiltY, float timedMoveX, float timedMoveY,
                              float timedRotation, float timedScale, int32_t edgeBehavior) {
   WarpMeshShaders& u = WarpMeshTexts;
-  if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, u, WarpMeshPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    const uint32_t prog = program->program;
     gl.glUseProgram(prog);
 
     const float ratio = float(width) * pixelAspect / float(height);
@@ -190,7 +186,6 @@ RenderErrorCode WarpMeshPass(GlContextSlot* slots, int32_t slotIndex,
     EndMeshDraw(gl);
     glFlush();
     glDisable(GL_BLEND);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, true);
-  return RenderOk;
+  };
+  return RunShaderPass(u, WarpMeshPassBase, true, slots, slotIndex, program, flags, draw);
 }

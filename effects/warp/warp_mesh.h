@@ -7,14 +7,12 @@
 
 #include "framework/render/error_codes.h"
 #include "framework/render/slot.h"
+#include "framework/timing/easing.h"
 
 constexpr RenderErrorCode WarpMeshPassBase = 400280;
 
 // The grid's vertex array has room for 1024 cells (four vertex slots per cell).
 constexpr int32_t WarpMeshVertexCapacity = 4096;
-
-// `CurveType`: the timing curve of the samples (the Type popup counted from 0).
-enum WarpCurve : int32_t { WarpEaseBounce = 0, WarpEaseOvershoot = 1, WarpEaseBezier = 2 };
 
 // `EdgeBehavior` counted from 0; Checkerboard is the one drawn by the shader rather than by the
 // textures' wrap mode.
@@ -28,7 +26,7 @@ enum WarpEdgeBehavior : int32_t {
 
 // The timing curve's values, as the chain scales them.
 struct WarpCurveValues {
-  int32_t curveType;
+  int32_t curveType;  // `CurveType`
   float frequency, amplitude, decay, preventUndershoot;
   float bounces, velocity, elasticity;
   float easeIn, easeOut;

@@ -47,9 +47,6 @@ enum WarpParamIndex : int32_t {
   WarpNumParams = 44,
 };
 
-// The values of `Type` (1-based, as the effect-API path reads them).
-enum WarpCurveType : int32_t { WarpCurveBounce = 1, WarpCurveOvershoot = 2, WarpCurveBezier = 3 };
-
 // Rows 5 to 41, in index order.
 inline constexpr ParamRow kWarpRows[] = {
     Popup("Preset", 8, 1, "Custom|Preset 1|Preset 2|Preset 3|Preset 4|Preset 5|Preset 6|Preset 7", kFixed, kHidden),

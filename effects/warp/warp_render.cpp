@@ -1,7 +1,5 @@
 #include "effects/warp/warp_render.h"
 
-#include <cmath>
-
 #include "effects/warp/warp_params.h"
 #include "framework/pi.h"
 #include "framework/render/passes.h"
@@ -28,9 +26,6 @@ constexpr SlotProgram WarpAePrograms[] = {
     {BuildProgramOf<PremultipliedInputPrepassWithRatio>, WarpAePrepassRecord},
 };
 
-// Half away from zero, held as a float.
-float RoundedBounces(double v) { return float(v >= 0.0 ? std::floor(v + 0.5) : std::ceil(v - 0.5)); }
-
 constexpr RenderChain<WarpParams> WarpAeChain = {
     ProgramList(WarpAePrograms), {PremultipliedInputPrepassWithRatio, WarpAePrepassRecord},
     WarpReadParams, WarpInputStage, WarpDrawChain};
@@ -50,7 +45,7 @@ constexpr RenderChain<WarpParams> WarpGpuChain = {
 void WarpReadParams(const ParamReader& reader, WarpParams& p) {
   const ParamReader r = WithRows(reader, WarpParamRow);
   p.curve.curveType = ReadPopup(r, WarpType);
-  p.curve.bounces = RoundedBounces(ReadSlider(r, WarpBounces));
+  p.curve.bounces = BounceCountOf(ReadSlider(r, WarpBounces));
   p.curve.velocity = ReadPercent(r, WarpInitialVelocity);
   p.curve.elasticity = ReadPercent(r, WarpElasticity);
   p.curve.frequency = float(ReadSlider(r, WarpFrequency));
@@ -91,7 +86,8 @@ void WarpReadParams(const ParamReader& reader, WarpParams& p) {
     p.sampleCount = 1;
     p.blurAmount = 0.0f;
   }
-  // A popup value outside the list (a damaged project) wraps like the default, Mirror Repeat.
+  // The reader hands out items of the list only (a stored item outside it reads as the default,
+  // Mirror Repeat); the check keeps the table index in range all the same.
   const bool known = p.edgeBehavior >= 0 && p.edgeBehavior < WarpEdgeBehaviorCount;
   p.wrapMode = WarpWrapModes[known ? p.edgeBehavior : WarpEdgeMirrorRepeat];
 }

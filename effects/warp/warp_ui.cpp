@@ -1,45 +1,49 @@
 // Zizo's controls that change other controls: the curve type shows its own rows, Random fills the
 // two motion groups, and the Reset buttons put a group back to neutral values.
-#include <cmath>
 #include <cstdlib>
 
 #include "effects/warp/warp_params.h"
 #include "framework/host/param_frame.h"
+#include "framework/host/param_reader.h"
 #include "framework/host/plugin.h"
 #include "framework/host/update_check.h"
+#include "framework/timing/easing.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
-// 16.16 fixed point, rounded half away from zero.
-PF_Fixed FixedFromDouble(double v) {
-  const double scaled = v * 65536.0;
-  return PF_Fixed(std::trunc(v >= 0 ? scaled + 0.5 : scaled - 0.5));
-}
+// 16.16 fixed point, rounded half away from zero: in double precision, and in single precision
+// for values drawn as floats.
+PF_Fixed FixedFromDouble(double v) { return PF_Fixed(RoundHalfAwayFromZero(v * 65536.0)); }
 
-PF_Fixed FixedFromFloat(float v) {
-  const float scaled = v * 65536.0f;
-  return PF_Fixed(std::trunc(v >= 0 ? scaled + 0.5f : scaled - 0.5f));
-}
+PF_Fixed FixedFromFloat(float v) { return PF_Fixed(RoundHalfAwayFromZeroInFloat(v * 65536.0f)); }
 
 // 0 to 99 from the C library's generator, which the plug-in never seeds.
 int Draw() { return std::rand() % 100; }
 
+// The `CurveType` that Type selects, as the render reads it: the parameter array stores the item
+// counted from 1, and a value outside the list selects the default, Bezier.
+int32_t SelectedCurve(PF_ParamDef* params[]) {
+  return ReadPopup(WithRows(EffectApiReader(params), WarpParamRow), WarpType);
+}
+
 // Which curve rows (9 to 17) the selected timing curve reads.
-bool CurveRowShown(int32_t type, int32_t row) {
-  switch (type) {
-    case WarpCurveBounce:
+bool CurveRowShown(int32_t curveType, int32_t row) {
+  switch (curveType) {
+    case CurveBounce:
       return row >= WarpBounces && row <= WarpElasticity;
-    case WarpCurveOvershoot:
+    case CurveOvershoot:
       return row >= WarpFrequency && row <= WarpPreventUndershoot;
     default:
       return row == WarpEaseIn || row == WarpEaseOut;
   }
 }
 
-void ApplyCurveVisibility(int32_t type, PF_ParamDef* params[], ParamUiUpdates& ui) {
+void ApplyCurveVisibility(PF_ParamDef* params[], ParamUiUpdates& ui) {
+  const int32_t curveType = SelectedCurve(params);
   for (int32_t row = WarpBounces; row <= WarpEaseOut; ++row) {
     PF_ParamDef copy = ChangedCopy(params, row);
-    copy.ui_flags = CurveRowShown(type, row) ? 0 : PF_PUI_INVISIBLE;
+    copy.ui_flags = CurveRowShown(curveType, row) ? 0 : PF_PUI_INVISIBLE;
     ui.Update(row, copy);
   }
 }
@@ -125,7 +129,7 @@ PF_Err WarpUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDe
       OrderStartEnd(changed, params, ui);
       break;
     case WarpType:
-      ApplyCurveVisibility(params[WarpType]->u.pd.value, params, ui);
+      ApplyCurveVisibility(params, ui);
       break;
     case WarpRandom:
       Randomize(W, H, params, ui);
@@ -150,6 +154,6 @@ PF_Err WarpUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDe
 
 PF_Err WarpUpdateParamsUi(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], PF_LayerDef*) {
   ParamUiUpdates ui(in_data);
-  ApplyCurveVisibility(params[WarpType]->u.pd.value, params, ui);
+  ApplyCurveVisibility(params, ui);
   return ui.Result();
 }

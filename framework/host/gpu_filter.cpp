@@ -14,6 +14,7 @@
 #include "framework/host/param_reader.h"
 #include "framework/host/plugin.h"
 #include "framework/host/process_state.h"
+#include "framework/timing/progress.h"
 
 namespace {
 
@@ -235,18 +236,13 @@ float GpuCompletion(const PrGPUFilterBase& filter, const PrGPUFilterRenderParams
   if (ThisPlugin.gpuTiming)
     timing = ThisPlugin.gpuTiming(reader, renderParams, duration, transition);
   else
-    timing.progress = float(renderParams.inClipTime) / float(duration);
+    timing.progress = TransitionProgress(renderParams.inClipTime, duration);
   if (!timing.worker && ThisPlugin.renderWorkerGpu) timing.worker = ThisPlugin.renderWorkerGpu;
   if (worker) *worker = std::move(timing.worker);
-  float progress = timing.progress;
-  // A duration of 0 gives an infinite or undefined quotient; the comparisons take either to an
-  // end of the range (a clip time of 0 over 0 reads as the start).
-  if (!(progress >= 0.0f)) progress = 0.0f;
-  if (progress > 1.0f) progress = 1.0f;
   float start = ReadPercent(reader, StartParam);
   const float end = ReadPercent(reader, EndParam);
   if (start > end) start = end;
-  return start + (end - start) * progress;
+  return start + (end - start) * timing.progress;
 }
 
 ReferenceFrame DescribeReferenceFrame(const PrGPUFilterBase& filter, PPixHand reference) {

@@ -24,10 +24,10 @@
 //   checkbox    any value is on or off
 //   colour      any bits are a colour
 //
-// Values within those bounds come out exactly as stored. The mended value is the reader's alone:
-// nothing is written back to the host. The rows come from the plug-in's table (param_rows.h)
-// through the reader's lookup; an index without a row of the accessor's kind reads as stored,
-// only without overflow (a popup value of INT32_MIN stays the lowest item).
+// Values within those bounds come out exactly as stored. A value brought into bounds is the
+// reader's alone: nothing is written back to the host. The rows come from the plug-in's table
+// (param_rows.h) through the reader's lookup; an index without a row of the accessor's kind reads
+// as stored, only without overflow (a popup value of INT32_MIN stays the lowest item).
 //
 // Every accessor takes the parameter's effect-API index, which is how a row is found. Values
 // come out in double where the path has more than a float: a point's fraction is formed in

@@ -45,13 +45,15 @@ using RenderWorkerGpuFunc = void (*)(MyGPUThreadInData* job);
 //
 // By default the framework times every frame: the progress is the current time over the total
 // time (effect API, RenderFrame) or the clip time over the node's duration (GPU path,
-// OrvaneGPUtransition::Render), clamped to [0, 1] and mapped into the Start-End window, and the
-// plug-in's renderWorkerAe or renderWorkerGpu renders the frame.
+// OrvaneGPUtransition::Render), as TransitionProgress (framework/timing/progress.h) makes it,
+// mapped into the Start-End window, and the plug-in's renderWorkerAe or renderWorkerGpu renders
+// the frame.
 //
 // A plug-in that steps or reshapes the progress (Zodovi), or also hands its workers values of
 // its own timing (Dezarir), takes over with one timing function per path, which returns the
-// frame's progress before the clamp and the window, and the frame's worker call (none: the
-// plug-in's worker):
+// frame's progress in [0, 1], before the window, and the frame's worker call (none: the
+// plug-in's worker). Both paths' functions make the progress of one frame from the exact times
+// (progress.h), so that a frame gets one progress on either path:
 //   - effect API: its render command is RenderFrameWithTiming with its RenderTimingFunc
 //     (render_job.h);
 //   - GPU path: its description names its GpuTimingFunc as gpuTiming.

@@ -10,6 +10,7 @@
 #include "framework/host/process_state.h"
 #include "framework/host/render_job.h"
 #include "framework/host/suites.h"
+#include "framework/timing/progress.h"
 
 namespace {
 
@@ -193,16 +194,12 @@ PF_Err RunRenderCommand(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* p
   if (timingOf)
     timing = timingOf(in_data, reader);
   else
-    timing.progress = float(in_data->current_time) / float(in_data->total_time);
+    timing.progress = TransitionProgress(in_data->current_time, in_data->total_time);
   if (!timing.worker && ThisPlugin.renderWorkerAe) timing.worker = ThisPlugin.renderWorkerAe;
-  float progress = timing.progress;
-  // A total time of 0 gives 0 / 0 for the first frame: no progress, like any value below 0.
-  if (!(progress >= 0.0f)) progress = 0.0f;
-  if (progress > 1.0f) progress = 1.0f;
   float start = ReadPercent(reader, StartParam);
   const float end = ReadPercent(reader, EndParam);
   if (start > end) start = end;
-  const float completion = (end - start) * progress + start;
+  const float completion = (end - start) * timing.progress + start;
 
   float pixelAspect = float(in_data->pixel_aspect_ratio.num) /
                       float(in_data->pixel_aspect_ratio.den);

@@ -65,8 +65,11 @@ bool ParseUpdateHost(const std::string& text, std::wstring* host, INTERNET_PORT*
 }
 
 // The portal setting comes from the environment too, and the shell opens whatever it is given:
-// a program path or a file: address would be run or shown. Only a web page is opened.
+// a program path or a file: address would be run or shown, and a line break or a blank would
+// carry a second word. Only a web page in one word of printable characters is opened.
 bool IsWebAddress(const std::string& address) {
+  for (unsigned char c : address)
+    if (c <= ' ' || c == 0x7f) return false;
   for (const char* scheme : {"http://", "https://"}) {
     const size_t n = std::strlen(scheme);
     if (address.size() <= n) continue;
@@ -84,8 +87,9 @@ std::string WithoutScheme(const std::string& address) {
 }
 
 // Fetches the first bytes of the version file into `reply` (zero-filled first). False when no
-// response came: no session, connection or request, or a failed send or receive. The body is
-// read as it comes; a failure while reading it leaves the bytes that were read.
+// version file came: no session, connection or request, a failed send or receive, or a status
+// other than 200 (an error page is not the file). The body is read as it arrives, until it ends
+// or the reply is full; a failure while reading it leaves the bytes that were read.
 bool FetchVersionFile(VersionReply& reply) {
   std::memset(reply, 0, sizeof reply);
   std::wstring host;
@@ -101,17 +105,28 @@ bool FetchVersionFile(VersionReply& reply) {
                           ? WinHttpOpenRequest(connection, L"GET", path.c_str(), nullptr,
                                                WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0)
                           : nullptr;
-  const bool answered = request &&
-                        WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                           WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
-                        WinHttpReceiveResponse(request, nullptr);
-  if (answered) {
-    // A failed query leaves the count at 0, and then nothing is read.
+  DWORD status = 0;
+  DWORD statusSize = sizeof status;
+  const bool answered =
+      request &&
+      WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                         0, 0) &&
+      WinHttpReceiveResponse(request, nullptr) &&
+      WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                          WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize,
+                          WINHTTP_NO_HEADER_INDEX) &&
+      status == 200;
+  // A slow server hands the body over a few bytes at a time: one read would take the first of
+  // them for the whole version.
+  for (DWORD filled = 0; answered && filled < kReplyBytes;) {
     DWORD available = 0;
-    WinHttpQueryDataAvailable(request, &available);
+    if (!WinHttpQueryDataAvailable(request, &available) || available == 0) break;
+    const DWORD room = kReplyBytes - filled;
     DWORD read = 0;
-    if (available > 0)
-      WinHttpReadData(request, reply, available < kReplyBytes ? available : kReplyBytes, &read);
+    if (!WinHttpReadData(request, reply + filled, available < room ? available : room, &read) ||
+        read == 0)
+      break;
+    filled += read;
   }
   if (request) WinHttpCloseHandle(request);
   if (connection) WinHttpCloseHandle(connection);
@@ -163,10 +178,13 @@ void ShowUpdateDialog(int32_t major, int32_t minor, int32_t build) {
 
   VersionReply reply;
   if (!FetchVersionFile(reply)) {
+    // The box names the portal only when it is a page the user can visit.
+    const std::string visit =
+        IsWebAddress(portal) ? "\nVisit " + WithoutScheme(portal) + " for updates.\n" : "";
     std::snprintf(text, sizeof text,
                   "Could not receive update information from the internet.\n\n"
-                  "Current %s Version: %d.%d.%d\n\nVisit %s for updates.\n",
-                  product.c_str(), major, minor, build, WithoutScheme(portal).c_str());
+                  "Current %s Version: %d.%d.%d\n%s",
+                  product.c_str(), major, minor, build, visit.c_str());
     MessageBoxA(nullptr, text, (product + " Version Information").c_str(), MB_OK | MB_TASKMODAL);
     return;
   }
@@ -178,7 +196,8 @@ void ShowUpdateDialog(int32_t major, int32_t minor, int32_t build) {
                   "Available version:\t\t%d.%d.%d\n\nVisit Update Portal?\n",
                   product.c_str(), major, minor, build, available.major, available.minor,
                   available.build);
-    // "Availabe" is the caption this box has always carried; the text below it is spelt right.
+    // The caption keeps the spelling "Availabe" that the plug-ins' users know; the text below it
+    // is spelt right.
     const std::string caption = product + " Update Availabe";
     if (MessageBoxA(nullptr, text, caption.c_str(), MB_YESNO | MB_TASKMODAL) == IDYES &&
         IsWebAddress(portal))

@@ -127,11 +127,7 @@ RenderErrorCode ContentBoundsPass(GlContextSlot* slots, int32_t slotIndex,
                                   uint8_t* empty, int32_t* top, int32_t* bottom, int32_t* left,
                                   int32_t* right) {
   MeasureShaders& shaders = ContentBoundsTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, shaders, ContentBoundsPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t) {
     uint32_t maskTexture = MakeMask(slots, slotIndex, width, height);
     BeginMeasureDraw(gl, program, shaders, source, width, height, maskTexture);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -160,9 +156,9 @@ RenderErrorCode ContentBoundsPass(GlContextSlot* slots, int32_t slotIndex,
       std::free(mask);
     }
     glDeleteTextures(1, &maskTexture);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);
-  return RenderOk;
+  };
+  return RunShaderPass(shaders, ContentBoundsPassBase, false, slots, slotIndex, program, flags,
+                       draw);
 }
 
 RenderErrorCode EmptinessQueryPass(GlContextSlot* slots, int32_t slotIndex,
@@ -170,11 +166,7 @@ RenderErrorCode EmptinessQueryPass(GlContextSlot* slots, int32_t slotIndex,
                                    uint32_t textureA, uint32_t textureB, int32_t width,
                                    int32_t height, int32_t, uint8_t* aEmpty, uint8_t* bEmpty) {
   MeasureShaders& shaders = EmptinessQueryTexts;
-  if (RenderErrorCode code =
-          BuildIfAsked(slots, slotIndex, program, flags, shaders, EmptinessQueryPassBase))
-    return code;
-  const GlFunctionTable& gl = slots[slotIndex].functions;
-  if (flags & PassDraw) {
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t) {
     uint32_t maskTexture = MakeMask(slots, slotIndex, width, height);
     BeginMeasureDraw(gl, program, shaders, textureA, width, height, maskTexture);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -205,7 +197,7 @@ RenderErrorCode EmptinessQueryPass(GlContextSlot* slots, int32_t slotIndex,
     if (aEmpty) *aEmpty = counts[0] == 0;
     if (bEmpty) *bEmpty = counts[1] == 0;
     glDeleteTextures(1, &maskTexture);
-  }
-  if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, false);
-  return RenderOk;
+  };
+  return RunShaderPass(shaders, EmptinessQueryPassBase, false, slots, slotIndex, program, flags,
+                       draw);
 }

@@ -37,7 +37,8 @@ RenderErrorCode BuildPassProgram(GlContextSlot* slots, int32_t slotIndex,
                                  ShaderProgramRecord* program, const char* storedVertex,
                                  const char* storedFragment, RenderErrorCode errorBase) {
   const GlFunctionTable& gl = slots[slotIndex].functions;
-  // Ten bytes of slack beyond each text, as the stored texts were always measured.
+  // Each buffer is the text's length plus ten bytes, the size the passes have always allocated;
+  // the text and its closing NUL need only one byte more than the length.
   const size_t fragmentSize = std::strlen(storedFragment) + 10;
   const size_t vertexSize = std::strlen(storedVertex) + 10;
   char* fragmentText = static_cast<char*>(std::malloc(fragmentSize));

@@ -44,8 +44,8 @@ void DestroyPassProgram(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRe
 
 // One pass call around its draw: the build when the flags ask for it (a failure is returned at
 // once), `draw(gl, program)` with the slot's table and the record's program when they ask for a
-// draw, then the destroy (`releaseProgram` as for DestroyPassProgram). The pass skeletons below
-// are built on it.
+// draw, then the destroy (`releaseProgram` as for DestroyPassProgram). Every pass function, the
+// skeletons below and the effects' own passes alike, is built on it.
 template <typename Shaders, typename Draw>
 RenderErrorCode RunShaderPass(Shaders& shaders, RenderErrorCode errorBase, bool releaseProgram,
                               GlContextSlot* slots, int32_t slotIndex,

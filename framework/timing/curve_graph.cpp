@@ -211,20 +211,16 @@ void PlotCurveWithGuides(CurveGraphCanvas& c, const float (&values)[kCurveGraphS
 
 namespace {
 
-float RoundHalfAwayFromZero(double v) {
-  return float(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
-}
-
 // The curve is drawn as the user's values shape it: the bounce height itself, falling from 1
 // to 0, where the warp uses 1 minus it.
 float SelectedCurveValue(const SelectedCurveRows& rows, const ParamReader& r, float t) {
   switch (ReadPopup(r, rows.type)) {
-    case 1:
+    case CurveOvershoot:
       return EaseOvershoot(t, float(ReadSlider(r, rows.frequency)), ReadPercent(r, rows.amplitude),
                            ReadPercent(r, rows.decay), 1.0f,
                            ReadCheckbox(r, rows.preventUndershoot) ? 1.0f : 0.0f);
-    case 0:
-      return EaseBounce(t, RoundHalfAwayFromZero(ReadSlider(r, rows.bounces)),
+    case CurveBounce:
+      return EaseBounce(t, BounceCountOf(ReadSlider(r, rows.bounces)),
                         ReadPercent(r, rows.initialVelocity), ReadPercent(r, rows.elasticity));
     default:
       return EaseBezier(t, ReadPercent(r, rows.easeIn), ReadPercent(r, rows.easeOut));

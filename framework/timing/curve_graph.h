@@ -90,7 +90,7 @@ void PlotCurveWithGuides(CurveGraphCanvas& canvas, const float (&values)[kCurveG
 // Where the selected-curve graph reads a plug-in's values: the indices of its rows, and the rows
 // themselves, within whose ranges the values are read (param_reader.h).
 struct SelectedCurveRows {
-  int32_t type;  // popup: 1 bounce, 2 overshoot, anything else Bezier
+  int32_t type;  // popup selecting the `CurveType` (easing.h)
   int32_t bounces, initialVelocity, elasticity;                 // bounce
   int32_t frequency, amplitude, decay, preventUndershoot;       // overshoot
   int32_t easeIn, easeOut;                                      // Bezier

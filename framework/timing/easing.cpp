@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/pi.h"
+#include "framework/whole_numbers.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ float EaseBounce(float t, float bounces, float velocity, float elasticity) {
   const float u = float(double(x - start) - arc.width * 0.5);
   return float(arc.height - double(u * u));
 }
+
+float BounceCountOf(double bounces) { return float(RoundHalfAwayFromZero(bounces)); }
 
 float Smoothstep(float edge0, float edge1, float x) {
   const float d = edge1 - edge0;

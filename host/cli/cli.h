@@ -29,31 +29,69 @@ bool OpenSession(const std::string& plugin, Session* session);
 // A parameter by name ("Group/Name" where names repeat) or "#<index>"; -1 when there is none.
 int FindParam(const Session& session, const std::string& name);
 
-// Writes a value typed by a user ("12.5", "on", an item's text, "x,y" in layer pixels,
-// "#rrggbb") into the host's copy of the parameter; false when it does not fit the kind.
-bool SetParamValue(PF_ParamDef& param, const std::string& text);
+// Writes a value typed by a user into the host's copy of the parameter, by its kind: a number
+// (float slider), degrees (angle), "x,y" in layer pixels (point), "#rrggbb" (colour), an item's
+// text or number (popup), on/off, true/false, yes/no or 1/0 (checkbox). false, with the reason
+// in *error, for a value that is not of the kind; a number beyond what the parameter's storage
+// holds is brought to the nearest it holds, with a note in *note (else *note is emptied).
+bool SetParamValue(PF_ParamDef& param, const std::string& text, std::string* note,
+                   std::string* error);
 
+// Sets the value of "<name>=<value>" in the host's copy of the parameter, with a note on stderr
+// when it was brought into what the parameter holds. Returns the parameter's index, or -1 with a
+// message when it cannot be set.
+int SetAssignment(Session& session, const std::string& assignment);
 // Sets each "<name>=<value>" as a user does (the value, then the user-changed-param command);
-// false, with a message, at the first one that does not fit.
+// false at the first one that cannot be set.
 bool ApplyAssignments(Session& session, const std::vector<std::string>& assignments);
+
+// What a user typed, read whole: false for anything more or less than the thing asked for.
+// A whole number from `least` to `most`.
+bool ReadWholeNumber(const std::string& text, int64_t least, int64_t most, int64_t* value);
+// A finite decimal number; one too large for a double reads as an infinity with *overflowed set.
+bool ReadNumber(const std::string& text, double* value, bool* overflowed = nullptr);
+// "WxH", each side a whole number from 1 to host::kMaxFrameSide.
+bool ReadFrameSize(const std::string& text, int32_t* width, int32_t* height);
+// "kelda-host: <option> takes <what> (given: "<text>")" on stderr; returns false.
+bool RefuseOption(const std::string& option, const std::string& what, const std::string& text);
+// false, with a message, for an output path whose kind of file the host does not write.
+bool CheckOutputPath(const std::string& option, const std::string& path);
+
+// The value of the option at args[*i], with *i moved to it; false, with a message, when the
+// option is the last argument.
+bool TakeValue(const Args& args, size_t* i, std::string* value);
+
+// The clips render and sheet draw from, their size when they are the sample clips, and the file
+// they write.
+struct ClipOptions {
+  std::string clipA, clipB, out;
+  int32_t width = 0, height = 0;
+};
+// args[*i] and its value when they are --a, --b, --out or --size: 1 taken (*i at the value), 0
+// not one of them, -1 a bad value (with a message).
+int TakeClipOption(const Args& args, size_t* i, ClipOptions* options);
 
 // Which frames render and sheet draw: progress values (--progress, --frames), each placed on a
 // transition 1000 frames long, or every frame of a transition --timeline frames long; at the
 // --frame-rate (default 25 fps).
 struct FrameOptions {
   std::vector<double> progress;
+  int32_t evenCount = 0;  // --frames
   int32_t timeline = 0;
   host::FrameRate rate;
 };
 // args[*i] and its value when they are a frame option: 1 taken (*i at the value), 0 not a frame
 // option, -1 a bad value (with a message).
 int TakeFrameOption(const Args& args, size_t* i, FrameOptions* options);
-// The frames to draw, in order: the timeline's or the progress values' (defaultProgress when
-// none were given). false, with a message, for options that do not go together.
+// The options render and sheet share: a frame option, else a clip option, as the two above.
+int TakeFrameOrClipOption(const Args& args, size_t* i, FrameOptions* frames, ClipOptions* clips);
+// The frames to draw, in order: the timeline's, --frames' or the progress values'
+// (defaultProgress when none were given), each made as it is drawn. false, with a message, for
+// options that do not go together.
 bool ChooseFrames(const FrameOptions& options, const std::vector<double>& defaultProgress,
-                  std::vector<host::TransitionFrame>* frames);
+                  host::FrameSequence* frames);
 // "progress 0.2500", or on a timeline "frame 3, progress 0.1000".
-std::string FrameLabel(const FrameOptions& options, const host::TransitionFrame& frame);
+std::string FrameLabel(const host::FrameSequence& frames, const host::TransitionFrame& frame);
 
 // The pixel format of the frames the plug-in is given (host::ChooseRenderFormat): a note when it
 // takes only float frames and 8-bit were asked for; false, with a message, when it takes none

@@ -23,33 +23,55 @@ struct GraphOptions {
   std::vector<std::string> assignments;
 };
 
+// false, with a message, for an option that is unknown, lacks its value or has one the host
+// cannot read.
 bool ParseOptions(const Args& args, GraphOptions* o) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if ((a == "-o" || a == "--out") && hasValue) {
-      o->out = args[++i];
-    } else if (a == "--scale" && hasValue) {
-      o->scale = float(std::atof(args[++i].c_str()));
-      if (!(o->scale > 0 && o->scale <= 16)) return false;
-    } else if (a == "--host-version" && hasValue) {
-      PrAppVersion& v = host::Settings().version;
-      if (std::sscanf(args[++i].c_str(), "%d.%d", &v.major, &v.minor) != 2) return false;
-    } else if (a.find('=') != std::string::npos && a[0] != '-') {
+    if (a.find('=') != std::string::npos && a[0] != '-') {
       o->assignments.push_back(a);
-    } else {
+      continue;
+    }
+    if (a != "-o" && a != "--out" && a != "--scale" && a != "--host-version") {
+      std::fprintf(stderr, "kelda-host: graph has no option %s\n", a.c_str());
       return false;
     }
+    std::string v;
+    if (!TakeValue(args, &i, &v)) return false;
+    double scale = 0;
+    int64_t major = 0, minor = 0;
+    const size_t dot = v.find('.');
+    if (a == "--scale") {
+      if (!ReadNumber(v, &scale) || !(scale > 0 && scale <= 16))
+        return RefuseOption(a, "a number above 0 and at most 16", v);
+      o->scale = float(scale);
+    } else if (a == "--host-version") {
+      if (dot == std::string::npos || !ReadWholeNumber(v.substr(0, dot), 0, INT32_MAX, &major) ||
+          !ReadWholeNumber(v.substr(dot + 1), 0, INT32_MAX, &minor))
+        return RefuseOption(a, "M.m, such as 12.0", v);
+      host::Settings().version = PrAppVersion{int32_t(major), int32_t(minor)};
+    } else {
+      if (!CheckOutputPath(a, v)) return false;
+      o->out = v;
+    }
   }
-  return !o->out.empty();
+  if (o->out.empty()) {
+    std::fprintf(stderr, "kelda-host: graph needs -o\n");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int CommandGraph(const Args& args) {
-  GraphOptions o;
-  if (args.empty() || args[0] == "--help" || !ParseOptions(args, &o)) {
+  if (args.empty() || args[0] == "--help") {
     std::fputs(kGraphUsage, stderr);
+    return 2;
+  }
+  GraphOptions o;
+  if (!ParseOptions(args, &o)) {
+    std::fputs("kelda-host graph --help lists the options\n", stderr);
     return 2;
   }
   Session s;

@@ -46,14 +46,8 @@ int CommandSet(const Args& args) {
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
   for (size_t a = 1; a < args.size(); ++a) {
-    size_t eq = args[a].find('=');
-    if (eq == std::string::npos) return Usage();
-    int index = FindParam(s, args[a].substr(0, eq));
-    if (index < 1 || index >= int(s.instance.params.size()) ||
-        !SetParamValue(s.instance.params[index], args[a].substr(eq + 1))) {
-      std::fprintf(stderr, "kelda-host: cannot set %s\n", args[a].c_str());
-      return 1;
-    }
+    const int index = SetAssignment(s, args[a]);
+    if (index < 0) return 1;
     size_t from = s.instance.uiUpdates.size();
     std::printf("%s\n", host::DescribeParam(index, s.instance.params[index]).c_str());
     PF_Err err = host::SendUserChangedParam(s.instance, index);

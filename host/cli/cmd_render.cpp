@@ -16,7 +16,7 @@ namespace {
 const char kRenderUsage[] =
     "usage: kelda-host render <plugin> [options] [<name>=<value>...]\n"
     "  --a FILE, --b FILE   clips A and B (PNG, EXR or raw); default: the built-in sample clips\n"
-    "  --size WxH           size of the sample clips (default 320x180)\n"
+    "  --size WxH           size of the sample clips (default 320x180), up to 16384 a side\n"
     "  --float              render 32-bit float frames (written as EXR); default 8-bit (PNG), or\n"
     "                       float for a plug-in that takes only float frames\n"
     "  --progress P[,P...]  progress values from 0 to 1 (default 0.5)\n"
@@ -30,14 +30,14 @@ const char kRenderUsage[] =
     "  --path P             effect (default), or the GPU path: gpu-cuda (test CUDA device; in\n"
     "                       the Windows build one without a driver) or gpu-opencl; GPU frames\n"
     "                       are 16-bit float, 32-bit with --float, and are written as EXR\n"
-    "  --out PATH           output file: .png, .exr or .raw; with several frames _NNNN goes\n"
-    "                       before the extension (default render.png or render.exr)\n"
+    "  --out PATH           output file: .png, .exr or .raw (no other kind); with several\n"
+    "                       frames _NNNN goes before the extension (default render.png or\n"
+    "                       render.exr)\n"
     "  --hash               write no file: print each frame's progress and a hash of its pixels\n"
     "                       (FNV-1a, 64 bits, over the rows' pixel bytes), or the render error\n";
 
 struct RenderOptions {
-  std::string clipA, clipB, out;
-  int32_t width = 320, height = 180;
+  ClipOptions clips{"", "", "", 320, 180};
   bool floatFrames = false, field = false, hash = false;
   int32_t aspectNumerator = 1;
   uint32_t aspectDenominator = 1;
@@ -47,56 +47,52 @@ struct RenderOptions {
   std::vector<std::string> assignments;
 };
 
+// false, with a message, for an option that is unknown, lacks its value or has one the host
+// cannot read.
 bool ParseOptions(const Args& args, RenderOptions* o) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const int frameOption = TakeFrameOption(args, &i, &o->frames);
-    if (frameOption < 0) return false;
-    if (frameOption > 0) continue;
-    auto value = [&](std::string* v) {
-      if (i + 1 >= args.size()) return false;
-      *v = args[++i];
-      return true;
-    };
+    const int shared = TakeFrameOrClipOption(args, &i, &o->frames, &o->clips);
+    if (shared < 0) return false;
+    if (shared > 0) continue;
     std::string v;
-    if (a == "--a") {
-      if (!value(&o->clipA)) return false;
-    } else if (a == "--b") {
-      if (!value(&o->clipB)) return false;
-    } else if (a == "--out") {
-      if (!value(&o->out)) return false;
-    } else if (a == "--float") {
+    int64_t numerator = 0, denominator = 0;
+    if (a == "--float") {
       o->floatFrames = true;
-    } else if (a == "--path") {
-      if (!value(&o->path) ||
-          (o->path != "effect" && o->path != "gpu-cuda" && o->path != "gpu-opencl"))
-        return false;
     } else if (a == "--field") {
       o->field = true;
     } else if (a == "--hash") {
       o->hash = true;
-    } else if (a == "--aspect") {
-      if (!value(&v) ||
-          std::sscanf(v.c_str(), "%d:%u", &o->aspectNumerator, &o->aspectDenominator) != 2 ||
-          o->aspectNumerator < 1 || o->aspectDenominator < 1)
-        return false;
-    } else if (a == "--missing") {
-      if (!value(&v) || (v != "a" && v != "b")) return false;
-      o->missing = v[0];
-    } else if (a == "--size") {
-      if (!value(&v) || std::sscanf(v.c_str(), "%dx%d", &o->width, &o->height) != 2 ||
-          o->width < 1 || o->height < 1)
-        return false;
     } else if (a.find('=') != std::string::npos && a[0] != '-') {
       o->assignments.push_back(a);
+    } else if (a == "--path") {
+      if (!TakeValue(args, &i, &v)) return false;
+      if (v != "effect" && v != "gpu-cuda" && v != "gpu-opencl")
+        return RefuseOption(a, "effect, gpu-cuda or gpu-opencl", v);
+      o->path = v;
+    } else if (a == "--aspect") {
+      if (!TakeValue(args, &i, &v)) return false;
+      const size_t colon = v.find(':');
+      if (colon == std::string::npos ||
+          !ReadWholeNumber(v.substr(0, colon), 1, INT32_MAX, &numerator) ||
+          !ReadWholeNumber(v.substr(colon + 1), 1, INT32_MAX, &denominator))
+        return RefuseOption(a, "N:D, two whole numbers from 1 to 2147483647", v);
+      o->aspectNumerator = int32_t(numerator);
+      o->aspectDenominator = uint32_t(denominator);
+    } else if (a == "--missing") {
+      if (!TakeValue(args, &i, &v)) return false;
+      if (v != "a" && v != "b") return RefuseOption(a, "a or b", v);
+      o->missing = v[0];
     } else {
+      std::fprintf(stderr, "kelda-host: render has no option %s\n", a.c_str());
       return false;
     }
   }
 #if defined(_WIN32)
-  if (o->out.empty()) o->out = "render.raw";  // the only files this build writes
+  if (o->clips.out.empty()) o->clips.out = "render.raw";  // the only files this build writes
 #else
-  if (o->out.empty()) o->out = o->floatFrames || o->path != "effect" ? "render.exr" : "render.png";
+  if (o->clips.out.empty())
+    o->clips.out = o->floatFrames || o->path != "effect" ? "render.exr" : "render.png";
 #endif
   return true;
 }
@@ -140,11 +136,14 @@ uint64_t PixelHash(const host::World& world) {
 }  // namespace
 
 int CommandRender(const Args& args) {
-  RenderOptions o;
-  std::vector<host::TransitionFrame> frames;
-  if (args.empty() || args[0] == "--help" || !ParseOptions(args, &o) ||
-      !ChooseFrames(o.frames, {0.5}, &frames)) {
+  if (args.empty() || args[0] == "--help") {
     std::fputs(kRenderUsage, stderr);
+    return 2;
+  }
+  RenderOptions o;
+  host::FrameSequence frames;
+  if (!ParseOptions(args, &o) || !ChooseFrames(o.frames, {0.5}, &frames)) {
+    std::fputs("kelda-host render --help lists the options\n", stderr);
     return 2;
   }
   Session s;
@@ -154,8 +153,9 @@ int CommandRender(const Args& args) {
   PrPixelFormat format;
   if (!ChooseFrameFormat(s, gpu, o.floatFrames, &format)) return 1;
   host::World clipA, clipB;
-  if (!LoadClip(o.clipA, 0, o.width, o.height, format, &clipA) ||
-      !LoadClip(o.clipB, 1, o.width, o.height, format, &clipB))
+  const ClipOptions& c = o.clips;
+  if (!LoadClip(c.clipA, 0, c.width, c.height, format, &clipA) ||
+      !LoadClip(c.clipB, 1, c.width, c.height, format, &clipB))
     return 1;
   // The effect sits on clip A's layer; points are then set in its pixels.
   host::PlaceOnLayer(s.instance, clipA.def.width, clipA.def.height);
@@ -176,7 +176,8 @@ int CommandRender(const Args& args) {
     std::fprintf(stderr, "kelda-host: the GPU path needs clips of one size\n");
     return 1;
   }
-  gpuSession.duration = host::GpuTimeOf(frames[0]).duration;
+  const size_t frameCount = host::FrameCount(frames);
+  gpuSession.duration = host::GpuTimeOf(host::FrameAt(frames, 0)).duration;
   if (gpu && !host::OpenGpuRenderSession(s.instance,
                                          o.path == "gpu-cuda" ? PrGPUDeviceFramework_CUDA
                                                               : PrGPUDeviceFramework_OpenCL,
@@ -186,32 +187,35 @@ int CommandRender(const Args& args) {
   }
 
   int failures = 0;
-  for (size_t k = 0; k < frames.size(); ++k) {
+  for (size_t k = 0; k < frameCount; ++k) {
+    const host::TransitionFrame frame = host::FrameAt(frames, k);
     host::World output;
     host::MakeWorld(&output, clipA.def.width, clipA.def.height, format);
-    host::RenderTime time = host::EffectTimeOf(frames[k]);
+    host::RenderTime time = host::EffectTimeOf(frame);
     if (o.field) time.field = PF_Field_UPPER;
     time.pixelAspect = {o.aspectNumerator, o.aspectDenominator};
-    const host::GpuFrameTime gpuTime = host::GpuTimeOf(frames[k]);
+    const host::GpuFrameTime gpuTime = host::GpuTimeOf(frame);
     const PF_Err err =
         gpu ? host::RenderGpuWorldsAt(gpuSession, shownA, shownB, &output, gpuTime.clipTime,
                                       gpuTime.ticksPerFrame)
             : host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
     if (o.hash) {
-      const double progress = double(frames[k].index) / double(frames[k].length);
+      const double progress = double(frame.index) / double(frame.length);
       if (err != PF_Err_NONE)
         std::printf("%.4f error %d\n", progress, int(err));
       else
         std::printf("%.4f %016llx\n", progress,
                     static_cast<unsigned long long>(PixelHash(output)));
+      // A long run is watched line by line.
+      std::fflush(stdout);
       failures += err != PF_Err_NONE;
       continue;
     }
-    const std::string path = FramePath(o.out, k, frames.size());
+    const std::string path = FramePath(o.clips.out, k, frameCount);
     std::string error;
     const bool written = err == PF_Err_NONE && host::WriteFrameFile(path, output, &error);
-    std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frames.size(),
-                 FrameLabel(o.frames, frames[k]).c_str(),
+    std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frameCount,
+                 FrameLabel(frames, frame).c_str(),
                  err != PF_Err_NONE ? ("render error " + std::to_string(err)).c_str()
                  : written          ? path.c_str()
                                     : error.c_str());

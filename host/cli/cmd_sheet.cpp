@@ -8,6 +8,7 @@
 
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
+#include "host/lib/frame_limits.h"
 #include "host/lib/render.h"
 
 namespace cli {
@@ -16,7 +17,8 @@ namespace {
 const char kSheetUsage[] =
     "usage: kelda-host sheet <plugin> [options] --out sheet.png\n"
     "  --a FILE, --b FILE   clips A and B (PNG, EXR or raw); default: the built-in sample clips\n"
-    "  --size WxH           size of each tile (default 192x108)\n"
+    "  --size WxH           size of each tile (default 192x108); the sheet is at most 16384\n"
+    "                       pixels a side\n"
     "  --progress P[,P...]  one column per value (default 0,0.25,0.5,0.75,1)\n"
     "  --frames N           N columns evenly from progress 0 to 1 instead\n"
     "  --timeline D         one column per frame of a transition D frames long, each at the\n"
@@ -25,49 +27,66 @@ const char kSheetUsage[] =
     "  --row SETTINGS       one row: <name>=<value> assignments separated by ';' on top of the\n"
     "                       defaults; an empty SETTINGS is the defaults (default: one such row)\n"
     "  --gap N              pixels between tiles (default 4)\n"
+    "  --out PATH           the sheet: .png, .exr or .raw\n"
     "  --float              render 32-bit float frames (the sheet shows them clamped to 8 bits)\n";
 
 struct SheetOptions {
-  std::string clipA, clipB, out;
-  int32_t width = 192, height = 108, gap = 4;
+  ClipOptions clips{"", "", "", 192, 108};
+  int32_t gap = 4;
   bool floatFrames = false;
   FrameOptions frames;
   std::vector<std::string> rows;
 };
 
+// false, with a message, for an option that is unknown, lacks its value or has one the host
+// cannot read.
 bool ParseOptions(const Args& args, SheetOptions* o) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const int frameOption = TakeFrameOption(args, &i, &o->frames);
-    if (frameOption < 0) return false;
-    if (frameOption > 0) continue;
+    const int shared = TakeFrameOrClipOption(args, &i, &o->frames, &o->clips);
+    if (shared < 0) return false;
+    if (shared > 0) continue;
+    std::string v;
+    int64_t gap = 0;
     if (a == "--float") {
       o->floatFrames = true;
-      continue;
-    }
-    if (i + 1 >= args.size()) return false;
-    const std::string& v = args[++i];
-    if (a == "--a") {
-      o->clipA = v;
-    } else if (a == "--b") {
-      o->clipB = v;
-    } else if (a == "--out") {
-      o->out = v;
-    } else if (a == "--size") {
-      if (std::sscanf(v.c_str(), "%dx%d", &o->width, &o->height) != 2 || o->width < 1 ||
-          o->height < 1)
-        return false;
-    } else if (a == "--gap") {
-      o->gap = std::atoi(v.c_str());
-      if (o->gap < 0) return false;
     } else if (a == "--row") {
+      if (!TakeValue(args, &i, &v)) return false;
       o->rows.push_back(v);
+    } else if (a == "--gap") {
+      if (!TakeValue(args, &i, &v)) return false;
+      if (!ReadWholeNumber(v, 0, int64_t(host::kMaxFrameSide), &gap))
+        return RefuseOption(a, "a whole number of pixels from 0 to " +
+                                   std::to_string(host::kMaxFrameSide),
+                            v);
+      o->gap = int32_t(gap);
     } else {
+      std::fprintf(stderr, "kelda-host: sheet has no option %s\n", a.c_str());
       return false;
     }
   }
   if (o->rows.empty()) o->rows.push_back("");
-  return !o->out.empty();
+  if (o->clips.out.empty()) {
+    std::fprintf(stderr, "kelda-host: sheet needs --out\n");
+    return false;
+  }
+  return true;
+}
+
+// false, with a message, when a sheet of this many tiles of width x height would have a side
+// beyond host::kMaxFrameSide, the most the host reads back or makes.
+bool CheckSheetSize(size_t columns, size_t rows, int32_t width, int32_t height, int32_t gap) {
+  const uint64_t wide = columns * (uint64_t(width) + uint64_t(gap)) + uint64_t(gap);
+  const uint64_t high = rows * (uint64_t(height) + uint64_t(gap)) + uint64_t(gap);
+  if (wide <= host::kMaxFrameSide && high <= host::kMaxFrameSide) return true;
+  std::fprintf(stderr,
+               "kelda-host: a sheet of %zu x %zu tiles of %dx%d would be %llu x %llu pixels; "
+               "sheets of at most %llu pixels a side are made: fewer frames or rows, or a "
+               "smaller --size\n",
+               columns, rows, width, height, static_cast<unsigned long long>(wide),
+               static_cast<unsigned long long>(high),
+               static_cast<unsigned long long>(host::kMaxFrameSide));
+  return false;
 }
 
 // One row's assignments applied as a user makes them, to a session at the plug-in's defaults on
@@ -96,27 +115,33 @@ void Place(const host::World& tile, int32_t x, int32_t y, host::World* sheet) {
 }  // namespace
 
 int CommandSheet(const Args& args) {
-  SheetOptions o;
-  std::vector<host::TransitionFrame> frames;
-  if (args.empty() || args[0] == "--help" || !ParseOptions(args, &o) ||
-      !ChooseFrames(o.frames, {0.0, 0.25, 0.5, 0.75, 1.0}, &frames)) {
+  if (args.empty() || args[0] == "--help") {
     std::fputs(kSheetUsage, stderr);
     return 2;
   }
-  const int32_t columns = int32_t(frames.size()), rows = int32_t(o.rows.size());
+  SheetOptions o;
+  host::FrameSequence frames;
+  if (!ParseOptions(args, &o) || !ChooseFrames(o.frames, {0.0, 0.25, 0.5, 0.75, 1.0}, &frames)) {
+    std::fputs("kelda-host sheet --help lists the options\n", stderr);
+    return 2;
+  }
+  const size_t columns = host::FrameCount(frames), rows = o.rows.size();
   host::World clipA, clipB, sheet;
   PrPixelFormat format = PrPixelFormat_BGRA_4444_8u;
-  for (int32_t r = 0; r < rows; ++r) {
+  for (int32_t r = 0; r < int32_t(rows); ++r) {
     Session s;
     if (!OpenSession(args[0], &s)) return 1;
     if (r == 0) {
       // The clips in the format the plug-in takes, learnt at its global setup.
       if (!ChooseFrameFormat(s, false, o.floatFrames, &format) ||
-          !LoadClip(o.clipA, 0, o.width, o.height, format, &clipA) ||
-          !LoadClip(o.clipB, 1, o.width, o.height, format, &clipB))
+          !LoadClip(o.clips.clipA, 0, o.clips.width, o.clips.height, format, &clipA) ||
+          !LoadClip(o.clips.clipB, 1, o.clips.width, o.clips.height, format, &clipB))
         return 1;
-      host::MakeWorld(&sheet, columns * clipA.def.width + (columns + 1) * o.gap,
-                      rows * clipA.def.height + (rows + 1) * o.gap, PrPixelFormat_BGRA_4444_8u);
+      // The tiles take clip A's size, which an image file sets.
+      if (!CheckSheetSize(columns, rows, clipA.def.width, clipA.def.height, o.gap)) return 2;
+      host::MakeWorld(&sheet, int32_t(columns) * clipA.def.width + int32_t(columns + 1) * o.gap,
+                      int32_t(rows) * clipA.def.height + int32_t(rows + 1) * o.gap,
+                      PrPixelFormat_BGRA_4444_8u);
       for (int32_t y = 0; y < sheet.def.height; ++y)
         for (int32_t x = 0; x < sheet.def.width; ++x) {
           uint8_t* p = sheet.Row(y) + int64_t(x) * 4;
@@ -125,23 +150,25 @@ int CommandSheet(const Args& args) {
     }
     const int32_t tileW = clipA.def.width, tileH = clipA.def.height;
     if (!ApplyRow(o.rows[size_t(r)], tileW, tileH, &s)) return 1;
-    for (int32_t c = 0; c < columns; ++c) {
+    for (int32_t c = 0; c < int32_t(columns); ++c) {
       host::World tile;
       host::MakeWorld(&tile, tileW, tileH, format);
+      const host::TransitionFrame frame = host::FrameAt(frames, size_t(c));
       const PF_Err err = host::RenderEffectFrame(s.instance, &clipA, &clipB, &tile,
-                                                 host::EffectTimeOf(frames[size_t(c)]));
+                                                 host::EffectTimeOf(frame));
       if (err != PF_Err_NONE) {
         std::fprintf(stderr, "kelda-host: render error %d\n", err);
         return 1;
       }
       Place(tile, o.gap + c * (tileW + o.gap), o.gap + r * (tileH + o.gap), &sheet);
-      std::fprintf(stderr, "[%d/%d] row %d, %s\n", r * columns + c + 1, rows * columns, r + 1,
-                   FrameLabel(o.frames, frames[size_t(c)]).c_str());
+      std::fprintf(stderr, "[%zu/%zu] row %d, %s\n", size_t(r) * columns + size_t(c) + 1,
+                   rows * columns, r + 1,
+                   FrameLabel(frames, frame).c_str());
     }
     host::SendCommand(s.instance, PF_Cmd_GLOBAL_SETDOWN);
   }
   std::string error;
-  if (!host::WriteFrameFile(o.out, sheet, &error)) {
+  if (!host::WriteFrameFile(o.clips.out, sheet, &error)) {
     std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
     return 1;
   }

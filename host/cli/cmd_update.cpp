@@ -1,9 +1,12 @@
 // update: the update check that global setup starts in the background, as the editor's user sees
 // it: once the check has found a newer version, an effect applied from then on shows its
 // "Update Available!" button.
+#if !defined(_WIN32)
+#include <compat_control.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 #include "host/cli/cli.h"
@@ -12,6 +15,7 @@ namespace cli {
 namespace {
 
 constexpr char kUpdateButton[] = "Update Available!";
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
 // Applies a new instance of the session's effect, as a user adding it to another clip, and tells
 // whether its button shows.
@@ -24,6 +28,19 @@ bool NewInstanceShowsButton(Session& s) {
   return button >= 0 && !(instance.params[button].ui_flags & PF_PUI_INVISIBLE);
 }
 
+// Whether the background check has ended: its thread has made its request and ended since. The
+// Windows build cannot see that, and waits until the time is up; so does a check that makes no
+// request at all.
+bool UpdateCheckEnded() {
+#if defined(_WIN32)
+  return false;
+#else
+  unsigned started = 0, running = 0;
+  CompatHttpThreads(&started, &running);
+  return started > 0 && running == 0;
+#endif
+}
+
 }  // namespace
 
 int CommandUpdate(const Args& args) {
@@ -31,7 +48,10 @@ int CommandUpdate(const Args& args) {
   if (args.empty() || args.size() == 2 || args.size() > 3) return Usage();
   if (args.size() == 3) {
     if (args[1] != "--wait") return Usage();
-    waitSeconds = std::atof(args[2].c_str());
+    if (!ReadNumber(args[2], &waitSeconds) || waitSeconds < 0) {
+      RefuseOption(args[1], "a number of seconds, 0 or more", args[2]);
+      return 2;
+    }
   }
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
@@ -41,16 +61,24 @@ int CommandUpdate(const Args& args) {
   }
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  const auto deadline = start + std::chrono::duration<double>(waitSeconds);
+  // Seconds are compared as doubles: a wait of any length has no deadline that could overflow.
+  const auto elapsedSeconds = [&] {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
   for (;;) {
+    const bool ended = UpdateCheckEnded();
     if (NewInstanceShowsButton(s)) {
       const auto ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       std::printf("update available: the button shows (after %lld ms)\n", static_cast<long long>(ms));
       return 0;
     }
-    if (Clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (ended) {
+      std::printf("the update check has ended without a newer version: the button stays hidden\n");
+      return 1;
+    }
+    if (elapsedSeconds() >= waitSeconds) break;
+    std::this_thread::sleep_for(kPollInterval);
   }
   std::printf("no update found within %g s: the button stays hidden\n", waitSeconds);
   return 1;

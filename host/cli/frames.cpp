@@ -11,21 +11,24 @@
 namespace cli {
 namespace {
 
+// Numbers from 0 to 1 separated by commas.
 bool ParseProgress(const std::string& text, std::vector<double>* values) {
-  for (const char* p = text.c_str(); *p;) {
-    char* end = nullptr;
-    values->push_back(std::strtod(p, &end));
-    if (end == p) return false;
-    p = *end == ',' ? end + 1 : end;
+  for (size_t start = 0; start <= text.size();) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    double value = 0;
+    if (!ReadNumber(text.substr(start, comma - start), &value) || value < 0 || value > 1)
+      return false;
+    values->push_back(value);
+    start = comma + 1;
   }
-  return !values->empty();
+  return true;
 }
 
 // A whole number from 1 to INT32_MAX, all of `text`.
 bool ParseCount(const std::string& text, int32_t* count) {
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end || value < 1 || value > INT32_MAX) return false;
+  int64_t value = 0;
+  if (!ReadWholeNumber(text, 1, INT32_MAX, &value)) return false;
   *count = int32_t(value);
   return true;
 }
@@ -35,24 +38,16 @@ bool ParseCount(const std::string& text, int32_t* count) {
 int TakeFrameOption(const Args& args, size_t* i, FrameOptions* o) {
   const std::string& a = args[*i];
   if (a != "--progress" && a != "--frames" && a != "--timeline" && a != "--frame-rate") return 0;
-  if (*i + 1 >= args.size()) {
-    std::fprintf(stderr, "kelda-host: %s needs a value\n", a.c_str());
-    return -1;
-  }
-  const std::string& v = args[++*i];
-  int32_t count = 0;
-  std::string error;
+  std::string v, error;
+  if (!TakeValue(args, i, &v)) return -1;
   if (a == "--progress") {
     o->progress.clear();
+    o->evenCount = 0;
     if (ParseProgress(v, &o->progress)) return 1;
-    error = "--progress takes numbers separated by commas, such as 0,0.5,1";
+    error = "--progress takes numbers from 0 to 1 separated by commas, such as 0,0.5,1";
   } else if (a == "--frames") {
-    if (ParseCount(v, &count)) {
-      o->progress.clear();
-      for (int32_t k = 0; k < count; ++k)
-        o->progress.push_back(count == 1 ? 0.0 : double(k) / (count - 1));
-      return 1;
-    }
+    o->progress.clear();
+    if (ParseCount(v, &o->evenCount)) return 1;
     error = "--frames takes a whole number of frames, 1 or more";
   } else if (a == "--timeline") {
     if (ParseCount(v, &o->timeline)) return 1;
@@ -64,10 +59,16 @@ int TakeFrameOption(const Args& args, size_t* i, FrameOptions* o) {
   return -1;
 }
 
+int TakeFrameOrClipOption(const Args& args, size_t* i, FrameOptions* frames, ClipOptions* clips) {
+  const int frameOption = TakeFrameOption(args, i, frames);
+  return frameOption ? frameOption : TakeClipOption(args, i, clips);
+}
+
 bool ChooseFrames(const FrameOptions& o, const std::vector<double>& defaultProgress,
-                  std::vector<host::TransitionFrame>* frames) {
-  frames->clear();
-  if (o.timeline > 0 && !o.progress.empty()) {
+                  host::FrameSequence* frames) {
+  *frames = host::FrameSequence{};
+  frames->rate = o.rate;
+  if (o.timeline > 0 && (!o.progress.empty() || o.evenCount > 0)) {
     std::fprintf(stderr,
                  "kelda-host: --timeline renders every frame of the transition; it goes with "
                  "neither --progress nor --frames\n");
@@ -79,17 +80,20 @@ bool ChooseFrames(const FrameOptions& o, const std::vector<double>& defaultProgr
       std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
       return false;
     }
-    for (int32_t k = 0; k < o.timeline; ++k) frames->push_back({k, o.timeline, o.rate});
-    return true;
+    frames->kind = host::FrameSequence::Kind::Timeline;
+    frames->count = o.timeline;
+  } else if (o.evenCount > 0) {
+    frames->kind = host::FrameSequence::Kind::Even;
+    frames->count = o.evenCount;
+  } else {
+    frames->progress = o.progress.empty() ? defaultProgress : o.progress;
   }
-  for (double p : o.progress.empty() ? defaultProgress : o.progress)
-    frames->push_back(host::FrameAtProgress(p, o.rate));
   return true;
 }
 
-std::string FrameLabel(const FrameOptions& o, const host::TransitionFrame& frame) {
+std::string FrameLabel(const host::FrameSequence& frames, const host::TransitionFrame& frame) {
   char label[64];
-  if (o.timeline > 0)
+  if (frames.kind == host::FrameSequence::Kind::Timeline)
     std::snprintf(label, sizeof label, "frame %d, progress %.4f", frame.index,
                   double(frame.index) / frame.length);
   else

@@ -5,6 +5,7 @@
 // qualified by their group ("Timed Motion Controls/Move") or given as "#<index>".
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "host/cli/cli.h"
 
@@ -24,7 +25,7 @@ const Command kCommands[] = {
     {"graph", "graph <plugin> [<name>=<value>...] -o out.png   draw its curve graph (graph --help)",
      cli::CommandGraph},
     {"dialog", "dialog <plugin> [--yes|--no]      the effect's dialog; answer Yes or No", cli::CommandDialog},
-    {"update", "update <plugin> [--wait SECONDS]  wait for the background update check (default 20 s)",
+    {"update", "update <plugin> [--wait SECONDS]  wait for the background update check to end (at most 20 s)",
      cli::CommandUpdate},
     {"render", "render <plugin> [options] [<name>=<value>...]   render frames (render --help)",
      cli::CommandRender},
@@ -42,7 +43,16 @@ int cli::Usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return cli::Usage();
-  for (const Command& c : kCommands)
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(cli::Args(argv + 2, argv + argc));
+  for (const Command& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    try {
+      return c.run(cli::Args(argv + 2, argv + argc));
+    } catch (const std::bad_alloc&) {
+      // Frames of the largest size the host takes, several at once, may not fit a machine.
+      std::fprintf(stderr, "kelda-host: %s: not enough memory for frames of this size\n",
+                   argv[1]);
+      return 1;
+    }
+  }
   return cli::Usage();
 }

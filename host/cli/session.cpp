@@ -1,8 +1,12 @@
+#include <cctype>
+#include <cfloat>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/cli/cli.h"
+#include "host/lib/describe.h"
 #include "host/lib/pipl.h"
 
 namespace cli {
@@ -32,64 +36,186 @@ bool OpenSession(const std::string& name, Session* s) {
 }
 
 int FindParam(const Session& s, const std::string& name) {
-  if (!name.empty() && name[0] == '#') return std::atoi(name.c_str() + 1);
+  if (!name.empty() && name[0] == '#') {
+    int64_t index = -1;
+    return ReadWholeNumber(name.substr(1), 0, int64_t(s.instance.params.size()) - 1, &index)
+               ? int(index)
+               : -1;
+  }
   return host::FindParam(s.instance, name);
 }
 
-bool SetParamValue(PF_ParamDef& p, const std::string& text) {
-  const char* v = text.c_str();
+namespace {
+
+// The range of a 16.16 fixed-point value (angles in degrees, points in layer pixels).
+constexpr double kFixedLeast = double(INT32_MIN) / 65536.0;
+constexpr double kFixedMost = double(INT32_MAX) / 65536.0;
+
+// `value` in 16.16 fixed point, cut towards zero; a value beyond the range is held at its end,
+// with *held set.
+PF_Fixed ToFixed(double value, bool* held) {
+  const double scaled = value * 65536.0;
+  if (scaled >= -double(INT32_MIN)) {
+    *held = true;
+    return INT32_MAX;
+  }
+  if (scaled < double(INT32_MIN)) {
+    *held = true;
+    return INT32_MIN;
+  }
+  return PF_Fixed(scaled);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct CheckboxWord {
+  const char* on;
+  const char* off;
+};
+const CheckboxWord kCheckboxWords[] = {{"on", "off"}, {"true", "false"}, {"yes", "no"}, {"1", "0"}};
+
+bool SetCheckbox(PF_ParamDef& p, const std::string& text, std::string* error) {
+  const std::string word = Lower(text);
+  for (const CheckboxWord& w : kCheckboxWords) {
+    if (word == w.on || word == w.off) {
+      p.u.bd.value = word == w.on;
+      return true;
+    }
+  }
+  *error = "a checkbox is on/off, true/false, yes/no or 1/0";
+  return false;
+}
+
+bool SetPopup(PF_ParamDef& p, const std::string& text, std::string* error) {
+  std::string items;
+  int n = 1;
+  for (const char* item = p.u.pd.namesptr; item && *item; ++n) {
+    const char* bar = std::strchr(item, '|');
+    const size_t len = bar ? size_t(bar - item) : std::strlen(item);
+    if (text.size() == len && text.compare(0, len, item, len) == 0) {
+      p.u.pd.value = n;
+      return true;
+    }
+    items += (items.empty() ? "" : ", ") + std::string(item, len);
+    if (!bar) break;
+    item = bar + 1;
+  }
+  int64_t number = 0;
+  if (ReadWholeNumber(text, 1, p.u.pd.num_choices, &number)) {
+    p.u.pd.value = int32_t(number);
+    return true;
+  }
+  *error = "a popup takes one of its items (" + items + ") or its number, from 1 to " +
+           std::to_string(p.u.pd.num_choices);
+  return false;
+}
+
+bool SetColour(PF_ParamDef& p, const std::string& text, std::string* error) {
+  if (text.size() != 7 || text[0] != '#' ||
+      text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) {
+    *error = "a colour is #rrggbb, six hexadecimal digits";
+    return false;
+  }
+  const unsigned long rgb = std::strtoul(text.c_str() + 1, nullptr, 16);
+  p.u.cd.value = PF_Pixel{255, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+  return true;
+}
+
+}  // namespace
+
+bool SetParamValue(PF_ParamDef& p, const std::string& text, std::string* note,
+                   std::string* error) {
+  note->clear();
+  char held[160];
   switch (p.param_type) {
-    case PF_Param_FLOAT_SLIDER:
-      p.u.fs_d.value = std::atof(v);
-      return true;
-    case PF_Param_ANGLE:
-      p.u.ad.value = PF_Fixed(std::atof(v) * 65536.0);
-      return true;
-    case PF_Param_CHECKBOX:
-      p.u.bd.value = text == "on" || text == "1" || text == "true";
-      return true;
-    case PF_Param_POPUP: {
-      int n = 1;
-      for (const char* item = p.u.pd.namesptr; item && *item; ++n) {
-        const char* bar = std::strchr(item, '|');
-        size_t len = bar ? size_t(bar - item) : std::strlen(item);
-        if (text.size() == len && text.compare(0, len, item, len) == 0) {
-          p.u.pd.value = n;
-          return true;
-        }
-        if (!bar) break;
-        item = bar + 1;
+    case PF_Param_FLOAT_SLIDER: {
+      double value = 0;
+      bool overflowed = false;
+      if (!ReadNumber(text, &value, &overflowed)) {
+        *error = "a float slider takes a number";
+        return false;
       }
-      p.u.pd.value = std::atoi(v);
-      return p.u.pd.value >= 1 && p.u.pd.value <= p.u.pd.num_choices;
+      if (overflowed) {
+        value = value > 0 ? DBL_MAX : -DBL_MAX;
+        std::snprintf(held, sizeof held, "beyond what a float slider holds: set to %g", value);
+        *note = held;
+      }
+      p.u.fs_d.value = value;
+      return true;
+    }
+    case PF_Param_ANGLE: {
+      double degrees = 0;
+      bool overflowed = false, wasHeld = false;
+      if (!ReadNumber(text, &degrees, &overflowed)) {
+        *error = "an angle takes a number of degrees";
+        return false;
+      }
+      p.u.ad.value = ToFixed(degrees, &wasHeld);
+      if (wasHeld) {
+        std::snprintf(held, sizeof held,
+                      "an angle holds %.5f to %.5f degrees: set to %.5f", kFixedLeast,
+                      kFixedMost, p.u.ad.value / 65536.0);
+        *note = held;
+      }
+      return true;
     }
     case PF_Param_POINT: {
+      const size_t comma = text.find(',');
       double x = 0, y = 0;
-      if (std::sscanf(v, "%lf,%lf", &x, &y) != 2) return false;
-      p.u.td.x_value = PF_Fixed(x * 65536.0);
-      p.u.td.y_value = PF_Fixed(y * 65536.0);
+      bool overflowed = false, wasHeld = false;
+      if (comma == std::string::npos || !ReadNumber(text.substr(0, comma), &x, &overflowed) ||
+          !ReadNumber(text.substr(comma + 1), &y, &overflowed)) {
+        *error = "a point takes x,y in layer pixels";
+        return false;
+      }
+      p.u.td.x_value = ToFixed(x, &wasHeld);
+      p.u.td.y_value = ToFixed(y, &wasHeld);
+      if (wasHeld) {
+        std::snprintf(held, sizeof held,
+                      "a point holds %.5f to %.5f pixels each way: set to (%.5f, %.5f)",
+                      kFixedLeast, kFixedMost, p.u.td.x_value / 65536.0,
+                      p.u.td.y_value / 65536.0);
+        *note = held;
+      }
       return true;
     }
-    case PF_Param_COLOR: {
-      unsigned r = 0, g = 0, b = 0;
-      if (std::sscanf(v, "#%02x%02x%02x", &r, &g, &b) != 3) return false;
-      p.u.cd.value = PF_Pixel{255, uint8_t(r), uint8_t(g), uint8_t(b)};
-      return true;
-    }
+    case PF_Param_CHECKBOX:
+      return SetCheckbox(p, text, error);
+    case PF_Param_POPUP:
+      return SetPopup(p, text, error);
+    case PF_Param_COLOR:
+      return SetColour(p, text, error);
     default:
+      *error = std::string("the host sets no value of a ") + host::ParamKindName(p.param_type) +
+               " parameter";
       return false;
   }
 }
 
+int SetAssignment(Session& s, const std::string& assignment) {
+  const size_t eq = assignment.find('=');
+  const int index = eq == std::string::npos ? -1 : FindParam(s, assignment.substr(0, eq));
+  std::string note, error;
+  if (eq == std::string::npos)
+    error = "an assignment is <name>=<value>";
+  else if (index < 1 || index >= int(s.instance.params.size()))
+    error = "the plug-in has no parameter \"" + assignment.substr(0, eq) + "\"";
+  if (!error.empty() ||
+      !SetParamValue(s.instance.params[size_t(index)], assignment.substr(eq + 1), &note, &error)) {
+    std::fprintf(stderr, "kelda-host: cannot set %s: %s\n", assignment.c_str(), error.c_str());
+    return -1;
+  }
+  if (!note.empty()) std::fprintf(stderr, "kelda-host: %s: %s\n", assignment.c_str(), note.c_str());
+  return index;
+}
+
 bool ApplyAssignments(Session& s, const std::vector<std::string>& assignments) {
   for (const std::string& a : assignments) {
-    const size_t eq = a.find('=');
-    const int index = eq == std::string::npos ? -1 : FindParam(s, a.substr(0, eq));
-    if (index < 1 || index >= int(s.instance.params.size()) ||
-        !SetParamValue(s.instance.params[index], a.substr(eq + 1))) {
-      std::fprintf(stderr, "kelda-host: cannot set %s\n", a.c_str());
-      return false;
-    }
+    const int index = SetAssignment(s, a);
+    if (index < 0) return false;
     host::SendUserChangedParam(s.instance, index);
   }
   return true;

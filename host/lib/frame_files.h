@@ -9,9 +9,13 @@
 
 namespace host {
 
-// Writes a world in the kind of file its path names, converting as ConvertWorld does: ".exr" an
-// uncompressed RGBA float EXR, ".raw" a dump of the world as it is, any other an RGBA PNG.
-// false with a message.
+// true when the path names a kind of file this build writes (".png", ".exr" or ".raw", in any
+// case; the Windows build: ".raw"); false with a message that lists them.
+bool CheckFrameFileName(const std::string& path, std::string* error);
+
+// Writes a world in the kind of file its path names, converting as ConvertWorld does: ".png" an
+// RGBA PNG, ".exr" an uncompressed RGBA float EXR, ".raw" a dump of the world as it is. false
+// with a message, also for a path of another kind (CheckFrameFileName).
 bool WriteFrameFile(const std::string& path, const World& world, std::string* error);
 
 // Reads a PNG or EXR file into a new world of `format`, converted as ConvertWorld does. A header

@@ -5,10 +5,15 @@
 
 namespace host {
 
-bool WriteFrameFile(const std::string& path, const World& world, std::string* error) {
-  if (IsRawFramePath(path)) return WriteRawFrame(path, world, error);
+bool CheckFrameFileName(const std::string& path, std::string* error) {
+  if (IsRawFramePath(path)) return true;
   *error = path + ": this build writes raw frame dumps only (a .raw path)";
   return false;
+}
+
+bool WriteFrameFile(const std::string& path, const World& world, std::string* error) {
+  if (!CheckFrameFileName(path, error)) return false;
+  return WriteRawFrame(path, world, error);
 }
 
 bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,

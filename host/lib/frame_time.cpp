@@ -83,6 +83,24 @@ TransitionFrame FrameAtProgress(double progress, const FrameRate& rate) {
   return frame;
 }
 
+size_t FrameCount(const FrameSequence& frames) {
+  if (frames.kind == FrameSequence::Kind::Progress) return frames.progress.size();
+  return frames.count > 0 ? size_t(frames.count) : 0;
+}
+
+TransitionFrame FrameAt(const FrameSequence& frames, size_t k) {
+  switch (frames.kind) {
+    case FrameSequence::Kind::Progress:
+      return FrameAtProgress(frames.progress[k], frames.rate);
+    case FrameSequence::Kind::Even:
+      return FrameAtProgress(frames.count == 1 ? 0.0 : double(k) / double(frames.count - 1),
+                             frames.rate);
+    case FrameSequence::Kind::Timeline:
+      break;
+  }
+  return TransitionFrame{int32_t(k), frames.count, frames.rate};
+}
+
 RenderTime EffectTimeOf(const TransitionFrame& frame) {
   RenderTime time;
   time.scale = frame.rate.numerator;

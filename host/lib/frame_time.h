@@ -9,8 +9,10 @@
 // host passes exactly what the editor passes for that frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/lib/render.h"
 #include "sdk/premiere_types.h"
@@ -51,6 +53,24 @@ bool CheckTransitionLength(int32_t length, const FrameRate& rate, std::string* e
 // The frame nearest to `progress` (0 to 1) of a transition 1000 frames long: how the host places
 // frames chosen by progress.
 TransitionFrame FrameAtProgress(double progress, const FrameRate& rate);
+
+// The frames a command draws, in order, each made only when it is asked for: a run of any length
+// holds one frame at a time.
+struct FrameSequence {
+  enum class Kind {
+    Progress,  // the frame nearest to each of `progress` (FrameAtProgress)
+    Even,      // `count` frames evenly from progress 0 to 1 (FrameAtProgress)
+    Timeline,  // every frame of a transition `count` frames long
+  };
+  Kind kind = Kind::Progress;
+  std::vector<double> progress;
+  int32_t count = 0;
+  FrameRate rate;
+};
+
+size_t FrameCount(const FrameSequence& frames);
+// Frame `k` (below FrameCount) of the sequence.
+TransitionFrame FrameAt(const FrameSequence& frames, size_t k);
 
 RenderTime EffectTimeOf(const TransitionFrame& frame);
 PrTime TicksPerFrame(const FrameRate& rate);

@@ -2,16 +2,31 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <chrono>
 
 namespace {
 
 constexpr int kAcceptPollMs = 20;
 constexpr int kRequestWaitMs = 5000;
 constexpr size_t kMaxRequestHead = 64 * 1024;
+// Long enough that the client has taken each byte of a slow body before the next one comes.
+constexpr auto kSlowBytePause = std::chrono::milliseconds(20);
+
+// Sends bytes [from, to) of `data`; false when the connection fails.
+bool SendAll(int connection, const std::string& data, size_t from, size_t to) {
+  while (from < to) {
+    const ssize_t n = send(connection, data.data() + from, to - from, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    from += size_t(n);
+  }
+  return true;
+}
 
 // A TCP socket bound to 127.0.0.1:port; -1 when that fails. Stores the bound port.
 int BindLoopback(uint16_t port, uint16_t* boundPort) {
@@ -40,8 +55,9 @@ std::string HttpResponse(int status, const std::string& body) {
          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-LoopbackHttpServer::LoopbackHttpServer(std::optional<std::string> reply, uint16_t port)
-    : reply_(std::move(reply)) {
+LoopbackHttpServer::LoopbackHttpServer(std::optional<std::string> reply, uint16_t port,
+                                       ReplyPace pace)
+    : reply_(std::move(reply)), pace_(pace) {
   listener_ = BindLoopback(port, &port_);
   if (listener_ < 0 || listen(listener_, 8) != 0) {
     if (listener_ >= 0) close(listener_);
@@ -97,10 +113,17 @@ void LoopbackHttpServer::Answer(int connection) {
     requests_.push_back(head);
   }
   if (!reply_) return;
-  for (size_t sent = 0; sent < reply_->size();) {
-    const ssize_t n = send(connection, reply_->data() + sent, reply_->size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    sent += size_t(n);
+  const size_t headEnd = reply_->find("\r\n\r\n");
+  if (pace_ == ReplyPace::AllAtOnce || headEnd == std::string::npos) {
+    if (!SendAll(connection, *reply_, 0, reply_->size())) return;
+  } else {
+    const int on = 1;
+    setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (!SendAll(connection, *reply_, 0, headEnd + 4)) return;
+    for (size_t at = headEnd + 4; at < reply_->size(); ++at) {
+      std::this_thread::sleep_for(kSlowBytePause);
+      if (!SendAll(connection, *reply_, at, at + 1)) return;
+    }
   }
   shutdown(connection, SHUT_WR);
 }

@@ -13,13 +13,18 @@
 // A complete HTTP/1.1 response: status line, Content-Length, Connection: close, then the body.
 std::string HttpResponse(int status, const std::string& body);
 
+// How a reply goes out: all at once, or as a slow server sends it, its head at once and then
+// its body one byte at a time with a pause after each.
+enum class ReplyPace { AllAtOnce, BodyByteByByte };
+
 // Serves one connection at a time on its own thread until it is destroyed. Each connection's
 // request head is read and recorded, then `reply` is sent as it is and the connection closed;
 // without a reply the connection is closed unanswered.
 class LoopbackHttpServer {
  public:
   // Port 0: an ephemeral port. A fixed port that cannot be bound leaves port() 0.
-  explicit LoopbackHttpServer(std::optional<std::string> reply, uint16_t port = 0);
+  explicit LoopbackHttpServer(std::optional<std::string> reply, uint16_t port = 0,
+                              ReplyPace pace = ReplyPace::AllAtOnce);
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
@@ -33,6 +38,7 @@ class LoopbackHttpServer {
   void Answer(int connection);
 
   std::optional<std::string> reply_;
+  ReplyPace pace_;
   int listener_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <winhttp.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "compat_control.h"
 #include "tests/compat/loopback_http_server.h"
@@ -210,6 +213,83 @@ TEST_F(WinHttp, UnsupportedUsesFailPlainly) {
   WinHttpCloseHandle(request);
   WinHttpCloseHandle(connection);
   WinHttpCloseHandle(session);
+}
+
+// The status code of the response as a number; a redirect that is followed gives the final one.
+TEST_F(WinHttp, StatusCodeIsQueriedAsANumber) {
+  LoopbackHttpServer target(HttpResponse(200, "3.6.5"));
+  LoopbackHttpServer redirect("HTTP/1.1 302 Found\r\nLocation: http://" + target.HostAndPort() +
+                              "/moved.ver\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  LoopbackHttpServer missing(HttpResponse(404, "Not Found"));
+  LoopbackHttpServer failing(HttpResponse(503, ""));
+  const std::pair<uint16_t, DWORD> cases[] = {
+      {target.port(), 200}, {redirect.port(), 200}, {missing.port(), 404}, {failing.port(), 503}};
+  for (const auto& c : cases) {
+    HINTERNET session = WinHttpOpen(L"agent", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, nullptr, nullptr, 0);
+    HINTERNET connection = WinHttpConnect(session, L"127.0.0.1", c.first, 0);
+    HINTERNET request = WinHttpOpenRequest(connection, L"GET", L"/", nullptr, nullptr, nullptr, 0);
+    const DWORD query = WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER;
+    DWORD status = 0, size = sizeof status;
+    // Not before the response has been received.
+    EXPECT_FALSE(WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                                     WINHTTP_NO_HEADER_INDEX));
+    EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+    ASSERT_TRUE(WinHttpSendRequest(request, nullptr, 0, nullptr, 0, 0, 0));
+    ASSERT_TRUE(WinHttpReceiveResponse(request, nullptr));
+    EXPECT_TRUE(WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                                    WINHTTP_NO_HEADER_INDEX));
+    EXPECT_EQ(status, c.second);
+    EXPECT_EQ(size, sizeof(DWORD));
+    // A buffer too small is told the size it needs.
+    size = 2;
+    EXPECT_FALSE(WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                                     WINHTTP_NO_HEADER_INDEX));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(size, sizeof(DWORD));
+    // Other headers, or the status as text, are not part of this subset.
+    size = sizeof status;
+    EXPECT_FALSE(WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE,
+                                     WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                                     WINHTTP_NO_HEADER_INDEX));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    WinHttpCloseHandle(request);
+    WinHttpCloseHandle(connection);
+    WinHttpCloseHandle(session);
+  }
+}
+
+// A thread that has opened a session counts as running until it has ended, whatever it did
+// after closing its handles.
+TEST_F(WinHttp, ThreadsThatOpenedASessionAreCountedUntilTheyEnd) {
+  unsigned startedBefore = 0, runningBefore = 0;
+  CompatHttpThreads(&startedBefore, &runningBefore);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int step = 0;  // 1: the thread has closed its session; 2: it may end
+  std::thread worker([&] {
+    WinHttpCloseHandle(WinHttpOpen(L"agent", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, nullptr, nullptr, 0));
+    std::unique_lock<std::mutex> lock(mutex);
+    step = 1;
+    changed.notify_all();
+    changed.wait(lock, [&] { return step == 2; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return step == 1; });
+  }
+  unsigned started = 0, running = 0;
+  CompatHttpThreads(&started, &running);
+  EXPECT_EQ(started, startedBefore + 1);
+  EXPECT_EQ(running, runningBefore + 1);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    step = 2;
+  }
+  changed.notify_all();
+  worker.join();
+  CompatHttpThreads(&started, &running);
+  EXPECT_EQ(started, startedBefore + 1);
+  EXPECT_EQ(running, runningBefore);
 }
 
 TEST_F(WinHttp, InjectedFaultFailsTheCallWithItsError) {

@@ -154,7 +154,7 @@ TEST(DezarirStrobe, NegativeTimesRoundAwayFromZero) {
   EXPECT_EQ(s.dezarirIndex, -1);
   EXPECT_STREQ(Clip(s), "A");
   EXPECT_EQ(s.applyEffect, 1.0f);
-  EXPECT_LT(s.progress, 0.0f) << "the render command clamps it";
+  EXPECT_EQ(s.progress, 0.0f) << "before the start";
 }
 
 TEST(DezarirStrobe, WithoutAFrameLengthTheFrameIsNotStepped) {
@@ -238,7 +238,7 @@ TEST_F(DezarirStrobeGpuTest, OutsideATransitionClipAOnlyWithTheEffectAndUnsteppe
     EXPECT_EQ(s.dezarirIndex, 0);
     EXPECT_EQ(s.dezarirPhase, 0.0f);
     EXPECT_EQ(s.applyEffect, 1.0f);
-    EXPECT_EQ(s.progress, float(f * 254016000) / float(20 * 254016000.0)) << f;
+    EXPECT_EQ(s.progress, float(f) / 20.0f) << f;
     EXPECT_TRUE(fetched.empty()) << "no strobe parameter is read";
   }
 }

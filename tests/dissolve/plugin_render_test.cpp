@@ -118,8 +118,8 @@ TEST_F(DissolveRenderTest, TypePicksCrossOrFilmAtTheEasedCompletion) {
   const Case cases[] = {
       {"Cross half way, default ease", 1, 500, 1000, 0, 100, 34, 34},
       {"Film early, steep ease", 2, 300, 1000, 0, 100, 100, 100},
-      {"an unexpected Type renders Film", 7, 700, 1000, 0, 100, 34, 34},
-      {"Type 0 renders Film", 0, 250, 1000, 0, 100, 0, 80},
+      {"a Type past the list renders the default, Cross", 7, 700, 1000, 0, 100, 34, 34},
+      {"Type 0 renders the default, Cross", 0, 250, 1000, 0, 100, 0, 80},
       {"Start-End window 20 to 60", 1, 500, 1000, 20, 60, 0, 0},
       {"Start above End holds at End", 1, 900, 1000, 70, 30, 34, 34},
       {"past the end the completion is End", 2, 1500, 1000, 10, 80, 34, 34},
@@ -142,7 +142,7 @@ TEST_F(DissolveRenderTest, TypePicksCrossOrFilmAtTheEasedCompletion) {
     ASSERT_EQ(Render(&clips.a, &clips.b, &out, time), PF_Err_NONE);
 
     const float q = EasedCompletion(c.time, c.total, c.start, c.end, c.easeIn, c.easeOut);
-    const bool cross = c.type == 1;
+    const bool cross = c.type != 2;
     for (int32_t y = 0; y < clips.n; ++y)
       for (int32_t x = 0; x < clips.n; ++x)
         ASSERT_TRUE(PixelsNear(Get(out, x, y),

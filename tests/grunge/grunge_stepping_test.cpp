@@ -6,6 +6,7 @@
 
 #include "effects/grunge/grunge_params.h"
 #include "effects/grunge/grunge_stepping.h"
+#include "framework/timing/progress.h"
 
 namespace {
 
@@ -19,16 +20,17 @@ TEST(GrungeSteppingTest, StepLengthRoundsHalvesAwayFromZero) {
 }
 
 // The progress of frames 0 .. count - 1 of a transition `count` frames long.
-std::vector<float> Frames(int count, double frameLength, double steps) {
+std::vector<float> Frames(int64_t count, int64_t frameLength, double steps) {
   std::vector<float> out;
-  for (int i = 0; i < count; ++i)
-    out.push_back(GrungeSteppedProgress(i * frameLength, frameLength, count * frameLength, steps));
+  for (int64_t i = 0; i < count; ++i)
+    out.push_back(
+        SteppedTransitionProgress(i * frameLength, frameLength, count * frameLength, steps));
   return out;
 }
 
 TEST(GrungeSteppingTest, StrobeThreeHoldsEachProgressForThreeFrames) {
   // Ten frames of one time unit, and of 24 fps in ticks.
-  for (const double frameLength : {1.0, 10584000000.0}) {
+  for (const int64_t frameLength : {int64_t(1), int64_t(10584000000)}) {
     EXPECT_EQ(Frames(10, frameLength, 3),
               (std::vector<float>{0, 0, 0, 0.3f, 0.3f, 0.3f, 0.6f, 0.6f, 0.6f, 0.9f}))
         << frameLength;
@@ -36,23 +38,25 @@ TEST(GrungeSteppingTest, StrobeThreeHoldsEachProgressForThreeFrames) {
 }
 
 TEST(GrungeSteppingTest, StrobeOneIsTheFrameOverTheDuration) {
-  const std::vector<float> frames = Frames(25, 10584000000.0, 1);
-  for (int i = 0; i < 25; ++i) EXPECT_FLOAT_EQ(frames[size_t(i)], float(i) / 25.0f) << i;
+  const std::vector<float> frames = Frames(25, 10584000000, 1);
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(frames[size_t(i)], float(i) / 25.0f) << i;
 }
 
 TEST(GrungeSteppingTest, TimesBetweenFramesBelongToTheirStep) {
-  // Half a frame short of the next step stays on this one; past the end it runs on (the render
-  // entries clamp it).
-  EXPECT_EQ(GrungeSteppedProgress(5.5, 1, 10, 3), 0.3f);
-  EXPECT_EQ(GrungeSteppedProgress(6.0, 1, 10, 3), 0.6f);
-  EXPECT_EQ(GrungeSteppedProgress(12.0, 1, 10, 3), 1.2f);
-  EXPECT_EQ(GrungeSteppedProgress(-1.0, 1, 10, 3), -0.3f);
+  // Half a frame short of the next step stays on this one; past the end and before the start the
+  // progress holds at the ends.
+  EXPECT_EQ(SteppedTransitionProgress(11, 2, 20, 3), 0.3f);
+  EXPECT_EQ(SteppedTransitionProgress(17, 6, 60, 3), 0.0f) << "one tick short of step 1";
+  EXPECT_EQ(SteppedTransitionProgress(18, 6, 60, 3), 0.3f);
+  EXPECT_EQ(SteppedTransitionProgress(12, 2, 20, 3), 0.6f);
+  EXPECT_EQ(SteppedTransitionProgress(24, 2, 20, 3), 1.0f);
+  EXPECT_EQ(SteppedTransitionProgress(-2, 2, 20, 3), 0.0f);
 }
 
 TEST(GrungeSteppingTest, NoFrameLengthStepsNothing) {
   // A host that names no frame length: the plain time over the duration instead of 0 / 0.
-  EXPECT_EQ(GrungeSteppedProgress(250, 0, 1000, 3), 0.25f);
-  EXPECT_EQ(GrungeSteppedProgress(250, -1, 1000, 3), 0.25f);
+  EXPECT_EQ(SteppedTransitionProgress(250, 0, 1000, 3), 0.25f);
+  EXPECT_EQ(SteppedTransitionProgress(250, -1, 1000, 3), 0.25f);
 }
 
 TEST(GrungeSteppingTest, EffectApiProgressReadsStrobeAndTheRenderTimes) {

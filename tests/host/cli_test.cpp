@@ -3,7 +3,6 @@
 // holds its pictures on every path), says what the loaded plug-in does with a smaller clip B, and
 // answers bad input with a message and a non-zero exit.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,29 +10,9 @@
 #include <vector>
 
 #include "host/lib/frame_files.h"
+#include "tests/host/host_process.h"
 
 namespace {
-
-struct HostRun {
-  int exitCode;
-  std::string output;  // stdout and stderr
-};
-
-HostRun RunHost(const std::string& arguments) {
-  const std::string command = std::string(KELDA_HOST_BIN) + " " + arguments + " 2>&1";
-  HostRun run{-1, ""};
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return run;
-}
-
-std::string Plugin(const char* matchName) {
-  return std::string(KELDA_PLUGIN_DIR) + "/" + matchName + ".so";
-}
 
 std::vector<uint8_t> Picture(const host::World& w) {
   std::vector<uint8_t> bytes;
@@ -59,11 +38,11 @@ TEST(CliTest, DissolveWithoutFloatWritesItsFloatPictureInEightBits) {
   const std::string dir = testing::TempDir();
   const std::string common =
       "render " + Plugin("AE_Kelda_Dissolve") + " --size 96x54 --progress 0.4";
-  const HostRun eight = RunHost(common + " --out " + dir + "dissolve.png");
+  const HostRun eight = RunHostCommandLine(common + " --out " + dir + "dissolve.png");
   ASSERT_EQ(eight.exitCode, 0) << eight.output;
   EXPECT_NE(eight.output.find("Kelda Dissolve takes only 32-bit float frames"), std::string::npos)
       << eight.output;
-  const HostRun inFloat = RunHost(common + " --float --out " + dir + "dissolve.exr");
+  const HostRun inFloat = RunHostCommandLine(common + " --float --out " + dir + "dissolve.exr");
   ASSERT_EQ(inFloat.exitCode, 0) << inFloat.output;
 
   const std::vector<uint8_t> pixels = Read(dir + "dissolve.png", PrPixelFormat_BGRA_4444_8u);
@@ -100,7 +79,7 @@ TEST_P(TimelineStrobe, HoldsEachPictureForStrobeFrames) {
   const std::string base = testing::TempDir() + "strobe_" + c.plugin + "_" + c.path + "_" + rate +
                            "_" + std::to_string(c.strobe) + ".raw";
   const HostRun run =
-      RunHost("render " + Plugin(c.plugin) + " --size 32x18 --path " + c.path +
+      RunHostCommandLine("render " + Plugin(c.plugin) + " --size 32x18 --path " + c.path +
               " --timeline 30 --frame-rate " + c.rate + " Strobe=" + std::to_string(c.strobe) +
               " " + c.settings + " --out " + base);
   ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -155,7 +134,7 @@ TEST(CliTest, SaysWhatThePluginDoesWithASmallerClipB) {
        "clip B (24x12) is smaller than clip A (48x24): Kelda Zizo takes clip B as missing"},
   };
   for (const SmallerClipCase& c : cases) {
-    const HostRun run = RunHost("render " + Plugin(c.plugin) + " --a " + dir + "a.png --b " + dir +
+    const HostRun run = RunHostCommandLine("render " + Plugin(c.plugin) + " --a " + dir + "a.png --b " + dir +
                                 "b.png --out " + dir + "smaller.png");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
@@ -186,7 +165,7 @@ TEST(CliTest, BadTimeOptionsAreRefusedWithAMessage) {
   const std::string out = testing::TempDir() + "bad.png";
   for (const char* command : {"render", "sheet"}) {
     for (const BadInput& c : cases) {
-      const HostRun run = RunHost(std::string(command) + " " + Plugin("AE_Kelda_Grunge") +
+      const HostRun run = RunHostCommandLine(std::string(command) + " " + Plugin("AE_Kelda_Grunge") +
                                   " --out " + out + " " + c.options);
       EXPECT_EQ(run.exitCode, 2) << command << " " << c.options << "\n" << run.output;
       EXPECT_NE(run.output.find(c.says), std::string::npos) << c.options << "\n" << run.output;
@@ -198,7 +177,7 @@ TEST(CliTest, BadTimeOptionsAreRefusedWithAMessage) {
 // A sheet's columns are the frames of a timeline too: with Strobe 2 the columns come in pairs.
 TEST(CliTest, SheetOfATimelineShowsTheStrobe) {
   const std::string path = testing::TempDir() + "sheet.png";
-  const HostRun run = RunHost("sheet " + Plugin("AE_Kelda_Grunge") +
+  const HostRun run = RunHostCommandLine("sheet " + Plugin("AE_Kelda_Grunge") +
                               " --size 16x8 --gap 0 --timeline 4 --row Strobe=2 --out " + path);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("[4/4] row 1, frame 3, progress 0.7500"), std::string::npos)

@@ -9,97 +9,24 @@
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/lib/frame_limits.h"
-#include "tests/support/file_bytes.h"
+#include "tests/host/damaged_frames.h"
 
 namespace {
 
-using testing_support::FileBytes;
-using testing_support::WriteBytes;
-
-using Bytes = std::vector<uint8_t>;
-
-void PutBig32(Bytes* b, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) b->push_back(uint8_t(v >> shift));
-}
-
-void PutLittle32(Bytes* b, uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) b->push_back(uint8_t(v >> shift));
-}
-
-void AddPngChunk(Bytes* png, const char* type, const Bytes& data) {
-  PutBig32(png, uint32_t(data.size()));
-  Bytes typed(type, type + 4);
-  typed.insert(typed.end(), data.begin(), data.end());
-  png->insert(png->end(), typed.begin(), typed.end());
-  PutBig32(png, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
-}
-
-// A well-formed PNG of a few dozen bytes whose header claims width x height RGBA pixels.
-Bytes ClaimingPng(uint32_t width, uint32_t height) {
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  Bytes header;
-  PutBig32(&header, width);
-  PutBig32(&header, height);
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, no interlace
-  AddPngChunk(&png, "IHDR", header);
-  uLongf size = 64;
-  Bytes idat(size);
-  const uint8_t row[5] = {};
-  compress(idat.data(), &size, row, sizeof row);
-  idat.resize(size);
-  AddPngChunk(&png, "IDAT", idat);
-  AddPngChunk(&png, "IEND", {});
-  return png;
-}
-
-// A raw frame dump's header alone.
-Bytes ClaimingRaw(uint32_t width, uint32_t height) {
-  Bytes raw = {'K', 'E', 'L', 'D', 'A', 'F', 'R', 'M'};
-  PutLittle32(&raw, width);
-  PutLittle32(&raw, height);
-  PutLittle32(&raw, PrPixelFormat_BGRA_4444_32f);
-  return raw;
-}
-
-// An EXR of the given compression whose data window is rewritten after writing, from
-// `width` x `height` to claim `claimWidth` pixels a row.
-Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth) {
-  const std::string path = testing::TempDir() + "written.exr";
-  std::vector<float> zeros(size_t(width) * 4);
-  Imf::Header header(width, height);
-  header.compression() = compression;
-  Imf::FrameBuffer frame;
-  for (const char* name : {"R", "G", "B", "A"}) {
-    header.channels().insert(name, Imf::Channel(Imf::FLOAT));
-    // Every row reads the same zeros.
-    frame.insert(name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(zeros.data()), 16, 0));
-  }
-  {
-    Imf::OutputFile file(path.c_str(), header);
-    file.setFrameBuffer(frame);
-    file.writePixels(height);
-  }
-  Bytes exr = FileBytes(path);
-  const char name[] = "dataWindow\0box2i";
-  auto at = std::search(exr.begin(), exr.end(), name, name + sizeof name);
-  EXPECT_NE(at, exr.end());
-  // After the attribute's name, type and size: xMin, yMin, xMax, yMax.
-  const size_t box = size_t(at - exr.begin()) + sizeof name + 4;
-  const int32_t window[4] = {0, 0, claimWidth - 1, height - 1};
-  std::memcpy(&exr[box], window, sizeof window);
-  return exr;
-}
+using namespace test_frames;
 
 long PeakKilobytes() {
   rusage usage{};
@@ -132,6 +59,24 @@ TEST(FrameFilesTest, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeAllocati
        "16384 x 16384 pixels, which need at least"},
       {"uncompressed EXR of 16 x 16 claiming 16384 x 16", "wide.exr",
        ClaimingExr(16, 16, Imf::NO_COMPRESSION, 16384), "which need at least 4194304 bytes"},
+      // Compressions whose best ratio is unbounded: the chunks are there, each a few bytes, and
+      // decode to rows one pixel wide where the header claims 16384. Decoding the file before
+      // making its frame finds that, without the frame's 4 gigabytes.
+      {"PIZ EXR of 1 x 16384 claiming 16384 x 16384", "piz.exr",
+       ClaimingExr(1, 16384, Imf::PIZ_COMPRESSION, 16384), "piz.exr"},
+      {"DWAA EXR of 1 x 16384 claiming 16384 x 16384", "dwaa.exr",
+       ClaimingExr(1, 16384, Imf::DWAA_COMPRESSION, 16384), "dwaa.exr"},
+      {"DWAB EXR of 1 x 16384 claiming 16384 x 16384", "dwab.exr",
+       ClaimingExr(1, 16384, Imf::DWAB_COMPRESSION, 16384), "dwab.exr"},
+      // Read a row of tiles at a time, tiles 2048 high would take a buffer of half a gigabyte
+      // for 16384 pixels a row: tiles are read up to 1024 a side.
+      {"PIZ EXR in tiles of 2048 claiming 16384 x 16384", "tiles.exr",
+       ClaimingExr(1, 16384, Imf::PIZ_COMPRESSION, 16384, 2048),
+       "exceeds the maximum width of 1024"},
+      // Long enough to hold 16384 x 16384 one-bit pixels at zlib's best ratio, but its data ends
+      // after 1024 rows: the frame of a gigabyte is not made.
+      {"PNG of 16384 x 16384 cut short", "cut.png", CutShortPng(16384, 16384, 1024, 34000),
+       "cut.png"},
       // OpenEXR refuses this one itself, before it reads the table of chunks.
       {"EXR 20000 pixels wide", "huge.exr", ClaimingExr(16, 16, Imf::NO_COMPRESSION, 20000),
        "exceeds the maximum"},
@@ -182,6 +127,90 @@ TEST(FrameFilesTest, ExrFramesAreWrittenUncompressedAndReadBackExactly) {
     host::ConvertWorld(world, PrPixelFormat_BGRA_4444_32f, &expected);
     for (int32_t y = 0; y < 5; ++y)
       EXPECT_EQ(std::memcmp(back.Row(y), expected.Row(y), 7 * 16), 0) << "row " << y;
+  }
+}
+
+// Each file is decoded once before its frame is made, then read into the frame: what comes out
+// is what OpenEXR or libpng reads from it, for every compression, tiles, a data window away from
+// the origin and interlaced rows.
+TEST(FrameFilesTest, WholeFilesOfEveryLayoutReadAsTheirLibraryReadsThem) {
+  const int32_t width = 37, height = 70;  // several chunks of 32 lines, one of 256
+  const Imath::Box2i window({3, -2}, {3 + width - 1, -2 + height - 1});
+  host::World picture;
+  host::MakeWorld(&picture, width, height, PrPixelFormat_BGRA_4444_32f);
+  host::FillSampleFrame(&picture, 0);
+  const std::string path = testing::TempDir() + "layout.exr";
+  for (const Imf::Compression compression :
+       {Imf::NO_COMPRESSION, Imf::RLE_COMPRESSION, Imf::ZIPS_COMPRESSION, Imf::ZIP_COMPRESSION,
+        Imf::PIZ_COMPRESSION, Imf::PXR24_COMPRESSION, Imf::B44_COMPRESSION,
+        Imf::B44A_COMPRESSION, Imf::DWAA_COMPRESSION, Imf::DWAB_COMPRESSION}) {
+    for (const bool tiled : {false, true}) {
+      Imf::Header header(window, window);
+      header.compression() = compression;
+      if (tiled) header.setTileDescription(Imf::TileDescription(16, 16));
+      Imf::FrameBuffer frame;
+      char* origin = static_cast<char*>(picture.def.data) -
+                     (int64_t(window.min.y) * picture.def.rowbytes + window.min.x * 16);
+      const std::pair<const char*, size_t> channels[] = {{"R", 8}, {"G", 4}, {"B", 0}, {"A", 12}};
+      for (const auto& c : channels) {
+        header.channels().insert(c.first, Imf::Channel(Imf::FLOAT));
+        frame.insert(c.first, Imf::Slice(Imf::FLOAT, origin + c.second, 16,
+                                         size_t(picture.def.rowbytes)));
+      }
+      WriteExr(path, header, frame);
+      const std::string what = "compression " + std::to_string(int(compression)) +
+                               (tiled ? ", tiled" : "");
+      // What OpenEXR itself reads.
+      std::vector<float> expected(size_t(width) * height * 4);
+      {
+        Imf::InputFile file(path.c_str());
+        Imf::FrameBuffer read;
+        char* base = reinterpret_cast<char*>(expected.data()) -
+                     (int64_t(window.min.y) * width * 16 + window.min.x * 16);
+        for (const auto& c : channels)
+          read.insert(c.first, Imf::Slice(Imf::FLOAT, base + c.second, 16, size_t(width) * 16));
+        file.setFrameBuffer(read);
+        file.readPixels(window.min.y, window.max.y);
+      }
+      host::World back;
+      std::string error;
+      ASSERT_TRUE(host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_32f, &back, &error))
+          << what << ": " << error;
+      ASSERT_EQ(back.def.width, width) << what;
+      ASSERT_EQ(back.def.height, height) << what;
+      for (int32_t y = 0; y < height; ++y)
+        ASSERT_EQ(std::memcmp(back.Row(y), &expected[size_t(y) * width * 4], size_t(width) * 16), 0)
+            << what << ", row " << y;
+    }
+  }
+
+  // The same 8-bit picture written with interlaced rows by libpng, and plainly by the host.
+  host::World bytes, plain, interlaced;
+  host::ConvertWorld(picture, PrPixelFormat_BGRA_4444_8u, &bytes);
+  const std::string plainPath = testing::TempDir() + "plain.png";
+  const std::string interlacedPath = testing::TempDir() + "interlaced.png";
+  std::string error;
+  ASSERT_TRUE(host::WriteFrameFile(plainPath, bytes, &error)) << error;
+  FILE* file = std::fopen(interlacedPath.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_bgr(png);
+  std::vector<png_bytep> rows;
+  for (int32_t y = 0; y < height; ++y) rows.push_back(bytes.Row(y));
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_BGR, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  ASSERT_TRUE(host::ReadFrameFile(plainPath, PrPixelFormat_BGRA_4444_8u, &plain, &error)) << error;
+  ASSERT_TRUE(host::ReadFrameFile(interlacedPath, PrPixelFormat_BGRA_4444_8u, &interlaced, &error))
+      << error;
+  for (int32_t y = 0; y < height; ++y) {
+    ASSERT_EQ(std::memcmp(plain.Row(y), bytes.Row(y), size_t(width) * 4), 0) << "row " << y;
+    ASSERT_EQ(std::memcmp(interlaced.Row(y), bytes.Row(y), size_t(width) * 4), 0) << "row " << y;
   }
 }
 

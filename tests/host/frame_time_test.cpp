@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +102,50 @@ TEST(FrameTimeTest, ProgressPicksTheNearestOfAThousandFrames) {
   EXPECT_EQ(host::FrameAtProgress(-2.0, rate).index, 0);
   EXPECT_EQ(host::FrameAtProgress(1e30, rate).index, 1000);
   EXPECT_EQ(host::FrameAtProgress(0.5, rate).length, 1000);
+}
+
+// A sequence is a rule, not a list: any frame of it is made when asked for, so that a billion
+// frames take no more memory than three.
+TEST(FrameTimeTest, SequencesMakeEachFrameWhenAskedFor) {
+  const host::FrameRate rate{30000, 1001};
+  struct Expected {
+    size_t k;
+    int32_t index, length;
+  };
+  struct Case {
+    host::FrameSequence frames;
+    size_t count;
+    std::vector<Expected> expected;
+  };
+  using Kind = host::FrameSequence::Kind;
+  const Case cases[] = {
+      {{Kind::Progress, {0.25, 1.0, 0.0}, 0, rate},
+       3,
+       {{0, 250, 1000}, {1, 1000, 1000}, {2, 0, 1000}}},
+      {{Kind::Even, {}, 5, rate}, 5, {{0, 0, 1000}, {1, 250, 1000}, {4, 1000, 1000}}},
+      {{Kind::Even, {}, 1, rate}, 1, {{0, 0, 1000}}},
+      {{Kind::Even, {}, 1000000000, rate},
+       1000000000,
+       {{0, 0, 1000}, {499999999, 500, 1000}, {999999999, 1000, 1000}}},
+      {{Kind::Timeline, {}, 30, rate}, 30, {{0, 0, 30}, {29, 29, 30}}},
+      {{Kind::Timeline, {}, 900000000, rate},
+       900000000,
+       {{0, 0, 900000000}, {899999999, 899999999, 900000000}}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(host::FrameCount(c.frames), c.count);
+    for (const Expected& e : c.expected) {
+      const host::TransitionFrame frame = host::FrameAt(c.frames, e.k);
+      EXPECT_EQ(frame.index, e.index) << c.count << " frames, frame " << e.k;
+      EXPECT_EQ(frame.length, e.length) << c.count << " frames, frame " << e.k;
+      EXPECT_EQ(frame.rate.numerator, rate.numerator);
+      EXPECT_EQ(frame.rate.denominator, rate.denominator);
+    }
+  }
+  // Frames evenly spread are the frames nearest to their progress.
+  const host::FrameSequence even{Kind::Even, {}, 7, rate};
+  for (size_t k = 0; k < 7; ++k)
+    EXPECT_EQ(host::FrameAt(even, k).index, host::FrameAtProgress(double(k) / 6, rate).index) << k;
 }
 
 }  // namespace

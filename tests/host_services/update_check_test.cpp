@@ -2,6 +2,7 @@
 // reading of every kind of reply, the background counter, and the dialog's three boxes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "framework/host/plugin.h"
@@ -29,6 +30,11 @@ std::string NewerText(const std::string& available) {
 std::string UpToDateText(const std::string& available) {
   return "Veltro 4 is up to date.\n\nInstalled version: \t\t3.6.4\nAvailable version:\t\t" +
          available + "\n";
+}
+
+std::string NoAnswerTextWithoutPortal() {
+  return "Could not receive update information from the internet.\n\nCurrent Veltro 4 Version: "
+         "3.6.4\n";
 }
 
 std::string NoAnswerText(const std::string& portal = "portal.kelda.test/get-updates") {
@@ -59,6 +65,7 @@ struct Reply {
   std::string response;
   const char* available;  // as the dialog shows it
   bool newer;
+  ReplyPace pace = ReplyPace::AllAtOnce;
 };
 
 void PrintTo(const Reply& reply, std::ostream* os) { *os << reply.what; }
@@ -74,16 +81,21 @@ const Reply kReplies[] = {
     {"40 bytes", HttpResponse(200, "3.6." + std::string(28, '0') + "99999999"), "3.6.0", false},
     {"more than two dots", HttpResponse(200, "3.6.4.9"), "3.6.4", false},
     {"leading blank", HttpResponse(200, " 3.7.0"), "3.7.0", true},
-    {"error page", HttpResponse(404, "<html><body>Not Found</body></html>"), "0.0.0", false},
-    {"digits with an error status", HttpResponse(404, "4.0.0"), "4.0.0", true},
+    {"error page with status 200", HttpResponse(200, "<html><body>Not Found</body></html>"),
+     "0.0.0", false},
     {"empty body", HttpResponse(200, ""), "0.0.0", false},
     {"number beyond 32 bits", HttpResponse(200, "99999999999.0.0"), "2147483647.0.0", true},
+    // A slow server: the version is the whole body, not the first byte that came.
+    {"body a byte at a time", HttpResponse(200, "99.0.0"), "99.0.0", true,
+     ReplyPace::BodyByteByByte},
+    {"40 bytes a byte at a time", HttpResponse(200, "3.6." + std::string(28, '0') + "99999999"),
+     "3.6.0", false, ReplyPace::BodyByteByByte},
 };
 
 class UpdateReply : public UpdateCheckFixture, public ::testing::WithParamInterface<Reply> {};
 
 TEST_P(UpdateReply, BackgroundCheckCountsOnlyANewerVersion) {
-  LoopbackHttpServer server(GetParam().response);
+  LoopbackHttpServer server(GetParam().response, 0, GetParam().pace);
   UseHost(server.HostAndPort());
   int32_t counter = 7;
   CheckForUpdateInBackground(3, 6, 4, &counter);
@@ -92,7 +104,7 @@ TEST_P(UpdateReply, BackgroundCheckCountsOnlyANewerVersion) {
 }
 
 TEST_P(UpdateReply, DialogShowsTheVersionAsRead) {
-  LoopbackHttpServer server(GetParam().response);
+  LoopbackHttpServer server(GetParam().response, 0, GetParam().pace);
   UseHost(server.HostAndPort());
   ShowUpdateDialog(3, 6, 4);
   const ShownBox box = OnlyBox();
@@ -114,20 +126,29 @@ INSTANTIATE_TEST_SUITE_P(UpdateCheck, UpdateReply, ::testing::ValuesIn(kReplies)
 struct NoAnswer {
   const char* what;
   const char* failingCall;  // nullptr: the server itself fails
-  bool refuse;              // without a failing call: refuse the connection, else accept and close
+  std::optional<std::string> reply;  // without a failing call: the server's answer (none: it
+                                     // closes the connection unanswered)
+  bool refuse;              // refuse the connection
   unsigned handlesClosed;   // per fetch
 };
 
 void PrintTo(const NoAnswer& failure, std::ostream* os) { *os << failure.what; }
 
 const NoAnswer kNoAnswers[] = {
-    {"connection refused", nullptr, true, 3},
-    {"closed without answering", nullptr, false, 3},
-    {"no session", "WinHttpOpen", false, 0},
-    {"no connection", "WinHttpConnect", false, 1},
-    {"no request", "WinHttpOpenRequest", false, 2},
-    {"send fails", "WinHttpSendRequest", false, 3},
-    {"receive fails", "WinHttpReceiveResponse", false, 3},
+    {"connection refused", nullptr, std::nullopt, true, 3},
+    {"closed without answering", nullptr, std::nullopt, false, 3},
+    {"no session", "WinHttpOpen", std::nullopt, false, 0},
+    {"no connection", "WinHttpConnect", std::nullopt, false, 1},
+    {"no request", "WinHttpOpenRequest", std::nullopt, false, 2},
+    {"send fails", "WinHttpSendRequest", std::nullopt, false, 3},
+    {"receive fails", "WinHttpReceiveResponse", std::nullopt, false, 3},
+    {"status unknown", "WinHttpQueryHeaders", std::nullopt, false, 3},
+    // An answer that is not the version file, whatever its body holds.
+    {"not found, with digits", nullptr, HttpResponse(404, "4.0.0"), false, 3},
+    {"server error page", nullptr, HttpResponse(500, "<html>Internal Server Error</html>"), false,
+     3},
+    {"no content", nullptr, HttpResponse(204, ""), false, 3},
+    {"created, with digits", nullptr, HttpResponse(201, "4.0.0"), false, 3},
 };
 
 class UpdateNoAnswer : public UpdateCheckFixture, public ::testing::WithParamInterface<NoAnswer> {
@@ -138,9 +159,8 @@ class UpdateNoAnswer : public UpdateCheckFixture, public ::testing::WithParamInt
   void Run(Check check) {
     const NoAnswer& c = GetParam();
     RefusingPort refusing;
-    LoopbackHttpServer server(c.refuse ? std::nullopt
-                              : c.failingCall ? std::optional<std::string>(HttpResponse(200, "4.0.0"))
-                                              : std::nullopt);
+    LoopbackHttpServer server(c.failingCall ? std::optional<std::string>(HttpResponse(200, "4.0.0"))
+                                            : c.reply);
     UseHost(c.refuse ? refusing.HostAndPort() : server.HostAndPort());
     if (c.failingCall) {
       ASSERT_EQ(CompatFailCall(c.failingCall, ERROR_WINHTTP_TIMEOUT, 0, -1), 0);
@@ -200,28 +220,39 @@ TEST_F(UpdateCheck, OnlyYesOpensThePortal) {
 }
 
 // The portal setting can come from the environment, and the shell opens whatever it is handed:
-// only a web address is opened. The box is the same whatever the setting.
+// only a web address in one word is opened. The newer-version box is the same whatever the
+// setting; the no-answer box names the portal only when it is opened.
+struct PortalCase {
+  const char* setting;
+  bool opened;
+};
+
+const PortalCase kPortals[] = {
+    {"https://portal.kelda.test/get-updates", true},
+    {"http://portal.kelda.test/", true},
+    {"HTTPS://PORTAL.KELDA.TEST/", true},
+    {"https://www.kelda.test/a%20b?c=%s", true},
+    {"C:\\Windows\\System32\\calc.exe", false},
+    {"file:///C:/Windows/System32/calc.exe", false},
+    {"/usr/bin/xcalc", false},
+    {"/etc/passwd", false},
+    {"javascript:alert(1)", false},
+    {"ftp://portal.kelda.test/", false},
+    {" https://portal.kelda.test/", false},
+    {"https://", false},
+    {"https://x\n/bin/sh", false},
+    {"https://x\r\n", false},
+    {"https://x /bin/sh", false},
+    {"https://x\t", false},
+    {"https://x\x7f", false},
+    {"https://x\x1b[2J", false},
+};
+
 TEST_F(UpdateCheck, YesOpensThePortalOnlyWhenItIsAWebAddress) {
-  struct PortalCase {
-    const char* setting;
-    bool opened;
-  };
-  const PortalCase cases[] = {
-      {"https://portal.kelda.test/get-updates", true},
-      {"http://portal.kelda.test/", true},
-      {"HTTPS://PORTAL.KELDA.TEST/", true},
-      {"C:\\Windows\\System32\\calc.exe", false},
-      {"file:///C:/Windows/System32/calc.exe", false},
-      {"/usr/bin/xcalc", false},
-      {"javascript:alert(1)", false},
-      {"ftp://portal.kelda.test/", false},
-      {" https://portal.kelda.test/", false},
-      {"https://", false},
-  };
   LoopbackHttpServer server(HttpResponse(200, "3.6.5"));
   UseHost(server.HostAndPort());
   user.answer = IDYES;
-  for (const PortalCase& c : cases) {
+  for (const PortalCase& c : kPortals) {
     portal.Set(c.setting);
     user.boxes.clear();
     user.pages.clear();
@@ -232,6 +263,20 @@ TEST_F(UpdateCheck, YesOpensThePortalOnlyWhenItIsAWebAddress) {
       const std::string setting = c.setting;
       EXPECT_EQ(user.pages[0].file, std::wstring(setting.begin(), setting.end()));
     }
+  }
+}
+
+TEST_F(UpdateCheck, NoAnswerBoxNamesThePortalOnlyWhenItIsAWebAddress) {
+  RefusingPort refusing;
+  UseHost(refusing.HostAndPort());
+  for (const PortalCase& c : kPortals) {
+    portal.Set(c.setting);
+    user.boxes.clear();
+    ShowUpdateDialog(3, 6, 4);
+    const std::string setting = c.setting;
+    EXPECT_EQ(OnlyBox().text, c.opened ? NoAnswerText(setting.substr(setting.find("://") + 3))
+                                       : NoAnswerTextWithoutPortal())
+        << c.setting;
   }
 }
 

@@ -216,15 +216,29 @@ TEST_F(KaleidoMeshTest, EachSampleDrawsTheWholeGridWithItsOwnValues) {
   ASSERT_EQ(Kaleidoscope(source, target, w, h, 12, 0.5f, 3, 0.5f), 0);
   GlRecording r = recorder.Finish();
 
-  ASSERT_EQ(r.draws.size(), 3u * 41 * 51);
+  // Each sample draws the 41 x 51 fans, then the outlines of the cells in view along the fans'
+  // border, from rim point 0 round to rim point N, over the pixels that no fan took.
+  size_t fans = 0, outlines = 0;
   for (const RangeDraw& d : r.draws) {
-    ASSERT_EQ(d.mode, GLenum(GL_TRIANGLE_FAN));
-    ASSERT_EQ(d.start, 0u);
-    ASSERT_EQ(d.end, 18u);
-    ASSERT_EQ(d.count, 18);
     ASSERT_EQ(d.type, GLenum(GL_UNSIGNED_INT));
-    ASSERT_EQ(d.offset, 0u);
+    if (d.mode == GLenum(GL_TRIANGLE_FAN)) {
+      ++fans;
+      ASSERT_EQ(d.start, 0u);
+      ASSERT_EQ(d.end, 18u);
+      ASSERT_EQ(d.count, 18);
+      ASSERT_EQ(d.offset, 0u);
+    } else {
+      ++outlines;
+      ASSERT_EQ(d.mode, GLenum(GL_LINE_STRIP));
+      ASSERT_EQ(d.start, 1u);
+      ASSERT_EQ(d.end, 17u);
+      ASSERT_EQ(d.count, 17);
+      ASSERT_EQ(d.offset, sizeof(uint32_t));
+    }
   }
+  EXPECT_EQ(fans, 3u * 41 * 51);
+  EXPECT_GT(outlines, 0u);
+  EXPECT_LT(outlines, fans / 10) << "only the cells in view";
   std::map<std::string, std::vector<std::vector<float>>> byName =
       UniformsByName(slots[0], KaleidoMeshRecord, r.uniforms);
   EXPECT_EQ(byName["myratio"], (std::vector<std::vector<float>>{{16.0f / 9.0f}}));
@@ -243,8 +257,15 @@ TEST_F(KaleidoMeshTest, EachSampleDrawsTheWholeGridWithItsOwnValues) {
   }
   EXPECT_GT(byName["rotate"][2][0], byName["rotate"][0][0]) << "later samples have turned further";
 
-  // The pass leaves blending off, the buffers unbound and its modelview pushes balanced.
+  // The pass leaves blending and the depth test off, no depth buffer attached, the buffers
+  // unbound and its modelview pushes balanced.
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  GLint attached = -1;
+  slots[0].functions.glGetFramebufferAttachmentParameterivEXT(
+      GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT,
+      &attached);
+  EXPECT_EQ(attached, 0);
   GLint depth = 0, binding = -1;
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
   EXPECT_EQ(depth, 1);

@@ -1,8 +1,8 @@
-// Whole Kaleido frames through the plug-in in the bundled host, 8-bit and float: the
-// kaleidoscope moves all the way and blurs its motion, the mark turns with the half-turns and the
-// angle while clip B stays upright, and clip B comes in behind the wipe. What every transition
-// shares (ends, opacity, missing clips, failed builds, the GPU path) is held in
-// tests/render/transition_invariants_test.cpp.
+// Whole Kaleido frames through the plug-in in the bundled host, 8-bit and float: the mark turns
+// with the half-turns and the angle while clip B stays upright, and clip B comes in behind the
+// wipe. What every transition shares (ends, opacity, missing clips, failed builds, the GPU path)
+// is held in tests/render/transition_invariants_test.cpp; Kaleido's seams under many settings, and
+// that its frames move and blur their motion, in kaleido_opaque_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,19 +26,6 @@ class KaleidoRenderTest : public PluginRenderTest {
     Param(KaleidoEnableMotionBlur).u.bd.value = 0;
   }
 };
-
-TEST_F(KaleidoRenderTest, TheKaleidoscopeMovesAllTheWayAndBlursItsMotion) {
-  for (const PrPixelFormat f : kEffectApiFormats)
-    for (const double progress : {0.1, 0.3, 0.5, 0.7, 0.9})
-      EXPECT_GT(MaxDifference(Render(f, progress), A(f)), 0.2f)
-          << "the kaleidoscope moves at " << progress << FormatName(f);
-  Param(KaleidoEnableMotionBlur).u.bd.value = 1;
-  Param(KaleidoMotionBlur).u.fs_d.value = 40;
-  const Frame blurred = Render(PrPixelFormat_BGRA_4444_32f, 0.4);
-  Param(KaleidoEnableMotionBlur).u.bd.value = 0;
-  EXPECT_GT(MaxDifference(blurred, Render(PrPixelFormat_BGRA_4444_32f, 0.4)), 0.02f)
-      << "the samples spread over time";
-}
 
 TEST_F(KaleidoRenderTest, TheMarkTurnsWithTheHalfTurnsAndTheAngleAndClipBStaysUpright) {
   // Both clips carry the mark 15 pixels right of and 8 above the centre. Without zoom or drift

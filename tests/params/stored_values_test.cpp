@@ -239,6 +239,13 @@ const std::vector<StoredCase>& Cases() {
        "RotationNaN",
        {{Kind::Slider, Stored::Value, kNaN, "Rotation"},
         {Kind::Angle, Stored::Value, kNaN, "Rotation"}}},
+      // A Type outside its list (the number each path stores: 0 is the first item on the GPU
+      // path only, 3 past the list of two on both) rendered one mode on the CPU and another in
+      // the kernels; it reads as the default on every path.
+      {Group::Issue, "TypeAtZero", {{Kind::Popup, Stored::Value, 0, "Type"}}},
+      {Group::Issue, "TypeAtThree", {{Kind::Popup, Stored::Value, 3, "Type"}}},
+      {Group::Issue, "TypeAtMinusOne", {{Kind::Popup, Stored::Value, -1, "Type"}}},
+      {Group::Issue, "TypeAtInt32Max", {{Kind::Popup, Stored::Value, INT32_MAX, "Type"}}},
       // Every kind damaged at once; these also run on a 1 x 1 and a 3 x 401 layer.
       {Group::Together,
        "EverythingAtItsHighest",
@@ -345,7 +352,9 @@ void Write(const Damage& d, const host::EffectInstance& instance, PF_ParamDef* d
 
 // What the reader makes of `d` on each path, written as the paths store it: a slider within its
 // valid range, a GPU angle within what 16.16 holds (the effect-API path's 16.16 value needs
-// nothing), NaN the default. The issue's cases, the only ones mended here, damage nothing else.
+// nothing), NaN the default, a popup item outside the list the default item (counted from 1 on
+// the effect-API path, from 0 on the GPU path). The issue's cases, the only ones mended here,
+// damage nothing else.
 void Mend(const Damage& d, PF_ParamDef* def, PrParam* record) {
   *record = PrParam{};
   const double v = ValueFor(d, *def);
@@ -361,6 +370,11 @@ void Mend(const Damage& d, PF_ParamDef* def, PrParam* record) {
     record->mType = kPrParamType_Float32;
     record->mFloat32 = std::isnan(degrees) ? float(def->u.ad.dephault / 65536.0)
                                            : std::clamp(degrees, -32768.0f, 32768.0f);
+  } else if (d.kind == Kind::Popup) {
+    const int32_t stored = int32_t(v), items = def->u.pd.num_choices, dflt = def->u.pd.dephault;
+    def->u.pd.value = stored >= 1 && stored <= items ? stored : dflt;
+    record->mType = kPrParamType_Int32;
+    record->mInt32 = stored >= 0 && stored < items ? stored : dflt - 1;
   } else {
     ADD_FAILURE() << "no mended value of this kind";
   }

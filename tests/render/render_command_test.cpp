@@ -57,7 +57,8 @@ TEST(RenderCommandTest, NumbersTheFramesOfASequence) {
                                     &error))
         << error << "\n" << log;
   }
-  EXPECT_NE(RunRender("--frames 0").find("usage"), std::string::npos);
+  EXPECT_NE(RunRender("--frames 0").find("--frames takes a whole number of frames, 1 or more"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -114,20 +114,23 @@ struct MotionBlur {
   float floatTolerance = 0;
 };
 
-// Settings over the defaults and the progress values at which their frames are looked at.
+// Settings over the defaults and the progress values at which their frames are looked at, as
+// whole frames or as the upper field of interlaced footage.
 struct AlphaCase {
   Settings settings;
   std::vector<double> progress;
+  bool field = false;
 };
 
 // The clips of the opacity checks: the sample clips, or light clip A and saturated clip B, whose
 // mixes stay light where a fringe darkened towards transparent black would not.
 enum class Clips { Sample, LightAndSaturated };
-// Cases whose frames stay opaque: their lowest alpha at least `floor` on the effect-API path and
-// `gpuFloor` on the GPU path.
+// Cases whose frames stay opaque: alpha exactly 1 in every pixel, in 8-bit, float and device
+// frames alike (1 is a half float too), unless the row allows it to stray from 1 by a tolerance
+// on the effect-API path or on the devices.
 struct Opaque {
   std::vector<AlphaCase> cases;
-  float floor, gpuFloor;
+  float effectApiTolerance = 0, deviceTolerance = 0;
 };
 // Cases that legitimately show transparent edges: their frames' lowest alpha at most `ceiling`.
 struct Transparent {
@@ -226,7 +229,7 @@ const std::vector<AgreementCase> kWarpAgreement = {
     {"overshoot, undershoot prevented, full blur, a window",
      {{StartParam, 10},
       {EndParam, 60},
-      {WarpType, WarpCurveOvershoot},
+      {WarpType, 2},  // Overshoot, counted from 1 as stored
       {WarpFrequency, 5},
       {WarpAmplitude, 60},
       {WarpDecay, 30},
@@ -238,7 +241,7 @@ const std::vector<AgreementCase> kWarpAgreement = {
      {0.4},
      {10, 11}},
     {"bounce from a velocity",
-     {{WarpType, WarpCurveBounce},
+     {{WarpType, 1},  // Bounce, counted from 1 as stored
       {WarpBounces, 3},
       {WarpInitialVelocity, 60},
       {WarpElasticity, 40},
@@ -260,6 +263,43 @@ const std::vector<Settings> kSliceLayouts = {
     {"start centre 60, end centre 30", {{SliceStartCenter, 60}, {SliceEndCenter, 30}}},
     {"motion blur off", {{SliceEnableMotionBlur, 0}}},
     {"full motion blur, wide burn", {{SliceMotionBlur, 100}, {SliceBurnWidth, 100}}},
+};
+// Every sample of every pixel is covered by exactly one strip. Along a lane it is a strip's
+// picture or, where clip A's strip has left before clip B's arrives (the corner lanes at oblique
+// angles), the nearer picture's edge pixels drawn out by the clamped wrap; across the lanes it is
+// the strip of the sample's own lane, and the outer lanes reach past the rim however far the
+// jitter moves them. So two opaque clips give alpha 1, not a little less where one sample of a
+// pixel finds no strip. The cases turn the cuts through whole diagonals of pixel centres (45 and
+// 135 degrees) and at odd angles, with few and many slices in both orders, and render fields
+// (half the pixel aspect: the jitter then reaches more than half a pixel across).
+const std::vector<double> kSliceOpaqueProgress = {0.1, 0.25, 0.5, 0.75, 0.9};
+const std::vector<AlphaCase> kSliceOpaque = {
+    {{"defaults", {}}, kSliceOpaqueProgress},
+    {{"defaults", {}}, kSliceOpaqueProgress, true},
+    {{"90 degrees", {{SliceAngle, 90}}}, kSliceOpaqueProgress, true},
+    {{"30 degrees, 32 slices", {{SliceAngle, 30}, {SliceSlices, 32}}}, kSliceOpaqueProgress},
+    {{"45 degrees, 32 slices one way in random order",
+      {{SliceAngle, 45},
+       {SliceSlices, 32},
+       {SliceHorizontal, 0},
+       {SliceRandom, 1},
+       {SliceSeed, 7}}},
+     kSliceOpaqueProgress},
+    {{"45 degrees, 16 slices", {{SliceAngle, 45}, {SliceSlices, 16}}}, kSliceOpaqueProgress, true},
+    {{"135 degrees, 16 slices one way",
+      {{SliceAngle, 135}, {SliceSlices, 16}, {SliceHorizontal, 0}}},
+     kSliceOpaqueProgress},
+    {{"135 degrees, 32 slices in random order",
+      {{SliceAngle, 135}, {SliceSlices, 32}, {SliceRandom, 1}, {SliceSeed, 7}}},
+     kSliceOpaqueProgress,
+     true},
+    {{"-135 degrees, 16 slices", {{SliceAngle, -135}, {SliceSlices, 16}}}, kSliceOpaqueProgress},
+    {{"17 degrees, 2 slices in random order",
+      {{SliceAngle, 17}, {SliceSlices, 2}, {SliceRandom, 1}, {SliceSeed, 3}}},
+     kSliceOpaqueProgress},
+    {{"-61 degrees, 11 slices", {{SliceAngle, -61}, {SliceSlices, 11}}},
+     kSliceOpaqueProgress,
+     true},
 };
 const std::vector<AgreementCase> kSliceAgreement = {
     {"turned vertical slices in random order, orange burn, unblurred",
@@ -694,7 +734,6 @@ std::vector<AlphaCase> WithProgress(const std::vector<Settings>& settings,
 // The agreement bounds of most rows: the same passes on the same GL, with a 16-bit device frame
 // rounding the clips and the result to half floats.
 constexpr AgreementBounds kHalfFloatRounding = {1e-4f, 4e-3f, 1e-5, 1e-3};
-constexpr float kOpaque = 1.0f - 1e-5f, kOpaqueOnDevices = 1.0f - 1e-3f;
 const std::vector<double> kAtStart = {0.0};
 
 // --- The table --------------------------------------------------------------------------------
@@ -706,8 +745,7 @@ const Transition kTransitions[] = {
      // Every edge behaviour but Transparent fills the whole frame; Transparent shows its border
      // wherever a clip has left the frame.
      Alpha{Clips::Sample,
-           Opaque{WithProgress(Items(WarpEdgeBehavior, "edge", 1, 4), {0.25, 0.5, 0.75}),
-                  kOpaque, kOpaqueOnDevices},
+           Opaque{WithProgress(Items(WarpEdgeBehavior, "edge", 1, 4), {0.25, 0.5, 0.75})},
            Transparent{WithProgress(Items(WarpEdgeBehavior, "edge", 5, 5), {0.25, 0.5, 0.75}),
                        0.98f}},
      // The mesh pass is the first program a new effect-API slot builds; a new GPU slot builds
@@ -727,15 +765,7 @@ const Transition kTransitions[] = {
      Ends{{1.0f / 255, 2e-4f, 2e-4f, 1e-3f}, First::ClipA, kSliceLayouts,
           {kSliceLayouts[0], kSliceLayouts[1], kSliceLayouts[4], kSliceLayouts[7]}},
      MotionBlur{SliceEnableMotionBlur, {{"96 and 12 samples", {{SliceMotionBlur, 100}}}}, 1e-5f},
-     // Every lane of the frame is covered at every sample: by a strip's picture, or, where the
-     // strip of clip A has left before the strip of clip B arrives (the corner lanes at oblique
-     // angles), by the nearer picture's edge pixels drawn out by the clamped wrap. The strips'
-     // seams and the frame's rim are antialiased by the jitter over the samples.
-     Alpha{Clips::LightAndSaturated,
-           Opaque{WithProgress(Each(SliceAngle, "angle", {0, 30, 45, 60, 90, 120, 180, -135}),
-                               {0.2, 0.5, 0.8}),
-                  0.97f, 0.97f},
-           Transparent{}},
+     Alpha{Clips::LightAndSaturated, Opaque{kSliceOpaque}, Transparent{}},
      // The effect-API slot builds burn, step, blend, input prepass, mesh, motion blur and
      // directional blur; the GPU slot the input prepass and the framework's three, then all
      // but the effect-API slot's own prepass.
@@ -764,7 +794,7 @@ const Transition kTransitions[] = {
      // 8-bit clips pass through half-float work textures that hold their 8-bit values: exact.
      Ends{{0.0f, 0.0f, 0.0f, 1e-3f}, First::ClipA, kGrungeSettings, kGrungeGpuEnds},
      MotionBlur{},
-     Alpha{Clips::Sample, Opaque{GrungeOpaque(), 1.0f, 1.0f}, Transparent{}},
+     Alpha{Clips::Sample, Opaque{GrungeOpaque()}, Transparent{}},
      // The effect-API slot builds the scratch, composite, blur, blend and 3 x 3 passes in that
      // order; the GPU slot the input copy and the framework's three first.
      Builds{kAtStart,
@@ -795,8 +825,7 @@ const Transition kTransitions[] = {
            Opaque{WithProgress(Product({Items(PagePeelMode, "mode", 1, 2),
                                         Each(PagePeelOpacity, "opacity", {100, 30}),
                                         {{"shadow 100", {{PagePeelShadow, 100}}}}}),
-                               {0.15, 0.5, 0.85}),
-                  kOpaque, kOpaqueOnDevices},
+                               {0.15, 0.5, 0.85})},
            Transparent{}},
      // A new effect-API slot builds the page pass, the prepass, the composite, the mask pass and
      // the blur, in that order; `skip` counts the builds of the same step that succeed first. A
@@ -824,8 +853,7 @@ const Transition kTransitions[] = {
      MotionBlur{SplitEnableMotionBlur, {{"80 samples", {{SplitMotionBlur, 100}}}}, 1e-5f},
      // Transparent leaves the zoomed-out picture's surroundings in the gap empty.
      Alpha{Clips::Sample,
-           Opaque{{{kSplitFarOut, {0.1, 0.5, 0.8, 0.95}}, {kSplitOffCentre, {0.2, 0.5, 0.85}}},
-                  kOpaque, kOpaqueOnDevices},
+           Opaque{{{kSplitFarOut, {0.1, 0.5, 0.8, 0.95}}, {kSplitOffCentre, {0.2, 0.5, 0.85}}}},
            Transparent{
                {{Product({{kSplitFarOut}, Each(SplitEdgeBehavior, "edge", {2})})[0], {0.5}}},
                0.98f}},
@@ -862,8 +890,7 @@ const Transition kTransitions[] = {
                                                            Items(StretchWipeEdgeBehavior, "edge",
                                                                  1, 2)}),
                                                   {0.35, 0.5, 0.65}),
-                                     {{{"defaults", {}}, {0.5}}}}),
-                  kOpaque, kOpaqueOnDevices},
+                                     {{{"defaults", {}}, {0.5}}}})},
            Transparent{WithProgress(Product({{kStretchWipeBright},
                                              Each(StretchWipeEdgeBehavior, "edge", {3})}),
                                     {0.35, 0.5, 0.65}),
@@ -906,8 +933,7 @@ const Transition kTransitions[] = {
      Alpha{Clips::Sample,
            Opaque{WithProgress({Still(kDezarirMoving), Still(kDezarirGraded),
                                 Still(kDezarirEverything)},
-                               kDezarirFirstSteps),
-                  1.0f - 1e-6f, kOpaqueOnDevices},
+                               kDezarirFirstSteps)},
            Transparent{{{Product({{Still(kDezarirEverything)},
                                   Each(DezarirEdgeBehavior, "edge", {4})})[0],
                          {0.0}}},
@@ -944,8 +970,7 @@ const Transition kTransitions[] = {
                                                            Items(LensBlurEdgeBehavior, "edge", 1,
                                                                  3)}),
                                                   {0.25, 0.5, 0.75}),
-                                     {{kLensBlurAtFull, {0.3, 0.5, 0.7}}}}),
-                  kOpaque, kOpaqueOnDevices},
+                                     {{kLensBlurAtFull, {0.3, 0.5, 0.7}}}})},
            Transparent{WithProgress(Product({{kLensBlurReaching},
                                              Each(LensBlurEdgeBehavior, "edge", {4})}),
                                     {0.25, 0.5, 0.75}),
@@ -988,8 +1013,7 @@ const Transition kTransitions[] = {
      Alpha{Clips::Sample,
            Opaque{{{kKaleidoUnblurred, {0.1, 0.3, 0.5, 0.7, 0.9}},
                    {{"Motion Blur 40", {{KaleidoMotionBlur, 40}}}, {0.4}},
-                   {{"blurred", {}}, {0.2, 0.55}}},
-                  1.0f - 1e-3f, kOpaqueOnDevices},
+                   {{"blurred", {}}, {0.2, 0.55}}}},
            Transparent{}},
      // A new effect-API slot builds the mesh pass, the resolve, the wipe, then the prepass; a
      // new GPU slot the input copy, the copy, the two measuring passes, then the mesh pass, the
@@ -1019,9 +1043,11 @@ const Transition kTransitions[] = {
      // At the ends every sample is the same render, 32 of them at Motion Blur 0.
      MotionBlur{PlateauWipeEnableMotionBlur,
                 Each(PlateauWipeMotionBlur, "Motion Blur", {0, 60, 100}), 1e-6f},
+     // The frames' alpha strays from 1 by a few float steps, from 1 - 4.2e-7 to 1 + 4.8e-7 in
+     // float and 32-bit device frames, where the two planes meet and under motion blur.
      Alpha{Clips::Sample,
-           Opaque{WithProgress(kPlateauWipeSettings, {0.1, 0.2, 0.35, 0.5, 0.65, 0.8, 0.9}),
-                  1.0f - 1e-6f, kOpaqueOnDevices},
+           Opaque{WithProgress(kPlateauWipeSettings, {0.1, 0.2, 0.35, 0.5, 0.65, 0.8, 0.9}), 1e-6f,
+                  1e-3f},
            Transparent{}},
      // A new effect-API slot builds clip A's plane, clip B's plane, the resolve, then the
      // prepass; `skip` counts the compiles or links of the programs built before. A new GPU slot
@@ -1066,7 +1092,7 @@ struct Path {
   Frame a, b;
   float endTolerance;
   float motionBlurTolerance;  // at the ends, with motion blur against without
-  float opaqueFloor;
+  float alphaTolerance;       // how far the alpha of an opaque frame may stray from 1
 };
 
 // A transition of the table set up on the render fixture's layer, and the checks of what every
@@ -1089,7 +1115,7 @@ class TransitionFixture : public PluginRenderTest {
              return ErrorFrame(f, code, kCodeWidth, kCodeHeight);
            },
            A(f), B(f), EndTolerance(f), bytes ? 0.0f : row.motionBlur.floatTolerance,
-           row.alpha.opaque.floor});
+           row.alpha.opaque.effectApiTolerance});
     }
     return paths;
   }
@@ -1129,26 +1155,33 @@ class TransitionFixture : public PluginRenderTest {
     }
   }
 
-  // Each case's frames on every path: their lowest alpha at least the path's floor, or, for
-  // the transparent cases, at most the row's ceiling.
+  // Each case's frames on every path: alpha 1 in every pixel, to the path's tolerance, or, for
+  // the transparent cases, a lowest alpha at most the row's ceiling.
   void ExpectAlpha(const std::vector<AlphaCase>& cases, bool opaque) {
     if (row.alpha.clips == Clips::LightAndSaturated)
       UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
     for (const AlphaCase& c : cases) {
       Apply(c.settings);
+      RenderFields(c.field);
       for (const Path& path : Paths()) {
         for (const double progress : c.progress) {
-          const float lowest = LowestAlpha(path.render(progress, true, true));
-          const std::string what = c.settings.name + ", " + path.name;
+          const Frame frame = path.render(progress, true, true);
+          const std::string what = c.settings.name + ", " + path.name + " at " +
+                                   std::to_string(progress) + (c.field ? ", a field" : "");
           if (opaque) {
-            EXPECT_GE(lowest, path.opaqueFloor) << what << " at " << progress;
+            EXPECT_GE(LowestAlpha(frame), 1.0f - path.alphaTolerance) << what;
+            EXPECT_LE(HighestAlpha(frame), 1.0f + path.alphaTolerance) << what;
           } else {
-            EXPECT_LE(lowest, row.alpha.transparent.ceiling) << what << " at " << progress;
+            EXPECT_LE(LowestAlpha(frame), row.alpha.transparent.ceiling) << what;
           }
         }
       }
     }
+    RenderFields(false);
   }
+
+  // Frames of the upper field from here on, or whole frames again.
+  virtual void RenderFields(bool on) { field = on ? PF_Field_UPPER : PF_Field_FRAME; }
 
   // A missing clip stands in as transparent black: an end that shows it is transparent black
   // exactly, an end that shows the other clip shows it as with both clips there. With the
@@ -1300,9 +1333,15 @@ class TransitionTest : public GpuRenderTest<TransitionFixture, RowOnPath> {
              [this](double p, bool withA, bool withB) { return RenderGpu(p, withA, withB); },
              [this](double p) { return RenderGpuShowingTheCode(p); },
              [](RenderErrorCode code) { return GpuErrorFrame(kCodeWidth, kCodeHeight, code); },
-             A(f), B(f), Tolerance(), row.motionBlur.floatTolerance, row.alpha.opaque.gpuFloor}};
+             A(f), B(f), Tolerance(), row.motionBlur.floatTolerance,
+             row.alpha.opaque.deviceTolerance}};
   }
   const Slot& PathsSlot() const { return OnDevice() ? row.builds.gpu : row.builds.effectApi; }
+  // The GPU path is told of no field: a field's frames come to it at half the pixel aspect.
+  void RenderFields(bool on) override {
+    if (!OnDevice()) return TransitionFixture::RenderFields(on);
+    pixelAspect = on ? PF_RationalScale{1, 2} : PF_RationalScale{1, 1};
+  }
 
  private:
   Frame RenderGpuShowingTheCode(double progress) {
@@ -1350,7 +1389,9 @@ TEST_P(TransitionSlotTest, AMissingClipIsTransparentBlackWhereItWouldShow) {
   ExpectMissingClipsTransparentBlackWhereTheyWouldShow();
 }
 
-TEST_P(TransitionSlotTest, ANewSlotBuildsEachProgramOnce) { ExpectEachProgramBuiltOnce(PathsSlot()); }
+TEST_P(TransitionSlotTest, ANewSlotBuildsEachProgramOnce) {
+  ExpectEachProgramBuiltOnce(PathsSlot());
+}
 
 // Every fault of the path's slot. The GPU worker paints its error frame into host memory in the
 // device frame's layout and copies it into the frame, which the session reads back into the

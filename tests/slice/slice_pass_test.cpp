@@ -67,17 +67,18 @@ struct SlicePassTest : public GlTest {
 
   RenderErrorCode Mesh(uint32_t a, uint32_t b, uint32_t target, float progress, float angle,
                        int32_t slices, int32_t samples, int32_t randomOrder = 0) {
+    const SliceSchedule schedule = SliceScheduleFor(slices, 1, randomOrder, 5, 0.0f, 1.0f);
     return SliceMeshPass(slots, 0, Record(SliceMeshRecord), PassDraw, a, b, target, W, H, 1.0f, 0,
-                         1, 0.3268f, angle, 1, slices, progress, samples, randomOrder, 5,
-                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 0.0f, 1.0f,
-                         1.0f);
+                         1, 0.3268f, angle, slices, schedule, progress, samples,
+                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 1.0f);
   }
 
   RenderErrorCode Burn(uint32_t a, uint32_t b, uint32_t target, float progress, int32_t slices) {
+    const SliceSchedule schedule = SliceScheduleFor(slices, 1, 0, 1, 0.0f, 1.0f);
     return SliceBurnPass(slots, 0, Record(SliceBurnRecord), PassDraw, a, b, target, W, H, 1.0f, 0,
-                         1, 0.3268f, 0.0f, 1, slices, progress, 16, 0xFF8000, 0.5f, 0, 1,
-                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 0.0f, 1.0f,
-                         0.1f, 1.0f, 1.0f);
+                         1, 0.3268f, 0.0f, slices, schedule, progress, 16, 0xFF8000, 0.5f,
+                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 0.1f, 1.0f,
+                         1.0f);
   }
 };
 
@@ -177,6 +178,39 @@ TEST_F(SlicePassTest, AtTheEndsTheSamplesSumOneClipWithoutGapsOrOverlaps) {
   }
 }
 
+TEST_F(SlicePassTest, StepPassDrawsEveryPixelOnceWhereverTheJitterMovesTheStrips) {
+  // The strips are drawn a margin wider than they are and each fragment is kept by the strip of
+  // its own lane, so the step pass, which sums its strips, draws a plain layer back unchanged:
+  // a pixel drawn by two strips would come out doubled, one that no strip reached as 0. The
+  // jitter weighs most in the middle; a pixel aspect of 0.5 makes it reach more than half a
+  // pixel across.
+  BuildAll();
+  const uint32_t layer = Plain(0.25f, 0.5f, 0.125f, 0.5f), target = FloatTarget(W, H);
+  for (const float pixelAspect : {1.0f, 0.5f}) {
+    for (const double degrees : {0.0, 45.0, 135.0, -61.0, 90.0}) {
+      for (const int32_t slices : {2, 7, 32}) {
+        if (AeMeshBuffers.vertexBuffer) ReleaseMesh(slots[0].functions, AeMeshBuffers);
+        const float angle = float(degrees * -Pi / 180);
+        SliceBuildMesh(slots, 0, Record(SliceBurnRecord), PassDraw, W, H, pixelAspect, angle,
+                       slices, &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer);
+        for (const float progress : {0.3f, 0.5f}) {
+          SeedGaussRandom(int32_t(progress * 1000));
+          ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, layer, layer,
+                                  target, W, H, pixelAspect, 0, angle, 1, slices, progress, 1,
+                                  &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer),
+                    0);
+          const std::vector<float> drawn = ReadRgba(W, H);
+          const float expected[4] = {0.25f, 0.5f, 0.125f, 0.5f};
+          for (size_t i = 0; i < drawn.size(); ++i)
+            ASSERT_EQ(drawn[i], expected[i % 4])
+                << degrees << " degrees, " << slices << " slices, pixel aspect " << pixelAspect
+                << " at " << progress << ": pixel " << (i / 4) % W << ", " << (i / 4) / W;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SlicePassTest, BurnLightsTheCutsOnlyInTheMiddle) {
   // Four vertical strips of 24 pixels; Burn Width 10 % burns the pixel beside each cut.
   BuildAll();
@@ -211,10 +245,10 @@ TEST_F(SlicePassTest, StepPassGoesOnWithTheGeneratorTheMeshPassSeeded) {
                           0, 0.0f, 1, 7, 0.37f, 1, &AeMeshBuffers.vertexBuffer,
                           &AeMeshBuffers.indexBuffer),
             0);
-  // The mesh pass seeds with trunc(0.37 x 10000) after its schedule, then draws two jitter
-  // values per sample; the step pass draws two more without seeding.
+  // The mesh pass seeds its jitter after its schedule, with the same seed at every progress,
+  // then draws two jitter values per sample; the step pass draws two more without seeding.
   const GaussRandomStateRecord after = GaussRandomState;
-  SeedGaussRandom(3700);
+  SeedGaussRandom(SliceJitterSeed);
   for (int k = 0; k < 2 * 6 + 2; ++k) GaussRandom();
   EXPECT_EQ(std::vector<float>(after.u, after.u + 17),
             std::vector<float>(GaussRandomState.u, GaussRandomState.u + 17));
@@ -270,7 +304,6 @@ TEST_F(SlicePassTest, ChainBlursTheGlowAsItsTableSaysAndReleasesEverything) {
     const uint32_t inputs[] = {frame.inputA, frame.inputB};
     SliceParams params{};
     params.slices = 7, params.angleDegrees = c.angleDegrees;
-    params.angleRadians = float(c.angleDegrees * -Pi / 180);
     params.burnWidth = c.burnWidth, params.burnAmount = 1, params.delay = 1, params.endCenter = 1;
     params.blurAmount = 0.01f, params.sampleCount = 12;
     params.burnColor = 0xFF8000;

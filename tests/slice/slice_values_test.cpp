@@ -114,8 +114,9 @@ TEST(SliceTravelTest, FullTravelIsCutToTheFrame) {
     const float angle = float(c.angleDegrees * -Pi / 180);
     const SliceTravel t = SliceTravelFor(c.width, c.height, 1.0f, angle);
     const double full = double(t.length) * t.scale;
-    const double x = full * std::cos(t.angle), y = full * std::sin(t.angle);
-    EXPECT_NEAR(t.angle, angle + Pi / 2, 1e-12) << c.what;
+    const double x = full * t.along[0], y = full * t.along[1];
+    EXPECT_NEAR(t.along[0], std::cos(angle + Pi / 2), 1e-12) << c.what;
+    EXPECT_NEAR(t.along[1], std::sin(angle + Pi / 2), 1e-12) << c.what;
     if (c.length == 0) {
       const double ratio = double(c.width) / c.height;
       EXPECT_NEAR(std::fabs(x), 8 * ratio, 1e-4) << c.what;
@@ -227,7 +228,7 @@ TEST_F(SliceParamsReadTest, DefaultsGiveTheDefaultValuesOnBothPaths) {
   for (const SliceParams& p : {ReadAe(), ReadGpu()}) {
     EXPECT_EQ(p.slices, 7);
     EXPECT_EQ(p.angleDegrees, 0.0f);
-    EXPECT_EQ(p.angleRadians, 0.0f);
+    EXPECT_EQ(SliceCutAngle(p.angleDegrees), 0.0f);
     EXPECT_EQ(p.horizontal, 1);
     EXPECT_EQ(p.startCenter, 0.0f);
     EXPECT_EQ(p.endCenter, 1.0f);
@@ -273,7 +274,7 @@ TEST_F(SliceParamsReadTest, CountsAnglesAndColours) {
     EXPECT_EQ(p.slices, 7);
     EXPECT_EQ(p.seed, 11);
     EXPECT_EQ(p.angleDegrees, 30.0f);
-    EXPECT_NEAR(p.angleRadians, -0.5235988f, 1e-7);
+    EXPECT_NEAR(SliceCutAngle(p.angleDegrees), -0.5235988f, 1e-7);
     EXPECT_EQ(p.burnColor, 0xFF8000);
     EXPECT_EQ(p.burnWidth, 0.0f);
   }

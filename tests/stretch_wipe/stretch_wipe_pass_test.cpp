@@ -369,7 +369,7 @@ class StretchWipeChainTest : public StretchWipePassTest {
                        GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
     inputs[0] = frame.inputA, inputs[1] = frame.inputB;
     StretchWipeParams params{};
-    params.wipeAngle = float(Pi), params.blurAngle = -180, params.feather = 0.575f;
+    params.wipeAngle = float(Pi), params.feather = 0.575f;
     params.stretchA = params.stretchB = 1;
     params.motionBlur = 1, params.blurAmount = 0.8f, params.exposure = 0.1f;
     params.edgeBehavior = StretchWipeEdgeRepeatEdgePixels;

@@ -80,7 +80,7 @@ TEST_F(StretchWipeParamsReadTest, DefaultsGiveTheDefaultBlockOnBothPaths) {
     EXPECT_EQ(p.wipeAngle, float(Pi));
     EXPECT_NEAR(std::sin(p.wipeAngle), 0.0f, 1e-6);
     EXPECT_EQ(std::cos(p.wipeAngle), -1.0f);
-    EXPECT_EQ(p.blurAngle, -180.0f);
+    EXPECT_EQ(StretchWipeBlurAngle(p.wipeAngle), -180.0f);
     EXPECT_FLOAT_EQ(p.feather, 0.575f);  // Stretch 25
     EXPECT_EQ(p.stretchA, 1.0f);
     EXPECT_EQ(p.stretchB, 1.0f);
@@ -135,7 +135,7 @@ TEST_F(StretchWipeParamsReadTest, AnglesStretchExposureAndSwitches) {
     for (const StretchWipeParams& p : {ReadAe(), ReadGpu()}) {
       SCOPED_TRACE(c.angle / 65536.0);
       EXPECT_FLOAT_EQ(p.wipeAngle, c.wipeAngle);
-      EXPECT_NEAR(p.blurAngle, double(c.angle) / 65536.0 - 180.0, 1e-4);
+      EXPECT_NEAR(StretchWipeBlurAngle(p.wipeAngle), double(c.angle) / 65536.0 - 180.0, 1e-4);
       EXPECT_FLOAT_EQ(p.feather, c.feather);
       EXPECT_EQ(p.exposure, c.exposureAmount);
       EXPECT_EQ(p.stretchA, float(c.clipA));

@@ -96,6 +96,7 @@ Frame PluginRenderTest::RenderAt(PrPixelFormat format, const host::RenderTime& t
 Frame PluginRenderTest::Render(PrPixelFormat format, double progress, bool withA, bool withB) {
   host::RenderTime time = host::TimeAtProgress(progress);
   time.pixelAspect = pixelAspect;
+  time.field = field;
   return RenderAt(format, time, withA ? &clipA[Index(format)] : nullptr,
                   withB ? &clipB[Index(format)] : nullptr);
 }

@@ -81,8 +81,8 @@ class PluginRenderTest : public testing::Test {
   // One frame of `format` at `time`, from the clips given (null: the layer is missing).
   Frame RenderAt(PrPixelFormat format, const host::RenderTime& time, const host::World* a,
                  const host::World* b);
-  // One frame of `format` at `progress`, from the sample clips, of the fixture's pixel aspect; a
-  // clip left out is missing.
+  // One frame of `format` at `progress`, from the sample clips, of the fixture's pixel aspect and
+  // field; a clip left out is missing.
   Frame Render(PrPixelFormat format, double progress, bool withA = true, bool withB = true);
 
   // Sets the slots down, so that the next frame sets its slot up anew.
@@ -97,6 +97,9 @@ class PluginRenderTest : public testing::Test {
   host::World clipA[2], clipB[2];     // [0] 8-bit, [1] float
   // The pixel aspect ratio of the frames that Render and the GPU fixture's RenderGpu hand over.
   PF_RationalScale pixelAspect{1, 1};
+  // The field of the frames that Render hands over: whole frames, or one field of interlaced
+  // footage, for which the effect-API path halves the pixel aspect.
+  PF_Field field = PF_Field_FRAME;
 
  private:
   const char* matchName_;

@@ -26,7 +26,7 @@ using namespace testing_support;
 struct PassValues {
   int32_t width = 96, height = 54;
   float pixelAspect = 1.0f;
-  int32_t curveType = WarpEaseBezier;
+  int32_t curveType = CurveBezier;
   int32_t sampleCount = 3;
   float blurAmount = 0.6f;
   float progress = 0.5f;
@@ -250,7 +250,7 @@ TEST_F(WarpMeshTest, ChainDeletesItsTexturesAndBuffers) {
                      GL_LINEAR, GL_REPEAT, GL_REPEAT);
   const uint32_t inputs[] = {frame.inputA, frame.inputB};
   WarpParams params{};
-  params.curve.curveType = WarpEaseBezier;
+  params.curve.curveType = CurveBezier;
   params.sampleCount = 4;
   params.blurAmount = 0.5f;
   ASSERT_EQ(WarpDrawChain(frame, params), 0);

@@ -13,7 +13,7 @@
 
 namespace {
 
-const WarpCurveValues kBezier = {WarpEaseBezier, 3, 0.2f, 0.8f, 0, 6, 0, 0.12f, 0.32f, 1.0f};
+const WarpCurveValues kBezier = {CurveBezier, 3, 0.2f, 0.8f, 0, 6, 0, 0.12f, 0.32f, 1.0f};
 
 TEST(WarpSampleTest, SamplesSpreadOverTheBlurSpanAfterTheirStart) {
   // progress 0.5 and blur 0.6: sigma 0.021 and t0 = 1.042 x 0.5 - 0.021 = 0.5.
@@ -47,9 +47,9 @@ TEST(WarpSampleTest, SampleTimesClampAtBothEnds) {
 
 TEST(WarpSampleTest, EachCurveTypeEasesFromZeroToOne) {
   const WarpCurveValues curves[] = {
-      {WarpEaseBounce, 3, 0.2f, 0.8f, 0, 6, 0.37f, 0.12f, 0.32f, 1.0f},
-      {WarpEaseOvershoot, 3, 0.2f, 0.8f, 0, 6, 0, 0.12f, 0.32f, 1.0f},
-      {WarpEaseOvershoot, 7, 0.9f, 0.1f, 1, 6, 0, 0.12f, 0.32f, 1.0f},
+      {CurveBounce, 3, 0.2f, 0.8f, 0, 6, 0.37f, 0.12f, 0.32f, 1.0f},
+      {CurveOvershoot, 3, 0.2f, 0.8f, 0, 6, 0, 0.12f, 0.32f, 1.0f},
+      {CurveOvershoot, 7, 0.9f, 0.1f, 1, 6, 0, 0.12f, 0.32f, 1.0f},
       kBezier,
   };
   for (const WarpCurveValues& c : curves) {
@@ -141,7 +141,7 @@ class WarpParamsTest : public testing_support::ParamsReadTest<WarpParams, WarpRe
 
 TEST_F(WarpParamsTest, DefaultsGiveTheDefaultBlock) {
   const WarpParams p = ReadAe();
-  EXPECT_EQ(p.curve.curveType, WarpEaseBezier);
+  EXPECT_EQ(p.curve.curveType, CurveBezier);
   EXPECT_FLOAT_EQ(p.curve.easeIn, 0.32f);
   EXPECT_FLOAT_EQ(p.curve.easeOut, 1.0f);
   EXPECT_EQ(p.curve.bounces, 6.0f);

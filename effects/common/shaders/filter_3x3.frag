@@ -8,8 +8,8 @@
 // by alpha, a transparent neighbour or border adds no black, so soft edges keep their colour. The
 // chain divides by alpha once, where it writes the frame. The pass sets `resolution`, the nine
 // offsets and `screenratio` (width x completion / height); this filter reads only the centre
-// offset, addcoord1 = (0, 0). The softening the transition's middle asks for is drawn by the
-// chains' own passes.
+// offset, addcoord1 = (0, 0). The chains that soften their picture in the transition's middle
+// draw that softening in passes of their own.
 uniform sampler2D tex0;
 uniform vec2 addcoord1;
 

@@ -94,5 +94,7 @@ void main() {
   float across = 1.0 - StripesAmount.x * (1.0 - abs(sin(uv.y * lines.x)));
   float down = 1.0 - StripesAmount.y * (1.0 - abs(sin(uv.x * lines.y)));
   colour.rgb *= across * down;
-  gl_FragColor = colour;
+  // The grain subtracts as much as it adds; no colour is darker than black, in float frames as in
+  // 8-bit ones, which cannot hold it. Above 1 a float frame keeps its highlights.
+  gl_FragColor = vec4(max(colour.rgb, vec3(0.0)), colour.a);
 }

@@ -40,8 +40,8 @@ uniform vec2 texel;
 const float Knee = 0.6;
 const float WhiteGain = 64.0;
 
-// The gained mix at uv, premultiplied.
-vec4 Mixed(vec2 uv) {
+// The gained mix at uv, premultiplied; `white` is W, the level white rises to.
+vec4 Mixed(vec2 uv, float white) {
   vec4 a = texture2D(tex0, uv);
   vec4 b = texture2D(tex1, uv);
   vec4 mixed = vec4(a.rgb * a.a, a.a) * (1.0 - blend) + vec4(b.rgb * b.a, b.a) * blend;
@@ -49,7 +49,6 @@ vec4 Mixed(vec2 uv) {
   vec3 colour = mixed.rgb / mixed.a;
   float x = max(max(colour.r, colour.g), colour.b);
   // No gain where white would not rise (highlights 0, or an amount too small to move it).
-  float white = pow(WhiteGain, highlights);
   if (white > 1.0 && x > Knee) {
     float k = 1.0 - (1.0 - Knee) / (white - Knee);
     float u = (min(x, 1.0) - Knee) / (1.0 - Knee);
@@ -61,7 +60,9 @@ vec4 Mixed(vec2 uv) {
 
 void main() {
   vec2 uv = gl_TexCoord[0].st;
-  vec4 centre = Mixed(uv);
+  // Worked out once for the nine reads of the neighbourhood.
+  float white = pow(WhiteGain, highlights);
+  vec4 centre = Mixed(uv, white);
   vec4 soft = centre;
   if (softening > 0.0) {
     vec4 edges = vec4(0.0);
@@ -71,7 +72,7 @@ void main() {
         if (i == 0 && j == 0) continue;
         vec2 near = uv + vec2(float(i), float(j)) * texel;
         bool inside = all(greaterThanEqual(near, vec2(0.0))) && all(lessThanEqual(near, vec2(1.0)));
-        vec4 v = inside ? Mixed(near) : centre;
+        vec4 v = inside ? Mixed(near, white) : centre;
         if (i == 0 || j == 0) edges += v; else corners += v;
       }
     }

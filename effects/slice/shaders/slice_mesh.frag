@@ -17,23 +17,39 @@ uniform sampler2D tex0;
 // picture has left before B's arrives) the nearer picture's edge pixels, drawn out by the clamped
 // wrap, fill the gap, and so every lane is covered by exactly one strip. `otherstrip` leads from
 // this strip to the other one at the same point: its texture coordinate (xy) and its position
-// along its length (z, in the vertex colour's green: 1 at one end, 0 at the other). Near a tie
-// both draw, so that rounding never leaves a hole.
+// along its length (z, in the green tag: 1 at one end, 0 at the other). Near a tie both draw,
+// so that rounding never leaves a hole.
 uniform vec3 otherstrip;
+// The strips are drawn a margin wider and longer than they are (slice_strip.vert), so the
+// strips of neighbouring lanes overlap: a fragment is kept only by the strip of its own lane
+// (`stripindex`). The fragment at window position (x, y) lies in lane floor(x lanecoord.x +
+// y lanecoord.y + lanecoord.z), the frame beyond the outer cuts in the outer lanes (0 and
+// lanecoord.w); worked out alike in every strip's draw, so that each fragment is kept exactly
+// once. `marginshare.w` is the margin as a share of a strip's length.
+uniform vec4 lanecoord;
+uniform float stripindex;
+uniform vec4 marginshare;
+varying vec2 tags;  // the corner tags red (x) and green (y), run on past 0 and 1 in the margin
 
 const float Tie = 1.0e-4;
+
+bool InOwnLane() {
+  float lane = floor(dot(gl_FragCoord.xy, lanecoord.xy) + lanecoord.z);
+  return clamp(lane, 0.0, lanecoord.w) == stripindex;
+}
 
 float OutsidePicture(vec2 st) { return length(st - clamp(st, 0.0, 1.0)); }
 
 bool ShowsHere(vec2 st, float along) {
   float own = OutsidePicture(st);
   if (own <= 0.0) return true;
+  // The other strip, drawn the margin longer at both ends, does not reach here.
   float otherAlong = along + otherstrip.z;
-  if (otherAlong <= Tie || otherAlong >= 1.0 - Tie) return true;  // the other does not reach here
+  if (otherAlong <= Tie - marginshare.w || otherAlong >= 1.0 + marginshare.w - Tie) return true;
   return own <= OutsidePicture(st + otherstrip.xy) + Tie;
 }
 
 void main() {
-  if (!ShowsHere(gl_TexCoord[0].st, gl_Color.g)) discard;
+  if (!InOwnLane() || !ShowsHere(gl_TexCoord[0].st, tags.y)) discard;
   gl_FragColor = texture2D(tex0, gl_TexCoord[0].st);
 }

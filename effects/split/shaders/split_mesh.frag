@@ -20,10 +20,9 @@ varying vec2 source;
 
 void main() {
   bool outside = any(lessThan(source, vec2(0.0))) || any(greaterThan(source, vec2(1.0)));
-  if (transparant == 1) {
-    if (outside) discard;
-    gl_FragColor = texture2D(tex0, clamp(source, edgeinset, 1.0 - edgeinset));
-  } else {
-    gl_FragColor = texture2D(tex0, source);
-  }
+  if (transparant == 1 && outside) discard;
+  // One read, at a coordinate chosen first: llvmpipe, and GPUs whose pixels run in lockstep, pay
+  // for a read in each branch of a condition they cannot tell to be the same for every pixel.
+  vec2 at = transparant == 1 ? clamp(source, edgeinset, 1.0 - edgeinset) : source;
+  gl_FragColor = texture2D(tex0, at);
 }

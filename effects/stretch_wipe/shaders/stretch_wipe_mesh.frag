@@ -14,11 +14,11 @@
 //   0 ---------------------[ f - F ------ f ------ f + F ]-------------------- 1   -> travel
 //
 // The front eases in and out, f = -G + (1 + 2G) e(t) with G = F + 0.01 and e(t) half linear,
-// half smoothstep (t + t^2 (3 - 2t)) / 2, so at t = 0 the band lies wholly behind the view (every fragment reads clip A at its
-// own place, unchanged) and at t = 1 wholly beyond it (clip B unchanged). stretch.x and
-// stretch.y switch the stretch of clip A and clip B; a clip that is not stretched is only
-// wiped. A seam of F / 10 on either side of the front cross-fades the two clips, so that a
-// single sample (motion blur off) has no stair-stepped edge.
+// half smoothstep (t + t^2 (3 - 2t)) / 2, so at t = 0 the band lies wholly behind the view
+// (every fragment reads clip A at its own place, unchanged) and at t = 1 wholly beyond it
+// (clip B unchanged). stretch.x and stretch.y switch the stretch of clip A and clip B; a clip
+// that is not stretched is only wiped. A seam of F / 10 on either side of the front cross-fades
+// the two clips, so that a single sample (motion blur off) has no stair-stepped edge.
 //
 // A read with no displacement adds exactly zero to the interpolated coordinate, so the clips
 // reach the accumulation texel for texel at both ends. The clips arrive premultiplied by their

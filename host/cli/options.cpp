@@ -1,0 +1,97 @@
+// Reading what a user typed on the command line: numbers, frame sizes and output paths, each
+// read whole, so that "2abc" is not 2 and "nan" is not a number.
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/cli/cli.h"
+#include "host/lib/frame_files.h"
+#include "host/lib/frame_limits.h"
+
+namespace cli {
+
+bool ReadWholeNumber(const std::string& text, int64_t least, int64_t most, int64_t* value) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long read = std::strtoll(text.c_str(), &end, 10);
+  if (*end || errno == ERANGE || read < least || read > most) return false;
+  *value = read;
+  return true;
+}
+
+bool ReadNumber(const std::string& text, double* value, bool* overflowed) {
+  if (overflowed) *overflowed = false;
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double read = std::strtod(text.c_str(), &end);
+  if (*end || std::isnan(read)) return false;
+  // strtod spells an infinity both for "inf" and for a number too large: only the second is a
+  // number that was typed.
+  if (std::isinf(read)) {
+    if (errno != ERANGE || !overflowed) return false;
+    *overflowed = true;
+  }
+  *value = read;
+  return true;
+}
+
+bool ReadFrameSize(const std::string& text, int32_t* width, int32_t* height) {
+  const size_t x = text.find('x');
+  int64_t w = 0, h = 0;
+  if (x == std::string::npos ||
+      !ReadWholeNumber(text.substr(0, x), 1, int64_t(host::kMaxFrameSide), &w) ||
+      !ReadWholeNumber(text.substr(x + 1), 1, int64_t(host::kMaxFrameSide), &h))
+    return false;
+  *width = int32_t(w);
+  *height = int32_t(h);
+  return true;
+}
+
+bool TakeValue(const Args& args, size_t* i, std::string* value) {
+  if (*i + 1 >= args.size()) {
+    std::fprintf(stderr, "kelda-host: %s needs a value\n", args[*i].c_str());
+    return false;
+  }
+  *value = args[++*i];
+  return true;
+}
+
+int TakeClipOption(const Args& args, size_t* i, ClipOptions* o) {
+  const std::string& a = args[*i];
+  if (a != "--a" && a != "--b" && a != "--out" && a != "--size") return 0;
+  std::string v;
+  if (!TakeValue(args, i, &v)) return -1;
+  if (a == "--a") {
+    o->clipA = v;
+  } else if (a == "--b") {
+    o->clipB = v;
+  } else if (a == "--out") {
+    if (!CheckOutputPath(a, v)) return -1;
+    o->out = v;
+  } else if (!ReadFrameSize(v, &o->width, &o->height)) {
+    RefuseOption(a, "WxH, each side a whole number from 1 to " +
+                        std::to_string(host::kMaxFrameSide) + " pixels",
+                 v);
+    return -1;
+  }
+  return 1;
+}
+
+bool RefuseOption(const std::string& option, const std::string& what, const std::string& text) {
+  std::fprintf(stderr, "kelda-host: %s takes %s (given: \"%s\")\n", option.c_str(), what.c_str(),
+               text.c_str());
+  return false;
+}
+
+bool CheckOutputPath(const std::string& option, const std::string& path) {
+  std::string error;
+  if (host::CheckFrameFileName(path, &error)) return true;
+  std::fprintf(stderr, "kelda-host: %s %s\n", option.c_str(), error.c_str());
+  return false;
+}
+
+}  // namespace cli

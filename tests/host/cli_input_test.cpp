@@ -1,0 +1,301 @@
+// The command-line host given what a new user may give it: values it cannot read, numbers its
+// controls cannot hold, frame sizes, damaged image files, endless runs, output names, progress
+// values, waits and an odd update server. Each is answered with a message and an exit code, never
+// a crash, an abort or a silent guess. Runs that a careless host would fill memory with are run
+// with their memory bounded well below what that would take.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/compat/loopback_http_server.h"
+#include "tests/host/damaged_frames.h"
+#include "tests/host/host_process.h"
+
+namespace {
+
+using namespace test_frames;
+
+constexpr uint64_t kMegabyte = 1024 * 1024;
+// Enough for the host to load a plug-in and read a clip, far from a frame of 16384 a side.
+constexpr uint64_t kBoundForClips = 768 * kMegabyte;
+// Enough to render small frames as well.
+constexpr uint64_t kBoundForRenders = 2048 * kMegabyte;
+
+std::string Temp(const std::string& name) { return testing::TempDir() + "cli_" + name; }
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A file a case reads, written by the case itself.
+struct CaseFile {
+  const char* name;  // under Temp()
+  std::function<Bytes()> bytes;
+};
+
+struct InputCase {
+  std::vector<std::string> arguments;
+  int exitCode;
+  const char* says;
+  uint64_t memoryBytes = 0;
+  // A case whose host must see an allocation fail and go on, which a sanitized allocator never
+  // lets it (it ends the process instead).
+  bool needsFailingAllocation = false;
+  std::optional<CaseFile> file = std::nullopt;
+};
+
+// The arguments, each path by its file name.
+void PrintTo(const InputCase& c, std::ostream* os) {
+  for (const std::string& a : c.arguments)
+    *os << "'" << (a[0] == '/' ? a.substr(a.rfind('/') + 1) : a) << "' ";
+}
+
+std::string Warp() { return Plugin("AE_Kelda_Warp"); }
+std::string Slice() { return Plugin("AE_Kelda_Slice"); }
+
+std::vector<std::string> RenderWarp(std::vector<std::string> more) {
+  std::vector<std::string> arguments = {"render", Warp(), "--size", "8x4", "--hash"};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+const char kSizeRefused[] = "--size takes WxH, each side a whole number from 1 to 16384 pixels";
+const char kNotWritten[] = "the host writes .png, .exr and .raw files";
+const char kProgressRefused[] = "--progress takes numbers from 0 to 1 separated by commas";
+const char kWaitRefused[] = "--wait takes a number of seconds, 0 or more";
+const char kPopupRefused[] =
+    "a popup takes one of its items (Bounce, Overshoot, Bezier) or its number, from 1 to 3";
+
+std::vector<InputCase> Cases() {
+  std::vector<InputCase> cases = {
+      // Values a control cannot take: refused, whichever command sets them.
+      {{"set", Warp(), "Continuous Motion Controls/Rotation=nan"}, 1,
+       "cannot set Continuous Motion Controls/Rotation=nan: an angle takes a number of degrees"},
+      {RenderWarp({"Continuous Motion Controls/Rotation=inf"}), 1,
+       "an angle takes a number of degrees"},
+      {{"set", Warp(), "Timed Motion Controls/Scale=abc"}, 1, "a float slider takes a number"},
+      {{"set", Warp(), "Timed Motion Controls/Scale=12abc"}, 1, "a float slider takes a number"},
+      {{"sheet", Warp(), "--size", "8x4", "--out", Temp("scale.png"), "--row",
+        "Timed Motion Controls/Scale=nan"},
+       1, "a float slider takes a number"},
+      {{"set", Warp(), "Enable Motion Blur=maybe"}, 1,
+       "a checkbox is on/off, true/false, yes/no or 1/0"},
+      {{"set", Warp(), "Type=4"}, 1, kPopupRefused},
+      {{"set", Warp(), "Type=2x"}, 1, kPopupRefused},
+      {{"graph", Warp(), "Type=Bezierx", "-o", Temp("graph.png")}, 1, kPopupRefused},
+      {{"set", Warp(), "Timed Motion Controls/Move=1,2x"}, 1, "a point takes x,y in layer pixels"},
+      {{"set", Warp(), "Timed Motion Controls/Move=nan,0"}, 1, "a point takes x,y in layer pixels"},
+      {{"set", Slice(), "Burn Color=#12345"}, 1, "a colour is #rrggbb, six hexadecimal digits"},
+      {{"set", Slice(), "Burn Color=#12345g"}, 1, "a colour is #rrggbb, six hexadecimal digits"},
+      {{"set", Warp(), "#2x=1"}, 1, "the plug-in has no parameter \"#2x\""},
+      // Numbers beyond what a control's storage holds: held at its end, with a note.
+      {{"set", Warp(), "Continuous Motion Controls/Rotation=1e30"}, 0,
+       "an angle holds -32768.00000 to 32767.99998 degrees: set to 32767.99998"},
+      {RenderWarp({"Continuous Motion Controls/Rotation=-1e30"}), 0,
+       "an angle holds -32768.00000 to 32767.99998 degrees: set to -32768.00000"},
+      {RenderWarp({"Timed Motion Controls/Move=1e30,-1e30"}), 0,
+       "a point holds -32768.00000 to 32767.99998 pixels each way: set to (32767.99998, "
+       "-32768.00000)"},
+      {{"set", Warp(), "Timed Motion Controls/Scale=-1e999"}, 0,
+       "beyond what a float slider holds: set to -1.79769e+308"},
+      // Frame sizes: the sides of an image file, at most.
+      {RenderWarp({"--size", "2147483647x2"}), 2, kSizeRefused},
+      {RenderWarp({"--size", "536870912x1"}), 2, kSizeRefused},
+      {RenderWarp({"--size", "100000x100000"}), 2, kSizeRefused},
+      {RenderWarp({"--size", "16385x1"}), 2, kSizeRefused},
+      {RenderWarp({"--size", "0x4"}), 2, kSizeRefused},
+      {RenderWarp({"--size", "8x"}), 2, kSizeRefused},
+      {RenderWarp({"--size", "8x4x"}), 2, kSizeRefused},
+      {{"sheet", Warp(), "--size", "100000x100000", "--out", Temp("huge.png")}, 2, kSizeRefused},
+      {{"sheet", Warp(), "--gap", "2000000000", "--out", Temp("gap.png")}, 2,
+       "--gap takes a whole number of pixels from 0 to 16384"},
+      {{"sheet", Warp(), "--frames", "1000", "--out", Temp("wide.png")}, 2,
+       "sheets of at most 16384 pixels a side are made"},
+      {RenderWarp({"--aspect", "1:-1"}), 2, "--aspect takes N:D"},
+      {RenderWarp({"--aspect", "1:0"}), 2, "--aspect takes N:D"},
+      // The largest frames the host takes do not fit in a small memory: said, not aborted.
+      {RenderWarp({"--size", "16384x16384", "--float"}), 1,
+       "not enough memory for frames of this size", kBoundForClips, true},
+      // Image files that claim more than they hold, whatever their compression.
+      {RenderWarp({"--a", Temp("piz.exr")}), 1, "cli_piz.exr: Error reading pixel data",
+       kBoundForClips, false,
+       CaseFile{"piz.exr", [] { return ClaimingExr(1, 16384, Imf::PIZ_COMPRESSION, 16384); }}},
+      {RenderWarp({"--a", Temp("dwab.exr")}), 1, "cli_dwab.exr: Error reading pixel data",
+       kBoundForClips, false,
+       CaseFile{"dwab.exr", [] { return ClaimingExr(1, 16384, Imf::DWAB_COMPRESSION, 16384); }}},
+      {RenderWarp({"--a", Temp("tiles.exr")}), 1, "exceeds the maximum width of 1024",
+       kBoundForClips, false,
+       CaseFile{"tiles.exr",
+                [] { return ClaimingExr(1, 16384, Imf::PIZ_COMPRESSION, 16384, 2048); }}},
+      {RenderWarp({"--a", Temp("cut.png")}), 1, "cli_cut.png: Not enough image data",
+       kBoundForClips, false,
+       CaseFile{"cut.png", [] { return CutShortPng(16384, 16384, 1024, 34000); }}},
+      // A whole picture of 16384 x 16384 one-bit pixels in 33 kilobytes, too large for the
+      // memory it is given.
+      {RenderWarp({"--float", "--a", Temp("whole.png")}), 1,
+       "cli_whole.png: its 16384 x 16384 pixels do not fit in this machine's memory",
+       kBoundForClips, true,
+       CaseFile{"whole.png", [] { return CutShortPng(16384, 16384, 16384, 0); }}},
+      // Output names: only the kinds the host writes.
+      {{"render", Warp(), "--size", "8x4", "--out", Temp("x.jpg")}, 2, kNotWritten},
+      {{"render", Warp(), "--size", "8x4", "--out", Temp("x.tif")}, 2, kNotWritten},
+      {{"render", Warp(), "--size", "8x4", "--out", Temp("no_extension")}, 2, kNotWritten},
+      {{"sheet", Warp(), "--size", "8x4", "--out", Temp("sheet.jpg")}, 2, kNotWritten},
+      {{"graph", Warp(), "-o", Temp("graph.jpg")}, 2, kNotWritten},
+      // Progress values and waits.
+      {RenderWarp({"--progress", "nan"}), 2, kProgressRefused},
+      {RenderWarp({"--progress", "-1"}), 2, kProgressRefused},
+      {RenderWarp({"--progress", "2"}), 2, kProgressRefused},
+      {RenderWarp({"--progress", "0.5x"}), 2, kProgressRefused},
+      {RenderWarp({"--progress", "0.5,,1"}), 2, kProgressRefused},
+      {{"sheet", Warp(), "--out", Temp("progress.png"), "--progress", "0,1.5"}, 2,
+       kProgressRefused},
+      {{"update", Warp(), "--wait", "abc"}, 2, kWaitRefused},
+      {{"update", Warp(), "--wait", "nan"}, 2, kWaitRefused},
+      {{"update", Warp(), "--wait", "-1"}, 2, kWaitRefused},
+      {{"update", Warp(), "--wait", "inf"}, 2, kWaitRefused},
+  };
+  return cases;
+}
+
+class CliInput : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(CliInput, IsAnsweredWithAMessageAndAnExitCode) {
+  const InputCase& c = GetParam();
+  if (c.needsFailingAllocation && kSanitizedAllocator)
+    GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing";
+  if (c.file) WriteBytes(Temp(c.file->name), c.file->bytes());
+  std::vector<std::string> outputs;
+  for (size_t i = 0; i + 1 < c.arguments.size(); ++i)
+    if (c.arguments[i] == "--out" || c.arguments[i] == "-o") outputs.push_back(c.arguments[i + 1]);
+  for (const std::string& out : outputs) std::remove(out.c_str());
+
+  HostLimits limits;
+  limits.memoryBytes = c.memoryBytes;
+  const HostRun run = RunHost(c.arguments, limits);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+  EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+  if (c.exitCode != 0) {
+    for (const std::string& out : outputs) EXPECT_FALSE(Exists(out)) << out << " was written";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, CliInput, ::testing::ValuesIn(Cases()));
+
+int CountLinesStartingWith(const std::string& output, const std::string& start) {
+  int lines = 0;
+  for (size_t at = 0; at < output.size(); at = output.find('\n', at) + 1) {
+    if (output.compare(at, start.size(), start) == 0) ++lines;
+    if (output.find('\n', at) == std::string::npos) break;
+  }
+  return lines;
+}
+
+// What the host shows as a parameter's value after `set`: the word after its quoted name.
+std::string ShownValue(const std::string& output, const std::string& name) {
+  size_t at = output.find("\"" + name + "\"");
+  if (at == std::string::npos) return "";
+  at = output.find_first_not_of(' ', at + name.size() + 2);
+  return output.substr(at, output.find(' ', at) - at);
+}
+
+TEST(CliInputTest, CheckboxesTakeTheUsualWordsInAnyCase) {
+  const std::pair<const char*, const char*> words[] = {
+      {"off", "off"}, {"on", "on"},  {"false", "off"}, {"true", "on"}, {"no", "off"},
+      {"yes", "on"},  {"0", "off"},  {"1", "on"},      {"OFF", "off"}, {"Yes", "on"},
+  };
+  // The box starts on: each word is checked against the default and its opposite.
+  for (const auto& w : words) {
+    const HostRun run = RunHost({"set", Warp(), std::string("Enable Motion Blur=") + w.first});
+    EXPECT_EQ(run.exitCode, 0) << w.first << "\n" << run.output;
+    EXPECT_EQ(ShownValue(run.output, "Enable Motion Blur"), w.second) << w.first << "\n"
+                                                                      << run.output;
+  }
+}
+
+// Every frame of a run of any length is made as it is drawn: a billion frames, or every frame of
+// a transition of 900 million, start at once in a memory that listing their frames beforehand
+// (16 bytes or more each) would overrun many times over. Three frames show it.
+TEST(CliInputTest, LongRunsStartAtOnceInBoundedMemory) {
+  for (const std::vector<std::string>& frames :
+       {std::vector<std::string>{"--frames", "1000000000"},
+        std::vector<std::string>{"--timeline", "900000000"}}) {
+    HostLimits limits;
+    limits.memoryBytes = kBoundForRenders;
+    limits.enough = [](const std::string& output) {
+      return CountLinesStartingWith(output, "0.0000 ") >= 3;
+    };
+    const HostRun run = RunHost(RenderWarp(frames), limits);
+    EXPECT_TRUE(run.stopped) << frames[0] << "\n" << run.output;
+  }
+}
+
+// The update check against servers on 127.0.0.1, as `update` and `dialog` show it.
+class CliUpdate : public ::testing::Test {
+ protected:
+  HostRun Run(const std::vector<std::string>& arguments, const std::string& host,
+              const std::string& portal = "https://portal.kelda.test/get-updates") {
+    HostLimits limits;
+    limits.environment = {{"KELDA_UPDATE_HOST", host},
+                          {"KELDA_UPDATE_PORTAL", portal},
+                          {"no_proxy", "127.0.0.1,localhost"}};
+    // Well past what these checks take, far short of a wait that never ends.
+    limits.runSeconds = 60;
+    return RunHost(arguments, limits);
+  }
+};
+
+// A wait of any length ends as soon as the check has: with an answer, without one, or with an
+// error page.
+TEST_F(CliUpdate, WaitEndsWithTheCheck) {
+  RefusingPort refusing;
+  LoopbackHttpServer failing(HttpResponse(500, "<html>Internal Server Error</html>"));
+  LoopbackHttpServer missing(HttpResponse(404, "4.0.0"));
+  LoopbackHttpServer slowNewer(HttpResponse(200, "99.0.0"), 0, ReplyPace::BodyByteByByte);
+  const std::pair<std::string, int> servers[] = {{refusing.HostAndPort(), 1},
+                                                 {failing.HostAndPort(), 1},
+                                                 {missing.HostAndPort(), 1},
+                                                 {slowNewer.HostAndPort(), 0}};
+  for (const auto& server : servers) {
+    const HostRun run = Run({"update", Warp(), "--wait", "1e30"}, server.first);
+    EXPECT_FALSE(run.overran) << server.first;
+    EXPECT_EQ(run.exitCode, server.second) << server.first << "\n" << run.output;
+    EXPECT_NE(run.output.find(server.second == 0
+                                  ? "update available: the button shows"
+                                  : "the update check has ended without a newer version"),
+              std::string::npos)
+        << server.first << "\n" << run.output;
+  }
+}
+
+TEST_F(CliUpdate, DialogSaysNoAnswerForAnErrorPageAndNamesOnlyAWebPortal) {
+  LoopbackHttpServer failing(HttpResponse(500, "9.9.9"));
+  const HostRun web = Run({"dialog", Warp()}, failing.HostAndPort());
+  EXPECT_EQ(web.exitCode, 0) << web.output;
+  EXPECT_NE(web.output.find("Could not receive update information from the internet.\n\n"
+                            "Current Veltro 4 Version: 3.6.4\n\n"
+                            "Visit portal.kelda.test/get-updates for updates.\n"),
+            std::string::npos)
+      << web.output;
+
+  LoopbackHttpServer newer(HttpResponse(200, "99.0.0"), 0, ReplyPace::BodyByteByByte);
+  for (const char* portal : {"https://x\n/bin/sh", "/etc/passwd"}) {
+    const HostRun noAnswer = Run({"dialog", Warp()}, failing.HostAndPort(), portal);
+    EXPECT_NE(noAnswer.output.find("Current Veltro 4 Version: 3.6.4\n"), std::string::npos)
+        << noAnswer.output;
+    EXPECT_EQ(noAnswer.output.find("Visit"), std::string::npos) << noAnswer.output;
+    // Yes to the newer version the slow server gave opens nothing.
+    const HostRun yes = Run({"dialog", Warp(), "--yes"}, newer.HostAndPort(), portal);
+    EXPECT_NE(yes.output.find("Available version:\t\t99.0.0"), std::string::npos) << yes.output;
+    EXPECT_NE(yes.output.find("-> Yes"), std::string::npos) << yes.output;
+    EXPECT_EQ(yes.output.find(portal), std::string::npos) << yes.output;
+  }
+}
+
+}  // namespace

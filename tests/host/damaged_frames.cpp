@@ -1,0 +1,124 @@
+#include "tests/host/damaged_frames.h"
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfOutputFile.h>
+#include <ImfTiledOutputFile.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "sdk/premiere_types.h"
+
+namespace test_frames {
+namespace {
+
+void PutBig32(Bytes* b, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) b->push_back(uint8_t(v >> shift));
+}
+
+void PutLittle32(Bytes* b, uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) b->push_back(uint8_t(v >> shift));
+}
+
+void AddPngChunk(Bytes* png, const char* type, const Bytes& data) {
+  PutBig32(png, uint32_t(data.size()));
+  Bytes typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  png->insert(png->end(), typed.begin(), typed.end());
+  PutBig32(png, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+}
+
+// The signature and the header chunk of a PNG of the given bit depth and colour type.
+Bytes PngHead(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Bytes header;
+  PutBig32(&header, width);
+  PutBig32(&header, height);
+  header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});  // no interlace
+  AddPngChunk(&png, "IHDR", header);
+  return png;
+}
+
+Bytes Deflated(const Bytes& data) {
+  uLongf size = compressBound(uLong(data.size()));
+  Bytes packed(size);
+  compress2(packed.data(), &size, data.data(), uLong(data.size()), Z_BEST_COMPRESSION);
+  packed.resize(size);
+  return packed;
+}
+
+}  // namespace
+
+Bytes ClaimingPng(uint32_t width, uint32_t height) {
+  Bytes png = PngHead(width, height, 8, 6);  // RGBA
+  AddPngChunk(&png, "IDAT", Deflated(Bytes(5, 0)));
+  AddPngChunk(&png, "IEND", {});
+  return png;
+}
+
+Bytes CutShortPng(uint32_t width, uint32_t height, uint32_t rowsHeld, size_t fileBytes) {
+  Bytes png = PngHead(width, height, 1, 0);  // 1-bit grey
+  // Each row: its filter byte (none) and width bits of zeros.
+  AddPngChunk(&png, "IDAT", Deflated(Bytes(size_t(rowsHeld) * (1 + (width + 7) / 8), 0)));
+  const size_t chunkOverhead = 12, endBytes = 12;
+  if (png.size() + chunkOverhead + endBytes < fileBytes)
+    AddPngChunk(&png, "paDd", Bytes(fileBytes - png.size() - chunkOverhead - endBytes, 0));
+  AddPngChunk(&png, "IEND", {});
+  return png;
+}
+
+Bytes ClaimingRaw(uint32_t width, uint32_t height) {
+  Bytes raw = {'K', 'E', 'L', 'D', 'A', 'F', 'R', 'M'};
+  PutLittle32(&raw, width);
+  PutLittle32(&raw, height);
+  PutLittle32(&raw, PrPixelFormat_BGRA_4444_32f);
+  return raw;
+}
+
+Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth,
+                  int32_t tileSide) {
+  // Test processes run side by side: each writes a file of its own.
+  const std::string path = testing::TempDir() + "written_" + std::to_string(getpid()) + ".exr";
+  std::vector<float> zeros(size_t(width) * 4);
+  Imf::Header header(width, height);
+  header.compression() = compression;
+  if (tileSide > 0) header.setTileDescription(Imf::TileDescription(tileSide, tileSide));
+  Imf::FrameBuffer frame;
+  for (const char* name : {"R", "G", "B", "A"}) {
+    header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+    // Every row reads the same zeros.
+    frame.insert(name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(zeros.data()), 16, 0));
+  }
+  WriteExr(path, header, frame);
+  Bytes exr = FileBytes(path);
+  std::remove(path.c_str());
+  const char name[] = "dataWindow\0box2i";
+  auto at = std::search(exr.begin(), exr.end(), name, name + sizeof name);
+  EXPECT_NE(at, exr.end());
+  // After the attribute's name, type and size: xMin, yMin, xMax, yMax.
+  const size_t box = size_t(at - exr.begin()) + sizeof name + 4;
+  const int32_t window[4] = {0, 0, claimWidth - 1, height - 1};
+  std::memcpy(&exr[box], window, sizeof window);
+  return exr;
+}
+
+void WriteExr(const std::string& path, const Imf::Header& header, const Imf::FrameBuffer& frame) {
+  if (header.hasTileDescription()) {
+    Imf::TiledOutputFile file(path.c_str(), header);
+    file.setFrameBuffer(frame);
+    file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+  } else {
+    Imf::OutputFile file(path.c_str(), header);
+    file.setFrameBuffer(frame);
+    const Imath::Box2i window = header.dataWindow();
+    file.writePixels(window.max.y - window.min.y + 1);
+  }
+}
+
+}  // namespace test_frames

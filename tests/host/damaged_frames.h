@@ -1,0 +1,42 @@
+// Frame files whose headers claim more than the files hold, written by the tests themselves: a
+// few kilobytes each that would make a careless reader take gigabytes.
+#pragma once
+
+#include <ImfCompression.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/file_bytes.h"
+
+namespace test_frames {
+
+using Bytes = std::vector<uint8_t>;
+
+// A well-formed PNG of a few dozen bytes whose header claims width x height RGBA pixels.
+Bytes ClaimingPng(uint32_t width, uint32_t height);
+
+// A 1-bit grey PNG of width x height whose image data ends after `rowsHeld` rows, padded with
+// an ancillary chunk to `fileBytes` so that its length alone could hold the whole picture.
+Bytes CutShortPng(uint32_t width, uint32_t height, uint32_t rowsHeld, size_t fileBytes);
+
+// A raw frame dump's header alone.
+Bytes ClaimingRaw(uint32_t width, uint32_t height);
+
+// An EXR of the given compression, `width` x `height` float RGBA pixels of zeros in scanlines
+// (or in square tiles of `tileSide`), whose data window is rewritten after writing to claim
+// `claimWidth` pixels a row.
+Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth,
+                  int32_t tileSide = 0);
+
+// Writes `frame` as the EXR `header` describes: in tiles when it has a tile description, else
+// in scanlines.
+void WriteExr(const std::string& path, const Imf::Header& header, const Imf::FrameBuffer& frame);
+
+using testing_support::FileBytes;
+using testing_support::WriteBytes;
+
+}  // namespace test_frames

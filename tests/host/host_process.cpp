@@ -1,0 +1,117 @@
+#include "tests/host/host_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+extern char** environ;
+
+namespace {
+
+constexpr uint64_t kMegabyte = 1024 * 1024;
+
+// The test's environment with `limits`' settings on top, as "NAME=value" strings.
+std::vector<std::string> ChildEnvironment(const HostLimits& limits) {
+  std::map<std::string, std::string> variables;
+  for (char** e = environ; *e; ++e) {
+    const char* equals = std::strchr(*e, '=');
+    if (equals) variables[std::string(*e, size_t(equals - *e))] = equals + 1;
+  }
+  for (const auto& setting : limits.environment) variables[setting.first] = setting.second;
+  if (limits.memoryBytes > 0) {
+    if (kSanitizedAllocator) {
+      std::string& options = variables["ASAN_OPTIONS"];
+      options += (options.empty() ? "" : ":") + std::string("max_allocation_size_mb=") +
+                 std::to_string(limits.memoryBytes / kMegabyte);
+    } else {
+      variables["MALLOC_ARENA_MAX"] = "1";
+    }
+  }
+  std::vector<std::string> strings;
+  for (const auto& v : variables) strings.push_back(v.first + "=" + v.second);
+  return strings;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(&s[0]);
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+HostRun Run(std::vector<std::string> argv, const HostLimits& limits) {
+  HostRun run;
+  // Everything the child needs is made before the fork: between fork and exec only system
+  // calls are made, as other threads of the test may hold the allocator's locks.
+  std::vector<std::string> environment = ChildEnvironment(limits);
+  std::vector<char*> argPointers = Pointers(argv), envPointers = Pointers(environment);
+  const rlimit addressSpace{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
+  const bool limitAddressSpace = limits.memoryBytes > 0 && !kSanitizedAllocator;
+
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return run;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(output[1], 1);
+    dup2(output[1], 2);
+    if (limitAddressSpace && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(127);
+    execve(argPointers[0], argPointers.data(), envPointers.data());
+    _exit(127);
+  }
+  close(output[1]);
+  if (child < 0) {
+    close(output[0]);
+    return run;
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(limits.runSeconds));
+  for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      run.overran = true;
+      kill(child, SIGKILL);
+      break;
+    }
+    pollfd readable{output[0], POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(output[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.output.append(buffer, size_t(n));
+    if (limits.enough && limits.enough(run.output)) {
+      run.stopped = true;
+      kill(child, SIGKILL);
+      break;
+    }
+  }
+  close(output[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
+}  // namespace
+
+HostRun RunHost(const std::vector<std::string>& arguments, const HostLimits& limits) {
+  std::vector<std::string> argv = {KELDA_HOST_BIN};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return Run(argv, limits);
+}
+
+HostRun RunHostCommandLine(const std::string& commandLine) {
+  return Run({"/bin/sh", "-c", std::string(KELDA_HOST_BIN) + " " + commandLine}, {});
+}
+
+std::string Plugin(const char* matchName) {
+  return std::string(KELDA_PLUGIN_DIR) + "/" + matchName + ".so";
+}

@@ -1,0 +1,46 @@
+// The command-line host run as a user runs it, in a child process: its exit, its output, and
+// bounds on its memory and its run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct HostRun {
+  int exitCode = -1;     // -1 when the host did not exit by itself
+  bool stopped = false;  // stopped by the caller once its output was enough
+  bool overran = false;  // stopped because it ran past HostLimits::runSeconds
+  std::string output;    // stdout and stderr as the host wrote them
+};
+
+// AddressSanitizer reserves terabytes of address space at start, so an address-space limit
+// cannot bound the host there; it bounds each allocation instead (max_allocation_size_mb), and a
+// larger one ends the host rather than failing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedAllocator = true;
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+
+struct HostLimits {
+  // At most this much memory: the host's address space (RLIMIT_AS, with one malloc arena so that
+  // its threads do not reserve an arena each), or, with kSanitizedAllocator, each allocation.
+  // 0: unbounded.
+  uint64_t memoryBytes = 0;
+  // Set in the host's environment on top of the test's.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Called with the output so far; true stops the host at once.
+  std::function<bool(const std::string& output)> enough;
+  // A host still running after this long is stopped and its run marked as overrun.
+  double runSeconds = 120;
+};
+
+// Runs the host with these arguments (no shell between).
+HostRun RunHost(const std::vector<std::string>& arguments, const HostLimits& limits = {});
+// Runs "<host> <commandLine>" through /bin/sh, for arguments written as a shell would quote them.
+HostRun RunHostCommandLine(const std::string& commandLine);
+
+// The installed plug-in with this match name ("AE_Kelda_Warp").
+std::string Plugin(const char* matchName);
