@@ -155,7 +155,9 @@ TEST_F(FilterPassTest, FilterSetsItsUniformsAndLooksUpTheOffsetsOnEveryDraw) {
     EXPECT_EQ(offsets, 9) << "draw " << draw;
     // tex0 is looked up once for the process; the filter reads neither resolution nor
     // screenratio, which stay -1 and are looked up again at every draw.
-    if (draw > 0) EXPECT_EQ(found, 0) << "draw " << draw;
+    if (draw > 0) {
+      EXPECT_EQ(found, 0) << "draw " << draw;
+    }
     EXPECT_EQ(absent, 2) << "draw " << draw;
     // resolution, then addcoord1 .. addcoord9.
     ASSERT_EQ(UniformLog::values2f.size(), 10u);

@@ -1,5 +1,5 @@
-// Kaleido's mesh and passes on a real context: the fan as GL reads it from its buffers (the
-// worked examples), the cell's measures, the draws and uniforms of each sample through a
+// Kaleido's mesh and passes on a real context: the fan as GL reads it from its buffers and the
+// cell's measures (values worked out by hand), the draws and uniforms of each sample through a
 // recording function table, what the wipe puts where, and a chain that leaves no texture or
 // buffer behind.
 #include <cmath>
@@ -123,7 +123,10 @@ TEST_F(KaleidoMeshTest, EightSegmentsOfAFullHdFrameAsTheBufferHoldsThem) {
   for (uint32_t i = 0; i < 42; ++i) EXPECT_EQ(indices[i], i);
 }
 
-TEST_F(KaleidoMeshTest, CellMeasuresOfTheWorkedExamples) {
+TEST_F(KaleidoMeshTest, CellMeasuresOfAFullHdFrameAtEightAndTwelveSegments) {
+  // Worked out by hand for r = 16 / 9: X where the square's diagonal meets the rim of radius 4
+  // (2 sqrt 2 at 8 segments), c = cot(2 pi / N), K = X / (c + 1 / r), the fan centre at
+  // (K / 2, (K c + X) / 2), t0 = 1 - X / (X - K c).
   struct Case {
     int32_t width, height;
     float aspect;

@@ -23,7 +23,7 @@ class KaleidoBlockTest : public testing_support::ParamsReadTest<KaleidoParams, K
   KaleidoBlockTest() : ParamsReadTest("AE_Kelda_Kaleido", 1920, 1080) {}
 };
 
-TEST_F(KaleidoBlockTest, DefaultsGiveThePartsValues) {
+TEST_F(KaleidoBlockTest, DefaultsGiveTheDefaultBlock) {
   const KaleidoParams p = ReadAe();
   EXPECT_EQ(p.segments, 16);
   EXPECT_FLOAT_EQ(p.zoomAmount, 0.3f);
@@ -162,9 +162,9 @@ TEST(KaleidoEase, WindowsOfNoneAndOfTheWholeTransition) {
     EXPECT_NEAR(KaleidoEase(t, 1.0), (1 - std::cos(Pi * t)) / 2, 1e-12) << t;
 }
 
-TEST(KaleidoSamples, DefaultValuesAtTheWorkedTimes) {
+TEST(KaleidoSamples, TheDefaultsZoomAndTurnThroughTheTransitionAndEndAtRest) {
   // Zoom 1200, Inner Zoom 400, zoom time 100 %, one outer and one inner half-turn, angle 45,
-  // rotation time 80 %, motion time 50 %.
+  // rotation time 80 %, motion time 50 %; the values within worked out by hand.
   auto at = [](float t) { return KaleidoSampleAt(t, 0.3f, 0.1f, 1.0f, 1, 1, 45.0f, 0.8f, 0.5f); };
   const KaleidoSample middle = at(0.5f);
   EXPECT_NEAR(middle.zoom, 1 / 31.0, 1e-7);

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(PagePeelSampleTest, WorkedSampleWindow) {
+TEST(PagePeelSampleTest, FourSamplesOfAHalfBlurSpreadOverTheWindow) {
   // progress 0.4, blurAmount 0.5, 4 samples: k = 0.015, t0 = 1.03 x 0.4 - 0.015 = 0.397.
   const PagePeelSampleWindow w = PagePeelWindowOf(0.4f, 0.5f);
   EXPECT_FLOAT_EQ(w.k, 0.015f);

@@ -103,10 +103,11 @@ TEST_F(PassTest, MotionBlurResolveDividesBySampleCount) {
     const float* out = &mean[pixel * 4];
     EXPECT_FLOAT_EQ(out[3], in[3] / 8.0f) << pixel;
     for (int c = 0; c < 3; ++c) {
-      if (in[3] == 8.0f)
+      if (in[3] == 8.0f) {
         EXPECT_EQ(out[c], in[c] / 8.0f) << pixel;
-      else if (in[3] > 0.0f)
+      } else if (in[3] > 0.0f) {
         EXPECT_FLOAT_EQ(out[c], in[c] / in[3]) << pixel;
+      }
     }
   }
   EXPECT_EQ(std::vector<float>(mean.begin() + 4, mean.begin() + 8), std::vector<float>(4, 0.0f))

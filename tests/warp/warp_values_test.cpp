@@ -76,11 +76,13 @@ TEST(WarpSampleTest, DissolveWindowFollowsTheSampleTime) {
   }
 }
 
-TEST(WarpZoomTest, WorkedValues) {
+TEST(WarpZoomTest, ClipZoomsFollowTheEasedTimeAndTheTimedZoomItsSine) {
   struct Case {
     float scale, e, a, b;
   };
-  // The eased time 0.8686 of the examples, to the digits that reproduce them.
+  // At an eased time e within the transition and at its end, the zooms worked out by hand with
+  // k = 10 x Scale: clip A's (k + 1) e + 1 - e and clip B's (1 - e) / (k + 1) + e where the
+  // scale grows, e / (1 - k) + 1 - e and (1 - e)(1 - k) + e where it shrinks.
   const Case cases[] = {
       {-0.9f, 0.86858f, 0.21828f, 2.1828f},
       {0.5f, 0.86858f, 5.3429f, 0.89049f},
