@@ -3,6 +3,7 @@
 #include <compat_control.h>
 #include <compat_gl_control.h>
 
+#include <cmath>
 #include <string>
 
 #include "framework/render/error_frame.h"
@@ -91,6 +92,19 @@ Frame PluginRenderTest::RenderAt(PrPixelFormat format, const host::RenderTime& t
   host::MakeWorld(&out, W, H, format);
   EXPECT_EQ(host::RenderEffectFrame(Instance(), a, b, &out, time), PF_Err_NONE);
   return Channels(out);
+}
+
+int64_t ExactProgressUnits(float progress) {
+  const double units = double(progress) * double(kExactProgressUnits);
+  EXPECT_TRUE(progress >= 1.0f / 128 && units == std::floor(units)) << progress;
+  return int64_t(units);
+}
+
+Frame PluginRenderTest::RenderAtExactProgress(PrPixelFormat format, float progress) {
+  host::RenderTime time;
+  time.total = int32_t(kExactProgressUnits);
+  time.current = int32_t(ExactProgressUnits(progress));
+  return RenderAt(format, time, &clipA[Index(format)], &clipB[Index(format)]);
 }
 
 Frame PluginRenderTest::Render(PrPixelFormat format, double progress, bool withA, bool withB) {

@@ -49,6 +49,13 @@ struct Settings {
 };
 void PrintTo(const Settings& settings, std::ostream* os);
 
+// A transition 2^30 time units (ticks on the GPU path) long: every float progress from 1/128 up
+// is a whole number of units, which both paths divide back into that progress bit for bit, so
+// that frames one float step of progress apart can be asked for.
+constexpr int64_t kExactProgressUnits = int64_t(1) << 30;
+// The units of `progress` on that transition, which must be whole.
+int64_t ExactProgressUnits(float progress);
+
 class PluginRenderTest : public testing::Test {
  protected:
   static constexpr int32_t W = kFrameWidth, H = kFrameHeight;
@@ -84,6 +91,10 @@ class PluginRenderTest : public testing::Test {
   // One frame of `format` at `progress`, from the sample clips, of the fixture's pixel aspect and
   // field; a clip left out is missing.
   Frame Render(PrPixelFormat format, double progress, bool withA = true, bool withB = true);
+
+  // One frame of `format` at exactly `progress`, from the clips, on a transition
+  // kExactProgressUnits long.
+  Frame RenderAtExactProgress(PrPixelFormat format, float progress);
 
   // Sets the slots down, so that the next frame sets its slot up anew.
   void SetDownSlots();
@@ -185,6 +196,25 @@ class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<P
     return Channels(out);
   }
   float Tolerance() const { return Device().float32 ? this->Ends().gpu32 : this->Ends().gpu16; }
+
+  // The session again, on a transition node kExactProgressUnits ticks long, for
+  // RenderGpuAtExactProgress.
+  void OpenOnExactProgressNode() {
+    if (!open) return;
+    host::CloseGpuRenderSession(&session);
+    host::ClearGpuTransitionNodes();
+    host::ResetGpuDevices();
+    session.duration = kExactProgressUnits;
+    std::string error;
+    open = host::OpenGpuRenderSession(this->Instance(), Device().framework, Device().float32,
+                                      &session, &error);
+    ASSERT_TRUE(open) << error;
+  }
+  // The frame at exactly `progress` from the float clips, once OpenOnExactProgressNode has run.
+  Frame RenderGpuAtExactProgress(float progress) {
+    return RenderGpuFrames(session, &this->clipA[1], &this->clipB[1],
+                           ExactProgressUnits(progress), 1);
+  }
 
   host::GpuRenderSession session;
   bool open = false;
