@@ -231,7 +231,9 @@ const std::vector<StoredCase>& Cases() {
       // One parameter alone, at a value that would hang a frame, fill it with NaN or meet
       // undefined behaviour if it were used as stored; each renders exactly as the valid value
       // the reader reads it as (popups at INT32_MIN: PopupsAtInt32Min above).
-      {Group::ReadAsValid, "MotionBlurAt1100", {{Kind::Slider, Stored::Value, 1100, "Motion Blur"}}},
+      {Group::ReadAsValid,
+       "MotionBlurAt1100",
+       {{Kind::Slider, Stored::Value, 1100, "Motion Blur"}}},
       {Group::ReadAsValid, "StartAtMinus1e30", {{Kind::Slider, Stored::Value, -1e30, "Start"}}},
       {Group::ReadAsValid,
        "DiffractionRingsAt1e30",
