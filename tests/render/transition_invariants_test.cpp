@@ -1,12 +1,12 @@
 // What every OpenGL transition's frames share, held once over a table with a row per plug-in:
 // progress 0 shows the first clip and progress 1 shows clip B whatever the settings, on the
 // effect-API path in 8-bit and float and on the GPU path (CUDA and OpenCL, 32-bit and 16-bit
-// device frames); motion blur at the ends equals no motion blur; opaque clips give opaque frames
-// but where a setting shows transparent edges; a missing clip stands in as transparent black; a
-// new slot builds each of its programs once, a failed build or context paints its code and the
-// next frame sets the slot up again; global setdown leaves no window or context behind; and the
-// GPU path agrees with the float effect-API path. What only one transition does lives in its own
-// render test.
+// device frames); motion blur at the ends equals no motion blur; opaque clips give frames of
+// alpha exactly 1 but where a setting shows transparent edges; a missing clip stands in as
+// transparent black; a new slot builds each of its programs once, a failed build or context
+// paints its code and the next frame sets the slot up again; global setdown leaves no window or
+// context behind; and the GPU path agrees with the float effect-API path. What only one
+// transition does lives in its own render test.
 #include <compat_control.h>
 #include <compat_gl_control.h>
 #include <gtest/gtest.h>
