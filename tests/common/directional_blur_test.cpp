@@ -11,8 +11,11 @@
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/gl_recording.h"
 
 namespace {
+
+using namespace testing_support;
 
 constexpr double Pi = 3.141592653589793;
 
@@ -69,38 +72,6 @@ TEST(DirectionalBlurOffsetsTest, TapsLieEvenlyAlongTheLine) {
   }
 }
 
-// What a draw sets, through a recording table: uniform values by name in call order.
-struct Recorded {
-  std::string name;
-  std::vector<float> values;
-};
-struct Recording {
-  GlFunctionTable real;
-  std::map<GLint, std::string> names;  // from the lookups the pass made
-  std::vector<std::string> lookups;
-  std::vector<Recorded> uniforms;
-};
-Recording* recording = nullptr;
-
-GLint APIENTRY RecordLookup(GLuint program, const GLchar* name) {
-  const GLint location = recording->real.glGetUniformLocation(program, name);
-  recording->names[location] = name;
-  recording->lookups.push_back(name);
-  return location;
-}
-void APIENTRY RecordUniform1f(GLint location, GLfloat v) {
-  recording->uniforms.push_back({recording->names[location], {v}});
-  recording->real.glUniform1f(location, v);
-}
-void APIENTRY RecordUniform2f(GLint location, GLfloat a, GLfloat b) {
-  recording->uniforms.push_back({recording->names[location], {a, b}});
-  recording->real.glUniform2f(location, a, b);
-}
-void APIENTRY RecordUniform1i(GLint location, GLint v) {
-  recording->uniforms.push_back({recording->names[location], {float(v)}});
-  recording->real.glUniform1i(location, v);
-}
-
 class DirectionalBlurTest : public GlTest {
  protected:
   static constexpr int32_t W = 48, H = 27;
@@ -111,11 +82,7 @@ class DirectionalBlurTest : public GlTest {
   }
 
   uint32_t Texture(const std::vector<float>& rgba) {
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, W, H, GL_RGBA32F, rgba.data(), W * 16, GL_NEAREST, GL_NEAREST,
-                  GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
-    textures.push_back(t);
-    return t;
+    return FloatTexture(W, H, rgba, GL_NEAREST, GL_CLAMP_TO_BORDER);
   }
 
   // One bright opaque texel at (x, y) on transparent black.
@@ -153,21 +120,15 @@ class DirectionalBlurTest : public GlTest {
 TEST_F(DirectionalBlurTest, DrawSetsItsUniformsInOrder) {
   ASSERT_EQ(Blur(PassBuild, 0, 0, 0, 0), 0);
   const uint32_t source = Dot(3, 3), target = FloatTarget(W, H);
-  Recording r{slots[0].functions, {}, {}, {}};
-  recording = &r;
-  GlFunctionTable& table = slots[0].functions;
-  table.glGetUniformLocation = RecordLookup;
-  table.glUniform1f = RecordUniform1f;
-  table.glUniform2f = RecordUniform2f;
-  table.glUniform1i = RecordUniform1i;
+  GlRecorder recorder(slots[0].functions, kRecordUniformLookups | kRecordUniform1f |
+                                              kRecordUniform2f | kRecordUniform1i);
   for (int draw = 0; draw < 2; ++draw) ASSERT_EQ(Blur(PassDraw, source, target, 30, 0.5f), 0);
-  table = r.real;
-  recording = nullptr;
+  const GlRecording r = recorder.Finish();
 
   // Per draw: resolution, the fifteen taps, tex0, screenratio. The taps are looked up on every
   // draw, the other three once for the process.
   std::vector<std::string> order;
-  for (const Recorded& u : r.uniforms) order.push_back(u.name);
+  for (const UniformCall& u : r.uniforms) order.push_back(u.lookedUp);
   std::vector<std::string> one = {"resolution"};
   for (int k = 1; k <= 15; ++k) one.push_back("addcoord" + std::to_string(k));
   one.insert(one.end(), {"tex0", "screenratio"});

@@ -19,11 +19,7 @@ class FilterPassTest : public GlTest {
   // A w x h RGBA32F texture holding `rgba` (rows in GL order).
   uint32_t Source(int32_t w, int32_t h, const std::vector<float>& rgba,
                   GLenum wrap = GL_CLAMP_TO_EDGE) {
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, w, h, GL_RGBA32F, rgba.data(), w * 16, GL_NEAREST, GL_NEAREST,
-                  wrap, wrap);
-    textures.push_back(t);
-    return t;
+    return FloatTexture(w, h, rgba, GL_NEAREST, wrap);
   }
   ShaderProgramRecord& Record(int index) { return slots[0].records[index]; }
 
@@ -35,15 +31,8 @@ class FilterPassTest : public GlTest {
   }
 };
 
-// Distinct values in every texel and channel, so that any flip, shift or mix-up shows.
-std::vector<float> Ramp(int32_t w, int32_t h) {
-  std::vector<float> v(size_t(w) * h * 4);
-  for (size_t i = 0; i < v.size(); ++i) v[i] = float(i) / float(v.size());
-  return v;
-}
-
 TEST_F(FilterPassTest, InputCopyReproducesTheSourceAndLeavesDepthTestOffBlendingAlone) {
-  const std::vector<float> ramp = Ramp(7, 5);
+  const std::vector<float> ramp = DistinctTexels(7, 5);
   const uint32_t source = Source(7, 5, ramp, GL_CLAMP_TO_BORDER);
   const uint32_t target = FloatTarget(7, 5);
   ASSERT_EQ(InputCopyPass(slots, 0, &Record(3), PassBuild | PassDraw, source, target, 7, 5), 0);
@@ -57,7 +46,7 @@ TEST_F(FilterPassTest, InputCopyReproducesTheSourceAndLeavesDepthTestOffBlending
 }
 
 TEST_F(FilterPassTest, FlagsZeroDoNothing) {
-  const uint32_t source = Source(4, 4, Ramp(4, 4));
+  const uint32_t source = Source(4, 4, DistinctTexels(4, 4));
   FloatTarget(4, 4);
   glClearColor(0.25f, 0.25f, 0.25f, 0.25f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -78,7 +67,7 @@ std::vector<float> Premultiplied(std::vector<float>& ramp) {
 }
 
 TEST_F(FilterPassTest, FilterPassesThePicturePremultipliedAtEveryCompletion) {
-  std::vector<float> ramp = Ramp(9, 6);
+  std::vector<float> ramp = DistinctTexels(9, 6);
   const std::vector<float> weighed = Premultiplied(ramp);
   const uint32_t source = Source(9, 6, ramp);
   ASSERT_EQ(Filter3x3Pass(slots, 0, &Record(6), PassBuild, 0, 0, 0, 0, 0, 0), 0);
@@ -88,7 +77,7 @@ TEST_F(FilterPassTest, FilterPassesThePicturePremultipliedAtEveryCompletion) {
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   }
   // The same texture drawn as a wide frame.
-  std::vector<float> wide = Ramp(97, 3);
+  std::vector<float> wide = DistinctTexels(97, 3);
   const std::vector<float> wideWeighed = Premultiplied(wide);
   EXPECT_EQ(Filter(Source(97, 3, wide), 97, 3, 0.5f), wideWeighed);
 }
@@ -149,7 +138,7 @@ TEST_F(FilterPassTest, FilterSetsItsUniformsAndLooksUpTheOffsetsOnEveryDraw) {
   gl.glGetUniformLocation = UniformLog::Lookup;
   gl.glUniform2f = UniformLog::Uniform2f;
   gl.glUniform1f = UniformLog::Uniform1f;
-  const uint32_t source = Source(4, 4, Ramp(4, 4));
+  const uint32_t source = Source(4, 4, DistinctTexels(4, 4));
   const uint32_t target = FloatTarget(1280, 720);
   ASSERT_EQ(Filter3x3Pass(slots, 0, &Record(6), PassBuild, 0, 0, 0, 0, 0, 0), 0);
   for (int draw = 0; draw < 2; ++draw) {
@@ -166,7 +155,9 @@ TEST_F(FilterPassTest, FilterSetsItsUniformsAndLooksUpTheOffsetsOnEveryDraw) {
     EXPECT_EQ(offsets, 9) << "draw " << draw;
     // tex0 is looked up once for the process; the filter reads neither resolution nor
     // screenratio, which stay -1 and are looked up again at every draw.
-    if (draw > 0) EXPECT_EQ(found, 0) << "draw " << draw;
+    if (draw > 0) {
+      EXPECT_EQ(found, 0) << "draw " << draw;
+    }
     EXPECT_EQ(absent, 2) << "draw " << draw;
     // resolution, then addcoord1 .. addcoord9.
     ASSERT_EQ(UniformLog::values2f.size(), 10u);

@@ -24,11 +24,7 @@ class MotionBlurResolveAltTest : public GlTest {
 
   // A W x H float texture whose texels are the given RGBA values, in row order.
   uint32_t Texture(const std::vector<float>& rgba) {
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, W, H, GL_RGBA32F, rgba.data(), W * 16, GL_NEAREST, GL_NEAREST,
-                  GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
-    textures.push_back(t);
-    return t;
+    return FloatTexture(W, H, rgba, GL_NEAREST, GL_CLAMP_TO_BORDER);
   }
 
   RenderErrorCode Resolve(uint32_t flags, uint32_t source, uint32_t target, float samples) {

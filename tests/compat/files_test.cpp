@@ -13,8 +13,6 @@
 
 namespace {
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
 // The Windows spelling of a Linux path: every '/' after the first written as '\'.
 std::wstring WindowsPath(const std::string& path) {
   std::wstring wide = Wide(path);

@@ -11,8 +11,6 @@
 
 namespace {
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
 class KnownFolders : public ::testing::Test {
  protected:
   void SetUp() override { CompatReset(); }

@@ -7,6 +7,10 @@
 #include <fstream>
 #include <string>
 
+// A path as the wide-character Win32 calls take it: each byte widened on its own, so that a path
+// that is not UTF-8 keeps its bytes.
+inline std::wstring Wide(const std::string& path) { return std::wstring(path.begin(), path.end()); }
+
 struct TempFolder {
   std::string path;
 

@@ -12,6 +12,7 @@
 #include "framework/render/textures.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/support/gl_recording.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ class DezarirPassTest : public GlTest {
   // textures are.
   uint32_t Texture(const std::vector<float>& rgba, GLenum wrap = GL_MIRRORED_REPEAT,
                    GLenum filter = GL_LINEAR) {
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, W, H, GL_RGBA32F, rgba.data(), W * 16, filter, filter, wrap,
-                  wrap);
-    textures.push_back(t);
-    return t;
+    return FloatTexture(W, H, rgba, filter, wrap);
   }
   // An opaque picture whose every texel differs from its neighbours.
   std::vector<float> Picture() {
@@ -83,25 +80,7 @@ class DezarirPassTest : public GlTest {
     EXPECT_EQ(Composite(PassBuild | PassDraw, in, shown, pattern, target), 0);
     return ReadRgba(W, H);
   }
-
-  std::string NameOf(int32_t record, GLint location) {
-    const GlFunctionTable& gl = slots[0].functions;
-    const uint32_t program = slots[0].records[record].program;
-    for (const char* name :
-         {"RGBsplit", "SwitchH", "Anchor", "GrainAmount", "StripesAmount", "lines", "Contrast",
-          "Desaturate", "myratio", "Colorize_Amount", "Position", "Flip", "rotate", "scale",
-          "apply_effect", "GrainStep", "tex4", "tex3", "tex2", "tex1", "tex0", "time",
-          "reposbase", "icolor", "rv"})
-      if (gl.glGetUniformLocation(program, name) == location) return name;
-    return "?";
-  }
 };
-
-float MaxDifference(const std::vector<float>& a, const std::vector<float>& b) {
-  float worst = 0;
-  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
-  return worst;
-}
 
 TEST_F(DezarirPassTest, CompositeSetsItsUniformsInOrderAndTheSamplersDownToUnitZero) {
   const uint32_t shown = Texture(Picture());
@@ -114,9 +93,7 @@ TEST_F(DezarirPassTest, CompositeSetsItsUniformsInOrderAndTheSamplersDownToUnitZ
   ASSERT_EQ(Composite(PassDraw, Plain(), shown, pattern, target), 0);
   GlRecording r = recorder.Finish();
 
-  std::vector<std::string> names;
-  for (const UniformCall& c : r.uniforms)
-    names.push_back(NameOf(DezarirCompositeRecord, c.location));
+  const std::vector<std::string> names = UniformNames(slots[0], DezarirCompositeRecord, r.uniforms);
   // The cached uniforms in their order, then the step's grain seed (looked up at every draw),
   // then the samplers.
   const std::vector<std::string> expected = {
@@ -145,8 +122,7 @@ TEST_F(DezarirPassTest, PatternSetsItsUniformsInOrder) {
   GlRecorder recorder(slots[0].functions, kRecordUniform1f | kRecordUniform2f | kRecordUniform4f);
   ASSERT_EQ(Pattern(PassDraw, FloatTarget(W, H), 0.25f), 0);
   GlRecording r = recorder.Finish();
-  std::vector<std::string> names;
-  for (const UniformCall& c : r.uniforms) names.push_back(NameOf(DezarirPatternRecord, c.location));
+  const std::vector<std::string> names = UniformNames(slots[0], DezarirPatternRecord, r.uniforms);
   // rv goes through glUniform1fv between icolor and myratio.
   EXPECT_EQ(names, (std::vector<std::string>{"time", "reposbase", "icolor", "myratio"}));
   EXPECT_EQ(r.uniforms[0].values[0], 2.5f);

@@ -1,11 +1,10 @@
 // Whole Dezarir frames through the plug-in in the bundled host, on the effect-API path (8-bit and
 // float) and the GPU path (CUDA and OpenCL, 32-bit and 16-bit float): the strobe alternates the
-// clips and ends on clip B, a step without treatment shows its clip unchanged, opaque clips stay
-// opaque, a missing shown clip is transparent black without an error, the clip a step does not
-// show is never read, both paths agree, and a failed build paints its code while the next frame
-// renders.
-#include <compat_control.h>
-#include <compat_gl_control.h>
+// clips and ends on clip B, a step without treatment shows its clip unchanged, each step draws its
+// own transform and grain, a missing shown clip is transparent black without an error, the clip
+// a step does not show is never read, and both paths agree over the whole transition. What every
+// transition shares (ends, opacity, missing clips, failed builds, the GPU path at its first
+// steps) is held in tests/render/transition_invariants_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -17,6 +16,7 @@
 
 #include "effects/common/gauss_random.h"
 #include "effects/dezarir/dezarir_params.h"
+#include "tests/dezarir/dezarir_settings.h"
 #include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
 
@@ -28,42 +28,11 @@ constexpr int32_t W = kFrameWidth, H = kFrameHeight;
 // A transition of 1000 frames of one time unit each, as the host's progress values give.
 constexpr int32_t Frames = 1000;
 
-const Settings kDefaults = {"defaults", {}};
-const Settings kMoving = {"moving",
-                          {{DezarirScaleX, 400},
-                           {DezarirRotation, 30},
-                           {DezarirPositionOffset, W * 0.2, H * 0.1},
-                           {DezarirFlipHorizontal, 1},
-                           {DezarirFlipVertical, 1}}};
-const Settings kGraded = {"graded",
-                          {{DezarirDesaturate, 60},
-                           {DezarirContrast, 80},
-                           {DezarirRgbSplit, 100},
-                           {DezarirColorize, 70},
-                           {DezarirHueVariation, 100},
-                           {DezarirGrain, 40},
-                           {DezarirHorizontalScanlines, 50},
-                           {DezarirVerticalScanlines, 30}}};
-// Turned about an anchor off the centre and moved by up to half the frame: parts of the frame
-// lie outside the clip, where Edge Behavior answers.
-const Settings kEverything = {"everything on Repeat",
-                              {{DezarirRotation, -80},
-                               {DezarirAnchor, W * 0.25, H * 0.75},
-                               {DezarirPositionOffset, W * 0.5, H * 0.5},
-                               {DezarirRgbSplit, 60},
-                               {DezarirColorize, 100},
-                               {DezarirGrain, 100},
-                               {DezarirEdgeBehavior, 1}}};
-const Settings* const kTreated[] = {&kMoving, &kGraded, &kEverything};
-
 // A clip at rest is read at its own texels: the 8-bit frame comes back exactly, the float one
 // to the rounding of the interpolated texture coordinate under linear filtering.
 class DezarirRenderTest : public PluginRenderTest {
  protected:
   DezarirRenderTest() : PluginRenderTest("AE_Kelda_Dezarir", {0.0f, 2e-5f, 2e-5f, 1e-3f}) {}
-
-  // The first step shows clip B.
-  Frame FirstFrame(PrPixelFormat format) const override { return B(format); }
 
   // The settings on top of the defaults. `still` holds the completion at 0 in every step (End
   // 0), so that every step draws the same random values.
@@ -99,7 +68,7 @@ class DezarirRenderTest : public PluginRenderTest {
   // are one step on clip B, frame 4 is clip B's next step with a transform of its own.
   void ExpectAStepDrawsOneTransformAndTheNextAnother(const std::function<Frame(int32_t)>& frameAt,
                                                      const std::string& what) {
-    Apply(kMoving, false);
+    Apply(kDezarirMoving, false);
     Param(DezarirStrobe).u.fs_d.value = 2;
     const Frame first = frameAt(0), second = frameAt(1), nextB = frameAt(4);
     EXPECT_EQ(MaxDifference(first, second), 0.0f) << what;
@@ -111,12 +80,12 @@ TEST_F(DezarirRenderTest, StepsAlternateFromClipBAndEndOnClipBUnchanged) {
   // Strobe 1, four dezarirs: B A B A B A B A, then B without effect.
   const char* shown = "BABABABABB";
   for (const PrPixelFormat f : kEffectApiFormats) {
-    for (const Settings* s : {&kDefaults, &kMoving, &kGraded, &kEverything}) {
+    for (const Settings* s : {&kDezarirDefaults, &kDezarirMoving, &kDezarirGraded, &kDezarirEverything}) {
       Apply(*s);
       for (int32_t frame = 0; frame < 10; ++frame) {
         const Frame out = RenderFrame(f, frame);
         const Frame clip = shown[frame] == 'B' ? B(f) : A(f);
-        const bool treated = s != &kDefaults && frame < 8;
+        const bool treated = s != &kDezarirDefaults && frame < 8;
         if (treated)
           EXPECT_GT(MaxDifference(out, clip), 0.02f)
               << s->name << " frame " << frame << FormatName(f);
@@ -134,7 +103,7 @@ TEST_F(DezarirRenderTest, StepsAlternateFromClipBAndEndOnClipBUnchanged) {
 
 TEST_F(DezarirRenderTest, WithoutALimitTheLastFrameShowsTheClipOfItsStep) {
   for (const PrPixelFormat f : kEffectApiFormats) {
-    Apply(kMoving, false);
+    Apply(kDezarirMoving, false);
     Param(DezarirLimitDezarirs).u.bd.value = 0;
     // 1000 frames end on an even step (clip B), 999 on an odd one (clip A), both treated.
     const Frame even = RenderFrame(f, Frames, Frames);
@@ -142,7 +111,7 @@ TEST_F(DezarirRenderTest, WithoutALimitTheLastFrameShowsTheClipOfItsStep) {
     EXPECT_GT(MaxDifference(even, B(f)), 0.02f) << FormatName(f);
     EXPECT_GT(MaxDifference(odd, A(f)), 0.02f) << FormatName(f);
     // Untreated, the clips show through.
-    Apply(kDefaults, false);
+    Apply(kDezarirDefaults, false);
     Param(DezarirLimitDezarirs).u.bd.value = 0;
     EXPECT_LE(MaxDifference(RenderFrame(f, Frames, Frames), B(f)), EndTolerance(f))
         << FormatName(f);
@@ -212,26 +181,11 @@ TEST_F(DezarirRenderTest, TheGrainChangesFromStepToStep) {
                                         FormatName(f));
 }
 
-TEST_F(DezarirRenderTest, OpaqueClipsGiveOpaqueFramesUnlessTransparentEdgesShow) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    for (const Settings* s : kTreated) {
-      Apply(*s);
-      for (int32_t frame = 0; frame < 10; ++frame)
-        EXPECT_GE(LowestAlpha(RenderFrame(f, frame)), 1.0f - 1e-6f)
-            << s->name << " frame " << frame << FormatName(f);
-    }
-    // Transparent edges: where the moved picture does not reach, transparent black.
-    Apply(kEverything);
-    Param(DezarirEdgeBehavior).u.pd.value = 4;
-    EXPECT_EQ(LowestAlpha(RenderFrame(f, 0)), 0.0f) << FormatName(f);
-  }
-}
-
 TEST_F(DezarirRenderTest, EdgeBehaviorChangesOnlyWhatLiesOutsideTheClip) {
   for (const PrPixelFormat f : kEffectApiFormats) {
     std::vector<Frame> byMode;
     for (int32_t mode = 1; mode <= 4; ++mode) {
-      Apply(kEverything);
+      Apply(kDezarirEverything);
       Param(DezarirEdgeBehavior).u.pd.value = mode;
       byMode.push_back(RenderFrame(f, 2));
     }
@@ -241,7 +195,7 @@ TEST_F(DezarirRenderTest, EdgeBehaviorChangesOnlyWhatLiesOutsideTheClip) {
             << "modes " << i + 1 << " and " << j + 1 << FormatName(f);
     // Without a transform nothing lies outside: every mode shows the clip.
     for (int32_t mode = 1; mode <= 4; ++mode) {
-      Apply(kDefaults);
+      Apply(kDezarirDefaults);
       Param(DezarirEdgeBehavior).u.pd.value = mode;
       EXPECT_LE(MaxDifference(RenderFrame(f, 1), A(f)), EndTolerance(f)) << mode << FormatName(f);
     }
@@ -251,7 +205,7 @@ TEST_F(DezarirRenderTest, EdgeBehaviorChangesOnlyWhatLiesOutsideTheClip) {
 TEST_F(DezarirRenderTest, AMissingShownClipIsTransparentBlackWithoutAnError) {
   const Frame transparent = TransparentBlack(W, H);
   for (const PrPixelFormat f : kEffectApiFormats) {
-    for (const Settings* s : {&kDefaults, &kEverything}) {
+    for (const Settings* s : {&kDezarirDefaults, &kDezarirEverything}) {
       Apply(*s);
       EXPECT_EQ(MaxDifference(RenderAt(f, FrameTime(0), &clipA[Index(f)], nullptr), transparent),
                 0.0f)
@@ -260,7 +214,7 @@ TEST_F(DezarirRenderTest, AMissingShownClipIsTransparentBlackWithoutAnError) {
                 0.0f)
           << "clip A's step without clip A, " << s->name << FormatName(f);
     }
-    Apply(kDefaults);
+    Apply(kDezarirDefaults);
     EXPECT_LE(MaxDifference(RenderAt(f, FrameTime(1), &clipA[Index(f)], nullptr), A(f)),
               EndTolerance(f))
         << "the shown clip is there" << FormatName(f);
@@ -283,7 +237,7 @@ struct UnreadableWorld {
 
 TEST_F(DezarirRenderTest, TheClipAStepDoesNotShowIsNeverRead) {
   for (const PrPixelFormat f : kEffectApiFormats) {
-    Apply(kGraded);
+    Apply(kDezarirGraded);
     UnreadableWorld unreadable(f);
     EXPECT_GT(MaxDifference(RenderAt(f, FrameTime(0), &unreadable.world, &clipB[Index(f)]), B(f)),
               0.0f)
@@ -301,7 +255,7 @@ TEST_F(DezarirRenderTest, An8BitFrameOf160By120IsCappedAt90Percent) {
   host::FillSampleFrame(&a, 0);
   host::FillSampleFrame(&b, 1);
   host::MakeWorld(&out, 160, 120, PrPixelFormat_BGRA_4444_8u);
-  Apply(kDefaults);
+  Apply(kDezarirDefaults);
   host::RenderTime time;
   time.total = Frames;
   ASSERT_EQ(host::RenderEffectFrame(Instance(), &a, &b, &out, time), PF_Err_NONE);
@@ -319,37 +273,6 @@ TEST_F(DezarirRenderTest, An8BitFrameOf160By120IsCappedAt90Percent) {
   EXPECT_GT(capped, 0) << "clip B has channels above the cap";
 }
 
-TEST_F(DezarirRenderTest, SetdownLeavesNoContextWindowOrDeviceContext) {
-  Apply(kDefaults);
-  RenderFrame(PrPixelFormat_BGRA_4444_8u, 0);
-  EXPECT_EQ(CompatCountWindowObjects().windows, 1u) << "the slot's creation window";
-  host::SendCommand(Instance(), PF_Cmd_GLOBAL_SETDOWN);
-  const CompatWindowObjects after = CompatCountWindowObjects();
-  EXPECT_EQ(after.windows + after.deviceContexts + after.glContexts, 0u);
-}
-
-class DezarirBuildFailureTest : public DezarirRenderTest,
-                                public testing::WithParamInterface<BuildFailure> {};
-
-TEST_P(DezarirBuildFailureTest, PaintsBasePlusStepAndTheNextFrameRetries) {
-  Apply(kDefaults);
-  ExpectFailedBuildPaintsItsCodeAndTheNextFrameRetries(GetParam());
-}
-
-// A new effect-API slot builds the input filter, the pattern, then the composite; `skip` counts
-// the compiles or links of the programs built before.
-INSTANTIATE_TEST_SUITE_P(
-    Passes, DezarirBuildFailureTest,
-    testing::Values(BuildFailure{"glCompileShader:vertex", 0, 400860, "FilterVertex"},
-                    BuildFailure{"glLinkProgram", 0, 400862, "FilterLink"},
-                    BuildFailure{"glCompileShader:vertex", 1, 400120, "PatternVertex"},
-                    BuildFailure{"glCompileShader:fragment", 1, 400121, "PatternFragment"},
-                    BuildFailure{"glLinkProgram", 1, 400122, "PatternLink"},
-                    BuildFailure{"glCompileShader:vertex", 2, 400130, "CompositeVertex"},
-                    BuildFailure{"glCompileShader:fragment", 2, 400131, "CompositeFragment"},
-                    BuildFailure{"glLinkProgram", 2, 400132, "CompositeLink"}),
-    BuildFailureName);
-
 // --- The GPU path ----------------------------------------------------------------------------
 
 class DezarirGpuTest : public GpuRenderTest<DezarirRenderTest> {
@@ -366,12 +289,12 @@ class DezarirGpuTest : public GpuRenderTest<DezarirRenderTest> {
 
 TEST_P(DezarirGpuTest, StepsAlternateFromClipBAndEndOnClipBUnchanged) {
   const Frame a = A(PrPixelFormat_BGRA_4444_32f), b = B(PrPixelFormat_BGRA_4444_32f);
-  Apply(kDefaults, false);
+  Apply(kDezarirDefaults, false);
   const char* shown = "BABABABABB";
   for (int32_t frame = 0; frame < 10; ++frame)
     EXPECT_LE(MaxDifference(RenderGpuAtFrame(frame), shown[frame] == 'B' ? b : a), Tolerance())
         << "frame " << frame;
-  Apply(kEverything, false);
+  Apply(kDezarirEverything, false);
   EXPECT_GT(MaxDifference(RenderGpuAtFrame(0), b), 0.02f);
   EXPECT_LE(MaxDifference(RenderGpuAtFrame(Frames), b), Tolerance());
 }
@@ -387,37 +310,20 @@ TEST_P(DezarirGpuTest, TheGrainChangesFromStepToStep) {
 }
 
 TEST_P(DezarirGpuTest, AMissingShownClipIsTransparentBlack) {
-  Apply(kEverything);
+  Apply(kDezarirEverything);
   const Frame transparent = TransparentBlack(W, H);
   EXPECT_EQ(MaxDifference(RenderGpuAtFrame(0, true, false), transparent), 0.0f);
   EXPECT_EQ(MaxDifference(RenderGpuAtFrame(1, false, true), transparent), 0.0f);
   EXPECT_GT(LowestAlpha(RenderGpuAtFrame(1, true, false)), 0.0f) << "clip A's step has clip A";
 }
 
-TEST_P(DezarirGpuTest, AgreesWithTheEffectApiFloatPath) {
-  // The GPU textures' channel order differs, which no step tells apart. The completion stays at
-  // 0 (End 0). A 16-bit device frame rounds the clips and the result to half floats.
-  for (const Settings* s : {&kDefaults, &kMoving, &kGraded, &kEverything}) {
-    Apply(*s);
-    for (const int32_t frame : {0, 1, 2, 3, 8}) {
-      const Frame gpu = RenderGpuAtFrame(frame);
-      const Frame effectApi = RenderFrame(PrPixelFormat_BGRA_4444_32f, frame);
-      ASSERT_EQ(gpu.size(), effectApi.size());
-      EXPECT_LE(MaxDifference(gpu, effectApi), GetParam().float32 ? 1e-4f : 4e-3f)
-          << s->name << " frame " << frame;
-      EXPECT_LE(Rms(gpu, effectApi), GetParam().float32 ? 1e-5 : 1e-3)
-          << s->name << " frame " << frame;
-    }
-  }
-}
-
-// The same over the whole transition, the completion running: both paths draw the clips through
-// input prepasses that make the same texture of them, so no path shows a picture softer than the
-// other. Saturated clips with detail down to single pixels show any softening; the dezarirs run to
+// The GPU path held to the effect-API float path over the whole transition, the completion
+// running: both paths draw the clips through input prepasses that make the same texture of them,
+// so no path shows a picture softer than the other. Saturated clips with detail down to single pixels show any softening; the dezarirs run to
 // the end, and past the counted ones clip B shows untreated.
 TEST_P(DezarirGpuTest, AgreesWithTheEffectApiFloatPathOverTheWholeTransition) {
   UseOwnClips(OwnClip::SaturatedA, OwnClip::SaturatedB);
-  for (const Settings* s : {&kDefaults, &kMoving, &kGraded}) {
+  for (const Settings* s : {&kDezarirDefaults, &kDezarirMoving, &kDezarirGraded}) {
     for (const bool limited : {true, false}) {
       Apply(*s, false);
       Param(DezarirLimitDezarirs).u.bd.value = limited;
@@ -432,26 +338,6 @@ TEST_P(DezarirGpuTest, AgreesWithTheEffectApiFloatPathOverTheWholeTransition) {
       }
     }
   }
-}
-
-// A new GPU slot builds the input prepass, the framework's copy, emptiness and content-bounds
-// passes, then the pattern and the composite; each failed build paints its code into the device
-// frame (compared in 32-bit frames), and a seventh build would have failed.
-TEST_P(DezarirGpuTest, FailedBuildsPaintTheirCodesAndTheSlotBuildsSixPrograms) {
-  if (!GetParam().float32) GTEST_SKIP() << "compared in 32-bit frames";
-  Apply(kDefaults, false);
-  const std::pair<unsigned, RenderErrorCode> failures[] = {{0, 400971}, {4, 400121}, {5, 400131}};
-  for (const auto& [earlier, code] : failures) {
-    SetDownSlots();
-    CompatFailCall("glCompileShader:fragment", 1, earlier, 1);
-    EXPECT_EQ(RenderGpuAtFrame(0), GpuErrorFrame(W, H, code)) << code;
-    CompatReset();
-    EXPECT_LE(MaxDifference(RenderGpuAtFrame(0), B(PrPixelFormat_BGRA_4444_32f)), Tolerance())
-        << "the slot is built again after " << code;
-  }
-  SetDownSlots();
-  CompatFailCall("glCompileShader:fragment", 1, 6, 1);
-  EXPECT_LE(MaxDifference(RenderGpuAtFrame(0), B(PrPixelFormat_BGRA_4444_32f)), Tolerance());
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DezarirGpuTest, testing::ValuesIn(AllGpuCases()), GpuCaseName);

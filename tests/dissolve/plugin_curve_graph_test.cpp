@@ -97,7 +97,7 @@ TEST_F(DissolveCurveGraphTest, TheCurveIsTheEaseOfTheTwoAmounts) {
   }
 }
 
-TEST_F(DissolveCurveGraphTest, StoredAmountsOutsideTheSlidersDrawTheEaseOfTheirMendedValues) {
+TEST_F(DissolveCurveGraphTest, StoredAmountsOutsideTheSlidersDrawTheEaseOfTheValuesTheyReadAs) {
   // NaN reads as Ease In's default, 34; 1e30 as the end of the slider, 100.
   SetEase(std::nan(""), 1e30);
   const CustomUiResult r = Draw();

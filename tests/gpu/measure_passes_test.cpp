@@ -37,11 +37,7 @@ class MeasurePassTest : public GlTest {
     std::vector<float> pixels(size_t(W) * H * 4, 0.0f);
     for (const Texel& t : texels)
       for (int c = 0; c < 4; ++c) pixels[(size_t(t.y) * W + t.x) * 4 + c] = t.rgba[c];
-    uint32_t texture = 0;
-    CreateTexture(slots, 0, &texture, W, H, GL_RGBA32F, pixels.data(), W * 16, GL_NEAREST,
-                  GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
-    textures.push_back(texture);
-    return texture;
+    return FloatTexture(W, H, pixels, GL_NEAREST, GL_CLAMP_TO_EDGE);
   }
 
   ShaderProgramRecord bounds{};

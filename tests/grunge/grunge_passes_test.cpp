@@ -155,16 +155,10 @@ class GrungePassTest : public GlTest {
  protected:
   // A w x h float texture of one colour.
   uint32_t Plain(float r, float g, float b, float a, GLenum wrap = GL_MIRRORED_REPEAT) {
-    std::vector<float> rgba;
-    for (int32_t i = 0; i < W * H; ++i) rgba.insert(rgba.end(), {r, g, b, a});
-    return Texture(rgba, wrap);
+    return PlainTexture(W, H, {r, g, b, a}, GL_NEAREST, wrap);
   }
   uint32_t Texture(const std::vector<float>& rgba, GLenum wrap = GL_MIRRORED_REPEAT) {
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, W, H, GL_RGBA32F, rgba.data(), W * 16, GL_NEAREST, GL_NEAREST,
-                  wrap, wrap);
-    textures.push_back(t);
-    return t;
+    return FloatTexture(W, H, rgba, GL_NEAREST, wrap);
   }
   ShaderProgramRecord* Record(int i) { return &slots[0].records[i]; }
 
@@ -175,20 +169,6 @@ class GrungePassTest : public GlTest {
                         kRecordUniform1f | kRecordUniform2f | kRecordUniform4f | kRecordUniform1i);
     draw();
     return recorder.Finish().uniforms;
-  }
-  // The names of the uniforms set, by their locations in `record`'s program.
-  std::vector<std::string> Names(const std::vector<UniformCall>& calls, int record,
-                                 const std::vector<std::string>& names) {
-    std::vector<std::string> out;
-    for (const UniformCall& call : calls) {
-      std::string name = "?";
-      for (const std::string& n : names)
-        if (slots[0].functions.glGetUniformLocation(Record(record)->program, n.c_str()) ==
-            call.location)
-          name = n;
-      out.push_back(name);
-    }
-    return out;
   }
   static std::vector<std::vector<float>> Values(const std::vector<UniformCall>& calls) {
     std::vector<std::vector<float>> values;
@@ -276,7 +256,7 @@ TEST_F(GrungePassTest, BlendSetsItsUniformsInOrderAndUnitOneFirst) {
   const GrungeBlendValues v = GrungeBlendValuesFor(0.4f, 0.3f, 2.0f, 0.05f, 0.05f, 0.444f);
   const std::vector<std::string> names = {"time",  "maintimeaddition", "blend", "wiggleX",
                                           "vRoll", "wiggleY",          "tex1",  "tex0"};
-  EXPECT_EQ(Names(r, BlendRecord, names), names);
+  EXPECT_EQ(UniformNames(slots[0], BlendRecord, r), names);
   EXPECT_EQ(Values(r),
             (std::vector<std::vector<float>>{{v.time}, {v.maintimeaddition}, {v.blend},
                                              {v.wiggleX}, {v.vRoll}, {v.wiggleY}, {1}, {0}}));
@@ -323,7 +303,7 @@ TEST_F(GrungePassTest, ScratchSetsItsUniformsAndLeavesTheUnitsEmpty) {
       "time", "Scratches", "ScratchEdges", "Dirt",        "DirtyEdges", "ph0",
       "ph1",  "ph2",       "ph3",          "ph4",         "ph5",        "sintime",
       "screenratio",       "maincurtains", "center",      "freklesize", "maintimeaddition"};
-  EXPECT_EQ(Names(r, ScratchRecord, names), names);
+  EXPECT_EQ(UniformNames(slots[0], ScratchRecord, r), names);
   EXPECT_EQ(Values(r),
             (std::vector<std::vector<float>>{{v.time}, {v.scratches}, {v.scratchEdges}, {v.dirt},
                                              {v.dirtyEdges}, {v.ph[0]}, {v.ph[1]}, {v.ph[2]},
@@ -376,7 +356,7 @@ TEST_F(GrungePassTest, CompositeSetsItsUniformsInOrderWithSamplersLast) {
       "maintimeaddition", "time",        "myratio",          "Dirt",        "wiggleX", "wiggleY",
       "flashes",          "wiggleScale", "blurDisplacement", "ColorGrunge", "Color",   "Colorize",
       "vRoll",            "hRoll",       "tex2",             "tex1",        "tex0"};
-  EXPECT_EQ(Names(r, CompositeRecord, names), names);
+  EXPECT_EQ(UniformNames(slots[0], CompositeRecord, r), names);
   EXPECT_EQ(Values(r),
             (std::vector<std::vector<float>>{
                 {v.maintimeaddition}, {v.time}, {v.myratio}, {v.dirt}, {v.wiggleX}, {v.wiggleY},

@@ -1,12 +1,10 @@
 // Whole Zodovi frames through the plug-in in the bundled host: 8-bit and float on the effect-API
-// path, CUDA and OpenCL devices in 32-bit and 16-bit frames on the GPU path. Both ends show one
-// clip unchanged for every setting, opaque clips stay opaque, no colour goes below black, Strobe
-// holds the frame, a missing clip runs half the transition, the GPU path agrees with the float
-// effect-API path (tint included), and a failed build of each pass paints its code while the
-// next frame renders.
+// path, CUDA and OpenCL devices in 32-bit and 16-bit frames on the GPU path. No colour goes below
+// black, the loss of detail softens the picture, the middle is old film whose randomness the seed
+// decides, the film rolls up and dissolves in its window, and Strobe holds the frame. What every
+// transition shares (ends, opacity, missing clips, failed builds, the GPU path) is held in
+// tests/render/transition_invariants_test.cpp.
 #include <gtest/gtest.h>
-
-#include <compat_control.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "effects/grunge/grunge_params.h"
+#include "tests/grunge/grunge_settings.h"
 #include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
 
@@ -22,24 +21,9 @@ namespace {
 
 using namespace testing_support;
 
-const Settings kSettings[] = {
-    {"defaults", {}},
-    {"rolled", {{GrungeRoll, 3}}},
-    {"cut", {{GrungeDissolveTime, 0}}},
-    {"whole dissolve", {{GrungeDissolveTime, 100}}},
-    {"everything at full",
-     {{GrungeWiggleX, 100}, {GrungeWiggleY, 100}, {GrungeWiggleScale, 100}, {GrungeRoll, -6},
-      {GrungeColorGrunge, 100}, {GrungeDirt, 100}, {GrungeScratches, 100}, {GrungeDetail, 0},
-      {GrungeFlashIntensity, 100}, {GrungeColorize, 100}, {GrungeVignette, 100},
-      {GrungeSeed, 1000}}},
-};
-
-// Each end reads one clip at its own texels and the composite is at rest: exact on both formats
-// (8-bit clips pass through half-float work textures that hold their 8-bit values) and in 32-bit
-// device frames.
 class GrungeRenderTest : public PluginRenderTest {
  protected:
-  GrungeRenderTest() : PluginRenderTest("AE_Kelda_Grunge", {0.0f, 0.0f, 0.0f, 1e-3f}) {}
+  GrungeRenderTest() : PluginRenderTest("AE_Kelda_Grunge") {}
 
   // The frame of `format` at `time`, from both sample clips.
   Frame RenderAtTime(PrPixelFormat format, const host::RenderTime& time) {
@@ -64,25 +48,13 @@ class GrungeRenderTest : public PluginRenderTest {
 class GrungeSettingsTest : public GrungeRenderTest,
                            public testing::WithParamInterface<Settings> {};
 
-TEST_P(GrungeSettingsTest, ProgressZeroShowsClipAAndOneShowsClipBUnchanged) {
-  Set(GetParam().values);
-  ExpectEndsShowTheClips(GetParam().name);
-}
-
-TEST_P(GrungeSettingsTest, OpaqueClipsGiveOpaqueFramesThroughout) {
-  Set(GetParam().values);
-  for (const PrPixelFormat f : kEffectApiFormats)
-    for (const double progress : {0.2, 0.45, 0.5, 0.8})
-      EXPECT_EQ(LowestAlpha(Render(f, progress)), 1.0f) << FormatName(f) << " at " << progress;
-}
-
 TEST_P(GrungeSettingsTest, NoColourGoesBelowBlack) {
   Set(GetParam().values);
   ExpectNoColourBelowBlack(
       [&](double progress) { return Render(PrPixelFormat_BGRA_4444_32f, progress); }, "float");
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, GrungeSettingsTest, testing::ValuesIn(kSettings),
+INSTANTIATE_TEST_SUITE_P(Settings, GrungeSettingsTest, testing::ValuesIn(kGrungeSettings),
                          [](const auto& info) {
                            std::string name = info.param.name;
                            for (char& c : name)
@@ -176,35 +148,6 @@ TEST_F(GrungeRenderTest, StrobeHoldsTheFrameForItsStepLength) {
   EXPECT_GT(MaxDifference(frame(4), frame(3)), 0.05f);
 }
 
-TEST_F(GrungeRenderTest, MissingClipRunsHalfTheTransitionOverTransparency) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    // Clip A missing: progress 0 is the middle of the grunge over the transparent stand-in,
-    // progress 1 shows clip B unchanged.
-    EXPECT_EQ(HighestAlpha(Render(f, 0.0, false, true)), 0.0f) << FormatName(f);
-    EXPECT_EQ(MaxDifference(Render(f, 1.0, false, true), B(f)), 0.0f);
-    // Clip B missing: progress 0 shows clip A unchanged, progress 1 has faded to transparency.
-    EXPECT_EQ(MaxDifference(Render(f, 0.0, true, false), A(f)), 0.0f);
-    EXPECT_EQ(HighestAlpha(Render(f, 1.0, true, false)), 0.0f) << FormatName(f);
-  }
-}
-
-class GrungeBuildFailureTest : public GrungeRenderTest,
-                               public testing::WithParamInterface<BuildFailure> {};
-
-TEST_P(GrungeBuildFailureTest, PaintsBasePlusStepAndTheNextFrameRetries) {
-  ExpectFailedBuildPaintsItsCodeAndTheNextFrameRetries(GetParam());
-}
-
-// The effect-API slot builds the scratch, composite, blur, blend and 3 x 3 passes in that order.
-INSTANTIATE_TEST_SUITE_P(
-    EffectApiSlot, GrungeBuildFailureTest,
-    testing::Values(BuildFailure{"glCompileShader:vertex", 0, 400350},
-                    BuildFailure{"glCompileShader:fragment", 1, 400361},
-                    BuildFailure{"glCompileShader:vertex", 2, 400280},
-                    BuildFailure{"glLinkProgram", 3, 400342},
-                    BuildFailure{"glCompileShader:fragment", 4, 400861}),
-    BuildFailureName);
-
 // --- GPU path -----------------------------------------------------------------------------
 
 class GrungeGpuTest : public GpuRenderTest<GrungeRenderTest> {
@@ -215,33 +158,11 @@ class GrungeGpuTest : public GpuRenderTest<GrungeRenderTest> {
   }
 };
 
-TEST_P(GrungeGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (const Settings& s : kSettings) {
-    Set(s.values);
-    ExpectGpuEndsShowTheClips(s.name);
-  }
-}
-
-TEST_P(GrungeGpuTest, OpaqueInTheMiddle) {
-  for (const double progress : {0.3, 0.5, 0.7})
-    EXPECT_EQ(LowestAlpha(RenderGpu(progress)), 1.0f) << progress;
-}
-
 TEST_P(GrungeGpuTest, NoColourGoesBelowBlack) {
-  for (const Settings& s : kSettings) {
+  for (const Settings& s : kGrungeSettings) {
     Set(s.values);
     ExpectNoColourBelowBlack([&](double progress) { return RenderGpu(progress); }, s.name);
   }
-}
-
-TEST_P(GrungeGpuTest, AgreesWithTheEffectApiFloatPathTintIncluded) {
-  // The textures' channel order differs on the GPU path: an orange tint shows whether the colour
-  // lands on the same channels. Half floats round the clips, the work textures and the result;
-  // the grunge's thresholds (speck edges, frame line) may then fall a texel apart.
-  Param(GrungeColor).u.cd.value = PF_Pixel{255, 255, 128, 0};
-  Param(GrungeColorize).u.fs_d.value = 100;
-  for (const double progress : {0.3, 0.45, 0.6})
-    ExpectAgreesWithTheFloatPath(progress, 1e-4f, 0.25f, 1e-5, 5e-3);
 }
 
 TEST_P(GrungeGpuTest, StrobeHoldsTheFrameInRenderTicks) {
@@ -256,20 +177,6 @@ TEST_P(GrungeGpuTest, StrobeHoldsTheFrameInRenderTicks) {
   EXPECT_GT(MaxDifference(RenderGpuTicks(400, 0), RenderGpuTicks(300, 0)), 0.05f);
 }
 
-// The painted values are compared in 32-bit frames.
-class GrungeGpuFailureTest : public GrungeGpuTest {};
-
-TEST_P(GrungeGpuFailureTest, FailedInputCopyBuildPaintsItsCodeAndTheNextFrameRetries) {
-  // InputCopyPass is the GPU slot's first build.
-  SetDownSlots();
-  CompatFailCall("glCompileShader:fragment", 1, 0, 1);
-  EXPECT_EQ(RenderGpu(0.0), GpuErrorFrame(W, H, 400941));
-  CompatReset();
-  EXPECT_EQ(MaxDifference(RenderGpu(0.0), A(PrPixelFormat_BGRA_4444_32f)), 0.0f);
-}
-
-INSTANTIATE_TEST_SUITE_P(Devices, GrungeGpuFailureTest, testing::ValuesIn(Float32GpuCases()),
-                         GpuCaseName);
 INSTANTIATE_TEST_SUITE_P(Devices, GrungeGpuTest, testing::ValuesIn(AllGpuCases()), GpuCaseName);
 
 }  // namespace

@@ -32,8 +32,8 @@ std::vector<uint8_t> Read(const std::string& path, PrPixelFormat format,
 }
 
 // Without --float the Dissolve plug-in, which takes only float frames, renders in float and the
-// 8-bit file holds that picture; it used to be handed 8-bit frames it ignores, and the host wrote
-// the untouched, transparent output.
+// 8-bit file holds that picture: handed 8-bit frames, which it ignores, it would leave the output
+// untouched and transparent.
 TEST(CliTest, DissolveWithoutFloatWritesItsFloatPictureInEightBits) {
   const std::string dir = testing::TempDir();
   const std::string common =

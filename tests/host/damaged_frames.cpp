@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "sdk/premiere_types.h"
 
@@ -121,16 +119,6 @@ void WriteExr(const std::string& path, const Imf::Header& header, const Imf::Fra
     const Imath::Box2i window = header.dataWindow();
     file.writePixels(window.max.y - window.min.y + 1);
   }
-}
-
-Bytes FileBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 }  // namespace test_frames

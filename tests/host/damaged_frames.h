@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+
 namespace test_frames {
 
 using Bytes = std::vector<uint8_t>;
@@ -34,7 +36,7 @@ Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, i
 // in scanlines.
 void WriteExr(const std::string& path, const Imf::Header& header, const Imf::FrameBuffer& frame);
 
-Bytes FileBytes(const std::string& path);
-void WriteBytes(const std::string& path, const Bytes& bytes);
+using testing_support::FileBytes;
+using testing_support::WriteBytes;
 
 }  // namespace test_frames

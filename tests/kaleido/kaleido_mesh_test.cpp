@@ -1,5 +1,5 @@
-// Kaleido's mesh and passes on a real context: the fan as GL reads it from its buffers (the
-// worked examples), the cell's measures, the draws and uniforms of each sample through a
+// Kaleido's mesh and passes on a real context: the fan as GL reads it from its buffers and the
+// cell's measures (values worked out by hand), the draws and uniforms of each sample through a
 // recording function table, what the wipe puts where, and a chain that leaves no texture or
 // buffer behind.
 #include <cmath>
@@ -57,11 +57,7 @@ class KaleidoMeshTest : public GlTest {
         const float* c = right && x >= w / 2 ? right : left;
         rgba.insert(rgba.end(), c, c + 4);
       }
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, w, h, GL_RGBA32F, rgba.data(), w * 16, GL_NEAREST, GL_NEAREST,
-                  GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
-    textures.push_back(t);
-    return t;
+    return FloatTexture(w, h, rgba, GL_NEAREST, GL_CLAMP_TO_EDGE);
   }
 
   RenderErrorCode Wipe(uint32_t a, uint32_t b, uint32_t target, int32_t w, int32_t h,
@@ -76,14 +72,6 @@ class KaleidoMeshTest : public GlTest {
                            source, target, w, h, 1.0f, 0, 1, m, segments, progress, samples,
                            0.3f, 0.1f, 0.5f, 0.5f, 1.0f, 1, 1, 45.0f, 0.8f,
                            KaleidoMotionBottomLeft, 0.5f, &mesh.vertexBuffer, &mesh.indexBuffer);
-  }
-
-  std::string NameOf(int32_t record, GLint location, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-      if (slots[0].functions.glGetUniformLocation(slots[0].records[record].program, name) ==
-          location)
-        return name;
-    return "?";
   }
 
   MeshBuffers mesh{0, 0};
@@ -135,7 +123,10 @@ TEST_F(KaleidoMeshTest, EightSegmentsOfAFullHdFrameAsTheBufferHoldsThem) {
   for (uint32_t i = 0; i < 42; ++i) EXPECT_EQ(indices[i], i);
 }
 
-TEST_F(KaleidoMeshTest, CellMeasuresOfTheWorkedExamples) {
+TEST_F(KaleidoMeshTest, CellMeasuresOfAFullHdFrameAtEightAndTwelveSegments) {
+  // Worked out by hand for r = 16 / 9: X where the square's diagonal meets the rim of radius 4
+  // (2 sqrt 2 at 8 segments), c = cot(2 pi / N), K = X / (c + 1 / r), the fan centre at
+  // (K / 2, (K c + X) / 2), t0 = 1 - X / (X - K c).
   struct Case {
     int32_t width, height;
     float aspect;
@@ -251,11 +242,8 @@ TEST_F(KaleidoMeshTest, EachSampleDrawsTheWholeGridWithItsOwnValues) {
   EXPECT_EQ(fans, 3u * 41 * 51);
   EXPECT_GT(outlines, 0u);
   EXPECT_LT(outlines, fans / 10) << "only the cells in view";
-  std::map<std::string, std::vector<std::vector<float>>> byName;
-  for (const UniformCall& u : r.uniforms)
-    byName[NameOf(KaleidoMeshRecord, u.location,
-                  {"myratio", "texturecenter", "zoom", "scale", "rotate"})]
-        .push_back(u.values);
+  std::map<std::string, std::vector<std::vector<float>>> byName =
+      UniformsByName(slots[0], KaleidoMeshRecord, r.uniforms);
   EXPECT_EQ(byName["myratio"], (std::vector<std::vector<float>>{{16.0f / 9.0f}}));
   EXPECT_EQ(byName["texturecenter"], (std::vector<std::vector<float>>{{0.5f, 0.5f}}));
   ASSERT_EQ(byName["rotate"].size(), 3u);

@@ -11,37 +11,20 @@
 #include "effects/kaleido/kaleido_params.h"
 #include "effects/kaleido/kaleido_passes.h"
 #include "effects/kaleido/kaleido_render.h"
-#include "host/lib/host_app.h"
-#include "tests/support/plugin_fixture.h"
+#include "tests/support/params_read.h"
 
 namespace {
 
 constexpr double Pi = 3.141592653589793;
 
 // A set-up instance on a 1920 x 1080 layer and the render job that reads its parameters.
-class KaleidoBlockTest : public testing::Test {
+class KaleidoBlockTest : public testing_support::ParamsReadTest<KaleidoParams, KaleidoReadParams> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
-    host::PlaceOnLayer(effect.instance, 1920, 1080);
-  }
-  PF_ParamDef& Param(int32_t index) { return effect.instance.params[index]; }
-  KaleidoParams Read() {
-    pointers.clear();
-    for (PF_ParamDef& p : effect.instance.params) pointers.push_back(&p);
-    MyThreadInData job{};
-    job.width = 1920, job.height = 1080, job.params = pointers.data();
-    KaleidoParams params{};
-    KaleidoReadParams(ReaderOf(job), params);
-    return params;
-  }
-
-  testing_support::LoadedEffect effect{"AE_Kelda_Kaleido"};
-  std::vector<PF_ParamDef*> pointers;
+  KaleidoBlockTest() : ParamsReadTest("AE_Kelda_Kaleido", 1920, 1080) {}
 };
 
-TEST_F(KaleidoBlockTest, DefaultsGiveThePartsValues) {
-  const KaleidoParams p = Read();
+TEST_F(KaleidoBlockTest, DefaultsGiveTheDefaultBlock) {
+  const KaleidoParams p = ReadAe();
   EXPECT_EQ(p.segments, 16);
   EXPECT_FLOAT_EQ(p.zoomAmount, 0.3f);
   EXPECT_FLOAT_EQ(p.innerZoomAmount, 0.1f);
@@ -75,7 +58,7 @@ TEST_F(KaleidoBlockTest, HalfTurnsRoundHalfAwayFromZero) {
                        Case{2, -2, -2, -2}}) {
     Param(KaleidoRotation).u.fs_d.value = c.rotation;
     Param(KaleidoInnerRotation).u.fs_d.value = c.innerRotation;
-    const KaleidoParams p = Read();
+    const KaleidoParams p = ReadAe();
     EXPECT_EQ(p.outerHalfTurns, c.outer) << c.rotation;
     EXPECT_EQ(p.innerHalfTurns, c.inner) << c.innerRotation;
   }
@@ -92,7 +75,7 @@ TEST_F(KaleidoBlockTest, MotionBlurSetsTheSampleCount) {
                        Case{1, 50, 144, 0.5f}}) {
     Param(KaleidoEnableMotionBlur).u.bd.value = c.on;
     Param(KaleidoMotionBlur).u.fs_d.value = c.amount;
-    const KaleidoParams p = Read();
+    const KaleidoParams p = ReadAe();
     EXPECT_EQ(p.sampleCount, c.samples) << c.amount;
     EXPECT_EQ(p.blurAmount, c.m) << c.amount;
   }
@@ -102,13 +85,13 @@ TEST_F(KaleidoBlockTest, SegmentsAndCentreAndAngles) {
   const int32_t counts[] = {8, 12, 16, 20, 24, 28};
   for (int32_t item = 1; item <= 6; ++item) {
     Param(KaleidoSegments).u.pd.value = item;
-    EXPECT_EQ(Read().segments, counts[item - 1]);
+    EXPECT_EQ(ReadAe().segments, counts[item - 1]);
   }
   Param(KaleidoInnerZoomCenter).u.td.x_value = -192 * 65536;  // may leave the layer
   Param(KaleidoInnerZoomCenter).u.td.y_value = 810 * 65536;
   Param(KaleidoWipeAngle).u.ad.value = 90 * 65536;
   Param(KaleidoRotationAngle).u.ad.value = 30 * 65536 + 32768;
-  const KaleidoParams p = Read();
+  const KaleidoParams p = ReadAe();
   EXPECT_FLOAT_EQ(p.centerX, -0.1f);
   EXPECT_FLOAT_EQ(p.centerY, 0.75f);
   EXPECT_FLOAT_EQ(p.wipeAngle, float(-Pi / 2));
@@ -179,9 +162,9 @@ TEST(KaleidoEase, WindowsOfNoneAndOfTheWholeTransition) {
     EXPECT_NEAR(KaleidoEase(t, 1.0), (1 - std::cos(Pi * t)) / 2, 1e-12) << t;
 }
 
-TEST(KaleidoSamples, DefaultValuesAtTheWorkedTimes) {
+TEST(KaleidoSamples, TheDefaultsZoomAndTurnThroughTheTransitionAndEndAtRest) {
   // Zoom 1200, Inner Zoom 400, zoom time 100 %, one outer and one inner half-turn, angle 45,
-  // rotation time 80 %, motion time 50 %.
+  // rotation time 80 %, motion time 50 %; the values within worked out by hand.
   auto at = [](float t) { return KaleidoSampleAt(t, 0.3f, 0.1f, 1.0f, 1, 1, 45.0f, 0.8f, 0.5f); };
   const KaleidoSample middle = at(0.5f);
   EXPECT_NEAR(middle.zoom, 1 / 31.0, 1e-7);

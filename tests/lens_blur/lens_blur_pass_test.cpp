@@ -54,14 +54,10 @@ class LensBlurPassTest : public GlTest {
         const std::vector<float> p = pixel(x, y);
         pixels.insert(pixels.end(), p.begin(), p.end());
       }
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, w, h, GL_RGBA32F, pixels.data(), w * 16, filter, filter, wrap,
-                  wrap);
-    textures.push_back(t);
-    return t;
+    return FloatTexture(w, h, pixels, filter, wrap);
   }
-  uint32_t Plain(std::vector<float> rgba, GLenum filter = GL_LINEAR) {
-    return Picture(4, 4, [&](int, int) { return rgba; }, filter);
+  uint32_t Plain(const std::vector<float>& rgba, GLenum filter = GL_LINEAR) {
+    return PlainTexture(4, 4, rgba, filter, GL_CLAMP_TO_EDGE);
   }
 
   RenderErrorCode Bokeh(uint32_t flags, uint32_t source, uint32_t target, int32_t w, int32_t h,
@@ -100,20 +96,6 @@ class LensBlurPassTest : public GlTest {
     return r;
   }
 
-  std::string NameOf(int32_t record, GLint location) {
-    if (location < 0) return "?";
-    const uint32_t program = slots[0].records[record].program;
-    std::vector<std::string> names = {"difractionring", "c", "c2", "cc", "cc2", "MotionBlurSteps",
-                                      "red", "green", "blue", "highlights", "blend",
-                                      "softening", "texel"};
-    for (int k = 1; k <= 16; ++k) {
-      names.push_back("enable" + std::to_string(k));
-      names.push_back("addcoord" + std::to_string(k));
-    }
-    for (const std::string& name : names)
-      if (slots[0].functions.glGetUniformLocation(program, name.c_str()) == location) return name;
-    return "?";
-  }
 };
 
 float At(const std::vector<float>& c, int32_t w, int32_t x, int32_t y, int ch) {
@@ -145,16 +127,17 @@ TEST_F(LensBlurPassTest, BokehSetsOneWeightPerRingAndSixteenSlotsPerBatch) {
     const double w = w0 * (0.5 * f * f * f + 0.5);
     expectedTotal += samples[ring] * w;
     ASSERT_LT(at, r.uniforms.size());
-    EXPECT_EQ(NameOf(LensBlurBokehRecord, r.uniforms[at].location), "difractionring");
+    EXPECT_EQ(UniformName(slots[0], LensBlurBokehRecord, r.uniforms[at].location),
+              "difractionring");
     EXPECT_NEAR(r.uniforms[at].values[0], w, 1e-6) << ring;
     ++at;
     for (int32_t left = samples[ring]; left > 0; left -= 16) {
       // Each batch: addcoord then enable, slot by slot; the slots past the ring's end are off.
       for (int32_t k = 1; k <= 16; ++k, at += 2) {
         ASSERT_LT(at + 1, r.uniforms.size());
-        EXPECT_EQ(NameOf(LensBlurBokehRecord, r.uniforms[at].location),
+        EXPECT_EQ(UniformName(slots[0], LensBlurBokehRecord, r.uniforms[at].location),
                   "addcoord" + std::to_string(k));
-        EXPECT_EQ(NameOf(LensBlurBokehRecord, r.uniforms[at + 1].location),
+        EXPECT_EQ(UniformName(slots[0], LensBlurBokehRecord, r.uniforms[at + 1].location),
                   "enable" + std::to_string(k));
         EXPECT_EQ(r.uniforms[at + 1].values[0], k <= left ? 1.0f : 0.0f) << ring << " " << k;
       }
@@ -285,10 +268,8 @@ TEST_F(LensBlurPassTest, MixDissolvesExactlyAtBothEnds) {
   for (const Case& c : cases) {
     const GlRecording r = Record([&] { EXPECT_EQ(Mix(PassDraw, a, b, target, c.blend, 0), 0); });
     ASSERT_EQ(r.uniforms.size(), 4u);
-    EXPECT_EQ(NameOf(LensBlurHighlightMixRecord, r.uniforms[0].location), "highlights");
-    EXPECT_EQ(NameOf(LensBlurHighlightMixRecord, r.uniforms[1].location), "blend");
-    EXPECT_EQ(NameOf(LensBlurHighlightMixRecord, r.uniforms[2].location), "softening");
-    EXPECT_EQ(NameOf(LensBlurHighlightMixRecord, r.uniforms[3].location), "texel");
+    EXPECT_EQ(UniformNames(slots[0], LensBlurHighlightMixRecord, r.uniforms),
+              (std::vector<std::string>{"highlights", "blend", "softening", "texel"}));
     EXPECT_EQ(r.uniforms[1].values[0], c.blend);
     EXPECT_EQ(r.uniforms[2].values[0], 0.0f) << "no softening at progress 0";
     const std::vector<float> out = ReadRgba(W, H);
@@ -373,9 +354,7 @@ TEST_F(LensBlurPassTest, SplitDividesByTheWeightAndSetsItsUniforms) {
   const std::vector<float> out = ReadRgba(W, H);
   for (size_t i = 0; i < out.size(); ++i)
     ASSERT_EQ(out[i], (std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f})[i % 4]);
-  std::vector<std::string> names;
-  for (const UniformCall& u : r.uniforms)
-    names.push_back(NameOf(LensBlurRgbSplitRecord, u.location));
+  const std::vector<std::string> names = UniformNames(slots[0], LensBlurRgbSplitRecord, r.uniforms);
   // c2, cc and cc2 are set, but this shader does not read them (their locations are -1).
   EXPECT_EQ(names, (std::vector<std::string>{"c", "?", "?", "?", "MotionBlurSteps", "red",
                                              "green", "blue"}));

@@ -51,23 +51,17 @@ class PagePeelPassTest : public GlTest {
 
   // A w x h float texture of one colour.
   uint32_t Plain(int32_t w, int32_t h, std::vector<float> rgba, uint32_t format = GL_RGBA32F) {
-    std::vector<float> texels;
-    for (int32_t i = 0; i < w * h; ++i) texels.insert(texels.end(), rgba.begin(), rgba.end());
+    if (format != GL_RED) return PlainTexture(w, h, rgba, GL_LINEAR, GL_CLAMP_TO_EDGE);
+    // One float channel: upload the red values through GL_RGBA32F's layout is not possible, so
+    // draw them with a clear.
     uint32_t t = 0;
-    if (format == GL_RED) {
-      // One float channel: upload the red values through GL_RGBA32F's layout is not possible,
-      // so draw them with a clear.
-      CreateTexture(slots, 0, &t, w, h, GL_RED, nullptr, 0, GL_NEAREST, GL_NEAREST,
-                    GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
-      slots[0].functions.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
-                                                   GL_TEXTURE_2D, t, 0);
-      glViewport(0, 0, w, h);
-      glClearColor(rgba[0], 0, 0, 0);
-      glClear(GL_COLOR_BUFFER_BIT);
-    } else {
-      CreateTexture(slots, 0, &t, w, h, GL_RGBA32F, texels.data(), w * 16, GL_LINEAR, GL_LINEAR,
-                    GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
-    }
+    CreateTexture(slots, 0, &t, w, h, GL_RED, nullptr, 0, GL_NEAREST, GL_NEAREST,
+                  GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    slots[0].functions.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                                 GL_TEXTURE_2D, t, 0);
+    glViewport(0, 0, w, h);
+    glClearColor(rgba[0], 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
     textures.push_back(t);
     return t;
   }
@@ -87,14 +81,6 @@ class PagePeelPassTest : public GlTest {
                       &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer);
   }
 
-  uint32_t Depth(int32_t w, int32_t h) {
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, w, h, GL_DEPTH, nullptr, 0, GL_NEAREST, GL_NEAREST,
-                  GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
-    textures.push_back(t);
-    return t;
-  }
-
   // Builds the page and runs one run of the pass with the recording table in the slot.
   GlRecording Record(const PageValues& v, int32_t face) {
     GlRecorder recorder(slots[0].functions,
@@ -102,7 +88,7 @@ class PagePeelPassTest : public GlTest {
                         kRecordRangeDraws | kRecordAttachments);
     const uint32_t a = Plain(8, 8, {1, 0, 0, 1}), b = Plain(8, 8, {0, 0, 1, 1});
     const uint32_t target = FloatTarget(v.width, v.height);
-    const uint32_t depth = face == PagePeelFrontRun ? Depth(v.width, v.height) : 0;
+    const uint32_t depth = face == PagePeelFrontRun ? DepthTexture(v.width, v.height, GL_CLAMP_TO_EDGE) : 0;
     Build(v);
     recorder.Noted().attachments.clear();
     EXPECT_EQ(Page(PassBuild | PassDraw, v, a, b, depth, target, face), 0);
@@ -110,35 +96,14 @@ class PagePeelPassTest : public GlTest {
     return r;
   }
 
-  std::string NameOf(GLint location) {
-    const uint32_t program = slots[0].records[PagePeelMeshRecord].program;
-    for (const char* name : {"timev", "myratio", "desaturate", "backcolor", "backcoloramount",
-                             "renderface", "V_angle", "Circumference", "LightingEffect"})
-      if (slots[0].functions.glGetUniformLocation(program, name) == location) return name;
-    return "?";
-  }
-
-  std::map<std::string, std::vector<std::vector<float>>> ByName(const GlRecording& r) {
-    std::map<std::string, std::vector<std::vector<float>>> out;
-    for (const UniformCall& u : r.uniforms) out[NameOf(u.location)].push_back(u.values);
-    return out;
-  }
-
-  std::vector<MeshVertex> ReadVertices() {
-    return ReadBuffer<MeshVertex>(slots[0].functions, GL_ARRAY_BUFFER, AeMeshBuffers.vertexBuffer);
-  }
 };
 
-void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected,
-                  const std::string& what) {
-  testing_support::ExpectVertex(v, expected, what, 1e-4);
-}
 
 TEST_F(PagePeelPassTest, PageVerticesAsTheBufferHoldsThem) {
   Build(PageValues{1920, 1080});
   testing_support::ExpectMeshPointers();
 
-  const std::vector<MeshVertex> v = ReadVertices();
+  const std::vector<MeshVertex> v = ReadMeshVertices(slots[0], AeMeshBuffers);
   ASSERT_EQ(v.size(), 1280u);
   const float x = 7.1111111f;
   for (const int j : {0, 1, 159, 319}) {
@@ -150,21 +115,12 @@ TEST_F(PagePeelPassTest, PageVerticesAsTheBufferHoldsThem) {
     ExpectVertex(v[4 * j + 3], {x, y1, -16, 1, t1, 1, t1, 0, 1}, "vertex 4j + 3");
   }
 
-  const GlFunctionTable& gl = slots[0].functions;
-  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, AeMeshBuffers.indexBuffer);
-  GLint bytes = 0;
-  gl.glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-  ASSERT_EQ(bytes, 5120);
-  const auto* indices =
-      static_cast<const uint32_t*>(gl.glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_READ_ONLY));
-  for (uint32_t i = 0; i < 1280; ++i) ASSERT_EQ(indices[i], i);
-  gl.glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
-  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  ExpectIndicesCountUp(slots[0], AeMeshBuffers, 1280);
 
   // A pixel aspect of 2 doubles every x.
-  ReleaseMesh(gl, AeMeshBuffers);
+  ReleaseMesh(slots[0].functions, AeMeshBuffers);
   Build(PageValues{1920, 1080, 2.0f});
-  const std::vector<MeshVertex> wide = ReadVertices();
+  const std::vector<MeshVertex> wide = ReadMeshVertices(slots[0], AeMeshBuffers);
   EXPECT_NEAR(wide[0].position[0], -2 * x, 1e-4);
   EXPECT_NEAR(wide[3].position[0], 2 * x, 1e-4);
 }
@@ -192,7 +148,7 @@ TEST_F(PagePeelPassTest, FrontRunDrawsPageThenUnderlayPerSampleWithDepth) {
   EXPECT_EQ(r.attachments[2].point, GLenum(GL_DEPTH_ATTACHMENT_EXT));
   EXPECT_EQ(r.attachments[2].texture, 0u);
 
-  auto u = ByName(r);
+  auto u = UniformsByName(slots[0], PagePeelMeshRecord, r.uniforms);
   EXPECT_NEAR(u["myratio"][0][0], 1.777778f, 1e-6);
   EXPECT_EQ(u["desaturate"][0][0], 0.2f);
   EXPECT_EQ(u["backcolor"][0], (std::vector<float>{1.0f, 0.5f, 0.25f}));
@@ -221,7 +177,7 @@ TEST_F(PagePeelPassTest, BackRunDrawsThePageOnlyAndLeavesDepthAlone) {
   ASSERT_EQ(r.draws.size(), 4u * 320u);
   ASSERT_EQ(r.attachments.size(), 1u) << "only the colour target";
   EXPECT_EQ(r.attachments[0].point, GLenum(GL_COLOR_ATTACHMENT0_EXT));
-  auto u = ByName(r);
+  auto u = UniformsByName(slots[0], PagePeelMeshRecord, r.uniforms);
   EXPECT_EQ(u["renderface"][0][0], 1.0f);
   EXPECT_EQ(u["LightingEffect"][0][0], 0.5f);
   EXPECT_EQ(u["timev"].size(), 4u) << "no underlay";
@@ -239,7 +195,7 @@ TEST_F(PagePeelPassTest, NoSamplesLeaveTheTargetClear) {
     glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     Build(v);
-    ASSERT_EQ(Page(PassBuild | PassDraw, v, a, b, face ? 0 : Depth(v.width, v.height), target,
+    ASSERT_EQ(Page(PassBuild | PassDraw, v, a, b, face ? 0 : DepthTexture(v.width, v.height, GL_CLAMP_TO_EDGE), target,
                    face),
               0);
     EXPECT_EQ(ReadRgba(v.width, v.height),
@@ -263,7 +219,7 @@ class PagePeelRunTest : public PagePeelPassTest {
     RunSums sums;
     Build(v);
     const uint32_t front = FloatTarget(v.width, v.height);
-    EXPECT_EQ(Page(PassBuild | PassDraw, v, a, b, Depth(v.width, v.height), front,
+    EXPECT_EQ(Page(PassBuild | PassDraw, v, a, b, DepthTexture(v.width, v.height, GL_CLAMP_TO_EDGE), front,
                    PagePeelFrontRun),
               0);
     sums.front = ReadRgba(v.width, v.height);

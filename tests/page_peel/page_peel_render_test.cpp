@@ -1,9 +1,10 @@
 // Whole Voda Vede frames through the plug-in in the bundled host, 8-bit and float, and on the GPU
-// path through the test CUDA device and the OpenCL device: the transition starts on clip A and
-// ends on clip B in both modes whatever the angle, radius, back side and motion blur; opaque clips
-// stay opaque; the back side shows the clip the settings and missing inputs say; a failed build
-// of each pass paints its code and the next frame renders; the GPU path agrees with the float
-// effect-API path, back colour included.
+// path through the test CUDA device and the OpenCL device: the middle peels and blurs, the peel
+// starts where the angle says, the back side's controls act on the turned-over paper only and
+// an invisible page casts no shadow, the back side shows the clip the settings and missing
+// inputs say, and Reverse Peel starts with clip B curled over clip A. What every transition
+// shares (ends, opacity, missing clips, failed builds, the GPU path) is held in
+// tests/render/transition_invariants_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,12 +36,9 @@ int CountColour(const Frame& f, float red, float green, float blue) {
   return n;
 }
 
-// At both ends every pixel is one clip read at its own texel: the 8-bit result is that clip
-// within one step, the float one within linear filtering's rounding.
 class PagePeelRenderTest : public PluginRenderTest {
  protected:
-  PagePeelRenderTest()
-      : PluginRenderTest("AE_Kelda_Page_Peel", {1.0f / 255, 2e-4f, 2e-4f, 1e-3f}) {}
+  PagePeelRenderTest() : PluginRenderTest("AE_Kelda_Page_Peel") {}
 
   // A page that is not seen casts no shadow: with Opacity 0 the frame that `render` draws is the
   // same whatever Shadow says, mid-peel, where the flap and its shadow cover much of the frame.
@@ -54,63 +52,6 @@ class PagePeelRenderTest : public PluginRenderTest {
     EXPECT_EQ(MaxDifference(render(), unshaded), 0.0f) << what;
   }
 };
-
-// Settings that change where and how the page goes, each on top of the defaults.
-struct Peel {
-  const char* what;
-  double radius, angle, animationAngle;
-};
-const Peel kPeels[] = {
-    {"defaults", 20, 210, 90},
-    {"Radius 0", 0, 210, 90},
-    {"Radius 100", 100, 210, 90},
-    {"straight up", 20, 0, 0},
-    {"turning far", 60, 45, -200},
-};
-
-TEST_F(PagePeelRenderTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (const Peel& s : kPeels) {
-    for (int32_t mode = 1; mode <= 2; ++mode) {
-      for (int32_t backSide = 1; backSide <= 2; ++backSide) {
-        for (const int32_t blur : {0, 1}) {
-          Param(PagePeelRadius).u.fs_d.value = s.radius;
-          Param(PagePeelAngle).u.ad.value = PF_Fixed(s.angle * 65536);
-          Param(PagePeelAnimationAngle).u.ad.value = PF_Fixed(s.animationAngle * 65536);
-          Param(PagePeelMode).u.pd.value = mode;
-          Param(PagePeelBackSide).u.pd.value = backSide;
-          Param(PagePeelEnableMotionBlur).u.bd.value = blur;
-          Param(PagePeelMotionBlur).u.fs_d.value = 100;
-          ExpectEndsShowTheClips(std::string(s.what) + " mode " + std::to_string(mode) + " back " +
-                                 std::to_string(backSide) + " blur " + std::to_string(blur));
-        }
-      }
-    }
-  }
-}
-
-TEST_F(PagePeelRenderTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
-  // 80 samples at the ends, summed in the float targets.
-  Param(PagePeelMotionBlur).u.fs_d.value = 100;
-  for (int32_t mode = 1; mode <= 2; ++mode) {
-    Param(PagePeelMode).u.pd.value = mode;
-    ExpectMotionBlurAtTheEndsChangesNothing(PagePeelEnableMotionBlur,
-                                            "mode " + std::to_string(mode));
-  }
-}
-
-TEST_F(PagePeelRenderTest, OpaqueClipsGiveOpaqueFramesThroughoutThePeel) {
-  for (int32_t mode = 1; mode <= 2; ++mode) {
-    for (const double opacity : {100.0, 30.0}) {
-      Param(PagePeelMode).u.pd.value = mode;
-      Param(PagePeelOpacity).u.fs_d.value = opacity;
-      Param(PagePeelShadow).u.fs_d.value = 100;
-      for (const PrPixelFormat f : kEffectApiFormats)
-        for (const double progress : {0.15, 0.5, 0.85})
-          EXPECT_GE(LowestAlpha(Render(f, progress)), 1.0f - 1e-5f)
-              << mode << " " << opacity << FormatName(f) << " " << progress;
-    }
-  }
-}
 
 TEST_F(PagePeelRenderTest, MidTransitionPeelsAndBlurs) {
   for (const PrPixelFormat f : kEffectApiFormats) {
@@ -266,52 +207,12 @@ TEST_F(PagePeelRenderTest, ReversePeelStartsWithClipBCurledOverClipA) {
   EXPECT_LE(MaxDifference(reverse, Render(f, 0.9)), 1e-3f);
 }
 
-class PagePeelBuildFailureTest : public PagePeelRenderTest,
-                                 public testing::WithParamInterface<BuildFailure> {};
-
-TEST_P(PagePeelBuildFailureTest, PaintsBasePlusStepAndTheNextFrameRetries) {
-  // A new slot builds the page pass, the prepass, the composite, the mask pass and the blur, in
-  // that order; `skip` counts the builds of the same step that succeed first.
-  ExpectFailedBuildPaintsItsCodeAndTheNextFrameRetries(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Passes, PagePeelBuildFailureTest,
-                         testing::Values(BuildFailure{"glCompileShader:vertex", 0, 400270},
-                                         BuildFailure{"glCompileShader:fragment", 0, 400271},
-                                         BuildFailure{"glLinkProgram", 0, 400272},
-                                         BuildFailure{"glCompileShader:vertex", 2, 400250},
-                                         BuildFailure{"glCompileShader:fragment", 3, 400261},
-                                         BuildFailure{"glLinkProgram", 4, 400282}),
-                         BuildFailureName);
-
 // The GPU path: the same frames through the test CUDA device and the OpenCL device, in 32-bit
 // and 16-bit float device frames.
 class PagePeelGpuTest : public GpuRenderTest<PagePeelRenderTest> {};
 
-TEST_P(PagePeelGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (int32_t mode = 1; mode <= 2; ++mode) {
-    for (const int32_t blur : {0, 1}) {
-      Param(PagePeelMode).u.pd.value = mode;
-      Param(PagePeelEnableMotionBlur).u.bd.value = blur;
-      ExpectGpuEndsShowTheClips("mode " + std::to_string(mode) + " blur " + std::to_string(blur));
-    }
-  }
-}
-
 TEST_P(PagePeelGpuTest, AnInvisiblePageCastsNoShadow) {
   ExpectAnInvisiblePageCastsNoShadow([&] { return RenderGpu(0.5); }, "GPU");
-}
-
-TEST_P(PagePeelGpuTest, AgreesWithTheEffectApiFloatPath) {
-  // The device frames' channel order differs: a red back colour shows that the back is tinted
-  // the same on both. A 16-bit device frame rounds the clips and the result to half floats,
-  // which moves the roll's edges by a texel here and there.
-  Param(PagePeelColor).u.cd.value = PF_Pixel{255, 255, 0, 0};
-  Param(PagePeelColorize).u.fs_d.value = 60;
-  Param(PagePeelBackSide).u.pd.value = 2;
-  Param(PagePeelShadow).u.fs_d.value = 60;
-  for (const double progress : {0.2, 0.5, 0.8})
-    ExpectAgreesWithTheFloatPath(progress, 1e-4f, 0.1f, 1e-5, 4e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PagePeelGpuTest, testing::ValuesIn(AllGpuCases()), GpuCaseName);

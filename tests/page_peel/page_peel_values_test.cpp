@@ -7,12 +7,11 @@
 #include "effects/page_peel/page_peel_mesh.h"
 #include "effects/page_peel/page_peel_params.h"
 #include "effects/page_peel/page_peel_render.h"
-#include "host/lib/host_app.h"
-#include "tests/support/plugin_fixture.h"
+#include "tests/support/params_read.h"
 
 namespace {
 
-TEST(PagePeelSampleTest, WorkedSampleWindow) {
+TEST(PagePeelSampleTest, FourSamplesOfAHalfBlurSpreadOverTheWindow) {
   // progress 0.4, blurAmount 0.5, 4 samples: k = 0.015, t0 = 1.03 x 0.4 - 0.015 = 0.397.
   const PagePeelSampleWindow w = PagePeelWindowOf(0.4f, 0.5f);
   EXPECT_FLOAT_EQ(w.k, 0.015f);
@@ -60,33 +59,14 @@ TEST(PagePeelPeeledProgressTest, RadiusShortensTheProgress) {
 
 // The parameter block of an effect-API job, read from the parameters that the plug-in itself
 // declared (its defaults), with single values changed per case.
-class PagePeelParamsTest : public testing::Test {
+class PagePeelParamsTest
+    : public testing_support::ParamsReadTest<PagePeelParams, PagePeelReadParams> {
  protected:
-  void SetUp() override {
-    effect = std::make_unique<testing_support::LoadedEffect>("AE_Kelda_Page_Peel");
-    ASSERT_EQ(host::SendGlobalSetup(effect->instance), PF_Err_NONE);
-    ASSERT_EQ(host::SendParamsSetup(effect->instance), PF_Err_NONE);
-    params = effect->instance.params;
-  }
-  void TearDown() override { host::SendCommand(effect->instance, PF_Cmd_GLOBAL_SETDOWN); }
-
-  PagePeelParams Read() {
-    std::vector<PF_ParamDef*> pointers;
-    for (PF_ParamDef& p : params) pointers.push_back(&p);
-    MyThreadInData job{};
-    job.width = 96, job.height = 54, job.pixelAspect = 1.0f;
-    job.params = pointers.data();
-    PagePeelParams block{};
-    PagePeelReadParams(ReaderOf(job), block);
-    return block;
-  }
-
-  std::unique_ptr<testing_support::LoadedEffect> effect;
-  std::vector<PF_ParamDef> params;
+  PagePeelParamsTest() : ParamsReadTest("AE_Kelda_Page_Peel", 96, 54) {}
 };
 
 TEST_F(PagePeelParamsTest, DefaultsGiveTheDefaultBlock) {
-  const PagePeelParams p = Read();
+  const PagePeelParams p = ReadAe();
   EXPECT_EQ(p.mode, PagePeelModePeel);
   EXPECT_FLOAT_EQ(p.radius, 0.216f);
   EXPECT_NEAR(p.angle, -3.665191f, 1e-6);
@@ -118,7 +98,7 @@ TEST_F(PagePeelParamsTest, MotionBlurSetsSampleCountAndSpread) {
   for (const Case& c : cases) {
     params[PagePeelEnableMotionBlur].u.bd.value = c.on;
     params[PagePeelMotionBlur].u.fs_d.value = c.amount;
-    const PagePeelParams p = Read();
+    const PagePeelParams p = ReadAe();
     EXPECT_EQ(p.sampleCount, c.samples) << c.on << " " << c.amount;
     EXPECT_FLOAT_EQ(p.blurAmount, c.blur) << c.on << " " << c.amount;
   }
@@ -132,7 +112,7 @@ TEST_F(PagePeelParamsTest, SlidersAnglesPopupsAndColour) {
   params[PagePeelMode].u.pd.value = 2;
   params[PagePeelBackSide].u.pd.value = 2;
   params[PagePeelColor].u.cd.value = PF_Pixel{255, 255, 0, 0};  // pure red
-  PagePeelParams p = Read();
+  PagePeelParams p = ReadAe();
   EXPECT_FLOAT_EQ(p.radius, 0.02f);
   EXPECT_NEAR(p.angle, 0.794125f, 1e-6) << "the sign reversed";
   EXPECT_EQ(p.animationAngle, 0.0f);
@@ -143,7 +123,7 @@ TEST_F(PagePeelParamsTest, SlidersAnglesPopupsAndColour) {
   EXPECT_EQ(p.backGreen, 0.0f);
   EXPECT_EQ(p.backBlue, 0.0f);
   params[PagePeelRadius].u.fs_d.value = 100;
-  p = Read();
+  p = ReadAe();
   EXPECT_EQ(p.radius, 1.0f);
   EXPECT_EQ(PagePeelPeeledProgress(1.0f, p.radius), 0.5f);
 }

@@ -215,7 +215,7 @@ TEST_F(ParamRangeRuleTest, SlidersReadWithinTheirValidRangeAndNaNAsTheDefault) {
         << "GPU path, " << c.what;
   }
   defs[SliderRow].u.fs_d.value = kNaN;
-  EXPECT_EQ(ReadPercent(EffectApi(), SliderRow), 0.3f) << "a percent is the mended value's";
+  EXPECT_EQ(ReadPercent(EffectApi(), SliderRow), 0.3f) << "a percent of the value NaN reads as";
 }
 
 TEST_F(ParamRangeRuleTest, AnglesReadWithinWhatTheEffectApiPathStoresAndNaNAsTheDefault) {

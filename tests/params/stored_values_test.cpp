@@ -158,14 +158,14 @@ struct Damage {
 };
 
 // Each process renders one group of cases for one plug-in.
-enum class Group { Limits, Huge, NotFinite, Issue, Together };
+enum class Group { Limits, Huge, NotFinite, ReadAsValid, Together };
 
 std::string GroupName(Group g) {
   switch (g) {
     case Group::Limits: return "AtAndBeyondTheLimits";
     case Group::Huge: return "FarBeyond";
     case Group::NotFinite: return "NotFinite";
-    case Group::Issue: return "TheIssuesCases";
+    case Group::ReadAsValid: return "OneValueReadAsValid";
     case Group::Together: return "EverythingAtOnce";
   }
   return "";
@@ -228,24 +228,27 @@ const std::vector<StoredCase>& Cases() {
       {Group::NotFinite, "PointsNaN", {EveryPoint(kNaN)}},
       {Group::NotFinite, "PointsInfinite", {EveryPoint(kInf)}},
       {Group::NotFinite, "PointsMinusInfinite", {EveryPoint(-kInf)}},
-      // The values that hung, poisoned frames with NaN or met undefined behaviour, one
-      // parameter alone (popups at INT32_MIN: PopupsAtInt32Min above).
-      {Group::Issue, "MotionBlurAt1100", {{Kind::Slider, Stored::Value, 1100, "Motion Blur"}}},
-      {Group::Issue, "StartAtMinus1e30", {{Kind::Slider, Stored::Value, -1e30, "Start"}}},
-      {Group::Issue,
+      // One parameter alone, at a value that would hang a frame, fill it with NaN or meet
+      // undefined behaviour if it were used as stored; each renders exactly as the valid value
+      // the reader reads it as (popups at INT32_MIN: PopupsAtInt32Min above).
+      {Group::ReadAsValid,
+       "MotionBlurAt1100",
+       {{Kind::Slider, Stored::Value, 1100, "Motion Blur"}}},
+      {Group::ReadAsValid, "StartAtMinus1e30", {{Kind::Slider, Stored::Value, -1e30, "Start"}}},
+      {Group::ReadAsValid,
        "DiffractionRingsAt1e30",
        {{Kind::Slider, Stored::Value, 1e30, "Diffraction Rings"}}},
-      {Group::Issue,
+      {Group::ReadAsValid,
        "RotationNaN",
        {{Kind::Slider, Stored::Value, kNaN, "Rotation"},
         {Kind::Angle, Stored::Value, kNaN, "Rotation"}}},
       // A Type outside its list (the number each path stores: 0 is the first item on the GPU
       // path only, 3 past the list of two on both) rendered one mode on the CPU and another in
       // the kernels; it reads as the default on every path.
-      {Group::Issue, "TypeAtZero", {{Kind::Popup, Stored::Value, 0, "Type"}}},
-      {Group::Issue, "TypeAtThree", {{Kind::Popup, Stored::Value, 3, "Type"}}},
-      {Group::Issue, "TypeAtMinusOne", {{Kind::Popup, Stored::Value, -1, "Type"}}},
-      {Group::Issue, "TypeAtInt32Max", {{Kind::Popup, Stored::Value, INT32_MAX, "Type"}}},
+      {Group::ReadAsValid, "TypeAtZero", {{Kind::Popup, Stored::Value, 0, "Type"}}},
+      {Group::ReadAsValid, "TypeAtThree", {{Kind::Popup, Stored::Value, 3, "Type"}}},
+      {Group::ReadAsValid, "TypeAtMinusOne", {{Kind::Popup, Stored::Value, -1, "Type"}}},
+      {Group::ReadAsValid, "TypeAtInt32Max", {{Kind::Popup, Stored::Value, INT32_MAX, "Type"}}},
       // Every kind damaged at once; these also run on a 1 x 1 and a 3 x 401 layer.
       {Group::Together,
        "EverythingAtItsHighest",
@@ -353,17 +356,17 @@ void Write(const Damage& d, const host::EffectInstance& instance, PF_ParamDef* d
 // What the reader makes of `d` on each path, written as the paths store it: a slider within its
 // valid range, a GPU angle within what 16.16 holds (the effect-API path's 16.16 value needs
 // nothing), NaN the default, a popup item outside the list the default item (counted from 1 on
-// the effect-API path, from 0 on the GPU path). The issue's cases, the only ones mended here,
-// damage nothing else.
-void Mend(const Damage& d, PF_ParamDef* def, PrParam* record) {
+// the effect-API path, from 0 on the GPU path). The cases read as valid values, the only ones
+// written this way, damage nothing else.
+void WriteAsRead(const Damage& d, PF_ParamDef* def, PrParam* record) {
   *record = PrParam{};
   const double v = ValueFor(d, *def);
   if (d.kind == Kind::Slider) {
     const PF_FloatSliderDef& s = def->u.fs_d;
-    const double mended =
+    const double read =
         std::isnan(v) ? s.dephault : std::clamp(v, double(s.valid_min), double(s.valid_max));
-    def->u.fs_d.value = mended;
-    record->mType = kPrParamType_Float64, record->mFloat64 = mended;
+    def->u.fs_d.value = read;
+    record->mType = kPrParamType_Float64, record->mFloat64 = read;
   } else if (d.kind == Kind::Angle) {
     def->u.ad.value = Fixed(v);
     const float degrees = float(v);
@@ -376,7 +379,7 @@ void Mend(const Damage& d, PF_ParamDef* def, PrParam* record) {
     record->mType = kPrParamType_Int32;
     record->mInt32 = stored >= 0 && stored < items ? stored : dflt - 1;
   } else {
-    ADD_FAILURE() << "no mended value of this kind";
+    ADD_FAILURE() << "no value read as valid of this kind";
   }
 }
 
@@ -499,8 +502,8 @@ class StoredValueTest : public testing::TestWithParam<std::tuple<Plugin, Group>>
   host::EffectInstance& Instance() { return effect->instance; }
 
   // The instance's parameters: `defaults` with the case's values written as each path stores
-  // them or, `mended`, as the reader mends them. False when no parameter takes any of them.
-  bool Apply(const StoredCase& c, const std::vector<PF_ParamDef>& defaults, bool mended) {
+  // them or, `asRead`, as the reader reads them. False when no parameter takes any of them.
+  bool Apply(const StoredCase& c, const std::vector<PF_ParamDef>& defaults, bool asRead) {
     Instance().params = defaults;
     StoredGpuRecords().clear();
     bool any = false;
@@ -509,8 +512,8 @@ class StoredValueTest : public testing::TestWithParam<std::tuple<Plugin, Group>>
         PF_ParamDef& def = Instance().params[i];
         if (!OfKind(def, d.kind) || (d.name && std::strcmp(def.name, d.name) != 0)) continue;
         PrParam* record = &StoredGpuRecords()[int32_t(i) - 1];
-        if (mended)
-          Mend(d, &def, record);
+        if (asRead)
+          WriteAsRead(d, &def, record);
         else
           Write(d, Instance(), &def, record);
         any = true;
@@ -568,8 +571,8 @@ const char* const kPathNames[] = {"effect API 8-bit", "effect API float", kGpuPa
                                   kGpuPaths[1].name};
 
 // Every case of the test's group on every path: the frame finishes within the bound of draws,
-// holds only finite values and is no error frame. The issue's cases show exactly what their
-// mended values show.
+// holds only finite values and is no error frame. The cases read as valid values show exactly
+// what the values they are read as show.
 TEST_P(StoredValueTest, FramesFinishWithinTheirDrawsFiniteAndWithoutAnErrorFrame) {
   const Group group = std::get<1>(GetParam());
   std::vector<LayerSize> sizes = {kSmall};
@@ -584,12 +587,12 @@ TEST_P(StoredValueTest, FramesFinishWithinTheirDrawsFiniteAndWithoutAnErrorFrame
       const std::string where = std::string(c.name) + " on a " + std::to_string(size.width) +
                                 " x " + std::to_string(size.height) + " layer, ";
       const std::vector<Frame> frames = RenderEveryPath(size, where);
-      if (group == Group::Issue) {
+      if (group == Group::ReadAsValid) {
         Apply(c, defaults, true);
-        const std::vector<Frame> mended = RenderEveryPath(size, where + "mended, ");
+        const std::vector<Frame> asRead = RenderEveryPath(size, where + "as read, ");
         for (size_t k = 0; k < frames.size(); ++k)
-          EXPECT_EQ(testing_support::MaxDifference(frames[k], mended[k]), 0.0f)
-              << where << kPathNames[k] << ": as the mended value";
+          EXPECT_EQ(testing_support::MaxDifference(frames[k], asRead[k]), 0.0f)
+              << where << kPathNames[k] << ": as the value it is read as";
       }
       Instance().params = defaults;
     }
@@ -599,8 +602,8 @@ TEST_P(StoredValueTest, FramesFinishWithinTheirDrawsFiniteAndWithoutAnErrorFrame
 INSTANTIATE_TEST_SUITE_P(
     Plugins, StoredValueTest,
     testing::Combine(testing::ValuesIn(kPlugins),
-                     testing::Values(Group::Limits, Group::Huge, Group::NotFinite, Group::Issue,
-                                     Group::Together)),
+                     testing::Values(Group::Limits, Group::Huge, Group::NotFinite,
+                                     Group::ReadAsValid, Group::Together)),
     [](const testing::TestParamInfo<std::tuple<Plugin, Group>>& info) {
       return std::string(std::get<0>(info.param).name) + "_" +
              GroupName(std::get<1>(info.param));

@@ -58,11 +58,7 @@ class PlateauWipePassTest : public GlTest {
     for (int32_t y = 0; y < H; ++y)
       for (int32_t x = 0; x < W; ++x)
         rgba.insert(rgba.end(), {(x + 0.5f) / W, (y + 0.5f) / H, 0.25f, 1.0f});
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, W, H, GL_RGBA32F, rgba.data(), W * 16, GL_LINEAR, GL_LINEAR,
-                  GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
-    textures.push_back(t);
-    return t;
+    return FloatTexture(W, H, rgba, GL_LINEAR, GL_CLAMP_TO_EDGE);
   }
   uint32_t Empty(uint32_t formatCode) {
     uint32_t t = 0;

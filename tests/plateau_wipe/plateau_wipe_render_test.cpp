@@ -1,10 +1,8 @@
-// Whole Plateau Wipe frames through the plug-in in the bundled host, on the effect-API path
-// (8-bit and float) and the GPU path (CUDA and OpenCL, 32-bit and 16-bit float): the transition
-// starts on clip A and ends on clip B whatever the settings, opaque clips stay opaque, motion
-// blur at the ends changes nothing, both paths agree, and a failed build paints its code while
-// the next frame renders.
-#include <compat_control.h>
-#include <compat_gl_control.h>
+// Whole Plateau Wipe frames through the plug-in in the bundled host, 8-bit and float: Motion
+// Blur 0 puts every sample at the progress, the middle shows both clips lifted and blurred, clip
+// B lies behind the line at the angle, each clip is lifted by its own lift, and a missing clip B
+// shows transparency behind the line. What every transition shares (ends, opacity, missing
+// clips, failed builds, the GPU path) is held in tests/render/transition_invariants_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,76 +16,33 @@ namespace {
 
 using namespace testing_support;
 
-const Settings kSettings[] = {
-    {"defaults", {}},
-    {"hard wipe, no blur", {{PlateauWipeWipeFeather, 0}, {PlateauWipeEnableMotionBlur, 0}}},
-    {"flat planes", {{PlateauWipeLiftClipA, 0}, {PlateauWipeLiftClipB, 0}}},
-    {"full grading",
-     {{PlateauWipeDesaturate, 100},
-      {PlateauWipeContrast, 100},
-      {PlateauWipeColorize, 100},
-      {PlateauWipeLiftClipB, 100}}},
-    {"steep, turning, full blur",
-     {{PlateauWipeAngle, -75},
-      {PlateauWipeAnimationAngle, 200},
-      {PlateauWipeMotionBlur, 100},
-      {PlateauWipeWipeFeather, 100}}},
-};
-
-// At the ends the clip at rest is read at its own texels: the 8-bit frame comes back exactly, the
-// float one to the rounding of the interpolated texture coordinate under linear filtering.
+// A clip at rest is read at its own texels: the 8-bit frame comes back exactly, the float one to
+// the rounding of the interpolated texture coordinate under linear filtering.
 class PlateauWipeRenderTest : public PluginRenderTest {
  protected:
   PlateauWipeRenderTest()
       : PluginRenderTest("AE_Kelda_Plateau_Wipe", {0.0f, 2e-5f, 2e-5f, 1e-3f}) {}
 
-  // The settings over the defaults, with an orange tint for the grading.
+  // The settings over the defaults.
   void Apply(const Settings& s) {
     Instance().params = defaults;
-    Param(PlateauWipeColor).u.cd.value = PF_Pixel{255, 255, 128, 0};
     Set(s.values);
   }
 };
 
-TEST_F(PlateauWipeRenderTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (const Settings& s : kSettings) {
-    Apply(s);
-    ExpectEndsShowTheClips(s.name);
-  }
-}
-
-TEST_F(PlateauWipeRenderTest, MotionBlurAtTheEndsOrAtZeroEqualsNoMotionBlur) {
-  // At the ends every sample is the same render; with Motion Blur 0 all 32 samples lie at the
-  // progress itself, wherever it is.
-  struct Case {
-    double amount, progress;
-  };
-  const Case cases[] = {{0, 0}, {60, 0}, {100, 0}, {0, 1}, {60, 1}, {100, 1}, {0, 0.3}, {0, 0.6}};
-  for (const Case& c : cases) {
+TEST_F(PlateauWipeRenderTest, MotionBlurZeroPutsEverySampleAtTheProgress) {
+  // With Motion Blur 0 all 32 samples lie at the progress itself, wherever it is. A sample there
+  // is any float, whose sum rounds in its last bits: a mean on the edge of two 8-bit steps may
+  // land on either.
+  for (const double progress : {0.3, 0.6}) {
     for (const PrPixelFormat f : kEffectApiFormats) {
-      Apply(kSettings[0]);
-      Param(PlateauWipeMotionBlur).u.fs_d.value = c.amount;
-      const Frame blurred = Render(f, c.progress);
+      Apply({"Motion Blur 0", {{PlateauWipeMotionBlur, 0}}});
+      const Frame blurred = Render(f, progress);
       Param(PlateauWipeEnableMotionBlur).u.bd.value = 0;
-      const Frame sharp = Render(f, c.progress);
-      // At the ends up to 64 equal samples of an 8-bit frame (half floats) sum exactly in the
-      // float planes. In between a sample is any float, whose sum rounds in its last bits: a
-      // mean on the edge of two 8-bit steps may land on either.
-      const bool end = c.progress == 0 || c.progress == 1;
-      const float tolerance = f == PrPixelFormat_BGRA_4444_8u ? (end ? 0.0f : 1.0f / 255) : 1e-6f;
-      EXPECT_LE(MaxDifference(blurred, sharp), tolerance)
-          << c.amount << " at " << c.progress << FormatName(f);
+      EXPECT_LE(MaxDifference(blurred, Render(f, progress)),
+                f == PrPixelFormat_BGRA_4444_8u ? 1.0f / 255 : 1e-6f)
+          << "at " << progress << FormatName(f);
     }
-  }
-}
-
-TEST_F(PlateauWipeRenderTest, OpaqueClipsGiveOpaqueFrames) {
-  for (const Settings& s : kSettings) {
-    Apply(s);
-    for (const PrPixelFormat f : kEffectApiFormats)
-      for (const double progress : {0.1, 0.35, 0.5, 0.65, 0.9})
-        EXPECT_GE(LowestAlpha(Render(f, progress)), 1.0f - 1e-6f)
-            << s.name << " at " << progress << FormatName(f);
   }
 }
 
@@ -119,9 +74,9 @@ TEST_F(PlateauWipeRenderTest, MidTransitionShowsBothClipsLiftedAndBlurred) {
     EXPECT_GT(isA + isB, pixels * 9 / 10) << FormatName(f);
 
     // The lift changes the picture; the blur spreads it over time.
-    Apply(kSettings[2]);
+    Apply({"flat planes", {{PlateauWipeLiftClipA, 0}, {PlateauWipeLiftClipB, 0}}});
     const Frame flat = Render(f, 0.7);
-    Apply(kSettings[0]);
+    Apply({"defaults", {}});
     const Frame lifted = Render(f, 0.7);
     EXPECT_GT(MaxDifference(flat, lifted), 0.05f) << "lifted planes" << FormatName(f);
     Param(PlateauWipeEnableMotionBlur).u.bd.value = 0;
@@ -208,72 +163,9 @@ TEST_F(PlateauWipeRenderTest, EachClipIsLiftedByItsOwnLift) {
   }
 }
 
-TEST_F(PlateauWipeRenderTest, MissingClipIsTransparentAndTheChainRunsUnchanged) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    Apply(kSettings[0]);
-    EXPECT_EQ(MaxDifference(Render(f, 1.0, true, false), TransparentBlack(W, H)), 0.0f)
-        << "clip B stands in as transparent black" << FormatName(f);
-    EXPECT_LE(MaxDifference(Render(f, 1.0, false, true), B(f)), EndTolerance(f))
-        << "clip A missing" << FormatName(f);
+TEST_F(PlateauWipeRenderTest, AMissingClipBShowsTransparencyBehindTheLine) {
+  for (const PrPixelFormat f : kEffectApiFormats)
     EXPECT_LT(LowestAlpha(Render(f, 0.5, true, false)), 0.5f) << FormatName(f);
-  }
 }
-
-TEST_F(PlateauWipeRenderTest, SetdownLeavesNoContextWindowOrDeviceContext) {
-  Apply(kSettings[0]);
-  Render(PrPixelFormat_BGRA_4444_8u, 0.5);
-  const CompatWindowObjects during = CompatCountWindowObjects();
-  EXPECT_EQ(during.windows, 1u) << "the slot's creation window; each frame's own is gone";
-  host::SendCommand(Instance(), PF_Cmd_GLOBAL_SETDOWN);
-  const CompatWindowObjects after = CompatCountWindowObjects();
-  EXPECT_EQ(after.windows + after.deviceContexts + after.glContexts, 0u);
-}
-
-class PlateauWipeBuildFailureTest : public PlateauWipeRenderTest,
-                                    public testing::WithParamInterface<BuildFailure> {};
-
-TEST_P(PlateauWipeBuildFailureTest, PaintsBasePlusStepAndTheNextFrameRetries) {
-  Apply(kSettings[0]);
-  ExpectFailedBuildPaintsItsCodeAndTheNextFrameRetries(GetParam());
-}
-
-// A new effect-API slot builds clip A's plane, clip B's plane, the resolve, then the prepass;
-// `skip` counts the compiles or links of the programs built before.
-INSTANTIATE_TEST_SUITE_P(
-    Passes, PlateauWipeBuildFailureTest,
-    testing::Values(BuildFailure{"glCompileShader:vertex", 0, 400110, "PlaneVertex"},
-                    BuildFailure{"glCompileShader:fragment", 0, 400111, "PlaneFragment"},
-                    BuildFailure{"glLinkProgram", 0, 400112, "PlaneLink"},
-                    BuildFailure{"glCompileShader:vertex", 1, 400110, "DualTargetVertex"},
-                    BuildFailure{"glLinkProgram", 1, 400112, "DualTargetLink"},
-                    BuildFailure{"glCompileShader:fragment", 2, 400131, "ResolveFragment"},
-                    BuildFailure{"glLinkProgram", 2, 400132, "ResolveLink"},
-                    BuildFailure{"glCompileShader:vertex", 3, 400850, "PrepassVertex"}),
-    BuildFailureName);
-
-// The GPU path: the same frames through the test CUDA device and the OpenCL device.
-class PlateauWipeGpuTest : public GpuRenderTest<PlateauWipeRenderTest> {};
-
-TEST_P(PlateauWipeGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (const Settings& s : kSettings) {
-    Apply(s);
-    ExpectGpuEndsShowTheClips(s.name);
-  }
-}
-
-TEST_P(PlateauWipeGpuTest, AgreesWithTheEffectApiFloatPath) {
-  // The GPU textures' channel order differs, which the grading must not notice. A 16-bit device
-  // frame rounds the clips and the result to half floats.
-  for (const Settings& s : kSettings) {
-    Apply(s);
-    for (const double progress : {0.2, 0.5, 0.8}) {
-      const Frame gpu = ExpectAgreesWithTheFloatPath(progress, 1e-4f, 4e-3f, 1e-5, 1e-3, s.name);
-      EXPECT_GE(LowestAlpha(gpu), 1.0f - 1e-3f) << s.name << " " << progress;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Devices, PlateauWipeGpuTest, testing::ValuesIn(AllGpuCases()),
-                         GpuCaseName);
 
 }  // namespace

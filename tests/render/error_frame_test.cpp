@@ -1,6 +1,6 @@
-// The three error-frame painters against the geometry and the worked examples of the error
-// frame: the red fill, the 16-row yellow band, the label and six digits, the glyphs pixel by
-// pixel.
+// The three error-frame painters against the error frame's geometry, with the rows and columns
+// of a full HD frame counted out by hand: the red fill, the 16-row yellow band, the label and six
+// digits, the glyphs pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -9,6 +9,12 @@ void ResetCompat() {
   CompatGlReset();
 }
 
+std::vector<float> DistinctTexels(int32_t w, int32_t h, float scale) {
+  std::vector<float> v(size_t(w) * h * 4);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = scale * float(i) / float(v.size());
+  return v;
+}
+
 void GlTest::SetUp() {
   ResetCompat();
   window_ = CreateWindowExW(0, L"STATIC", L"test", 0, 0, 0, 50, 50, nullptr, nullptr, nullptr,
@@ -46,6 +52,28 @@ uint32_t GlTest::FloatTarget(int32_t w, int32_t h) {
   textures.push_back(t);
   slots[0].functions.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
                                                GL_TEXTURE_2D, t, 0);
+  return t;
+}
+
+uint32_t GlTest::FloatTexture(int32_t w, int32_t h, const std::vector<float>& rgba, GLenum filter,
+                              GLenum wrap) {
+  uint32_t t = 0;
+  CreateTexture(slots, 0, &t, w, h, GL_RGBA32F, rgba.data(), w * 16, filter, filter, wrap, wrap);
+  textures.push_back(t);
+  return t;
+}
+
+uint32_t GlTest::PlainTexture(int32_t w, int32_t h, const std::vector<float>& colour, GLenum filter,
+                              GLenum wrap) {
+  std::vector<float> rgba;
+  for (int32_t i = 0; i < w * h; ++i) rgba.insert(rgba.end(), colour.begin(), colour.end());
+  return FloatTexture(w, h, rgba, filter, wrap);
+}
+
+uint32_t GlTest::DepthTexture(int32_t w, int32_t h, GLenum wrap) {
+  uint32_t t = 0;
+  CreateTexture(slots, 0, &t, w, h, GlFormatDepth, nullptr, 0, GL_NEAREST, GL_NEAREST, wrap, wrap);
+  textures.push_back(t);
   return t;
 }
 

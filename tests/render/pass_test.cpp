@@ -16,24 +16,13 @@ class PassTest : public GlTest {
  protected:
   // A w x h RGBA32F texture holding `rgba` (rows in GL order).
   uint32_t Source(int32_t w, int32_t h, const std::vector<float>& rgba) {
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, w, h, GL_RGBA32F, rgba.data(), w * 16, GL_NEAREST, GL_NEAREST,
-                  GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
-    textures.push_back(t);
-    return t;
+    return FloatTexture(w, h, rgba, GL_NEAREST, GL_CLAMP_TO_EDGE);
   }
   ShaderProgramRecord& Record(int index) { return slots[0].records[index]; }
 };
 
-// Distinct values in every row and channel, so any flip or mix-up shows.
-std::vector<float> Ramp(int32_t w, int32_t h, float scale = 1.0f) {
-  std::vector<float> v(size_t(w) * h * 4);
-  for (size_t i = 0; i < v.size(); ++i) v[i] = scale * float(i) / float(v.size());
-  return v;
-}
-
 TEST_F(PassTest, CopyReproducesTheSourceWithoutFlip) {
-  const std::vector<float> ramp = Ramp(7, 5);
+  const std::vector<float> ramp = DistinctTexels(7, 5);
   const uint32_t source = Source(7, 5, ramp);
   const uint32_t target = FloatTarget(7, 5);
   // Build and draw in one call.
@@ -45,7 +34,7 @@ TEST_F(PassTest, CopyReproducesTheSourceWithoutFlip) {
 }
 
 TEST_F(PassTest, FlagsZeroDoesNothing) {
-  const uint32_t source = Source(4, 4, Ramp(4, 4));
+  const uint32_t source = Source(4, 4, DistinctTexels(4, 4));
   FloatTarget(4, 4);
   glClearColor(0.25f, 0.25f, 0.25f, 0.25f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -55,7 +44,7 @@ TEST_F(PassTest, FlagsZeroDoesNothing) {
 }
 
 TEST_F(PassTest, InputPrepassesKeepThePicture) {
-  const std::vector<float> ramp = Ramp(9, 4);
+  const std::vector<float> ramp = DistinctTexels(9, 4);
   const uint32_t source = Source(9, 4, ramp);
   const uint32_t target = FloatTarget(9, 4);
   ASSERT_EQ(InputPrepass(slots, 0, &Record(3), PassBuild, 0, 0, 0, 0), 0);
@@ -72,7 +61,7 @@ TEST_F(PassTest, InputPrepassesKeepThePicture) {
 }
 
 TEST_F(PassTest, PremultipliedInputPrepassesWeighColourByAlpha) {
-  std::vector<float> ramp = Ramp(9, 4);
+  std::vector<float> ramp = DistinctTexels(9, 4);
   for (size_t i = 3; i < ramp.size(); i += 12) ramp[i] = 1.0f;  // every third texel opaque
   std::vector<float> weighed = ramp;
   for (size_t i = 0; i < weighed.size(); ++i)
@@ -96,7 +85,7 @@ TEST_F(PassTest, PremultipliedInputPrepassesWeighColourByAlpha) {
 // colour the summed colour over the summed alpha (straight again); where every sample was opaque
 // that is the plain mean, bit for bit.
 TEST_F(PassTest, MotionBlurResolveDividesBySampleCount) {
-  std::vector<float> sum = Ramp(6, 3, 8.0f);
+  std::vector<float> sum = DistinctTexels(6, 3, 8.0f);
   for (size_t i = 3; i < sum.size(); i += 8) sum[i] = 8.0f;  // every other pixel opaque
   std::fill(sum.begin() + 4, sum.begin() + 8, 0.0f);         // nothing summed at pixel 1
   const uint32_t source = Source(6, 3, sum);
@@ -114,10 +103,11 @@ TEST_F(PassTest, MotionBlurResolveDividesBySampleCount) {
     const float* out = &mean[pixel * 4];
     EXPECT_FLOAT_EQ(out[3], in[3] / 8.0f) << pixel;
     for (int c = 0; c < 3; ++c) {
-      if (in[3] == 8.0f)
+      if (in[3] == 8.0f) {
         EXPECT_EQ(out[c], in[c] / 8.0f) << pixel;
-      else if (in[3] > 0.0f)
+      } else if (in[3] > 0.0f) {
         EXPECT_FLOAT_EQ(out[c], in[c] / in[3]) << pixel;
+      }
     }
   }
   EXPECT_EQ(std::vector<float>(mean.begin() + 4, mean.begin() + 8), std::vector<float>(4, 0.0f))
@@ -223,7 +213,7 @@ TEST_F(PassTest, PrepassLooksUpNeighbourOffsetsOnEveryDrawAndCachesTheRest) {
   UniformLog::realUniform2f = gl.glUniform2f;
   gl.glGetUniformLocation = UniformLog::Lookup;
   gl.glUniform2f = UniformLog::Uniform2f;
-  const uint32_t source = Source(1920, 2, Ramp(1920, 2));
+  const uint32_t source = Source(1920, 2, DistinctTexels(1920, 2));
   const uint32_t target = FloatTarget(1920, 1080);
   ASSERT_EQ(InputPrepass(slots, 0, &Record(3), PassBuild, 0, 0, 0, 0), 0);
 

@@ -16,13 +16,6 @@ namespace {
 
 using namespace testing_support;
 
-// A transition 2^30 time units (ticks on the GPU path) long: every float progress from 1/128 up
-// is a whole number of units, which both paths divide back into that progress bit for bit, so
-// that frames one float step apart can be asked for.
-constexpr int64_t kUnits = int64_t(1) << 30;
-
-int64_t UnitsAt(float progress) { return int64_t(double(progress) * double(kUnits)); }
-
 // The times at which an editor shows frames first, first + every, ... of a transition `frames`
 // long.
 std::vector<float> TimelineTimes(int frames, int first, int every) {
@@ -137,17 +130,11 @@ class SliceContinuityTest : public PluginRenderTest {
   }
 };
 
+// The frames at exactly a float progress, on a transition kExactProgressUnits long.
 class SliceContinuityEffectApiTest : public SliceContinuityTest,
                                      public testing::WithParamInterface<PrPixelFormat> {
  protected:
-  // The frame at exactly `progress`.
-  Frame At(float progress) {
-    const PrPixelFormat f = GetParam();
-    host::RenderTime time;
-    time.total = int32_t(kUnits);
-    time.current = int32_t(UnitsAt(progress));
-    return RenderAt(f, time, &clipA[Index(f)], &clipB[Index(f)]);
-  }
+  Frame At(float progress) { return RenderAtExactProgress(GetParam(), progress); }
 };
 
 TEST_P(SliceContinuityEffectApiTest, AProgressStepChangesAPixelByOneMotionBlurSampleAtMost) {
@@ -164,25 +151,15 @@ INSTANTIATE_TEST_SUITE_P(Formats, SliceContinuityEffectApiTest,
                            return info.param == PrPixelFormat_BGRA_4444_8u ? "EightBit" : "Float";
                          });
 
-// The GPU path, its transition node 2^30 ticks long.
+// The GPU path, its transition node kExactProgressUnits ticks long.
 class SliceContinuityGpuTest : public GpuRenderTest<SliceContinuityTest> {
  protected:
   void SetUp() override {
     GpuRenderTest::SetUp();
-    if (!open) return;
-    host::CloseGpuRenderSession(&session);
-    host::ClearGpuTransitionNodes();
-    host::ResetGpuDevices();
-    session.duration = kUnits;
-    std::string error;
-    open = host::OpenGpuRenderSession(Instance(), GetParam().framework, GetParam().float32,
-                                      &session, &error);
-    ASSERT_TRUE(open) << error;
+    OpenOnExactProgressNode();
   }
 
-  Frame At(float progress) {
-    return RenderGpuFrames(session, &clipA[1], &clipB[1], UnitsAt(progress), 1);
-  }
+  Frame At(float progress) { return RenderGpuAtExactProgress(progress); }
 };
 
 TEST_P(SliceContinuityGpuTest, AProgressStepChangesAPixelByOneMotionBlurSampleAtMost) {

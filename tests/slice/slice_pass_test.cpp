@@ -27,25 +27,6 @@ constexpr double Pi = 3.141592653589793;
 
 using namespace testing_support;
 
-// The first tap of every directional blur the chain draws: the value of "addcoord1", noted by a
-// lookup of its location followed by its glUniform2f.
-struct TapRecording {
-  GlFunctionTable real;
-  std::string lastLookup;
-  std::vector<std::vector<float>> firstTaps;
-};
-TapRecording* recording = nullptr;
-
-GLint APIENTRY RecordLookup(GLuint program, const GLchar* name) {
-  recording->lastLookup = name;
-  return recording->real.glGetUniformLocation(program, name);
-}
-void APIENTRY RecordUniform2f(GLint location, GLfloat a, GLfloat b) {
-  if (recording->lastLookup == "addcoord1") recording->firstTaps.push_back({a, b});
-  recording->lastLookup.clear();
-  recording->real.glUniform2f(location, a, b);
-}
-
 // Every program of the chain, in its record.
 struct SlicePassTest : public GlTest {
   static constexpr int32_t W = 96, H = 54;
@@ -76,13 +57,7 @@ struct SlicePassTest : public GlTest {
 
   // A w x h float texture of one colour, sampled as the chain samples its inputs.
   uint32_t Plain(float r, float g, float b, float a) {
-    std::vector<float> rgba;
-    for (int32_t i = 0; i < W * H; ++i) rgba.insert(rgba.end(), {r, g, b, a});
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, W, H, GL_RGBA32F, rgba.data(), W * 16, GL_LINEAR, GL_LINEAR,
-                  GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
-    textures.push_back(t);
-    return t;
+    return PlainTexture(W, H, {r, g, b, a}, GL_LINEAR, GL_CLAMP_TO_EDGE);
   }
 
   void BuildMesh(int32_t width, int32_t height, float angle, int32_t slices) {
@@ -105,21 +80,12 @@ struct SlicePassTest : public GlTest {
                          &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 0.1f, 1.0f,
                          1.0f);
   }
-
-  std::vector<MeshVertex> ReadVertices() {
-    return ReadBuffer<MeshVertex>(slots[0].functions, GL_ARRAY_BUFFER, AeMeshBuffers.vertexBuffer);
-  }
 };
-
-void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected,
-                  const std::string& what) {
-  testing_support::ExpectVertex(v, expected, what, 1e-5);
-}
 
 TEST_F(SlicePassTest, StripsAsTheBufferHoldsThem) {
   // 1920 x 1080 at angle 0, 7 strips: each 8 x 16 / 9 / 7 = 2.031746 wide and 8 long.
   BuildMesh(1920, 1080, 0.0f, 7);
-  const std::vector<MeshVertex> v = ReadVertices();
+  const std::vector<MeshVertex> v = ReadMeshVertices(slots[0], AeMeshBuffers);
   ASSERT_EQ(v.size(), 256u) << "the whole room is uploaded";
   const float x = 7.1111111f, w = 2.031746f;
   ExpectVertex(v[0], {-x, -4, 0, 0, 0, 1, 1, 0, 0}, "strip 0, u- v-");
@@ -130,16 +96,7 @@ TEST_F(SlicePassTest, StripsAsTheBufferHoldsThem) {
   ExpectVertex(v[27], {x, 4, 0, 1, 1, 0, 0, 0, 0}, "strip 6, u+ v+");
   for (size_t i = 28; i < 256; ++i) ExpectVertex(v[i], {0, 0, 0, 0, 0, 0, 0, 0, 0}, "unused");
 
-  const GlFunctionTable& gl = slots[0].functions;
-  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, AeMeshBuffers.indexBuffer);
-  GLint bytes = 0;
-  gl.glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-  ASSERT_EQ(bytes, 1024);
-  const auto* indices =
-      static_cast<const uint32_t*>(gl.glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_READ_ONLY));
-  for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(indices[i], i);
-  gl.glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
-  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  ExpectIndicesCountUp(slots[0], AeMeshBuffers, 256);
 }
 
 TEST_F(SlicePassTest, EveryVertexAtRestSamplesTheFrameWhereItIsDrawn) {
@@ -148,7 +105,7 @@ TEST_F(SlicePassTest, EveryVertexAtRestSamplesTheFrameWhereItIsDrawn) {
       if (AeMeshBuffers.vertexBuffer) ReleaseMesh(slots[0].functions, AeMeshBuffers);
       const float angle = float(degrees * -Pi / 180);
       BuildMesh(1920, 1080, angle, slices);
-      const std::vector<MeshVertex> v = ReadVertices();
+      const std::vector<MeshVertex> v = ReadMeshVertices(slots[0], AeMeshBuffers);
       const double ratio = 16.0 / 9;
       for (int32_t i = 0; i < 4 * slices; ++i) {
         EXPECT_NEAR(v[i].texCoord[0], v[i].position[0] / (8 * ratio) + 0.5, 1e-5) << degrees << " " << i;
@@ -351,20 +308,22 @@ TEST_F(SlicePassTest, ChainBlursTheGlowAsItsTableSaysAndReleasesEverything) {
     params.blurAmount = 0.01f, params.sampleCount = 12;
     params.burnColor = 0xFF8000;
 
-    TapRecording r{slots[0].functions, {}, {}};
-    recording = &r;
-    slots[0].functions.glGetUniformLocation = RecordLookup;
-    slots[0].functions.glUniform2f = RecordUniform2f;
+    GlRecorder recorder(slots[0].functions, kRecordUniform2f);
     ASSERT_EQ(SliceDrawChain(frame, params), 0);
-    slots[0].functions = r.real;
-    recording = nullptr;
+    const GlRecording r = recorder.Finish();
 
-    ASSERT_EQ(r.firstTaps.size(), 6u) << "six blurs";
+    // The first tap of every directional blur the chain draws: its program's "addcoord1".
+    std::vector<std::vector<float>> firstTaps;
+    for (const UniformCall& u : r.uniforms)
+      if (u.program == slots[0].records[SliceBlurRecord].program &&
+          UniformName(slots[0], SliceBlurRecord, u.location) == "addcoord1")
+        firstTaps.push_back(u.values);
+    ASSERT_EQ(firstTaps.size(), 6u) << "six blurs";
     for (int n = 0; n < 6; ++n) {
       const DirectionalBlurOffsets o =
           DirectionalBlurOffsetsFor(W, H, 1.0f, c.angles[n], c.strengths[n], 0.0f);
-      EXPECT_NEAR(r.firstTaps[n][0], o.addcoord[0][0], 1e-7) << c.angleDegrees << " blur " << n;
-      EXPECT_NEAR(r.firstTaps[n][1], o.addcoord[0][1], 1e-7) << c.angleDegrees << " blur " << n;
+      EXPECT_NEAR(firstTaps[n][0], o.addcoord[0][0], 1e-7) << c.angleDegrees << " blur " << n;
+      EXPECT_NEAR(firstTaps[n][1], o.addcoord[0][1], 1e-7) << c.angleDegrees << " blur " << n;
     }
 
     EXPECT_EQ(AeMeshBuffers.vertexBuffer, ReleasedMeshBuffer);

@@ -1,14 +1,11 @@
 // Whole Vazud frames through the plug-in in the bundled host, 8-bit and float, and on the GPU
-// path: the transition starts on clip A and ends on clip B whatever the layout, order and motion
-// blur; opaque clips stay opaque at every angle; the burning edges light the middle; a missing
-// clip takes the strips their full way; each pass's failed build paints its code and the next
-// frame builds again.
-#include <compat_control.h>
-#include <compat_gl_control.h>
+// path: the burning edges light the middle, each strip leaves along itself in its turn and
+// direction, and a missing clip takes the strips their full way. What every transition shares
+// (ends, opacity, missing clips, failed builds, the GPU path) is held in
+// tests/render/transition_invariants_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,90 +17,10 @@ namespace {
 
 using namespace testing_support;
 
-// At both ends every strip shows one clip at rest, read at its own texels: the 8-bit result is
-// that clip within one step, the float one within linear filtering's rounding.
 class SliceRenderTest : public PluginRenderTest {
  protected:
-  SliceRenderTest() : PluginRenderTest("AE_Kelda_Slice", {1.0f / 255, 2e-4f, 2e-4f, 1e-3f}) {}
+  SliceRenderTest() : PluginRenderTest("AE_Kelda_Slice") {}
 };
-
-// Layouts, orders and motion blurs the ends must not depend on; each row changes the defaults.
-const Settings kLayouts[] = {
-    {"defaults", {}},
-    {"angle 30", {{SliceAngle, 30}}},
-    {"angle 90, 2 slices", {{SliceAngle, 90}, {SliceSlices, 2}}},
-    {"angle -135, 32 slices", {{SliceAngle, -135}, {SliceSlices, 32}}},
-    {"random order", {{SliceRandom, 1}, {SliceSeed, 77}}},
-    {"horizontal off, delay 0", {{SliceHorizontal, 0}, {SliceDelay, 0}}},
-    {"start centre 60, end centre 30", {{SliceStartCenter, 60}, {SliceEndCenter, 30}}},
-    {"motion blur off", {{SliceEnableMotionBlur, 0}}},
-    {"full motion blur, wide burn", {{SliceMotionBlur, 100}, {SliceBurnWidth, 100}}},
-};
-
-TEST_F(SliceRenderTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (const Settings& layout : kLayouts) {
-    Instance().params = defaults;
-    Set(layout.values);
-    ExpectEndsShowTheClips(layout.name);
-  }
-}
-
-TEST_F(SliceRenderTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
-  // 96 and 12 samples at the ends, summed in the float slices image.
-  Set({SliceMotionBlur, 100});
-  ExpectMotionBlurAtTheEndsChangesNothing(SliceEnableMotionBlur);
-}
-
-// Every sample of every pixel is covered by exactly one strip. Along a lane it is a strip's
-// picture or, where clip A's strip has left before clip B's arrives (the corner lanes at oblique
-// angles), the nearer picture's edge pixels drawn out by the clamped wrap; across the lanes it is
-// the strip of the sample's own lane, and the outer lanes reach past the rim however far the
-// jitter moves them. So two opaque clips give alpha 1, not a little less where one sample of a
-// pixel finds no strip. The rows turn the cuts through whole diagonals of pixel centres (45 and
-// 135 degrees) and at odd angles, with few and many slices in both orders, and render fields
-// (half the pixel aspect: the jitter then reaches more than half a pixel across).
-struct OpaqueCase {
-  const char* name;
-  std::vector<Setting> values;
-  bool field;
-};
-const OpaqueCase kOpaqueCases[] = {
-    {"defaults", {}, false},
-    {"defaults, field", {}, true},
-    {"90 degrees, field", {{SliceAngle, 90}}, true},
-    {"30 degrees, 32 slices", {{SliceAngle, 30}, {SliceSlices, 32}}, false},
-    {"45 degrees, 32 slices one way in random order",
-     {{SliceAngle, 45}, {SliceSlices, 32}, {SliceHorizontal, 0}, {SliceRandom, 1}, {SliceSeed, 7}},
-     false},
-    {"45 degrees, 16 slices, field", {{SliceAngle, 45}, {SliceSlices, 16}}, true},
-    {"135 degrees, 16 slices one way", {{SliceAngle, 135}, {SliceSlices, 16}, {SliceHorizontal, 0}},
-     false},
-    {"135 degrees, 32 slices in random order, field",
-     {{SliceAngle, 135}, {SliceSlices, 32}, {SliceRandom, 1}, {SliceSeed, 7}},
-     true},
-    {"-135 degrees, 16 slices", {{SliceAngle, -135}, {SliceSlices, 16}}, false},
-    {"17 degrees, 2 slices in random order",
-     {{SliceAngle, 17}, {SliceSlices, 2}, {SliceRandom, 1}, {SliceSeed, 3}},
-     false},
-    {"-61 degrees, 11 slices, field", {{SliceAngle, -61}, {SliceSlices, 11}}, true},
-};
-const double kOpaqueProgress[] = {0.1, 0.25, 0.5, 0.75, 0.9};
-
-TEST_F(SliceRenderTest, OpaqueClipsGiveOpaqueFramesAtEveryAngle) {
-  UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
-  for (const OpaqueCase& c : kOpaqueCases) {
-    Instance().params = defaults;
-    Set(c.values);
-    for (const PrPixelFormat f : kEffectApiFormats) {
-      for (const double progress : kOpaqueProgress) {
-        host::RenderTime time = host::TimeAtProgress(progress);
-        if (c.field) time.field = PF_Field_UPPER;
-        const Frame frame = RenderAt(f, time, &clipA[Index(f)], &clipB[Index(f)]);
-        EXPECT_EQ(LowestAlpha(frame), 1.0f) << c.name << " at " << progress << FormatName(f);
-      }
-    }
-  }
-}
 
 TEST_F(SliceRenderTest, MiddleMovesTheStripsAndBurnsTheirEdges) {
   for (const PrPixelFormat f : kEffectApiFormats) {
@@ -195,92 +112,11 @@ TEST_F(SliceRenderTest, AMissingClipTakesTheStripsTheirFullWay) {
     EXPECT_EQ(MaxDifference(Render(f, 0.4, true, false), full), 0.0f) << FormatName(f);
     Set({SliceEndCenter, 100});
     EXPECT_NE(MaxDifference(Render(f, 0.4), Render(f, 0.4, true, false)), 0.0f);
-    EXPECT_EQ(MaxDifference(Render(f, 1.0, true, false), TransparentBlack(W, H)), 0.0f)
-        << "clip B missing: transparent at the end";
-    EXPECT_LE(MaxDifference(Render(f, 0.0, true, false), A(f)), EndTolerance(f));
-    EXPECT_LE(MaxDifference(Render(f, 1.0, false, true), B(f)), EndTolerance(f))
-        << "clip A missing";
-    EXPECT_EQ(MaxDifference(Render(f, 0.0, false, true), TransparentBlack(W, H)), 0.0f);
   }
 }
 
-// A fault in the first use of the effect-API slot, and the code it paints.
-struct SlotFailure {
-  const char* name;
-  void (*fault)();
-  RenderErrorCode code;
-};
-void PrintTo(const SlotFailure& f, std::ostream* os) { *os << f.name; }
-
-// The effect-API slot builds seven programs at its first use, in the order burn, step, blend,
-// input prepass, mesh, motion blur, directional blur; each compiles one fragment shader.
-template <unsigned EarlierBuilds>
-void FailFragmentBuild() {
-  CompatFailCall("glCompileShader:fragment", 1, EarlierBuilds, 1);
-}
-
-class SliceSlotFailureTest : public SliceRenderTest,
-                             public testing::WithParamInterface<SlotFailure> {};
-
-TEST_P(SliceSlotFailureTest, PaintsItsCodeAndTheNextFrameSetsTheSlotUpAgain) {
-  ExpectBrokenSetupPaintsItsCodeAndTheNextFrameRetries(GetParam().fault, GetParam().code);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Slot, SliceSlotFailureTest,
-    testing::Values(SlotFailure{"GlVersion20",
-                                [] { CompatGlSetString(COMPAT_GL_VERSION, "2.0 Mesa"); }, 800200},
-                    SlotFailure{"Burn", FailFragmentBuild<0>, 400171},
-                    SlotFailure{"Step", FailFragmentBuild<1>, 400201},
-                    SlotFailure{"Blend", FailFragmentBuild<2>, 400191},
-                    SlotFailure{"InputPrepassWithRatio", FailFragmentBuild<3>, 400851},
-                    SlotFailure{"Mesh", FailFragmentBuild<4>, 400181},
-                    SlotFailure{"MotionBlur", FailFragmentBuild<5>, 400771},
-                    SlotFailure{"DirectionalBlur", FailFragmentBuild<6>, 400281}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(SliceRenderTest, FirstFrameBuildsSevenPrograms) {
-  // An eighth fragment compile would fail; none is made.
-  CompatFailCall("glCompileShader:fragment", 1, 7, 1);
-  for (const PrPixelFormat f : kEffectApiFormats)
-    EXPECT_LE(MaxDifference(Render(f, 0.0), A(f)), EndTolerance(f)) << FormatName(f);
-}
-
-// The GPU path: the same frames through the test CUDA device and the OpenCL device, in 32-bit
-// and 16-bit float device frames.
-class SliceGpuTest : public GpuRenderTest<SliceRenderTest> {};
-
-TEST_P(SliceGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (const Settings& layout : {kLayouts[0], kLayouts[1], kLayouts[4], kLayouts[7]}) {
-    Instance().params = defaults;
-    Set(layout.values);
-    ExpectGpuEndsShowTheClips(layout.name);
-  }
-}
-
-TEST_P(SliceGpuTest, AgreesWithTheEffectApiFloatPath) {
-  // On the GPU path texture red holds the frame's blue: an orange glow must come out orange on
-  // both.
-  Param(SliceBurnColor).u.cd.value = PF_Pixel{255, 255, 128, 0};
-  Set({SliceBurnWidth, 40});
-  for (const double progress : {0.2, 0.5, 0.7})
-    ExpectAgreesWithTheFloatPath(progress, 2e-4f, 4e-3f, 2e-5, 1e-3);
-}
-
-// The GPU path does not halve the pixel aspect for fields: the field rows hand it frames of half
-// the pixel aspect instead. 1 is exact in 16-bit device frames too.
-TEST_P(SliceGpuTest, OpaqueClipsGiveOpaqueFramesAtEveryAngle) {
-  UseOwnClips(OwnClip::LightA, OwnClip::SaturatedB);
-  for (const OpaqueCase& c : kOpaqueCases) {
-    Instance().params = defaults;
-    Set(c.values);
-    pixelAspect = c.field ? PF_RationalScale{1, 2} : PF_RationalScale{1, 1};
-    for (const double progress : kOpaqueProgress)
-      EXPECT_EQ(LowestAlpha(RenderGpu(progress)), 1.0f) << c.name << " at " << progress;
-  }
-}
-
-class SliceGpu32Test : public SliceGpuTest {};
+// The GPU path in 32-bit device frames, whose values are compared exactly.
+class SliceGpu32Test : public GpuRenderTest<SliceRenderTest> {};
 
 TEST_P(SliceGpu32Test, AnAbsentFrameTakesTheStripsTheirFullWay) {
   // Clip B's frame absent: the worker adds MissingB to its flags, and End Center counts as 0.
@@ -296,23 +132,6 @@ TEST_P(SliceGpu32Test, AnAbsentFrameTakesTheStripsTheirFullWay) {
   EXPECT_EQ(renderWithoutB(1.0), TransparentBlack(W, H)) << "transparent at the end";
 }
 
-// The GPU slot's first use and the codes its builds paint, compared in 32-bit frames: the
-// framework's four programs, then burn, step, blend, mesh, motion blur, directional blur.
-TEST_P(SliceGpu32Test, FailedBuildsPaintTheirCodesAndTheFirstFrameBuildsTenPrograms) {
-  const std::pair<unsigned, RenderErrorCode> failures[] = {{4, 400171}, {9, 400281}};
-  for (const auto& [earlier, code] : failures) {
-    SetDownSlots();
-    CompatFailCall("glCompileShader:fragment", 1, earlier, 1);
-    EXPECT_EQ(RenderGpu(0.0), GpuErrorFrame(W, H, code + 1)) << code;
-    CompatReset();
-  }
-  SetDownSlots();
-  CompatFailCall("glCompileShader:fragment", 1, 10, 1);
-  EXPECT_LE(MaxDifference(RenderGpu(0.0), A(PrPixelFormat_BGRA_4444_32f)), Tolerance())
-      << "an eleventh build would have failed";
-}
-
-INSTANTIATE_TEST_SUITE_P(Devices, SliceGpuTest, testing::ValuesIn(AllGpuCases()), GpuCaseName);
 INSTANTIATE_TEST_SUITE_P(Devices, SliceGpu32Test, testing::ValuesIn(Float32GpuCases()),
                          GpuCaseName);
 

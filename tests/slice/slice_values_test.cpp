@@ -163,7 +163,7 @@ TEST(SliceSampleTest, SamplesSpreadAroundTheProgressAndClampAtTheEnds) {
   }
 }
 
-TEST(SliceBurnUniformTest, WorkedValues) {
+TEST(SliceBurnUniformTest, AnOrangeBurnAtTheMiddleAndNoneAtTheEnds) {
   const SliceBurnUniforms mid = SliceBurnUniformsFor(0.5f, 0.1f, 0xFF8000, 0.5f);
   EXPECT_NEAR(mid.amountOverProgress, 2.8 * 0.875 * 3 * 0.25 * 0.5, 1e-6);
   EXPECT_NEAR(mid.lineWidth, 2.7f, 1e-6);

@@ -52,16 +52,6 @@ TEST(SplitSeed, FrameTimesKeepTheirJitterAcrossAFloatStep) {
   EXPECT_EQ(SplitSeedRandom(0.19499f).state, 1949u);
 }
 
-// The frames at exactly a float progress: a transition 2^30 units long puts every float progress
-// from 1/128 up on a whole number of units, so that both paths' divisions give it back unchanged.
-constexpr int32_t kUnits = 1 << 30;
-
-int64_t ExactUnits(float progress) {
-  const double units = double(progress) * kUnits;
-  EXPECT_TRUE(progress >= 1.0f / 128 && units == std::floor(units)) << progress;
-  return int64_t(units);
-}
-
 // The frame times of 25- and 30-frame transitions, and an odd frame of a 1000-frame one.
 std::vector<float> ProgressValues() {
   std::vector<float> values;
@@ -118,39 +108,23 @@ class SplitContinuityTest : public PluginRenderTest {
   }
 };
 
+// The frames at exactly a float progress, on a transition kExactProgressUnits long.
 TEST_F(SplitContinuityTest, AFloatStepOfProgressMovesTheFrameNoMoreThanOneSample) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    ExpectAFloatStepMovesLittle(
-        [&](float p) {
-          host::RenderTime time;
-          time.total = kUnits;
-          time.current = int32_t(ExactUnits(p));
-          return RenderAt(f, time, &clipA[Index(f)], &clipB[Index(f)]);
-        },
-        FormatName(f));
-  }
+  for (const PrPixelFormat f : kEffectApiFormats)
+    ExpectAFloatStepMovesLittle([&](float p) { return RenderAtExactProgress(f, p); },
+                                FormatName(f));
 }
 
 class SplitGpuContinuityTest : public GpuRenderTest<SplitContinuityTest> {
  protected:
-  // The session again, on a transition node kUnits ticks long.
   void SetUp() override {
     GpuRenderTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    host::CloseGpuRenderSession(&session);
-    host::ClearGpuTransitionNodes();
-    session.duration = kUnits;
-    std::string error;
-    open = host::OpenGpuRenderSession(Instance(), GetParam().framework, GetParam().float32,
-                                      &session, &error);
-    ASSERT_TRUE(open) << error;
+    OpenOnExactProgressNode();
   }
 };
 
 TEST_P(SplitGpuContinuityTest, AFloatStepOfProgressMovesTheFrameNoMoreThanOneSample) {
-  ExpectAFloatStepMovesLittle(
-      [&](float p) { return RenderGpuFrames(session, &clipA[1], &clipB[1], ExactUnits(p), 1); },
-      "GPU");
+  ExpectAFloatStepMovesLittle([&](float p) { return RenderGpuAtExactProgress(p); }, "GPU");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SplitGpuContinuityTest, testing::ValuesIn(AllGpuCases()),

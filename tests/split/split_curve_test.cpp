@@ -133,7 +133,7 @@ TEST_F(SplitCurveGraphTest, DrawsTheCurveOfTheThreeSlidersBetweenFixedGuides) {
   }
 }
 
-TEST_F(SplitCurveGraphTest, StoredValuesOutsideTheSlidersDrawTheCurveOfTheirMendedValues) {
+TEST_F(SplitCurveGraphTest, StoredValuesOutsideTheSlidersDrawTheCurveOfTheValuesTheyReadAs) {
   // NaN reads as Simple Ease's default, 40; the others as the nearest end of 0 to 100.
   SetCurve(std::nan(""), 1e30, -5);
   const CustomUiResult r = Draw();

@@ -139,21 +139,7 @@ class SplitMeshTest : public GlTest {
 
   // A w x h float texture of one colour, mirrored beyond its edges as the chain's inputs are.
   uint32_t Plain(float r, float g, float b, float a, GLenum wrap = GL_MIRRORED_REPEAT) {
-    std::vector<float> rgba;
-    for (int32_t i = 0; i < 64; ++i) rgba.insert(rgba.end(), {r, g, b, a});
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, 8, 8, GL_RGBA32F, rgba.data(), 8 * 16, GL_LINEAR, GL_LINEAR,
-                  wrap, wrap);
-    textures.push_back(t);
-    return t;
-  }
-
-  uint32_t Depth(int32_t w, int32_t h) {
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, w, h, GlFormatDepth, nullptr, 0, GL_NEAREST, GL_NEAREST,
-                  GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
-    textures.push_back(t);
-    return t;
+    return PlainTexture(8, 8, {r, g, b, a}, GL_LINEAR, wrap);
   }
 
   RenderErrorCode Pass(uint32_t flags, const PassValues& v, uint32_t pieces, uint32_t behind,
@@ -175,22 +161,13 @@ class SplitMeshTest : public GlTest {
   // The target after the mesh and one pass of plain pieces (red) over a plain picture (blue).
   std::vector<float> Draw(const PassValues& v, GLenum wrap = GL_MIRRORED_REPEAT) {
     const uint32_t pieces = Plain(1, 0, 0, 1, wrap), behind = Plain(0, 0, 1, 1, wrap);
-    const uint32_t depth = Depth(v.width, v.height);
+    const uint32_t depth = DepthTexture(v.width, v.height, GL_CLAMP_TO_BORDER);
     const uint32_t target = FloatTarget(v.width, v.height);
     Build(v);
     EXPECT_EQ(Pass(PassBuild | PassDraw, v, pieces, behind, depth, target), 0);
     return ReadRgba(v.width, v.height);
   }
-
-  std::vector<MeshVertex> ReadVertices() {
-    return ReadBuffer<MeshVertex>(slots[0].functions, GL_ARRAY_BUFFER, AeMeshBuffers.vertexBuffer);
-  }
 };
-
-void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected,
-                  const std::string& what) {
-  testing_support::ExpectVertex(v, expected, what, 1e-5);
-}
 
 TEST_F(SplitMeshTest, TwoStripsMeetOnTheLineAndCoverTheFrame) {
   // Level line through the first quarter of the rows: the mesh is the frame itself.
@@ -198,7 +175,7 @@ TEST_F(SplitMeshTest, TwoStripsMeetOnTheLineAndCoverTheFrame) {
   v.splitY = 0.25f;
   Build(v);
   testing_support::ExpectMeshPointers();
-  const std::vector<MeshVertex> mesh = ReadVertices();
+  const std::vector<MeshVertex> mesh = ReadMeshVertices(slots[0], AeMeshBuffers);
   ASSERT_EQ(mesh.size(), 8u);
   const float x = 4 * 96.0f / 54.0f;
   ExpectVertex(mesh[0], {-x, -4, -16, 0, 0, 1, 1, 0, 0}, "strip 0, first");
@@ -208,23 +185,14 @@ TEST_F(SplitMeshTest, TwoStripsMeetOnTheLineAndCoverTheFrame) {
   ExpectVertex(mesh[4], {-x, -2, -16, 0, 0.25f, 1, 1, 0, 0}, "strip 1, on the line");
   ExpectVertex(mesh[7], {x, 4, -16, 1, 1, 0, 0, 0, 0}, "strip 1, last");
 
-  const GlFunctionTable& gl = slots[0].functions;
-  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, AeMeshBuffers.indexBuffer);
-  GLint bytes = 0;
-  gl.glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-  ASSERT_EQ(bytes, 32);
-  const auto* indices =
-      static_cast<const uint32_t*>(gl.glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_READ_ONLY));
-  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(indices[i], i);
-  gl.glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
-  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  ExpectIndicesCountUp(slots[0], AeMeshBuffers, 8);
 }
 
 TEST_F(SplitMeshTest, TurnedMeshCarriesTheFramePointsItCoversAndCutsThroughTheSplitPoint) {
   PassValues v;
   v.angle = 0.7f, v.splitX = 0.3f, v.splitY = 0.6f, v.pixelAspect = 0.9f;
   Build(v);
-  const std::vector<MeshVertex> mesh = ReadVertices();
+  const std::vector<MeshVertex> mesh = ReadMeshVertices(slots[0], AeMeshBuffers);
   ASSERT_EQ(mesh.size(), 8u);
   const float r = 96 * 0.9f / 54;
   for (const MeshVertex& m : mesh) {

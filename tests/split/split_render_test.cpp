@@ -1,11 +1,11 @@
 // Whole Split frames through the plug-in in the bundled host, 8-bit and float, and on the GPU
-// path: the transition starts on clip A and ends on clip B in both modes, edge behaviours and
-// with motion blur on or off; Close runs Open backwards with the clips swapped; opaque clips stay
-// opaque, with Transparent too while the picture behind covers the frame (no seam where a piece's
-// picture ends); a failed build paints its code and the next frame renders.
+// path: Close runs Open backwards with the clips swapped; the middle opens a gap and blurs the
+// motion; the pieces part along the line's normal and the picture behind settles from the zoom
+// of Move; Transparent edges leave no seam while the picture behind covers the frame, and a
+// missing incoming clip leaves the gap transparent. What every transition shares (ends, opacity,
+// missing clips, failed builds, the GPU path) is held in
+// tests/render/transition_invariants_test.cpp.
 #include <gtest/gtest.h>
-
-#include <compat_control.h>
 
 #include <cmath>
 #include <functional>
@@ -20,21 +20,14 @@ namespace {
 
 using namespace testing_support;
 
-// At both ends every sample reads one clip at its own texels: the 8-bit result is that clip
-// within one step, the float one within linear filtering's rounding.
 class SplitRenderTest : public PluginRenderTest {
  protected:
-  SplitRenderTest() : PluginRenderTest("AE_Kelda_Split", {1.0f / 255, 2e-4f, 2e-4f, 1e-3f}) {}
+  SplitRenderTest() : PluginRenderTest("AE_Kelda_Split") {}
 
   // One frame at `progress` with clip B as the outgoing clip and clip A as the incoming one.
   Frame RenderSwapped(PrPixelFormat format, double progress) {
     return RenderAt(format, host::TimeAtProgress(progress), &clipB[Index(format)],
                     &clipA[Index(format)]);
-  }
-
-  void SetPoint(double x, double y) {
-    Param(SplitSplitPoint).u.td.x_value = PF_Fixed(x * W * 65536);
-    Param(SplitSplitPoint).u.td.y_value = PF_Fixed(y * H * 65536);
   }
 
   // With Transparent and the picture behind covering the frame (Move 0), every pixel of every
@@ -54,35 +47,6 @@ class SplitRenderTest : public PluginRenderTest {
     }
   }
 };
-
-TEST_F(SplitRenderTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  struct Cut {
-    double degrees, x, y;
-  };
-  for (const Cut cut : {Cut{-7.5, 0.5, 0.5}, Cut{40, 0.2, 0.9}, Cut{90, 1.0, 0.3}}) {
-    for (int32_t mode = 1; mode <= 2; ++mode) {
-      for (int32_t edge = 1; edge <= 2; ++edge) {
-        for (const int32_t blur : {0, 1}) {
-          Param(SplitAngle).u.ad.value = PF_Fixed(cut.degrees * 65536);
-          SetPoint(cut.x, cut.y);
-          Param(SplitMode).u.pd.value = mode;
-          Param(SplitEdgeBehavior).u.pd.value = edge;
-          Param(SplitEnableMotionBlur).u.bd.value = blur;
-          Param(SplitMove).u.fs_d.value = 300;  // the picture behind zooms in from 4 times out
-          ExpectEndsShowTheClips("angle " + std::to_string(cut.degrees) + " mode " +
-                                 std::to_string(mode) + " edge " + std::to_string(edge) +
-                                 " blur " + std::to_string(blur));
-        }
-      }
-    }
-  }
-}
-
-TEST_F(SplitRenderTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
-  // 80 samples at the ends.
-  Param(SplitMotionBlur).u.fs_d.value = 100;
-  ExpectMotionBlurAtTheEndsChangesNothing(SplitEnableMotionBlur);
-}
 
 TEST_F(SplitRenderTest, CloseRunsOpenBackwardsWithTheClipsSwapped) {
   for (const PrPixelFormat f : kEffectApiFormats) {
@@ -161,19 +125,6 @@ TEST_F(SplitRenderTest, ThePictureBehindSettlesFromTheZoomOfMove) {
   }
 }
 
-TEST_F(SplitRenderTest, OpaqueClipsGiveOpaqueFramesWithMirrorRepeat) {
-  Param(SplitMove).u.fs_d.value = 400;   // the picture behind reads far outside itself
-  Param(SplitStretch).u.fs_d.value = 0;  // and so do the pieces' far parts
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    for (const double progress : {0.1, 0.5, 0.8, 0.95})
-      EXPECT_GE(LowestAlpha(Render(f, progress)), 1.0f - 1e-5f) << FormatName(f) << " " << progress;
-    Param(SplitEdgeBehavior).u.pd.value = 2;
-    EXPECT_LT(LowestAlpha(Render(f, 0.5)), 0.99f)
-        << "Transparent leaves the zoomed-out picture's surroundings in the gap empty";
-    Param(SplitEdgeBehavior).u.pd.value = 1;
-  }
-}
-
 TEST_F(SplitRenderTest, TransparentEdgesLeaveNoSeamWhereThePictureBehindCovers) {
   for (const PrPixelFormat f : kEffectApiFormats)
     ExpectTransparentEdgesLeaveNoSeam([&](double progress) { return Render(f, progress); }, 1e-4f,
@@ -181,58 +132,13 @@ TEST_F(SplitRenderTest, TransparentEdgesLeaveNoSeamWhereThePictureBehindCovers) 
 }
 
 TEST_F(SplitRenderTest, AMissingIncomingClipShowsTransparentBlackBetweenThePieces) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    const Frame end = Render(f, 1.0, true, false);
-    EXPECT_EQ(MaxDifference(end, TransparentBlack(W, H)), 0.0f) << FormatName(f);
-    const Frame middle = Render(f, 0.5, true, false);
-    EXPECT_EQ(LowestAlpha(middle), 0.0f) << "the gap";
-    EXPECT_LE(MaxDifference(Render(f, 0.0, true, false), A(f)), EndTolerance(f));
-  }
+  for (const PrPixelFormat f : kEffectApiFormats)
+    EXPECT_EQ(LowestAlpha(Render(f, 0.5, true, false)), 0.0f) << "the gap" << FormatName(f);
 }
-
-class SplitBuildFailureTest : public SplitRenderTest,
-                              public testing::WithParamInterface<BuildFailure> {};
-
-TEST_P(SplitBuildFailureTest, PaintsTheCodeAndTheNextFrameRetries) {
-  // The effect-API slot builds the prepass, then the mesh pass, then the resolve. A context that
-  // cannot be made fails with the system's error.
-  const BuildFailure& failure = GetParam();
-  ExpectBrokenSetupPaintsItsCodeAndTheNextFrameRetries(
-      [&] { CompatFailCall(failure.call, failure.code >= 500000 ? 2000 : 1, failure.skip, 1); },
-      failure.code);
-}
-
-INSTANTIATE_TEST_SUITE_P(Slot, SplitBuildFailureTest,
-                         testing::Values(BuildFailure{"glCompileShader:vertex", 1, 400330},
-                                         BuildFailure{"glCompileShader:fragment", 1, 400331},
-                                         BuildFailure{"glLinkProgram", 1, 400332},
-                                         BuildFailure{"wglCreateContext", 0, 500006}),
-                         BuildFailureName);
 
 // The GPU path: the same frames through the test CUDA device and the OpenCL device, in 32-bit
 // and 16-bit float device frames.
 class SplitGpuTest : public GpuRenderTest<SplitRenderTest> {};
-
-TEST_P(SplitGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (int32_t mode = 1; mode <= 2; ++mode) {
-    for (int32_t edge = 1; edge <= 2; ++edge) {
-      Param(SplitMode).u.pd.value = mode;
-      Param(SplitEdgeBehavior).u.pd.value = edge;
-      ExpectGpuEndsShowTheClips("mode " + std::to_string(mode) + " edge " + std::to_string(edge));
-    }
-  }
-}
-
-TEST_P(SplitGpuTest, AgreesWithTheEffectApiFloatPath) {
-  // Both paths read the parameters the host hands each; a 16-bit device frame rounds the clips
-  // and the result to half floats.
-  Param(SplitAngle).u.ad.value = PF_Fixed(25 * 65536);
-  SetPoint(0.4, 0.6);
-  for (const double progress : {0.2, 0.5, 0.85}) {
-    const Frame gpu = ExpectAgreesWithTheFloatPath(progress, 1e-4f, 4e-3f, 1e-5, 1e-3);
-    EXPECT_GE(LowestAlpha(gpu), 1.0f - 1e-3f) << progress;
-  }
-}
 
 TEST_P(SplitGpuTest, TransparentEdgesLeaveNoSeamWhereThePictureBehindCovers) {
   // Half floats round the rim's alpha to 1 - 2^-11.

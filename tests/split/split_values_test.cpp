@@ -7,34 +7,17 @@
 
 #include "effects/split/split_params.h"
 #include "effects/split/split_render.h"
-#include "tests/support/plugin_fixture.h"
+#include "tests/support/params_read.h"
 
 namespace {
 
-class SplitValuesTest : public testing::Test {
+class SplitValuesTest : public testing_support::ParamsReadTest<SplitParams, SplitReadParams> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
-    host::PlaceOnLayer(effect.instance, 96, 54);
-  }
-
-  PF_ParamDef& Param(int32_t index) { return effect.instance.params[index]; }
-
-  SplitParams Read() {
-    std::vector<PF_ParamDef*> array;
-    for (PF_ParamDef& p : effect.instance.params) array.push_back(&p);
-    MyThreadInData job{};
-    job.width = 96, job.height = 54, job.params = array.data();
-    SplitParams params{};
-    SplitReadParams(ReaderOf(job), params);
-    return params;
-  }
-
-  testing_support::LoadedEffect effect{"AE_Kelda_Split"};
+  SplitValuesTest() : ParamsReadTest("AE_Kelda_Split", 96, 54) {}
 };
 
 TEST_F(SplitValuesTest, DefaultsAsThePassTakesThem) {
-  const SplitParams p = Read();
+  const SplitParams p = ReadAe();
   EXPECT_FLOAT_EQ(p.ease, 0.4f);
   EXPECT_FLOAT_EQ(p.stop, 0.2f);
   EXPECT_FLOAT_EQ(p.drive, 0.25f);
@@ -63,7 +46,7 @@ TEST_F(SplitValuesTest, MotionBlurControlsGiveTheSampleCount) {
                        Case{0, 0, 12, 0.01f}}) {
     Param(SplitEnableMotionBlur).u.bd.value = c.on;
     Param(SplitMotionBlur).u.fs_d.value = c.amount;
-    const SplitParams p = Read();
+    const SplitParams p = ReadAe();
     EXPECT_EQ(p.sampleCount, c.samples) << c.on << " " << c.amount;
     EXPECT_FLOAT_EQ(p.blurAmount, c.blur) << c.on << " " << c.amount;
   }
@@ -78,7 +61,7 @@ TEST_F(SplitValuesTest, ControlsBecomeThePassesFactors) {
   Param(SplitScale).u.fs_d.value = 100;
   Param(SplitMove).u.fs_d.value = -200;
   Param(SplitEdgeBehavior).u.pd.value = 2;
-  const SplitParams p = Read();
+  const SplitParams p = ReadAe();
   EXPECT_EQ(p.mode, SplitModeClose);
   EXPECT_EQ(p.angle, 0.0f) << "a level line";
   EXPECT_EQ(p.splitX, 0.25f);

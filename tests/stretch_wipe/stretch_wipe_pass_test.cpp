@@ -55,14 +55,9 @@ class StretchWipePassTest : public GlTest {
   }
 
   // A w x h float texture of one colour.
-  uint32_t Plain(int32_t w, int32_t h, std::vector<float> rgba, GLenum wrap = GL_MIRRORED_REPEAT) {
-    std::vector<float> pixels;
-    for (int32_t i = 0; i < w * h; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, w, h, GL_RGBA32F, pixels.data(), w * 16, GL_LINEAR, GL_LINEAR,
-                  wrap, wrap);
-    textures.push_back(t);
-    return t;
+  uint32_t Plain(int32_t w, int32_t h, const std::vector<float>& rgba,
+                 GLenum wrap = GL_MIRRORED_REPEAT) {
+    return PlainTexture(w, h, rgba, GL_LINEAR, wrap);
   }
 
   void BuildMesh(float pixelAspect = 1.0f) {
@@ -101,24 +96,7 @@ class StretchWipePassTest : public GlTest {
     GlRecording r = recorder.Finish();
     return r;
   }
-
-  std::string NameOf(int32_t record, GLint location) {
-    const uint32_t program = slots[0].records[record].program;
-    for (const char* name : {"timev", "myratio", "feather", "SinAngle", "CosAngle", "stretch",
-                             "exposure"})
-      if (slots[0].functions.glGetUniformLocation(program, name) == location) return name;
-    return "?";
-  }
-
-  std::vector<MeshVertex> ReadVertices() {
-    return ReadBuffer<MeshVertex>(slots[0].functions, GL_ARRAY_BUFFER, AeMeshBuffers.vertexBuffer);
-  }
 };
-
-void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected,
-                  const std::string& what) {
-  testing_support::ExpectVertex(v, expected, what, 1e-5);
-}
 
 TEST_F(StretchWipePassTest, StripVerticesAsTheBufferHoldsThem) {
   BuildMesh();
@@ -126,7 +104,7 @@ TEST_F(StretchWipePassTest, StripVerticesAsTheBufferHoldsThem) {
 
   // Strip i spans y from i / 32 - 4 to (i + 1) / 32 - 4 and x from -4r to 4r; its texture
   // coordinates run from (0, i / 256) to (1, (i + 1) / 256).
-  const std::vector<MeshVertex> v = ReadVertices();
+  const std::vector<MeshVertex> v = ReadMeshVertices(slots[0], AeMeshBuffers);
   ASSERT_EQ(v.size(), 1024u);
   const float x = 4 * Ratio;
   for (const int i : {0, 100, 255}) {
@@ -139,21 +117,12 @@ TEST_F(StretchWipePassTest, StripVerticesAsTheBufferHoldsThem) {
     ExpectVertex(v[4 * i + 3], {x, hi, 0, 1, thi, 1, thi, 0, 1}, s + " (i + 1, 1)");
   }
 
-  const GlFunctionTable& gl = slots[0].functions;
-  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, AeMeshBuffers.indexBuffer);
-  GLint bytes = 0;
-  gl.glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-  ASSERT_EQ(bytes, 4096);
-  const auto* indices =
-      static_cast<const uint32_t*>(gl.glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_READ_ONLY));
-  for (uint32_t i = 0; i < 1024; ++i) ASSERT_EQ(indices[i], i);
-  gl.glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
-  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  ExpectIndicesCountUp(slots[0], AeMeshBuffers, 1024);
 
   // A pixel aspect of 2 doubles every x, so the mesh still fills the wider view.
-  ReleaseMesh(gl, AeMeshBuffers);
+  ReleaseMesh(slots[0].functions, AeMeshBuffers);
   BuildMesh(2.0f);
-  const std::vector<MeshVertex> wide = ReadVertices();
+  const std::vector<MeshVertex> wide = ReadMeshVertices(slots[0], AeMeshBuffers);
   EXPECT_NEAR(wide[0].position[0], -2 * x, 1e-4);
   EXPECT_NEAR(wide[3].position[0], 2 * x, 1e-4);
   EXPECT_EQ(wide[3].texCoord[0], 1.0f);
@@ -214,8 +183,7 @@ TEST_F(StretchWipePassTest, MeshPassSetsItsUniformsOnceAndTimevBeforeEveryStrip)
     ASSERT_EQ(d.offset, 16u * (i % 256)) << i;
   }
 
-  std::vector<std::string> names;
-  for (const UniformCall& u : r.uniforms) names.push_back(NameOf(MeshRecord, u.location));
+  const std::vector<std::string> names = UniformNames(slots[0], MeshRecord, r.uniforms);
   const std::vector<std::string> once = {"myratio", "feather", "SinAngle", "CosAngle", "stretch"};
   ASSERT_EQ(names.size(), once.size() + r.draws.size());
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5), once);
@@ -245,8 +213,7 @@ TEST_F(StretchWipePassTest, StreakPassDrawsOneSampleAtTheMiddleOfTheShutter) {
   });
   ASSERT_EQ(r.draws.size(), 256u);
   for (size_t i = 0; i < r.draws.size(); ++i) ASSERT_EQ(r.draws[i].offset, 16u * i);
-  std::vector<std::string> names;
-  for (const UniformCall& u : r.uniforms) names.push_back(NameOf(StreakRecord, u.location));
+  const std::vector<std::string> names = UniformNames(slots[0], StreakRecord, r.uniforms);
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
             (std::vector<std::string>{"SinAngle", "CosAngle", "myratio", "feather"}));
   ASSERT_EQ(names.size(), 4u + 256u);
@@ -333,7 +300,7 @@ TEST_F(StretchWipePassTest, ExposureAddsTheStreaksAsLightAndKeepsTheAlpha) {
       EXPECT_EQ(Exposure(PassDraw, sharp, streaks, target, c.amount), 0);
     });
     ASSERT_EQ(r.uniforms.size(), 1u);
-    EXPECT_EQ(NameOf(ExposureRecord, r.uniforms[0].location), "exposure");
+    EXPECT_EQ(UniformName(slots[0], ExposureRecord, r.uniforms[0].location), "exposure");
     EXPECT_EQ(r.uniforms[0].values[0], c.uniform);
     const std::vector<float> out = ReadRgba(W, H);
     const float gain = c.uniform * 0.05f;

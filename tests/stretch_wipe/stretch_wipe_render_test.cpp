@@ -1,9 +1,8 @@
-// Whole Vudurad Iror frames through the plug-in in the bundled host, 8-bit and float, and on the
-// GPU path through the test CUDA device and the OpenCL device: the transition starts on clip A
-// and ends on clip B whatever the angle, stretch, edge behaviour, motion blur and exposure;
-// opaque clips stay opaque; a missing clip renders transparent; a failed build of each pass
-// paints its code and the next frame renders.
-#include <compat_control.h>
+// Whole Vudurad Iror frames through the plug-in in the bundled host, 8-bit and float: the middle
+// wipes, stretches, blurs and exposes; clip B lies behind the front; the streaks run along the
+// travel; and a missing clip is transparent, its wrap too, while the frame still renders. What
+// every transition shares (ends, opacity, missing clips, failed builds, the GPU path) is held in
+// tests/render/transition_invariants_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,8 +17,8 @@ namespace {
 
 using namespace testing_support;
 
-// At both ends every sample reads one clip at its own texels and the streaks are empty: the
-// 8-bit result is that clip within one step, the float one within linear filtering's rounding.
+// At progress 1 every sample reads clip B at its own texels and the streaks are empty: the 8-bit
+// result is that clip within one step, the float one within linear filtering's rounding.
 class StretchWipeRenderTest : public PluginRenderTest {
  protected:
   StretchWipeRenderTest()
@@ -27,68 +26,6 @@ class StretchWipeRenderTest : public PluginRenderTest {
 
   void SetAngle(double degrees) { Param(StretchWipeAngle).u.ad.value = PF_Fixed(degrees * 65536); }
 };
-
-struct Stretch {
-  double angle;
-  double stretch;
-  int32_t stretchA, stretchB;
-  int32_t edge;
-  double exposure;
-};
-
-const Stretch kStretches[] = {
-    {0, 25, 1, 1, 1, 10},  {90, 100, 1, 1, 2, 100}, {-30, 0, 1, 0, 3, 50},
-    {135, 60, 0, 1, 1, 0}, {270, 100, 0, 0, 2, 10}, {217.5, 40, 1, 1, 3, 100},
-};
-
-std::string Describe(const Stretch& s) {
-  return "angle " + std::to_string(s.angle) + " stretch " + std::to_string(s.stretch) +
-         " switches " + std::to_string(s.stretchA) + std::to_string(s.stretchB) + " edge " +
-         std::to_string(s.edge) + " exposure " + std::to_string(s.exposure);
-}
-
-TEST_F(StretchWipeRenderTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (const Stretch& s : kStretches) {
-    SetAngle(s.angle);
-    Param(StretchWipeStretch).u.fs_d.value = s.stretch;
-    Param(StretchWipeStretchClipA).u.bd.value = s.stretchA;
-    Param(StretchWipeStretchClipB).u.bd.value = s.stretchB;
-    Param(StretchWipeEdgeBehavior).u.pd.value = s.edge;
-    Param(StretchWipeExposure).u.fs_d.value = s.exposure;
-    for (const int32_t blur : {0, 1}) {
-      Param(StretchWipeEnableMotionBlur).u.bd.value = blur;
-      ExpectEndsShowTheClips(Describe(s) + " blur " + std::to_string(blur));
-    }
-  }
-}
-
-TEST_F(StretchWipeRenderTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
-  // 48 samples at the ends, summed in the 32-bit accumulation.
-  Param(StretchWipeMotionBlur).u.fs_d.value = 100;
-  Param(StretchWipeExposure).u.fs_d.value = 100;
-  ExpectMotionBlurAtTheEndsChangesNothing(StretchWipeEnableMotionBlur);
-}
-
-TEST_F(StretchWipeRenderTest, OpaqueClipsGiveOpaqueFrames) {
-  // Mirror Repeat and Repeat Edge Pixels fill every stretched read. Transparent shows its border
-  // where a read leaves the picture: at an oblique angle the reads along the travel leave it
-  // across the side edges all through the wipe.
-  Param(StretchWipeStretch).u.fs_d.value = 100;
-  Param(StretchWipeExposure).u.fs_d.value = 100;
-  SetAngle(30);
-  for (int32_t edge = 1; edge <= 3; ++edge) {
-    Param(StretchWipeEdgeBehavior).u.pd.value = edge;
-    for (const PrPixelFormat f : kEffectApiFormats) {
-      for (const double progress : {0.35, 0.5, 0.65}) {
-        const float lowest = LowestAlpha(Render(f, progress));
-        if (edge == 3)
-          EXPECT_LT(lowest, 0.5f) << "transparent edges at " << progress << FormatName(f);
-        else
-          EXPECT_GE(lowest, 1.0f - 1e-5f) << "edge " << edge << " at " << progress << FormatName(f);
-      }
-    }
-  }
-}
 
 TEST_F(StretchWipeRenderTest, MidTransitionWipesStretchesBlursAndExposes) {
   for (const PrPixelFormat f : kEffectApiFormats) {
@@ -205,76 +142,5 @@ TEST_F(StretchWipeRenderTest, AMissingClipIsTransparentAndTheFrameStillRenders) 
     SetAngle(0);
   }
 }
-
-class StretchWipeBuildFailureTest : public StretchWipeRenderTest,
-                                    public testing::WithParamInterface<BuildFailure> {};
-
-TEST_P(StretchWipeBuildFailureTest, PaintsBasePlusStepAndTheNextFrameRetries) {
-  // The effect-API slot builds blur, resolve, prepass, mesh, streak, exposure in this order.
-  ExpectFailedBuildPaintsItsCodeAndTheNextFrameRetries(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Passes, StretchWipeBuildFailureTest,
-                         testing::Values(BuildFailure{"glCompileShader:vertex", 0, 400280},
-                                         BuildFailure{"glCompileShader:vertex", 1, 400840},
-                                         BuildFailure{"glCompileShader:fragment", 1, 400841},
-                                         BuildFailure{"glLinkProgram", 1, 400842},
-                                         BuildFailure{"glCompileShader:vertex", 3, 400140},
-                                         BuildFailure{"glCompileShader:fragment", 3, 400141},
-                                         BuildFailure{"glLinkProgram", 3, 400142},
-                                         BuildFailure{"glCompileShader:vertex", 4, 400150},
-                                         BuildFailure{"glCompileShader:fragment", 4, 400151},
-                                         BuildFailure{"glLinkProgram", 4, 400152},
-                                         BuildFailure{"glCompileShader:vertex", 5, 400160},
-                                         BuildFailure{"glCompileShader:fragment", 5, 400161},
-                                         BuildFailure{"glLinkProgram", 5, 400162}),
-                         BuildFailureName);
-
-TEST_F(StretchWipeRenderTest, AContextThatCannotBeMadePaintsItsCodeAndBuildsNoMesh) {
-  const PrPixelFormat f = PrPixelFormat_BGRA_4444_8u;
-  SetDownSlots();
-  CompatFailCall("wglCreateContext", ERROR_INVALID_PARAMETER, 0, 1);
-  EXPECT_EQ(MaxDifference(Render(f, 0.5), ErrorFrame(f, ContextNotCreated)), 0.0f);
-  EXPECT_EQ(CompatCallCount("wglCreateContext"), 1u);
-  CompatReset();
-  EXPECT_LE(MaxDifference(Render(f, 1.0), B(f)), EndTolerance(f));
-}
-
-// The GPU path: the same frames through the test CUDA device and the OpenCL device, in 32-bit
-// and 16-bit float device frames.
-class StretchWipeGpuTest : public GpuRenderTest<StretchWipeRenderTest> {};
-
-TEST_P(StretchWipeGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (const Stretch& s : {kStretches[0], kStretches[1], kStretches[5]}) {
-    SetAngle(s.angle);
-    Param(StretchWipeStretch).u.fs_d.value = s.stretch;
-    Param(StretchWipeEdgeBehavior).u.pd.value = s.edge;
-    Param(StretchWipeExposure).u.fs_d.value = s.exposure;
-    for (const int32_t blur : {0, 1}) {
-      Param(StretchWipeEnableMotionBlur).u.bd.value = blur;
-      ExpectGpuEndsShowTheClips(Describe(s) + " blur " + std::to_string(blur));
-    }
-  }
-}
-
-TEST_P(StretchWipeGpuTest, OpaqueAndBlurredAtTheEndsLikeUnblurred) {
-  EXPECT_GE(LowestAlpha(RenderGpu(0.5)), 1.0f - 1e-3f);
-  Param(StretchWipeMotionBlur).u.fs_d.value = 100;
-  const Frame blurred = RenderGpu(1.0);
-  Param(StretchWipeEnableMotionBlur).u.bd.value = 0;
-  EXPECT_LE(MaxDifference(blurred, RenderGpu(1.0)), 1e-5f);
-}
-
-TEST_P(StretchWipeGpuTest, AgreesWithTheEffectApiFloatPath) {
-  // The GPU path's textures hold the frame's blue in red, which no shader mixes. A 16-bit device
-  // frame rounds the clips and every work texture to half floats.
-  Param(StretchWipeExposure).u.fs_d.value = 60;
-  SetAngle(30);
-  for (const double progress : {0.2, 0.45, 0.7})
-    ExpectAgreesWithTheFloatPath(progress, 1e-4f, 8e-3f, 1e-5, 1e-3);
-}
-
-INSTANTIATE_TEST_SUITE_P(Devices, StretchWipeGpuTest, testing::ValuesIn(AllGpuCases()),
-                         GpuCaseName);
 
 }  // namespace

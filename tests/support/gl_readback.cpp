@@ -26,4 +26,12 @@ void ExpectMeshPointers() {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 20u);
 }
 
+void ExpectIndicesCountUp(const GlContextSlot& slot, const MeshBuffers& mesh, uint32_t count) {
+  const std::vector<uint32_t> indices =
+      ReadBuffer<uint32_t>(slot.functions, GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+  slot.functions.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  ASSERT_EQ(indices.size(), count);
+  for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(indices[i], i);
+}
+
 }  // namespace testing_support

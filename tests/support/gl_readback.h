@@ -23,9 +23,19 @@ std::vector<T> ReadBuffer(const GlFunctionTable& gl, GLenum target, uint32_t buf
   return out;
 }
 
-// A vertex's nine floats (position, texture coordinate, colour) against `expected`.
+// The vertices of `mesh`'s vertex buffer as GL holds them.
+inline std::vector<MeshVertex> ReadMeshVertices(const GlContextSlot& slot, const MeshBuffers& mesh) {
+  return ReadBuffer<MeshVertex>(slot.functions, GL_ARRAY_BUFFER, mesh.vertexBuffer);
+}
+
+// `mesh`'s index buffer holds `count` indices 0, 1, 2 and so on: each vertex drawn once, in the
+// order the vertex buffer holds them. The index buffer is left unbound.
+void ExpectIndicesCountUp(const GlContextSlot& slot, const MeshBuffers& mesh, uint32_t count);
+
+// A vertex's nine floats (position, texture coordinate, colour) against `expected`, each within
+// `tolerance`: the builders' float arithmetic rounds in the last bits of the positions.
 void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected, const std::string& what,
-                  double tolerance);
+                  double tolerance = 1e-5);
 
 // The vertex, texture coordinate and colour pointers a mesh builder left set: offsets 0, 12 and
 // 20 into the bound vertex buffer, 36 bytes a vertex.

@@ -30,8 +30,10 @@ struct OpenGlPlugin {
   // Of the commands 14 (update params UI) and 15 (event), the ones the plug-in handles.
   std::vector<int32_t> optionalCommandsHandled;
   int32_t curveGraph;  // the Curve Graph's index; 0 without one
-  // The user-changed-param handler binds its suites before it looks at the changed row (the six
-  // newer transitions); the older four bind the Param Utils suite at its first use.
+  // Whether the user-changed-param handler binds its suites before it looks at the changed row
+  // (Split, Vudurad Iror, Dezarir, Lens Blur, Kaleido, Plateau Wipe), so that without them every
+  // row's change fails; Zizo, Vazud, Zodovi and Voda Vede bind the Param Utils suite when a
+  // change first needs it.
   bool bindsSuitesUpFront;
 };
 void PrintTo(const OpenGlPlugin& plugin, std::ostream* os);

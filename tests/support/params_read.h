@@ -15,23 +15,32 @@
 
 namespace testing_support {
 
+// The plug-in set up on a layer of `layerWidth` x `layerHeight` pixels, where its points' defaults
+// lie and whose frames the effect-API path reads them from (0 x 0: points as setup left them, and
+// frames without a size).
 template <typename Params, void (*ReadBlock)(const ParamReader&, Params&)>
 class ParamsReadTest : public testing::Test {
  protected:
-  explicit ParamsReadTest(const std::string& matchName) : effect(matchName) {}
+  explicit ParamsReadTest(const std::string& matchName, int32_t layerWidth = 0,
+                          int32_t layerHeight = 0)
+      : effect(matchName), layerWidth_(layerWidth), layerHeight_(layerHeight) {}
 
   void SetUp() override {
     ASSERT_EQ(host::SendGlobalSetup(effect.instance), PF_Err_NONE);
     ASSERT_EQ(host::SendParamsSetup(effect.instance), PF_Err_NONE);
+    if (layerWidth_ > 0) host::PlaceOnLayer(effect.instance, layerWidth_, layerHeight_);
     params = effect.instance.params;
   }
   void TearDown() override { host::SendCommand(effect.instance, PF_Cmd_GLOBAL_SETDOWN); }
 
-  Params ReadAe() {
+  PF_ParamDef& Param(int32_t index) { return params[size_t(index)]; }
+
+  // The block of a frame of the layer's size and `pixelAspect`.
+  Params ReadAe(float pixelAspect = 1.0f) {
     std::vector<PF_ParamDef*> pointers;
     for (PF_ParamDef& p : params) pointers.push_back(&p);
     Params block{};
-    ReadBlock(EffectApiReader(pointers.data()), block);
+    ReadBlock(EffectApiReader(pointers.data(), layerWidth_, layerHeight_, pixelAspect), block);
     return block;
   }
 
@@ -45,6 +54,9 @@ class ParamsReadTest : public testing::Test {
   LoadedEffect effect;
   // A copy of the instance's parameters that a test may change before it reads.
   std::vector<PF_ParamDef> params;
+
+ private:
+  int32_t layerWidth_, layerHeight_;
 };
 
 }  // namespace testing_support

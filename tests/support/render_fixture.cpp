@@ -3,6 +3,7 @@
 #include <compat_control.h>
 #include <compat_gl_control.h>
 
+#include <cmath>
 #include <string>
 
 #include "framework/render/error_frame.h"
@@ -12,14 +13,6 @@
 namespace testing_support {
 
 void PrintTo(const Settings& settings, std::ostream* os) { *os << settings.name; }
-
-void PrintTo(const BuildFailure& failure, std::ostream* os) {
-  *os << (failure.what ? failure.what : failure.call) << " " << failure.code;
-}
-
-std::string BuildFailureName(const testing::TestParamInfo<BuildFailure>& info) {
-  return info.param.what ? info.param.what : std::to_string(info.param.code);
-}
 
 PluginRenderTest::PluginRenderTest(const char* matchName, EndTolerances ends)
     : matchName_(matchName), ends_(ends) {}
@@ -101,43 +94,37 @@ Frame PluginRenderTest::RenderAt(PrPixelFormat format, const host::RenderTime& t
   return Channels(out);
 }
 
+int64_t ExactProgressUnits(float progress) {
+  const double units = double(progress) * double(kExactProgressUnits);
+  EXPECT_TRUE(progress >= 1.0f / 128 && units == std::floor(units)) << progress;
+  return int64_t(units);
+}
+
+Frame PluginRenderTest::RenderAtExactProgress(PrPixelFormat format, float progress) {
+  host::RenderTime time;
+  time.total = int32_t(kExactProgressUnits);
+  time.current = int32_t(ExactProgressUnits(progress));
+  return RenderAt(format, time, &clipA[Index(format)], &clipB[Index(format)]);
+}
+
 Frame PluginRenderTest::Render(PrPixelFormat format, double progress, bool withA, bool withB) {
   host::RenderTime time = host::TimeAtProgress(progress);
   time.pixelAspect = pixelAspect;
+  time.field = field;
   return RenderAt(format, time, withA ? &clipA[Index(format)] : nullptr,
                   withB ? &clipB[Index(format)] : nullptr);
-}
-
-void PluginRenderTest::ExpectEndsShowTheClips(const std::string& what) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    EXPECT_LE(MaxDifference(Render(f, 0.0), A(f)), EndTolerance(f)) << what << FormatName(f);
-    EXPECT_LE(MaxDifference(Render(f, 1.0), B(f)), EndTolerance(f)) << what << FormatName(f);
-  }
-}
-
-void PluginRenderTest::ExpectMotionBlurAtTheEndsChangesNothing(int32_t enableRow,
-                                                               const std::string& what) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    for (const double progress : {0.0, 1.0}) {
-      Param(enableRow).u.bd.value = 1;
-      const Frame blurred = Render(f, progress);
-      Param(enableRow).u.bd.value = 0;
-      const Frame sharp = Render(f, progress);
-      EXPECT_LE(MaxDifference(blurred, sharp), f == PrPixelFormat_BGRA_4444_8u ? 0.0f : 1e-5f)
-          << what << FormatName(f) << " at " << progress;
-    }
-  }
 }
 
 void PluginRenderTest::SetDownSlots() {
   host::SendCommand(Instance(), PF_Cmd_GLOBAL_SETDOWN);
 }
 
-Frame PluginRenderTest::ErrorFrame(PrPixelFormat format, RenderErrorCode code) const {
+Frame PluginRenderTest::ErrorFrame(PrPixelFormat format, RenderErrorCode code, int32_t width,
+                                   int32_t height) const {
   host::World painted;
-  host::MakeWorld(&painted, W, H, format);
+  host::MakeWorld(&painted, width, height, format);
   MyThreadInData job{};
-  job.width = W, job.height = H, job.rowBytesOut = painted.def.rowbytes;
+  job.width = width, job.height = height, job.rowBytesOut = painted.def.rowbytes;
   job.dataOut = painted.def.data;
   if (format == PrPixelFormat_BGRA_4444_8u)
     PaintErrorFrameBgra8(job, code);
@@ -146,34 +133,18 @@ Frame PluginRenderTest::ErrorFrame(PrPixelFormat format, RenderErrorCode code) c
   return Channels(painted);
 }
 
-void PluginRenderTest::ExpectBrokenSetupPaintsItsCodeAndTheNextFrameRetries(
-    const std::function<void()>& breakSetup, RenderErrorCode code, double progress) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    SetDownSlots();
-    breakSetup();
-    EXPECT_EQ(MaxDifference(Render(f, progress), ErrorFrame(f, code)), 0.0f)
-        << code << FormatName(f);
-    CompatReset();
-    CompatGlReset();
-    EXPECT_LE(MaxDifference(Render(f, 0.0), FirstFrame(f)), EndTolerance(f))
-        << "the slot is set up again after " << code << FormatName(f);
-  }
-}
-
-void PluginRenderTest::ExpectFailedBuildPaintsItsCodeAndTheNextFrameRetries(
-    const BuildFailure& failure, double progress) {
-  ExpectBrokenSetupPaintsItsCodeAndTheNextFrameRetries(
-      [&] { CompatFailCall(failure.call, 1, failure.skip, 1); }, failure.code, progress);
-}
-
 void PrintTo(const GpuCase& c, std::ostream* os) {
   *os << (c.framework == PrGPUDeviceFramework_CUDA ? "CUDA" : "OpenCL")
       << (c.float32 ? " 32f" : " 16f");
 }
 
+std::string DeviceName(const GpuCase& c) {
+  return std::string(c.framework == PrGPUDeviceFramework_CUDA ? "Cuda" : "OpenCl") +
+         (c.float32 ? "32f" : "16f");
+}
+
 std::string GpuCaseName(const testing::TestParamInfo<GpuCase>& info) {
-  return std::string(info.param.framework == PrGPUDeviceFramework_CUDA ? "Cuda" : "OpenCl") +
-         (info.param.float32 ? "32f" : "16f");
+  return DeviceName(info.param);
 }
 
 const std::vector<GpuCase>& AllGpuCases() {

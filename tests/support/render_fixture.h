@@ -1,7 +1,8 @@
 // Whole frames through a real plug-in in the bundled host: the plug-in set up as the editor sets
 // up a transition on a small layer, the two sample clips in both effect-API formats, rendering at
-// a progress, the checks every transition's frames share, and the GPU path through the test CUDA
-// device and the OpenCL device.
+// a progress, the error frames a failed setup paints, and the GPU path through the test CUDA
+// device and the OpenCL device. What every transition's frames share is checked once, in
+// tests/render/transition_invariants_test.cpp.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/render/error_codes.h"
@@ -42,27 +44,23 @@ struct Setting {
 };
 // A named case of settings over the defaults.
 struct Settings {
-  const char* name;
+  std::string name;
   std::vector<Setting> values;
 };
 void PrintTo(const Settings& settings, std::ostream* os);
 
-// A program build of a new slot made to fail: the `skip + 1`-th call of `call`, and the code the
-// frame then shows. `what` names the case where codes repeat.
-struct BuildFailure {
-  const char* call;
-  unsigned skip;
-  RenderErrorCode code;
-  const char* what = nullptr;
-};
-void PrintTo(const BuildFailure& failure, std::ostream* os);
-std::string BuildFailureName(const testing::TestParamInfo<BuildFailure>& info);
+// A transition 2^30 time units (ticks on the GPU path) long: every float progress from 1/128 up
+// is a whole number of units, which both paths divide back into that progress bit for bit, so
+// that frames one float step of progress apart can be asked for.
+constexpr int64_t kExactProgressUnits = int64_t(1) << 30;
+// The units of `progress` on that transition, which must be whole.
+int64_t ExactProgressUnits(float progress);
 
 class PluginRenderTest : public testing::Test {
  protected:
   static constexpr int32_t W = kFrameWidth, H = kFrameHeight;
 
-  PluginRenderTest(const char* matchName, EndTolerances ends);
+  explicit PluginRenderTest(const char* matchName, EndTolerances ends = {});
 
   // Resets the Win32 subset, its GL and the timeline; loads the plug-in, runs global and
   // parameter setup, puts the instance on a W x H layer and makes the sample clips.
@@ -90,55 +88,33 @@ class PluginRenderTest : public testing::Test {
   // One frame of `format` at `time`, from the clips given (null: the layer is missing).
   Frame RenderAt(PrPixelFormat format, const host::RenderTime& time, const host::World* a,
                  const host::World* b);
-  // One frame of `format` at `progress`, from the sample clips, of the fixture's pixel aspect; a
-  // clip left out is missing.
+  // One frame of `format` at `progress`, from the sample clips, of the fixture's pixel aspect and
+  // field; a clip left out is missing.
   Frame Render(PrPixelFormat format, double progress, bool withA = true, bool withB = true);
 
-  // Progress 0 shows clip A and 1 shows clip B, in both formats, within the end tolerances.
-  void ExpectEndsShowTheClips(const std::string& what);
-  // With the checkbox `enableRow` on, the frames at both ends equal those without motion blur:
-  // every sample there is the same picture. 8-bit samples (half floats) sum exactly; float ones
-  // round in their last bits.
-  void ExpectMotionBlurAtTheEndsChangesNothing(int32_t enableRow, const std::string& what = "");
+  // One frame of `format` at exactly `progress`, from the clips, on a transition
+  // kExactProgressUnits long.
+  Frame RenderAtExactProgress(PrPixelFormat format, float progress);
 
   // Sets the slots down, so that the next frame sets its slot up anew.
   void SetDownSlots();
-  // The error frame of `code` as the effect-API worker paints it into a W x H world.
-  Frame ErrorFrame(PrPixelFormat format, RenderErrorCode code) const;
-  // What the first frame of the transition shows with the fixture's settings.
-  virtual Frame FirstFrame(PrPixelFormat format) const { return A(format); }
-  // For both formats: a new slot whose setup `breakSetup` breaks paints the error frame of `code`
-  // at `progress`; with the fault gone the next frame sets the slot up again.
-  void ExpectBrokenSetupPaintsItsCodeAndTheNextFrameRetries(
-      const std::function<void()>& breakSetup, RenderErrorCode code, double progress = 0.0);
-  void ExpectFailedBuildPaintsItsCodeAndTheNextFrameRetries(const BuildFailure& failure,
-                                                            double progress = 0.0);
+  // The error frame of `code` as the effect-API worker paints it into a world of `width` x
+  // `height` pixels.
+  Frame ErrorFrame(PrPixelFormat format, RenderErrorCode code, int32_t width = W,
+                   int32_t height = H) const;
 
   std::unique_ptr<LoadedEffect> effect;
   std::vector<PF_ParamDef> defaults;  // the parameters after setup
   host::World clipA[2], clipB[2];     // [0] 8-bit, [1] float
   // The pixel aspect ratio of the frames that Render and the GPU fixture's RenderGpu hand over.
   PF_RationalScale pixelAspect{1, 1};
+  // The field of the frames that Render hands over: whole frames, or one field of interlaced
+  // footage, for which the effect-API path halves the pixel aspect.
+  PF_Field field = PF_Field_FRAME;
 
  private:
   const char* matchName_;
   EndTolerances ends_;
-};
-
-// A case of the GPU path held to the effect-API float path: settings over the defaults, the pixel
-// aspect of both paths' frames, and the progress values at which the two frames are compared.
-struct AgreementCase {
-  const char* name;
-  std::vector<Setting> values;
-  std::vector<double> progress;
-  PF_RationalScale pixelAspect{1, 1};
-};
-
-// How far the two paths' frames may differ: the largest difference of a channel and the RMS of
-// the differences over the whole frame, with 32-bit and with 16-bit float device frames.
-struct AgreementBounds {
-  float max32, max16;
-  double rms32, rms16;
 };
 
 // The GPU path: a device of one framework, in 32-bit or 16-bit float frames.
@@ -147,6 +123,8 @@ struct GpuCase {
   bool float32;
 };
 void PrintTo(const GpuCase& c, std::ostream* os);
+// "Cuda32f", "OpenCl16f" and so on, for test names.
+std::string DeviceName(const GpuCase& c);
 std::string GpuCaseName(const testing::TestParamInfo<GpuCase>& info);
 // CUDA and OpenCL, each in both frame formats.
 const std::vector<GpuCase>& AllGpuCases();
@@ -166,19 +144,34 @@ Frame RenderGpuFrames(host::GpuRenderSession& session, const host::World* a, con
 // The error frame of `code` as the GPU worker copies it into a W x H device frame, as floats.
 Frame GpuErrorFrame(int32_t width, int32_t height, RenderErrorCode code);
 
+// The device of a test parameter: the GpuCase itself, or that of the second of a pair.
+inline const GpuCase& DeviceOf(const GpuCase& c) { return c; }
+template <class T, class Device>
+const GpuCase& DeviceOf(const std::tuple<T, Device>& p) {
+  return DeviceOf(std::get<1>(p));
+}
+
 // A render fixture with the effect on a GPU device of the test's GpuCase; the test is skipped
 // where the machine has no such device.
-template <class RenderFixture>
-class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<GpuCase> {
+template <class RenderFixture, class Param = GpuCase>
+class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<Param> {
  protected:
   using RenderFixture::RenderFixture;
 
+  static const GpuCase& Device() {
+    return DeviceOf(testing::WithParamInterface<Param>::GetParam());
+  }
+
+  // Whether the test renders on the device: a fixture over both paths says no for the
+  // effect-API one, and opens no session then.
+  virtual bool OnDevice() const { return true; }
+
   void SetUp() override {
     RenderFixture::SetUp();
-    if (testing::Test::HasFatalFailure()) return;
+    if (testing::Test::HasFatalFailure() || !OnDevice()) return;
     host::ResetGpuDevices();
     std::string error;
-    if (!host::OpenGpuRenderSession(this->Instance(), GetParam().framework, GetParam().float32,
+    if (!host::OpenGpuRenderSession(this->Instance(), Device().framework, Device().float32,
                                     &session, &error))
       GTEST_SKIP() << error;
     open = true;
@@ -191,80 +184,40 @@ class GpuRenderTest : public RenderFixture, public testing::WithParamInterface<G
   }
 
   // The frame at `progress` through the device frames, from the float sample clips, of the
-  // fixture's pixel aspect.
-  Frame RenderGpu(double progress) {
+  // fixture's pixel aspect; a clip left out has no frame.
+  Frame RenderGpu(double progress, bool withA = true, bool withB = true) {
     session.aspectNumerator = uint32_t(this->pixelAspect.num);
     session.aspectDenominator = this->pixelAspect.den;
     host::World out;
     host::MakeWorld(&out, this->W, this->H, PrPixelFormat_BGRA_4444_32f);
-    EXPECT_EQ(host::RenderGpuWorlds(session, &this->clipA[1], &this->clipB[1], &out, progress),
+    EXPECT_EQ(host::RenderGpuWorlds(session, withA ? &this->clipA[1] : nullptr,
+                                    withB ? &this->clipB[1] : nullptr, &out, progress),
               suiteError_NoError);
     return Channels(out);
   }
-  float Tolerance() const {
-    return GetParam().float32 ? this->Ends().gpu32 : this->Ends().gpu16;
-  }
-  // Progress 0 shows clip A and 1 shows clip B within the device frames' tolerance.
-  void ExpectGpuEndsShowTheClips(const std::string& what) {
-    EXPECT_LE(MaxDifference(RenderGpu(0.0), this->A(PrPixelFormat_BGRA_4444_32f)), Tolerance())
-        << what;
-    EXPECT_LE(MaxDifference(RenderGpu(1.0), this->B(PrPixelFormat_BGRA_4444_32f)), Tolerance())
-        << what;
-  }
-  // The frame at `progress` on the GPU path, held to the float effect-API path's frame: the same
-  // passes on the same GL, only the frames' way in and out differs. The bounds are those of
-  // 32-bit and of 16-bit device frames.
-  Frame ExpectAgreesWithTheFloatPath(double progress, float max32, float max16, double rms32,
-                                     double rms16, const std::string& what = "") {
-    const Frame gpu = RenderGpu(progress);
-    const Frame effectApi = this->Render(PrPixelFormat_BGRA_4444_32f, progress);
-    EXPECT_LE(MaxDifference(gpu, effectApi), GetParam().float32 ? max32 : max16)
-        << what << " at " << progress;
-    EXPECT_LE(Rms(gpu, effectApi), GetParam().float32 ? rms32 : rms16)
-        << what << " at " << progress;
-    return gpu;
-  }
+  float Tolerance() const { return Device().float32 ? this->Ends().gpu32 : this->Ends().gpu16; }
 
-  // The same for each case over the defaults at each of its progress values, and then for every
-  // item of every popup that a user sees, each over the first case: a control that one path
-  // reads apart from the other (a popup counted from the wrong base, an angle or a point turned,
-  // a colour in another channel order, the pixel aspect left out) shows in the frames.
-  void ExpectCasesAgreeWithTheFloatPath(const std::vector<AgreementCase>& cases,
-                                        const AgreementBounds& b) {
-    auto apply = [&](const AgreementCase& c) {
-      this->Instance().params = this->defaults;
-      this->Set(c.values);
-      this->pixelAspect = c.pixelAspect;
-    };
-    auto agree = [&](const AgreementCase& c, const std::string& what) {
-      for (const double progress : c.progress)
-        ExpectAgreesWithTheFloatPath(progress, b.max32, b.max16, b.rms32, b.rms16, what);
-    };
-    for (const AgreementCase& c : cases) {
-      apply(c);
-      agree(c, c.name);
-    }
-    const AgreementCase& first = cases.front();
-    for (size_t i = 0; i < this->defaults.size(); ++i) {
-      const PF_ParamDef& p = this->defaults[i];
-      if (p.param_type != PF_Param_POPUP || (p.ui_flags & PF_PUI_INVISIBLE)) continue;
-      for (int32_t item = 1; item <= p.u.pd.num_choices; ++item) {
-        apply(first);
-        if (this->Param(int32_t(i)).u.pd.value == item) continue;  // the first case's own
-        this->Param(int32_t(i)).u.pd.value = item;
-        agree(first, std::string(first.name) + ", " + p.name + " item " + std::to_string(item));
-      }
-    }
+  // The session again, on a transition node kExactProgressUnits ticks long, for
+  // RenderGpuAtExactProgress.
+  void OpenOnExactProgressNode() {
+    if (!open) return;
+    host::CloseGpuRenderSession(&session);
+    host::ClearGpuTransitionNodes();
+    host::ResetGpuDevices();
+    session.duration = kExactProgressUnits;
+    std::string error;
+    open = host::OpenGpuRenderSession(this->Instance(), Device().framework, Device().float32,
+                                      &session, &error);
+    ASSERT_TRUE(open) << error;
+  }
+  // The frame at exactly `progress` from the float clips, once OpenOnExactProgressNode has run.
+  Frame RenderGpuAtExactProgress(float progress) {
+    return RenderGpuFrames(session, &this->clipA[1], &this->clipB[1],
+                           ExactProgressUnits(progress), 1);
   }
 
   host::GpuRenderSession session;
   bool open = false;
-};
-
-// A plug-in on the GPU path, for the tables of cases held to its effect-API float path.
-class GpuAgreementTest : public GpuRenderTest<PluginRenderTest> {
- protected:
-  explicit GpuAgreementTest(const char* matchName) : GpuRenderTest(matchName, EndTolerances{}) {}
 };
 
 }  // namespace testing_support

@@ -154,7 +154,7 @@ TEST_F(CurveGraphTest, EachTypeDrawsItsCurveFromItsOwnRows) {
   });
 }
 
-TEST_F(CurveGraphTest, StoredValuesOutsideTheRowsDrawTheCurveOfTheirMendedValues) {
+TEST_F(CurveGraphTest, StoredValuesOutsideTheRowsDrawTheCurveOfTheValuesTheyReadAs) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   constexpr double kInf = std::numeric_limits<double>::infinity();
   // A NaN reads as its row's default, a slider beyond its range as the nearest end, a Type
@@ -188,7 +188,7 @@ TEST_F(CurveGraphTest, OvershootAboveOneWidensTheRangeAndTouchesTheTop) {
   EXPECT_NEAR(peak->y, 0, 1e-3);
   EXPECT_NEAR(curve[0].y, 150 * (1 + lo / range), 1e-3);  // value 0 stays on the bottom
 
-  // The guides stay at the values 0.99 and 0.01 of a 0-to-1 curve, now scaled down.
+  // The guides stay at the values 0.99 and 0.01 of a 0-to-1 curve, scaled down with it.
   const std::vector<DrawFigure>& guides = r.drawing.ops[kGuides].figures;
   ASSERT_EQ(guides.size(), 2u);
   EXPECT_NEAR(guides[0][0].y, 150 - 150 * (std::fabs(lo) + 0.99) / range, 1e-3);

@@ -46,15 +46,9 @@ class WarpMeshTest : public GlTest {
     GlTest::TearDown();
   }
 
-  // A w x h float texture of one colour.
-  uint32_t Plain(int32_t w, int32_t h, float r, float g, float b, float a) {
-    std::vector<float> rgba;
-    for (int32_t i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {r, g, b, a});
-    uint32_t t = 0;
-    CreateTexture(slots, 0, &t, w, h, GL_RGBA32F, rgba.data(), w * 16, GL_LINEAR,
-                  GL_LINEAR, GL_REPEAT, GL_REPEAT);
-    textures.push_back(t);
-    return t;
+  // An 8 x 8 float texture of one colour, repeated beyond its edges.
+  uint32_t Plain(const std::vector<float>& colour) {
+    return PlainTexture(8, 8, colour, GL_LINEAR, GL_REPEAT);
   }
 
   RenderErrorCode Pass(uint32_t flags, const PassValues& v, uint32_t a, uint32_t b,
@@ -72,7 +66,7 @@ class WarpMeshTest : public GlTest {
   GlRecording Record(const PassValues& v) {
     GlRecorder recorder(slots[0].functions,
                         kRecordUniform1f | kRecordUniform2f | kRecordRangeDraws);
-    const uint32_t a = Plain(8, 8, 1, 0, 0, 1), b = Plain(8, 8, 0, 0, 1, 1);
+    const uint32_t a = Plain({1, 0, 0, 1}), b = Plain({0, 0, 1, 1});
     const uint32_t target = FloatTarget(v.width, v.height);
     WarpBuildMesh(slots, 0, v.width, v.height, v.pixelAspect, 0.0f, 32, 32,
                   &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer);
@@ -80,33 +74,7 @@ class WarpMeshTest : public GlTest {
     GlRecording r = recorder.Finish();
     return r;
   }
-
-  std::string NameOf(GLint location) {
-    const uint32_t program = slots[0].records[WarpMeshRecord].program;
-    for (const char* name :
-         {"timev", "sintimev", "zoom", "temp_zoom", "centerpointWithoutCorrection", "centerpoint",
-          "checkerboard", "temp_plane_rot", "position", "temp_position", "rotangle", "temp_angle",
-          "dissolve", "myratio"})
-      if (slots[0].functions.glGetUniformLocation(program, name) == location) return name;
-    return "?";
-  }
-
-  // The values each uniform received, in order.
-  std::map<std::string, std::vector<std::vector<float>>> ByName(const GlRecording& r) {
-    std::map<std::string, std::vector<std::vector<float>>> out;
-    for (const UniformCall& u : r.uniforms) out[NameOf(u.location)].push_back(u.values);
-    return out;
-  }
-
-  std::vector<MeshVertex> ReadVertices() {
-    return ReadBuffer<MeshVertex>(slots[0].functions, GL_ARRAY_BUFFER, AeMeshBuffers.vertexBuffer);
-  }
 };
-
-void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected,
-                  const std::string& what) {
-  testing_support::ExpectVertex(v, expected, what, 1e-4);
-}
 
 TEST_F(WarpMeshTest, GridVerticesAsTheBufferHoldsThem) {
   WarpBuildMesh(slots, 0, 1920, 1080, 1.0f, 0.0f, 32, 32, &AeMeshBuffers.vertexBuffer,
@@ -114,7 +82,7 @@ TEST_F(WarpMeshTest, GridVerticesAsTheBufferHoldsThem) {
   // The pointers the pass draws with point into the vertex buffer, 36 bytes apart.
   testing_support::ExpectMeshPointers();
 
-  const std::vector<MeshVertex> v = ReadVertices();
+  const std::vector<MeshVertex> v = ReadMeshVertices(slots[0], AeMeshBuffers);
   ASSERT_EQ(v.size(), 4096u);
   const float x = 7.1111111f;
   ExpectVertex(v[0], {-x, -4, 0, 0, 0, 1, 1, 0, 0}, "first of row 0");
@@ -125,22 +93,13 @@ TEST_F(WarpMeshTest, GridVerticesAsTheBufferHoldsThem) {
   ExpectVertex(v[128], {-x, -3.75f, 0, 0, 0.03125f, 1, 1, 0, 0}, "first of row 1");
   ExpectVertex(v[31 * 128 + 65], {x, 4, 0, 1, 1, 0, 0, 0, 0}, "last of the grid");
 
-  const GlFunctionTable& gl = slots[0].functions;
-  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, AeMeshBuffers.indexBuffer);
-  GLint bytes = 0;
-  gl.glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-  ASSERT_EQ(bytes, 16384);
-  const auto* indices =
-      static_cast<const uint32_t*>(gl.glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_READ_ONLY));
-  for (uint32_t i = 0; i < 4096; ++i) ASSERT_EQ(indices[i], i);
-  gl.glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
-  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  ExpectIndicesCountUp(slots[0], AeMeshBuffers, 4096);
 
   // A pixel aspect of 2 doubles every x.
-  ReleaseMesh(gl, AeMeshBuffers);
+  ReleaseMesh(slots[0].functions, AeMeshBuffers);
   WarpBuildMesh(slots, 0, 1920, 1080, 2.0f, 0.0f, 32, 32, &AeMeshBuffers.vertexBuffer,
                 &AeMeshBuffers.indexBuffer);
-  const std::vector<MeshVertex> wide = ReadVertices();
+  const std::vector<MeshVertex> wide = ReadMeshVertices(slots[0], AeMeshBuffers);
   EXPECT_NEAR(wide[0].position[0], -2 * x, 1e-4);
   EXPECT_NEAR(wide[65].position[0], 2 * x, 1e-4);
   EXPECT_EQ(wide[65].texCoord[0], 1.0f);
@@ -149,7 +108,7 @@ TEST_F(WarpMeshTest, GridVerticesAsTheBufferHoldsThem) {
 TEST_F(WarpMeshTest, SmallerGridUploadsItsRowsOnly) {
   WarpBuildMesh(slots, 0, 64, 64, 1.0f, 0.0f, 2, 3, &AeMeshBuffers.vertexBuffer,
                 &AeMeshBuffers.indexBuffer);
-  const std::vector<MeshVertex> v = ReadVertices();
+  const std::vector<MeshVertex> v = ReadMeshVertices(slots[0], AeMeshBuffers);
   ASSERT_EQ(v.size(), 24u);  // rows x columns x 4
   ExpectVertex(v[0], {-4, -4, 0, 0, 0, 1, 1, 0, 0}, "first");
   ExpectVertex(v[7], {4, 0, 0, 1, 0.5f, 0, 0, 0, 0}, "end of row 0");
@@ -172,7 +131,7 @@ TEST_F(WarpMeshTest, EachSampleSetsFiveUniformsAndDrawsEveryRow) {
     EXPECT_EQ(d.offset, 512u * (i % 32)) << i;
   }
 
-  auto u = ByName(r);
+  auto u = UniformsByName(slots[0], WarpMeshRecord, r.uniforms);
   auto expect2 = [&](const char* name, float a, float b) {
     ASSERT_EQ(u[name].size(), 1u) << name;
     EXPECT_NEAR(u[name][0][0], a, 1e-5) << name;
@@ -201,8 +160,7 @@ TEST_F(WarpMeshTest, EachSampleSetsFiveUniformsAndDrawsEveryRow) {
     EXPECT_NEAR(u["zoom"][i][1], (1 - e) * 10 + e, 1e-4) << i;
     EXPECT_EQ(u["dissolve"][i][0], cut[i]) << i;
   }
-  std::vector<std::string> order;
-  for (const UniformCall& call : r.uniforms) order.push_back(NameOf(call.location));
+  const std::vector<std::string> order = UniformNames(slots[0], WarpMeshRecord, r.uniforms);
   const std::vector<std::string> perSample = {"timev", "sintimev", "temp_zoom", "zoom",
                                               "dissolve"};
   EXPECT_EQ(std::vector<std::string>(order.end() - 5, order.end()), perSample);
@@ -215,7 +173,7 @@ TEST_F(WarpMeshTest, PivotAndCheckerboardUniforms) {
   v.edgeBehavior = WarpEdgeCheckerboard;
   v.sampleCount = 1, v.blurAmount = 0;
   const GlRecording r = Record(v);
-  auto u = ByName(r);
+  auto u = UniformsByName(slots[0], WarpMeshRecord, r.uniforms);
   EXPECT_NEAR(u["centerpoint"][0][0], 0.18f, 1e-6);
   EXPECT_NEAR(u["centerpoint"][0][1], 0.7f, 1e-6);
   EXPECT_NEAR(u["centerpointWithoutCorrection"][0][0], 0.1f, 1e-6);
@@ -229,7 +187,7 @@ TEST_F(WarpMeshTest, PivotAndCheckerboardUniforms) {
 TEST_F(WarpMeshTest, NoSamplesLeaveTheTargetClear) {
   PassValues v;
   v.sampleCount = 0;
-  const uint32_t a = Plain(8, 8, 1, 0, 0, 1), b = Plain(8, 8, 0, 0, 1, 1);
+  const uint32_t a = Plain({1, 0, 0, 1}), b = Plain({0, 0, 1, 1});
   const uint32_t target = FloatTarget(v.width, v.height);
   glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -245,7 +203,7 @@ TEST_F(WarpMeshTest, SamplesAddUpInTheTarget) {
   // it, before the resolve divides.
   PassValues v;
   v.progress = 0, v.sampleCount = 5;
-  const uint32_t a = Plain(8, 8, 0.25f, 0.5f, 0.125f, 1), b = Plain(8, 8, 0, 0, 1, 1);
+  const uint32_t a = Plain({0.25f, 0.5f, 0.125f, 1}), b = Plain({0, 0, 1, 1});
   const uint32_t target = FloatTarget(v.width, v.height);
   WarpBuildMesh(slots, 0, v.width, v.height, 1.0f, 0.0f, 32, 32, &AeMeshBuffers.vertexBuffer,
                 &AeMeshBuffers.indexBuffer);

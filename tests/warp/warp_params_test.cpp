@@ -169,7 +169,9 @@ TEST_F(WarpControlsTest, FreshInstanceShowsOnlyTheBezierRowsAfterTheFirstUiUpdat
     EXPECT_EQ(Param(row).ui_flags, row >= 16 ? 0 : PF_PUI_INVISIBLE) << row;
 }
 
-TEST_F(WarpControlsTest, RandomOnAFullHdLayerWritesTheWorkedExample) {
+TEST_F(WarpControlsTest, RandomOnAFullHdLayerWritesTheValuesOfItsDraws) {
+  // Twelve draws of 0 to 99, each spread over its control's range; the values worked out by
+  // hand (Move's x: 20 of 100 across -1920 to 1920 is -1152, its 16.16 value -1152 x 65536).
   scriptedDraws = {20, 40, 50, 70, 90, 21, 41, 61, 71, 91, 12, 22};
   ASSERT_EQ(Change(kRandom), PF_Err_NONE);
   EXPECT_EQ(drawsMade, 12);

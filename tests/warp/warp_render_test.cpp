@@ -1,12 +1,11 @@
-// Whole Zizo frames through the plug-in in the bundled host, 8-bit and float, and on the GPU path
-// through the test CUDA device and the OpenCL device: the transition starts on clip A and ends on
-// clip B whatever the curve, edge and motion blur; opaque clips stay opaque; a failed build of the
-// mesh pass paints its code and the next frame renders; the GPU path agrees with the float path.
+// Whole Zizo frames through the plug-in in the bundled host, 8-bit and float: the middle of the
+// transition moves and blurs, flat clips dissolve in the window of the sample time, clip A's mark
+// follows each move about the pivot, and Scale +-100 stays defined. What every transition shares
+// (ends, opacity, missing clips, failed builds, the GPU path) is held in
+// tests/render/transition_invariants_test.cpp.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <string>
 #include <vector>
 
 #include "effects/warp/warp_params.h"
@@ -17,51 +16,10 @@ namespace {
 
 using namespace testing_support;
 
-// At both ends every sample lands on one clip, read at its own texels: the 8-bit result is that
-// clip within one step, the float one within linear filtering's rounding.
 class WarpRenderTest : public PluginRenderTest {
  protected:
-  WarpRenderTest() : PluginRenderTest("AE_Kelda_Warp", {1.0f / 255, 2e-4f, 2e-4f, 1e-3f}) {}
+  WarpRenderTest() : PluginRenderTest("AE_Kelda_Warp") {}
 };
-
-TEST_F(WarpRenderTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (int32_t type = 1; type <= 3; ++type) {
-    for (int32_t edge = 1; edge <= 5; ++edge) {
-      for (const int32_t blur : {0, 1}) {
-        Param(WarpType).u.pd.value = type;
-        Param(WarpEdgeBehavior).u.pd.value = edge;
-        Param(WarpEnableMotionBlur).u.bd.value = blur;
-        Param(WarpPreventUndershoot).u.bd.value = 0;
-        Param(WarpInitialVelocity).u.fs_d.value = 37;  // the bounce starts off its apex
-        ExpectEndsShowTheClips("type " + std::to_string(type) + " edge " + std::to_string(edge) +
-                               " blur " + std::to_string(blur));
-      }
-    }
-  }
-}
-
-TEST_F(WarpRenderTest, MotionBlurAtTheEndsEqualsNoMotionBlur) {
-  // 144 samples at the ends.
-  Param(WarpMotionBlur).u.fs_d.value = 100;
-  ExpectMotionBlurAtTheEndsChangesNothing(WarpEnableMotionBlur);
-}
-
-TEST_F(WarpRenderTest, OpaqueClipsGiveOpaqueFrames) {
-  // Every edge behaviour but Transparent fills the whole frame; Transparent shows its border
-  // wherever a clip has left the frame.
-  for (int32_t edge = 1; edge <= 5; ++edge) {
-    Param(WarpEdgeBehavior).u.pd.value = edge;
-    for (const PrPixelFormat f : kEffectApiFormats) {
-      for (const double progress : {0.25, 0.5, 0.75}) {
-        const float lowest = LowestAlpha(Render(f, progress));
-        if (edge == 5)
-          EXPECT_LT(lowest, 0.99f) << "transparent edges at " << progress;
-        else
-          EXPECT_GE(lowest, 1.0f - 1e-5f) << "edge " << edge << " at " << progress;
-      }
-    }
-  }
-}
 
 TEST_F(WarpRenderTest, MidTransitionMovesAndBlurs) {
   for (const PrPixelFormat f : kEffectApiFormats) {
@@ -162,64 +120,5 @@ TEST_F(WarpRenderTest, ScaleHundredStaysDefined) {
     }
   }
 }
-
-TEST_F(WarpRenderTest, MissingClipIsTransparentAndTheChainRunsUnchanged) {
-  for (const PrPixelFormat f : kEffectApiFormats) {
-    EXPECT_EQ(MaxDifference(Render(f, 1.0, true, false), TransparentBlack(W, H)), 0.0f)
-        << "clip B stands in as transparent black";
-    EXPECT_LE(MaxDifference(Render(f, 1.0, false, true), B(f)), EndTolerance(f))
-        << "clip A missing";
-  }
-}
-
-class WarpBuildFailureTest : public WarpRenderTest,
-                             public testing::WithParamInterface<BuildFailure> {};
-
-TEST_P(WarpBuildFailureTest, PaintsBasePlusStepAndTheNextFrameRetries) {
-  // The mesh pass is the first program a new slot builds.
-  ExpectFailedBuildPaintsItsCodeAndTheNextFrameRetries(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(MeshPass, WarpBuildFailureTest,
-                         testing::Values(BuildFailure{"glCompileShader:vertex", 0, 400280},
-                                         BuildFailure{"glCompileShader:fragment", 0, 400281},
-                                         BuildFailure{"glLinkProgram", 0, 400282}),
-                         BuildFailureName);
-
-// The GPU path: the same frames through the test CUDA device and the OpenCL device, in 32-bit
-// and 16-bit float device frames.
-class WarpGpuTest : public GpuRenderTest<WarpRenderTest> {};
-
-TEST_P(WarpGpuTest, ProgressZeroShowsClipAAndOneShowsClipB) {
-  for (int32_t type = 1; type <= 3; ++type) {
-    for (const int32_t edge : {2, 4, 5}) {
-      for (const int32_t blur : {0, 1}) {
-        Param(WarpType).u.pd.value = type;
-        Param(WarpEdgeBehavior).u.pd.value = edge;
-        Param(WarpEnableMotionBlur).u.bd.value = blur;
-        ExpectGpuEndsShowTheClips("type " + std::to_string(type) + " edge " +
-                                  std::to_string(edge) + " blur " + std::to_string(blur));
-      }
-    }
-  }
-}
-
-TEST_P(WarpGpuTest, OpaqueAndBlurredAtTheEndsLikeUnblurred) {
-  const Frame middle = RenderGpu(0.5);
-  for (size_t i = Alpha; i < middle.size(); i += 4) ASSERT_GE(middle[i], 1.0f - 1e-3f) << i / 4;
-  Param(WarpMotionBlur).u.fs_d.value = 100;
-  const Frame blurred = RenderGpu(1.0);
-  Param(WarpEnableMotionBlur).u.bd.value = 0;
-  EXPECT_LE(MaxDifference(blurred, RenderGpu(1.0)), 1e-5f);
-}
-
-TEST_P(WarpGpuTest, AgreesWithTheEffectApiFloatPath) {
-  // Linear filtering and mipmaps read the same texels on both paths; a 16-bit device frame rounds
-  // the clips and the result to half floats.
-  for (const double progress : {0.1, 0.3, 0.6})
-    ExpectAgreesWithTheFloatPath(progress, 1e-4f, 4e-3f, 1e-5, 1e-3);
-}
-
-INSTANTIATE_TEST_SUITE_P(Devices, WarpGpuTest, testing::ValuesIn(AllGpuCases()), GpuCaseName);
 
 }  // namespace

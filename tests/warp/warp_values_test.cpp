@@ -9,8 +9,7 @@
 #include "effects/warp/warp_params.h"
 #include "effects/warp/warp_render.h"
 #include "framework/timing/easing.h"
-#include "host/lib/host_app.h"
-#include "tests/support/plugin_fixture.h"
+#include "tests/support/params_read.h"
 
 namespace {
 
@@ -77,11 +76,13 @@ TEST(WarpSampleTest, DissolveWindowFollowsTheSampleTime) {
   }
 }
 
-TEST(WarpZoomTest, WorkedValues) {
+TEST(WarpZoomTest, ClipZoomsFollowTheEasedTimeAndTheTimedZoomItsSine) {
   struct Case {
     float scale, e, a, b;
   };
-  // The eased time 0.8686 of the examples, to the digits that reproduce them.
+  // At an eased time e within the transition and at its end, the zooms worked out by hand with
+  // k = 10 x Scale: clip A's (k + 1) e + 1 - e and clip B's (1 - e) / (k + 1) + e where the
+  // scale grows, e / (1 - k) + 1 - e and (1 - e)(1 - k) + e where it shrinks.
   const Case cases[] = {
       {-0.9f, 0.86858f, 0.21828f, 2.1828f},
       {0.5f, 0.86858f, 5.3429f, 0.89049f},
@@ -128,42 +129,20 @@ TEST(WarpZoomTest, StaysFiniteAndContinuousAroundScaleHundred) {
 
 // The parameter block of an effect-API job, read from the parameters that the plug-in itself
 // declared (its defaults), with single values changed per case.
-class WarpParamsTest : public testing::Test {
+class WarpParamsTest : public testing_support::ParamsReadTest<WarpParams, WarpReadParams> {
  protected:
-  void SetUp() override {
-    effect = std::make_unique<testing_support::LoadedEffect>("AE_Kelda_Warp");
-    ASSERT_EQ(host::SendGlobalSetup(effect->instance), PF_Err_NONE);
-    ASSERT_EQ(host::SendParamsSetup(effect->instance), PF_Err_NONE);
-    params = effect->instance.params;
-    // The host hands points to the render in layer pixels: 15 % of 1920 x 1080, the centre.
-    SetPoint(WarpMove, 288, 162);
-    SetPoint(WarpPivotPoint, 960, 540);
-    SetPoint(WarpTimedMove, 0, 0);
-  }
-  void TearDown() override { host::SendCommand(effect->instance, PF_Cmd_GLOBAL_SETDOWN); }
+  // The host hands points to the render in layer pixels: Move at 15 % of 1920 x 1080, the
+  // pivot at the centre.
+  WarpParamsTest() : ParamsReadTest("AE_Kelda_Warp", 1920, 1080) {}
 
   void SetPoint(int32_t index, double x, double y) {
-    params[index].u.td.x_value = PF_Fixed(x * 65536.0);
-    params[index].u.td.y_value = PF_Fixed(y * 65536.0);
+    Param(index).u.td.x_value = PF_Fixed(x * 65536.0);
+    Param(index).u.td.y_value = PF_Fixed(y * 65536.0);
   }
-
-  WarpParams Read(float pixelAspect = 1.0f) {
-    std::vector<PF_ParamDef*> pointers;
-    for (PF_ParamDef& p : params) pointers.push_back(&p);
-    MyThreadInData job{};
-    job.width = 1920, job.height = 1080, job.pixelAspect = pixelAspect;
-    job.params = pointers.data();
-    WarpParams block{};
-    WarpReadParams(ReaderOf(job), block);
-    return block;
-  }
-
-  std::unique_ptr<testing_support::LoadedEffect> effect;
-  std::vector<PF_ParamDef> params;
 };
 
 TEST_F(WarpParamsTest, DefaultsGiveTheDefaultBlock) {
-  const WarpParams p = Read();
+  const WarpParams p = ReadAe();
   EXPECT_EQ(p.curve.curveType, CurveBezier);
   EXPECT_FLOAT_EQ(p.curve.easeIn, 0.32f);
   EXPECT_FLOAT_EQ(p.curve.easeOut, 1.0f);
@@ -204,7 +183,7 @@ TEST_F(WarpParamsTest, MotionBlurSetsSampleCountAndSpread) {
   for (const Case& c : cases) {
     params[WarpEnableMotionBlur].u.bd.value = c.on;
     params[WarpMotionBlur].u.fs_d.value = c.amount;
-    const WarpParams p = Read();
+    const WarpParams p = ReadAe();
     EXPECT_EQ(p.sampleCount, c.samples) << c.on << " " << c.amount;
     EXPECT_FLOAT_EQ(p.blurAmount, c.blur) << c.on << " " << c.amount;
   }
@@ -215,12 +194,12 @@ TEST_F(WarpParamsTest, SliderConversions) {
   const std::pair<double, float> bounces[] = {{6.5, 7}, {6.49, 6}, {1.5, 2}, {-1.5, 1}};
   for (const auto& [value, rounded] : bounces) {
     params[WarpBounces].u.fs_d.value = value;
-    EXPECT_EQ(Read().curve.bounces, rounded) << value;
+    EXPECT_EQ(ReadAe().curve.bounces, rounded) << value;
   }
   params[WarpScale].u.fs_d.value = -1000;
   params[WarpTimedScale].u.fs_d.value = 300;
   params[WarpFlipX].u.fs_d.value = 20;
-  const WarpParams p = Read();
+  const WarpParams p = ReadAe();
   EXPECT_EQ(p.scale, 1.0f);
   EXPECT_FLOAT_EQ(p.timedScale, -0.3f);
   EXPECT_NEAR(p.tiltX, -0.349066f, 1e-6);
@@ -231,7 +210,7 @@ TEST_F(WarpParamsTest, AnglesAndPointsInLayerPixels) {
   params[WarpTimedRotation].u.ad.value = (370 << 16) + 16384;
   SetPoint(WarpTimedMove, -192, 108);
   SetPoint(WarpPivotPoint, 576, 756);
-  const WarpParams p = Read(0.9f);
+  const WarpParams p = ReadAe(0.9f);
   EXPECT_EQ(p.rotation, -0.5f);
   EXPECT_EQ(p.timedRotation, 370.25f);
   EXPECT_FLOAT_EQ(p.moveX, -0.135f) << "x scaled by the pixel aspect";
@@ -246,13 +225,13 @@ TEST_F(WarpParamsTest, EdgeBehaviorPicksTheWrapMode) {
                           GL_CLAMP_TO_BORDER};
   for (int32_t item = 1; item <= 5; ++item) {
     params[WarpEdgeBehavior].u.pd.value = item;
-    const WarpParams p = Read();
+    const WarpParams p = ReadAe();
     EXPECT_EQ(p.edgeBehavior, item - 1);
     EXPECT_EQ(p.wrapMode, modes[item - 1]) << item;
   }
   for (int32_t type = 1; type <= 3; ++type) {
     params[WarpType].u.pd.value = type;
-    EXPECT_EQ(Read().curve.curveType, type - 1);
+    EXPECT_EQ(ReadAe().curve.curveType, type - 1);
   }
 }
 

@@ -10,8 +10,12 @@
 
 #include "host/lib/frame_files.h"
 #include "host/lib/frame_raw.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
+
+using testing_support::FileBytes;
+using testing_support::WriteBytes;
 
 struct LayoutCase {
   PrPixelFormat format;
@@ -24,16 +28,6 @@ std::vector<uint8_t> PictureBytes(const host::World& w) {
   for (int32_t y = 0; y < w.def.height; ++y)
     bytes.insert(bytes.end(), w.Row(y), w.Row(y) + w.RowBytesUsed());
   return bytes;
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              std::streamsize(bytes.size()));
 }
 
 TEST(FrameRawTest, KeepsEveryByteOfThePictureWhateverTheRowLayout) {
