@@ -12,6 +12,14 @@
 namespace host {
 namespace {
 
+// The plug-ins bind the CUDA driver on first use and must then find the test driver. The variable
+// is named before main, while the process has one thread: each plug-in's background update check
+// reads the environment from a thread of its own (its HTTP client looks for proxy settings), and
+// adding a variable while another thread reads the environment can crash that thread. A value
+// already set (another driver chosen by the user) is kept.
+[[maybe_unused]] const int kTestCudaDriverNamed =
+    setenv("KELDA_CUDA_DRIVER", KELDA_FAKE_CUDA_PATH, 0);
+
 bool MakeOpenClDevice(PrGPUDeviceInfo* info) {
   cl_platform_id platform = nullptr;
   cl_uint platforms = 0;
@@ -39,8 +47,6 @@ bool MakeOpenClDevice(PrGPUDeviceInfo* info) {
 bool OpenDeviceFramework(PrGPUDeviceInfo* info) {
   switch (info->outDeviceFramework) {
     case PrGPUDeviceFramework_CUDA: {
-      // The plug-ins bind the driver on first use: from now on they find the test driver.
-      setenv("KELDA_CUDA_DRIVER", KELDA_FAKE_CUDA_PATH, 0);
       const CUcontext context = FakeCudaCreateContext(int(GpuDeviceCount()));
       info->outContextHandle = context;
       info->outCommandQueueHandle = FakeCudaCreateStream(context);
