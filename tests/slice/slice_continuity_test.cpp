@@ -16,34 +16,23 @@ namespace {
 
 using namespace testing_support;
 
-// The times at which an editor shows frames first, first + every, ... of a transition `frames`
-// long.
-std::vector<float> TimelineTimes(int frames, int first, int every) {
-  std::vector<float> times;
-  for (int k = first; k < frames; k += every) times.push_back(float(k) / float(frames));
-  return times;
-}
-
-// Random order, turned strips and motion blur on (52 samples), at timeline frames where
-// progress x 10000 is a whole number (with float rounding on either side of it).
-struct StepCase {
-  const char* name;
-  std::vector<Setting> values;
-  std::vector<float> progress;
-};
-const StepCase kStepCases[] = {
-    {"random order at 30 degrees",
-     {{SliceAngle, 30}, {SliceRandom, 1}, {SliceSeed, 7}},
-     TimelineTimes(25, 1, 2)},
-    {"32 slices one way at 135 degrees in random order",
-     {{SliceAngle, 135}, {SliceHorizontal, 0}, {SliceSlices, 32}, {SliceRandom, 1}, {SliceSeed, 7}},
-     TimelineTimes(60, 3, 6)},
-};
-
 // A step of progress moves every strip by far less than a thousandth of a pixel. All that it can
 // change is on which side of a moving edge one of a pixel's motion-blur samples falls: one
 // sample's share of the range, 1 / 52, and one 8-bit level of rounding on top.
 constexpr float kOneSampleAtMost = 1.0f / 52 + 1.0f / 255;
+
+// Random order, turned strips and motion blur on (52 samples), at timeline frames where
+// progress x 10000 is a whole number (with float rounding on either side of it).
+const std::vector<FloatStepCase> kStepCases = {
+    {"random order at 30 degrees",
+     {{SliceAngle, 30}, {SliceRandom, 1}, {SliceSeed, 7}},
+     TimelineProgress(25, 1, 2),
+     kOneSampleAtMost},
+    {"32 slices one way at 135 degrees in random order",
+     {{SliceAngle, 135}, {SliceHorizontal, 0}, {SliceSlices, 32}, {SliceRandom, 1}, {SliceSeed, 7}},
+     TimelineProgress(60, 3, 6),
+     kOneSampleAtMost},
+};
 
 // Black clips, so that what a frame shows is the glow's light, and a burning band wide enough to
 // light the rim's pixels at this frame size. The angles put the outer strips' cuts on the rim:
@@ -82,21 +71,6 @@ class SliceContinuityTest : public PluginRenderTest {
  protected:
   SliceContinuityTest() : PluginRenderTest("AE_Kelda_Slice", {1.0f / 255, 2e-4f, 2e-4f, 1e-3f}) {}
 
-  // Frames one float step of progress apart, below and above each progress of each case.
-  void ExpectProgressStepsChangeFramesLittle(const std::function<Frame(float)>& at,
-                                             const std::string& path) {
-    for (const StepCase& c : kStepCases) {
-      Instance().params = defaults;
-      Set(c.values);
-      for (const float progress : c.progress) {
-        const Frame frame = at(progress);
-        for (const float next : {std::nextafter(progress, 0.0f), std::nextafter(progress, 1.0f)})
-          EXPECT_LE(MaxDifference(at(next), frame), kOneSampleAtMost)
-              << c.name << path << ": " << progress << " and " << next;
-      }
-    }
-  }
-
   // The strips move only along their length, so the cuts on the rim stay where they are, and
   // the burn's strength rises to one peak in the middle of the transition and falls. So does
   // the light of a band on the rim, frame after frame of a timeline: it may not step back,
@@ -107,7 +81,7 @@ class SliceContinuityTest : public PluginRenderTest {
                                         const std::string& path) {
     FillClips([](int32_t, int32_t) { return std::vector<float>{0, 0, 0, 1}; },
               [](int32_t, int32_t) { return std::vector<float>{0, 0, 0, 1}; });
-    const std::vector<float> frames = TimelineTimes(40, 6, 1);
+    const std::vector<float> frames = TimelineProgress(40, 6);
     for (const GlowCase& c : kGlowCases) {
       Instance().params = defaults;
       Set(c.values);
@@ -138,7 +112,8 @@ class SliceContinuityEffectApiTest : public SliceContinuityTest,
 };
 
 TEST_P(SliceContinuityEffectApiTest, AProgressStepChangesAPixelByOneMotionBlurSampleAtMost) {
-  ExpectProgressStepsChangeFramesLittle([&](float p) { return At(p); }, FormatName(GetParam()));
+  ExpectFloatStepsMoveFramesLittle(kStepCases, [&](float p) { return At(p); },
+                                   FormatName(GetParam()));
 }
 
 TEST_P(SliceContinuityEffectApiTest, TheGlowOnTheRimRisesAndFallsWithoutFlicker) {
@@ -163,7 +138,7 @@ class SliceContinuityGpuTest : public GpuRenderTest<SliceContinuityTest> {
 };
 
 TEST_P(SliceContinuityGpuTest, AProgressStepChangesAPixelByOneMotionBlurSampleAtMost) {
-  ExpectProgressStepsChangeFramesLittle([&](float p) { return At(p); }, "");
+  ExpectFloatStepsMoveFramesLittle(kStepCases, [&](float p) { return At(p); }, "GPU");
 }
 
 TEST_P(SliceContinuityGpuTest, TheGlowOnTheRimRisesAndFallsWithoutFlicker) {

@@ -54,9 +54,8 @@ TEST(SplitSeed, FrameTimesKeepTheirJitterAcrossAFloatStep) {
 
 // The frame times of 25- and 30-frame transitions, and an odd frame of a 1000-frame one.
 std::vector<float> ProgressValues() {
-  std::vector<float> values;
-  for (const int d : {25, 30})
-    for (int k = 1; k < d; ++k) values.push_back(FrameTime(k, d));
+  std::vector<float> values = TimelineProgress(25, 1);
+  for (const float p : TimelineProgress(30, 1)) values.push_back(p);
   values.push_back(FrameTime(173, 1000));
   return values;
 }
@@ -68,51 +67,30 @@ std::vector<float> ProgressValues() {
 // from the others', so one step takes at most one sample's edge across a pixel: 1/N of the range,
 // plus the coarsest rounding of the paths, one 8-bit step. A jitter drawn anew moves edges in
 // every sample at once, by up to a pixel.
-struct ContinuityCase {
-  const char* name;
-  std::vector<Setting> values;
-  int32_t samples;
-};
-const std::vector<ContinuityCase> kCases = {
-    {"defaults", {}, 70},
+float OneSampleAtMost(int32_t samples) { return 1.0f / float(samples) + 1.0f / 255; }
+
+const std::vector<FloatStepCase> kCases = {
+    {"defaults", {}, ProgressValues(), OneSampleAtMost(70)},
     {"closing from a point off the centre, transparent edges, unblurred",
      {{SplitMode, 2},
       {SplitEdgeBehavior, 2},
       {SplitEnableMotionBlur, 0},
       {SplitAngle, 30},
       {SplitSplitPoint, W * 0.3, H * 0.7}},
-     12},
+     ProgressValues(),
+     OneSampleAtMost(12)},
 };
-
-float Bound(const ContinuityCase& c) { return 1.0f / float(c.samples) + 1.0f / 255; }
 
 class SplitContinuityTest : public PluginRenderTest {
  protected:
   SplitContinuityTest() : PluginRenderTest("AE_Kelda_Split", {1.0f / 255, 2e-4f, 2e-4f, 1e-3f}) {}
-
-  // For each case and progress value, the frames a float step either side of it, held to its
-  // own; `render` draws the frame at a float progress.
-  void ExpectAFloatStepMovesLittle(const std::function<Frame(float)>& render,
-                                   const std::string& what) {
-    for (const ContinuityCase& c : kCases) {
-      Instance().params = defaults;
-      Set(c.values);
-      for (const float p : ProgressValues()) {
-        const Frame at = render(p);
-        EXPECT_LE(MaxDifference(render(StepDown(p)), at), Bound(c))
-            << what << ", " << c.name << ": a step below " << p;
-        EXPECT_LE(MaxDifference(render(StepUp(p)), at), Bound(c))
-            << what << ", " << c.name << ": a step above " << p;
-      }
-    }
-  }
 };
 
 // The frames at exactly a float progress, on a transition kExactProgressUnits long.
 TEST_F(SplitContinuityTest, AFloatStepOfProgressMovesTheFrameNoMoreThanOneSample) {
   for (const PrPixelFormat f : kEffectApiFormats)
-    ExpectAFloatStepMovesLittle([&](float p) { return RenderAtExactProgress(f, p); },
-                                FormatName(f));
+    ExpectFloatStepsMoveFramesLittle(kCases, [&](float p) { return RenderAtExactProgress(f, p); },
+                                     FormatName(f));
 }
 
 class SplitGpuContinuityTest : public GpuRenderTest<SplitContinuityTest> {
@@ -124,7 +102,8 @@ class SplitGpuContinuityTest : public GpuRenderTest<SplitContinuityTest> {
 };
 
 TEST_P(SplitGpuContinuityTest, AFloatStepOfProgressMovesTheFrameNoMoreThanOneSample) {
-  ExpectAFloatStepMovesLittle([&](float p) { return RenderGpuAtExactProgress(p); }, "GPU");
+  ExpectFloatStepsMoveFramesLittle(kCases, [&](float p) { return RenderGpuAtExactProgress(p); },
+                                   "GPU");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SplitGpuContinuityTest, testing::ValuesIn(AllGpuCases()),

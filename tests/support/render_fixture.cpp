@@ -107,6 +107,27 @@ Frame PluginRenderTest::RenderAtExactProgress(PrPixelFormat format, float progre
   return RenderAt(format, time, &clipA[Index(format)], &clipB[Index(format)]);
 }
 
+std::vector<float> TimelineProgress(int frames, int first, int every) {
+  std::vector<float> progress;
+  for (int k = first; k < frames; k += every) progress.push_back(float(k) / float(frames));
+  return progress;
+}
+
+void PluginRenderTest::ExpectFloatStepsMoveFramesLittle(const std::vector<FloatStepCase>& cases,
+                                                        const std::function<Frame(float)>& render,
+                                                        const std::string& path) {
+  for (const FloatStepCase& c : cases) {
+    Instance().params = defaults;
+    Set(c.values);
+    for (const float progress : c.progress) {
+      const Frame frame = render(progress);
+      for (const float next : {std::nextafter(progress, 0.0f), std::nextafter(progress, 2.0f)})
+        EXPECT_LE(MaxDifference(render(next), frame), c.bound)
+            << path << ", " << c.name << ": " << progress << " and " << next;
+    }
+  }
+}
+
 Frame PluginRenderTest::Render(PrPixelFormat format, double progress, bool withA, bool withB) {
   host::RenderTime time = host::TimeAtProgress(progress);
   time.pixelAspect = pixelAspect;

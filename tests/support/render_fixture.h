@@ -56,6 +56,17 @@ constexpr int64_t kExactProgressUnits = int64_t(1) << 30;
 // The units of `progress` on that transition, which must be whole.
 int64_t ExactProgressUnits(float progress);
 
+// Frames held together across a float step of progress: settings over the defaults, the progress
+// values, and how far one step may move a channel.
+struct FloatStepCase {
+  const char* name;
+  std::vector<Setting> values;
+  std::vector<float> progress;
+  float bound;
+};
+// Frames first, first + every, ... of a transition `frames` long, as the floats k / frames.
+std::vector<float> TimelineProgress(int frames, int first = 0, int every = 1);
+
 class PluginRenderTest : public testing::Test {
  protected:
   static constexpr int32_t W = kFrameWidth, H = kFrameHeight;
@@ -95,6 +106,13 @@ class PluginRenderTest : public testing::Test {
   // One frame of `format` at exactly `progress`, from the clips, on a transition
   // kExactProgressUnits long.
   Frame RenderAtExactProgress(PrPixelFormat format, float progress);
+
+  // For each case and each of its progress values, the frames one float step below and above,
+  // from `render`, held to the frame at that value within the case's bound: a change of progress
+  // too small to see moves a frame only as far as its motion does.
+  void ExpectFloatStepsMoveFramesLittle(const std::vector<FloatStepCase>& cases,
+                                        const std::function<Frame(float)>& render,
+                                        const std::string& path);
 
   // Sets the slots down, so that the next frame sets its slot up anew.
   void SetDownSlots();
