@@ -11,6 +11,20 @@ enum : RenderErrorCode {
   RenderOk = 0,
   GpuJobWithoutDeviceSuite = 1,
   FramebufferIncomplete = 400000,
+  FrameTextureListFull = 400001,  // a frame asked for more textures than its list holds
+  // Allocations and transfers that GL refused, each asked once after its step: the base plus
+  // GlErrorDigit of the error GL reported (5: GL_OUT_OF_MEMORY).
+  TextureNotMadeBase = 400010,       // a texture's storage, or the mipmaps it was given
+  RenderbufferNotMadeBase = 400020,  // a renderbuffer's storage
+  PixelBufferNotMadeBase = 400030,   // a pixel buffer of the GPU path's transfers
+  PixelBufferNotMappedBase = 400040, // mapping or unmapping such a buffer
+  ReadbackFailedBase = 400050,       // reading a frame back out of GL
+  MeshBufferNotMadeBase = 400060,    // a mesh's vertex or index buffer
+  // A frame larger than the slot's context can hold, refused before its first texture.
+  FrameAboveTextureSize = 400071,       // a side above GL_MAX_TEXTURE_SIZE
+  FrameAboveRenderbufferSize = 400072,  // a side above GL_MAX_RENDERBUFFER_SIZE
+  FrameAboveViewport = 400073,          // a side above GL_MAX_VIEWPORT_DIMS
+  FrameAboveBufferSize = 400074,        // more bytes than a GL buffer size holds (GPU path)
   // Context creation (first use of a slot, and each later frame's window).
   WindowNotCreated = 500002,
   WindowDcNotTaken = 500003,
