@@ -17,9 +17,12 @@ struct SplitMeshShaders {
   const char* vertexSource;
   const char* fragmentSource;
   // Uniform locations, in the order they are cached.
-  GLint move, movetex, zoom, centerpoint, transparant, tex0;
+  GLint move, movetex, zoom, centerpoint, tex0, edgeinset;
 };
+// One program per edge behaviour: only Transparent's can discard a fragment.
 SplitMeshShaders SplitMeshTexts{kSplitMeshVert, kSplitMeshFrag, -1, -1, -1, -1, -1, -1};
+SplitMeshShaders SplitTransparentMeshTexts{kSplitMeshVert, kSplitMeshTransparentFrag,
+                                           -1, -1, -1, -1, -1, -1};
 
 // The mesh's vertices and indices; every frame runs under RenderMutex, so one builder at a time
 // fills them.
@@ -139,7 +142,8 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               float stop, float drive, float angle, float splitX, float splitY,
                               float stretch, float scale, float backgroundZoom,
                               int32_t edgeBehavior) {
-  SplitMeshShaders& u = SplitMeshTexts;
+  const bool transparent = edgeBehavior == SplitEdgeTransparent;
+  SplitMeshShaders& u = transparent ? SplitTransparentMeshTexts : SplitMeshTexts;
   const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
     gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth,
@@ -151,13 +155,13 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
     const GLint movetex = CachedUniform(gl, prog, u.movetex, "movetex");
     const GLint zoom = CachedUniform(gl, prog, u.zoom, "zoom");
     gl.glUniform2f(CachedUniform(gl, prog, u.centerpoint, "centerpoint"), splitX, splitY);
-    gl.glUniform1i(CachedUniform(gl, prog, u.transparant, "transparant"),
-                   edgeBehavior == SplitEdgeTransparent ? 1 : 0);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, pieces);
     // With Transparent, a piece reads its picture no nearer to the picture's edge than half a
     // texel, where linear filtering would blend in the transparent border; the picture behind
-    // reads it all the way, so its own edge stays soft.
-    const GLint edgeInset = gl.glGetUniformLocation(prog, "edgeinset");
+    // reads it all the way, so its own edge stays soft. Mirror Repeat reads no inset.
+    const auto setEdgeInset = [&](float x, float y) {
+      if (transparent) gl.glUniform2f(CachedUniform(gl, prog, u.edgeinset, "edgeinset"), x, y);
+    };
 
     SetPerspectiveView(width, height, ratio, 0.15, 900.0);
     glShadeModel(GL_SMOOTH);
@@ -191,7 +195,7 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
       gl.glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, pieces);
       const float tau = SplitSampleTime(t0, sigma, i, sampleCount);
-      gl.glUniform2f(edgeInset, 0.5f / float(width), 0.5f / float(height));
+      setEdgeInset(0.5f / float(width), 0.5f / float(height));
       for (int32_t j = 0; j < strips; ++j) {
         const int32_t r = random.Next();
         const float e = SplitEaseStopDrive(tau, ease, stop, drive);
@@ -201,7 +205,7 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
       }
       // Same depth as the pieces: with GL_LESS it fills only what no piece covered.
       glBindTexture(GL_TEXTURE_2D, background);
-      gl.glUniform2f(edgeInset, 0.0f, 0.0f);
+      setEdgeInset(0.0f, 0.0f);
       const float behind = powf(1.0f - tau, k);
       draw({{0, 0}, {0, 0}, 1.0f - behind * SplitZoomSlope(backgroundZoom)});
       for (int32_t j = 0; j < strips; ++j) DrawMeshRow(gl, strips, segments, j);
@@ -213,4 +217,10 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
     gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, 0, 0);
   };
   return RunShaderPass(u, SplitMeshPassBase, true, slots, slotIndex, program, flags, draw);
+}
+
+RenderErrorCode SplitBuildTransparentMeshProgram(GlContextSlot* slots, int32_t slotIndex,
+                                                 ShaderProgramRecord* program) {
+  return BuildIfAsked(slots, slotIndex, program, PassBuild, SplitTransparentMeshTexts,
+                      SplitMeshPassBase);
 }

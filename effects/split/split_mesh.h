@@ -76,7 +76,9 @@ struct SplitPieceUniforms {
 SplitPieceUniforms SplitPieceAt(const SplitGeometry& geometry, float angle, int32_t strip,
                                 int32_t strips, float travel, float stretch, float scale);
 
-// The mesh pass (record 8 on both paths). Build failures: SplitMeshPassBase + PassBuildError.
+// The mesh pass. Each edge behaviour draws with a program of its own, kept in its own record
+// (split_render.h): `program` must be the one built for `edgeBehavior`; a build builds that one.
+// Build failures: SplitMeshPassBase + PassBuildError.
 RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t pieces,
                               uint32_t background, uint32_t depth, uint32_t target, int32_t width,
@@ -86,3 +88,8 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               float stop, float drive, float angle, float splitX, float splitY,
                               float stretch, float scale, float backgroundZoom,
                               int32_t edgeBehavior);
+
+// Builds the Transparent program of the mesh pass into a new slot (BuildProgramOf<SplitMeshPass>
+// builds the Mirror Repeat one: the pass gets edge behaviour 0).
+RenderErrorCode SplitBuildTransparentMeshProgram(GlContextSlot* slots, int32_t slotIndex,
+                                                 ShaderProgramRecord* program);

@@ -133,7 +133,8 @@ class SplitMeshTest : public GlTest {
   void TearDown() override {
     if (AeMeshBuffers.vertexBuffer != 0 && AeMeshBuffers.vertexBuffer != ReleasedMeshBuffer)
       ReleaseMesh(slots[0].functions, AeMeshBuffers);
-    DestroyPassProgram(slots, 0, &slots[0].records[SplitMeshRecord], true);
+    for (const int32_t record : {SplitMeshRecord, SplitTransparentMeshRecord})
+      DestroyPassProgram(slots, 0, &slots[0].records[record], true);
     GlTest::TearDown();
   }
 
@@ -144,9 +145,9 @@ class SplitMeshTest : public GlTest {
 
   RenderErrorCode Pass(uint32_t flags, const PassValues& v, uint32_t pieces, uint32_t behind,
                        uint32_t depth, uint32_t target) {
-    return SplitMeshPass(slots, 0, &slots[0].records[SplitMeshRecord], flags, pieces, behind,
-                         depth, target, v.width, v.height, v.pixelAspect, v.sampleCount,
-                         v.blurAmount, SplitStrips, SplitSegments, v.progress,
+    return SplitMeshPass(slots, 0, &slots[0].records[SplitMeshRecordOf(v.edgeBehavior)], flags,
+                         pieces, behind, depth, target, v.width, v.height, v.pixelAspect,
+                         v.sampleCount, v.blurAmount, SplitStrips, SplitSegments, v.progress,
                          &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, v.ease, v.stop,
                          v.drive, v.angle, v.splitX, v.splitY, v.stretch, v.scale,
                          v.backgroundZoom, v.edgeBehavior);
@@ -218,76 +219,82 @@ TEST_F(SplitMeshTest, TurnedMeshCarriesTheFramePointsItCoversAndCutsThroughTheSp
 }
 
 TEST_F(SplitMeshTest, EachSampleDrawsBothPiecesThenThePictureBehind) {
-  PassValues v;
-  GlRecorder recorder(slots[0].functions,
-                      kRecordUniform1f | kRecordUniform1i | kRecordUniform2f | kRecordRangeDraws);
-  Draw(v);
-  GlRecording r = recorder.Finish();
+  for (const int32_t edge : {SplitEdgeMirrorRepeat, SplitEdgeTransparent}) {
+    SCOPED_TRACE(edge == SplitEdgeTransparent ? "Transparent" : "Mirror Repeat");
+    PassValues v;
+    v.edgeBehavior = edge;
+    GlRecorder recorder(slots[0].functions,
+                        kRecordUniform1f | kRecordUniform1i | kRecordUniform2f | kRecordRangeDraws);
+    Draw(v);
+    GlRecording r = recorder.Finish();
+    ReleaseMesh(slots[0].functions, AeMeshBuffers);
 
-  ASSERT_EQ(r.draws.size(), 3u * 4u);
-  for (size_t i = 0; i < r.draws.size(); ++i) {
-    EXPECT_EQ(r.draws[i].mode, GLenum(GL_TRIANGLE_STRIP));
-    EXPECT_EQ(r.draws[i].start, 0u);
-    EXPECT_EQ(r.draws[i].end, 8u);
-    EXPECT_EQ(r.draws[i].count, 4);
-    EXPECT_EQ(r.draws[i].offset, 16u * (i % 2)) << i;
-  }
-
-  const uint32_t program = slots[0].records[SplitMeshRecord].program;
-  auto location = [&](const char* name) {
-    return slots[0].functions.glGetUniformLocation(program, name);
-  };
-  // centerpoint, transparant and tex0 once; then per sample edgeinset for the pieces (half a
-  // texel), move, movetex and zoom before each of the 3 draws that move (two pieces and the
-  // picture behind, which draws both strips), and edgeinset 0 before the picture behind.
-  ASSERT_EQ(r.uniforms.size(), 3u + 3u * (2u + 3u * 3u));
-  EXPECT_EQ(r.uniforms[0].location, location("centerpoint"));
-  EXPECT_EQ(r.uniforms[0].values, (std::vector<float>{0.5f, 0.5f}));
-  EXPECT_EQ(r.uniforms[1].location, location("transparant"));
-  EXPECT_EQ(r.uniforms[1].values, std::vector<float>{0});
-  EXPECT_EQ(r.uniforms[2].location, location("tex0"));
-  EXPECT_EQ(r.uniforms[2].values, std::vector<float>{0});
-
-  SplitRandom random = SplitSeedRandom(0.5f);
-  const float times[] = {0.505f, 0.515f, 0.525f};
-  size_t next = 3;
-  for (int i = 0; i < 3; ++i) {
-    const float e = SplitEaseStopDrive(times[i], v.ease, v.stop, v.drive);
-    for (int j = 0; j < 3; ++j) {
-      SCOPED_TRACE(testing::Message() << "sample " << i << " draw " << j);
-      if (j != 1) {
-        const UniformCall& inset = r.uniforms[next++];
-        EXPECT_EQ(inset.location, location("edgeinset"));
-        EXPECT_EQ(inset.values, j == 0 ? (std::vector<float>{0.5f / 96, 0.5f / 54})
-                                       : (std::vector<float>{0, 0}));
-      }
-      const UniformCall& move = r.uniforms[next++];
-      const UniformCall& movetex = r.uniforms[next++];
-      const UniformCall& zoom = r.uniforms[next++];
-      EXPECT_EQ(move.location, location("move"));
-      EXPECT_EQ(movetex.location, location("movetex"));
-      EXPECT_EQ(zoom.location, location("zoom"));
-      if (j == 2) {  // the picture behind: no displacement, zoom 1 with Move at 0
-        EXPECT_EQ(move.values, (std::vector<float>{0, 0}));
-        EXPECT_EQ(movetex.values, (std::vector<float>{0, 0}));
-        EXPECT_EQ(zoom.values[0], 1.0f);
-        continue;
-      }
-      const float travel = SplitPieceTravel(e, random.Next(), 96, 54, 0.5f);
-      EXPECT_GT(travel, e);  // jittered in the middle of the transition
-      EXPECT_LT(travel, e + 1.0f / 54);
-      EXPECT_NEAR(move.values[1], (j ? 4 : -4) * travel, 1e-5);
-      EXPECT_NEAR(movetex.values[1], (j ? 0.25f : -0.25f) * travel, 1e-6);
-      EXPECT_NEAR(zoom.values[0], 1 - 0.375f * travel, 1e-6);
+    ASSERT_EQ(r.draws.size(), 3u * 4u);
+    for (size_t i = 0; i < r.draws.size(); ++i) {
+      EXPECT_EQ(r.draws[i].mode, GLenum(GL_TRIANGLE_STRIP));
+      EXPECT_EQ(r.draws[i].start, 0u);
+      EXPECT_EQ(r.draws[i].end, 8u);
+      EXPECT_EQ(r.draws[i].count, 4);
+      EXPECT_EQ(r.draws[i].offset, 16u * (i % 2)) << i;
     }
+
+    // Each edge behaviour draws with its own program, in its own record.
+    const uint32_t program = slots[0].records[SplitMeshRecordOf(edge)].program;
+    ASSERT_NE(program, 0u);
+    auto location = [&](const char* name) {
+      return slots[0].functions.glGetUniformLocation(program, name);
+    };
+    // centerpoint and tex0 once; then per sample move, movetex and zoom before each of the 3
+    // draws that move (two pieces and the picture behind, which draws both strips); with
+    // Transparent also edgeinset for the pieces (half a texel) and 0 before the picture behind.
+    const bool transparent = edge == SplitEdgeTransparent;
+    ASSERT_EQ(r.uniforms.size(), 2u + 3u * ((transparent ? 2u : 0u) + 3u * 3u));
+    EXPECT_EQ(r.uniforms[0].location, location("centerpoint"));
+    EXPECT_EQ(r.uniforms[0].values, (std::vector<float>{0.5f, 0.5f}));
+    EXPECT_EQ(r.uniforms[1].location, location("tex0"));
+    EXPECT_EQ(r.uniforms[1].values, std::vector<float>{0});
+
+    SplitRandom random = SplitSeedRandom(0.5f);
+    const float times[] = {0.505f, 0.515f, 0.525f};
+    size_t next = 2;
+    for (int i = 0; i < 3; ++i) {
+      const float e = SplitEaseStopDrive(times[i], v.ease, v.stop, v.drive);
+      for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(testing::Message() << "sample " << i << " draw " << j);
+        if (transparent && j != 1) {
+          const UniformCall& inset = r.uniforms[next++];
+          EXPECT_EQ(inset.location, location("edgeinset"));
+          EXPECT_EQ(inset.values, j == 0 ? (std::vector<float>{0.5f / 96, 0.5f / 54})
+                                         : (std::vector<float>{0, 0}));
+        }
+        const UniformCall& move = r.uniforms[next++];
+        const UniformCall& movetex = r.uniforms[next++];
+        const UniformCall& zoom = r.uniforms[next++];
+        EXPECT_EQ(move.location, location("move"));
+        EXPECT_EQ(movetex.location, location("movetex"));
+        EXPECT_EQ(zoom.location, location("zoom"));
+        if (j == 2) {  // the picture behind: no displacement, zoom 1 with Move at 0
+          EXPECT_EQ(move.values, (std::vector<float>{0, 0}));
+          EXPECT_EQ(movetex.values, (std::vector<float>{0, 0}));
+          EXPECT_EQ(zoom.values[0], 1.0f);
+          continue;
+        }
+        const float travel = SplitPieceTravel(e, random.Next(), 96, 54, 0.5f);
+        EXPECT_GT(travel, e);  // jittered in the middle of the transition
+        EXPECT_LT(travel, e + 1.0f / 54);
+        EXPECT_NEAR(move.values[1], (j ? 4 : -4) * travel, 1e-5);
+        EXPECT_NEAR(movetex.values[1], (j ? 0.25f : -0.25f) * travel, 1e-6);
+        EXPECT_NEAR(zoom.values[0], 1 - 0.375f * travel, 1e-6);
+      }
+    }
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLint attached = -1;
+    slots[0].functions.glGetFramebufferAttachmentParameterivEXT(
+        GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT,
+        &attached);
+    EXPECT_EQ(attached, 0) << "the depth texture is detached";
   }
-  EXPECT_FALSE(glIsEnabled(GL_BLEND));
-  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-  GLint attached = -1;
-  slots[0].functions.glGetFramebufferAttachmentParameterivEXT(
-      GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT,
-      &attached);
-  EXPECT_EQ(attached, 0) << "the depth texture is detached";
 }
 
 // Rows (of the middle column) that show the picture behind.
@@ -350,19 +357,26 @@ TEST_F(SplitMeshTest, TransparentLetsThePictureBehindThroughAndLeavesItsOutsideE
   }
 }
 
-TEST_F(SplitMeshTest, BuildFailuresCarryThePassBase) {
+TEST_F(SplitMeshTest, BuildFailuresOfBothProgramsCarryThePassBase) {
   const std::pair<const char*, RenderErrorCode> failures[] = {
       {"glCompileShader:vertex", 400330},
       {"glCompileShader:fragment", 400331},
       {"glLinkProgram", 400332},
   };
-  for (const auto& [call, code] : failures) {
-    CompatFailCall(call, 1, 0, 1);
-    EXPECT_EQ(Pass(PassBuild, PassValues{}, 0, 0, 0, 0), code) << call;
-    DestroyPassProgram(slots, 0, &slots[0].records[SplitMeshRecord], true);
-    ResetCompat();
+  const SlotProgram programs[] = {
+      {BuildProgramOf<SplitMeshPass>, SplitMeshRecord},
+      {SplitBuildTransparentMeshProgram, SplitTransparentMeshRecord},
+  };
+  for (const SlotProgram& p : programs) {
+    ShaderProgramRecord* record = &slots[0].records[p.record];
+    for (const auto& [call, code] : failures) {
+      CompatFailCall(call, 1, 0, 1);
+      EXPECT_EQ(p.build(slots, 0, record), code) << call << ", record " << p.record;
+      DestroyPassProgram(slots, 0, record, true);
+      ResetCompat();
+    }
+    EXPECT_EQ(p.build(slots, 0, record), 0) << "record " << p.record;
   }
-  EXPECT_EQ(Pass(PassBuild, PassValues{}, 0, 0, 0, 0), 0);
 }
 
 TEST_F(SplitMeshTest, ChainDeletesItsTexturesAndBuffers) {
