@@ -857,19 +857,23 @@ const Transition kTransitions[] = {
            Transparent{
                {{Product({{kSplitFarOut}, Each(SplitEdgeBehavior, "edge", {2})})[0], {0.5}}},
                0.98f}},
-     // The effect-API slot builds the prepass, then the mesh pass, then the resolve; the GPU slot
-     // the input prepass and the framework's three, the mesh pass and the resolve. A context
-     // that cannot be made fails the frame before any build.
+     // The effect-API slot builds the prepass, then the mesh pass's two programs (Mirror Repeat,
+     // Transparent), then the resolve; the GPU slot the input prepass and the framework's three,
+     // the mesh pass's two and the resolve. A context that cannot be made fails the frame before
+     // any build.
      Builds{kAtStart,
-            Slot{3,
+            Slot{4,
                  {{"MeshVertex", "glCompileShader:vertex", 1, 400330},
                   {"MeshFragment", "glCompileShader:fragment", 1, 400331},
                   {"MeshLink", "glLinkProgram", 1, 400332},
+                  {"TransparentMeshFragment", "glCompileShader:fragment", 2, 400331},
+                  {"TransparentMeshLink", "glLinkProgram", 2, 400332},
                   {"Context", "wglCreateContext", 0, ContextNotCreated}}},
-            Slot{6,
+            Slot{7,
                  {{"InputPrepass", "glCompileShader:vertex", 0, InputPrepassBase},
                   {"Mesh", "glCompileShader:vertex", 4, 400330},
-                  {"Resolve", "glCompileShader:vertex", 5, MotionBlurResolvePassBase}}}},
+                  {"TransparentMesh", "glCompileShader:vertex", 5, 400330},
+                  {"Resolve", "glCompileShader:vertex", 6, MotionBlurResolvePassBase}}}},
      Agreement{kSplitAgreement, kHalfFloatRounding}},
 
     {"StretchWipe", "AE_Kelda_Stretch_Wipe",
