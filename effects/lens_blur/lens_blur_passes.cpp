@@ -43,7 +43,7 @@ LensBlurChannelScales LensBlurChannelScalesOf(int32_t width, int32_t height, flo
 RenderErrorCode LensBlurHighlightMixPass(GlContextSlot* slots, int32_t slotIndex,
                                          ShaderProgramRecord* program, uint32_t flags,
                                          uint32_t clipA, uint32_t clipB, uint32_t target,
-                                         int32_t width, int32_t height, float, float progress,
+                                         int32_t width, int32_t height, float, float,
                                          float blend, float highlights) {
   LensBlurHighlightMixShaders& u = LensBlurHighlightMixTexts;
   const auto draw = [&](const GlFunctionTable& gl, uint32_t p) {
@@ -53,13 +53,6 @@ RenderErrorCode LensBlurHighlightMixPass(GlContextSlot* slots, int32_t slotIndex
     BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, clipA);
     gl.glUniform1f(CachedUniform(gl, p, u.highlights, "highlights"), highlights);
     gl.glUniform1f(CachedUniform(gl, p, u.blend, "blend"), blend);
-    // The softening of the transition's middle, 4 p (1 - p), held at 0 near both ends so that they
-    // stay exact.
-    const bool middle = progress > 0.001f && progress < 0.999f;
-    gl.glUniform1f(gl.glGetUniformLocation(p, "softening"),
-                   middle ? 4.0f * progress * (1.0f - progress) : 0.0f);
-    gl.glUniform2f(gl.glGetUniformLocation(p, "texel"), 1.0f / float(width),
-                   1.0f / float(height));
     DrawFullFrame(width, height, ShadedFrame);
   };
   return RunShaderPass(u, LensBlurHighlightMixPassBase, true, slots, slotIndex, program, flags,

@@ -1,7 +1,7 @@
 // The two full-frame passes that frame Lens Blur's chain: the highlight mix, which dissolves the
-// clips into one float picture and raises its highlights before the bokeh spreads them, and the
-// RGB split, which resolves the last bokeh stage, brings the highlights back down and pulls the
-// colour channels apart.
+// clips into one float picture and raises its highlights before the softening and the bokeh
+// spread them, and the RGB split, which resolves the last bokeh stage, brings the highlights back
+// down and pulls the colour channels apart.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,8 @@ LensBlurChannelScales LensBlurChannelScalesOf(int32_t width, int32_t height, flo
                                               float split);
 
 // Record 5 on both paths. Build failures: LensBlurHighlightMixPassBase + PassBuildError.
-// `blend` 0 shows clip A, 1 clip B; `highlights` 0 leaves the mix as it is. The progress softens
-// the mix over its 3 x 3 neighbourhood by 4 p (1 - p) (not at all at the ends). Pixel aspect is
-// not read.
+// `blend` 0 shows clip A, 1 clip B; `highlights` 0 leaves the mix as it is. The mix is written
+// premultiplied, one texel per texel of the clips. Neither progress nor pixel aspect is read.
 RenderErrorCode LensBlurHighlightMixPass(GlContextSlot* slots, int32_t slotIndex,
                                          ShaderProgramRecord* program, uint32_t flags,
                                          uint32_t clipA, uint32_t clipB, uint32_t target,

@@ -16,7 +16,7 @@ constexpr int32_t LensBlurHighlightMixRecord = 5;
 constexpr int32_t LensBlurResolveRecord = 6;
 constexpr int32_t LensBlurBokehRecord = 7;
 constexpr int32_t LensBlurRgbSplitRecord = 8;
-constexpr int32_t LensBlurFilterRecord = 9;
+constexpr int32_t LensBlurSoftenRecord = 9;
 
 constexpr int32_t LensBlurStageCount = 4;
 

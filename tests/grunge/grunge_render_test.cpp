@@ -1,9 +1,9 @@
 // Whole Zodovi frames through the plug-in in the bundled host: 8-bit and float on the effect-API
 // path, CUDA and OpenCL devices in 32-bit and 16-bit frames on the GPU path. No colour goes below
-// black, the loss of detail softens the picture, the middle is old film whose randomness the seed
-// decides, the film rolls up and dissolves in its window, and Strobe holds the frame. What every
-// transition shares (ends, opacity, missing clips, failed builds, the GPU path) is held in
-// tests/render/transition_invariants_test.cpp.
+// black, the loss of detail softens the picture and keeps its colour where it is half transparent,
+// the middle is old film whose randomness the seed decides, the film rolls up and dissolves in its
+// window, and Strobe holds the frame. What every transition shares (ends, opacity, missing clips,
+// failed builds, the GPU path) is held in tests/render/transition_invariants_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +75,24 @@ TEST_F(GrungeRenderTest, TheLossOfDetailSoftensThePicture) {
     const Frame detailed = Render(f, 0.5);
     Set({GrungeDetail, 0});
     EXPECT_GT(MaxDifference(Render(f, 0.5), detailed), 0.1f) << FormatName(f);
+  }
+}
+
+// The blurred copy reaches the composite as straight colour: a half-transparent picture that loses
+// all its detail keeps its colour, and only its alpha is half.
+TEST_F(GrungeRenderTest, TheLossOfDetailKeepsTheColourOfAHalfTransparentPicture) {
+  const std::vector<float> teal = {0.6f, 0.5f, 0.1f, 0.5f};  // blue, green, red, alpha
+  const auto plain = [&](int32_t, int32_t) { return teal; };
+  FillClips(plain, plain);
+  Set({{GrungeWiggleX, 0}, {GrungeWiggleY, 0}, {GrungeWiggleScale, 0}, {GrungeColorGrunge, 0},
+       {GrungeDirt, 0}, {GrungeScratches, 0}, {GrungeFlashIntensity, 0}, {GrungeColorize, 0},
+       {GrungeVignette, 0}, {GrungeDetail, 0}});
+  for (const PrPixelFormat f : kEffectApiFormats) {
+    const Frame frame = Render(f, 0.5);
+    float farthest = 0;
+    for (size_t i = 0; i < frame.size(); ++i)
+      farthest = std::max(farthest, std::fabs(frame[i] - teal[i % 4]));
+    EXPECT_LT(farthest, 2.0f / 255) << FormatName(f);
   }
 }
 

@@ -1,7 +1,8 @@
 // Lens Blur's three passes on a real context: the bokeh pass's uniforms and weights (through a
 // recording function table), the iris shape it spreads a point into, its stages reproducing
-// their source at radius 0; the highlight mix's dissolve and gain; the RGB split's division,
-// inverse gain and channel scales; the build failures; and a chain that leaves only its output.
+// their source at radius 0; the highlight mix's dissolve and gain, written premultiplied; the RGB
+// split's division, inverse gain and channel scales; the build failures; and a chain that leaves
+// only its output.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -73,11 +74,10 @@ class LensBlurPassTest : public GlTest {
     return MotionBlurResolveAltPass(slots, 0, &slots[0].records[LensBlurResolveRecord], flags,
                                     source, target, w, h, 0.5f, 1.0f, samples);
   }
-  // At progress 0 (the default) the mix is not softened.
   RenderErrorCode Mix(uint32_t flags, uint32_t a, uint32_t b, uint32_t target, float blend,
-                      float highlights, float progress = 0.0f, int32_t w = W, int32_t h = H) {
+                      float highlights) {
     return LensBlurHighlightMixPass(slots, 0, &slots[0].records[LensBlurHighlightMixRecord],
-                                    flags, a, b, target, w, h, 1.0f, progress, blend, highlights);
+                                    flags, a, b, target, W, H, 1.0f, 0.5f, blend, highlights);
   }
   RenderErrorCode Split(uint32_t flags, uint32_t source, uint32_t target, float c, float split,
                         float steps, bool blueInRed = false) {
@@ -249,8 +249,8 @@ TEST_F(LensBlurPassTest, APointSpreadsIntoTheIrisTurnedByTheRotation) {
 
 // --- Highlight mix ---------------------------------------------------------------------------
 
-// The clips mix weighted by their alpha: a quarter of the way from opaque A to half-transparent B
-// the colour is (3/4 A + 1/4 x 1/2 B) / (3/4 + 1/4 x 1/2), the alpha 7/8.
+// The clips mix weighted by their alpha and the mix is written premultiplied: a quarter of the way
+// from opaque A to half-transparent B it is 3/4 A + 1/4 x 1/2 B in colour, 7/8 in alpha.
 TEST_F(LensBlurPassTest, MixDissolvesExactlyAtBothEnds) {
   const uint32_t a = Plain({0.1f, 0.7f, 0.3f, 1}, GL_NEAREST);
   const uint32_t b = Plain({0.9f, 0.2f, 0.6f, 0.5f}, GL_NEAREST);
@@ -260,18 +260,17 @@ TEST_F(LensBlurPassTest, MixDissolvesExactlyAtBothEnds) {
     float blend;
     std::vector<float> expected;
   };
-  auto quarter = [](double x, double y) { return float((0.75 * x + 0.125 * y) / 0.875); };
+  auto quarter = [](double x, double y) { return float(0.75 * x + 0.125 * y); };
   const Case cases[] = {
       {0.0f, {0.1f, 0.7f, 0.3f, 1}},
-      {1.0f, {0.9f, 0.2f, 0.6f, 0.5f}},
+      {1.0f, {0.9f * 0.5f, 0.2f * 0.5f, 0.6f * 0.5f, 0.5f}},
       {0.25f, {quarter(0.1, 0.9), quarter(0.7, 0.2), quarter(0.3, 0.6), 0.875f}}};
   for (const Case& c : cases) {
     const GlRecording r = Record([&] { EXPECT_EQ(Mix(PassDraw, a, b, target, c.blend, 0), 0); });
-    ASSERT_EQ(r.uniforms.size(), 4u);
     EXPECT_EQ(UniformNames(slots[0], LensBlurHighlightMixRecord, r.uniforms),
-              (std::vector<std::string>{"highlights", "blend", "softening", "texel"}));
+              (std::vector<std::string>{"highlights", "blend"}));
+    ASSERT_EQ(r.uniforms.size(), 2u);
     EXPECT_EQ(r.uniforms[1].values[0], c.blend);
-    EXPECT_EQ(r.uniforms[2].values[0], 0.0f) << "no softening at progress 0";
     const std::vector<float> out = ReadRgba(W, H);
     for (size_t i = 0; i < out.size(); ++i) {
       if (c.blend == 0.0f || c.blend == 1.0f)
@@ -279,36 +278,6 @@ TEST_F(LensBlurPassTest, MixDissolvesExactlyAtBothEnds) {
       else
         ASSERT_NEAR(out[i], c.expected[i % 4], 1e-6) << c.blend;
     }
-  }
-}
-
-TEST_F(LensBlurPassTest, MixSoftensWithTheBinomialWeightsInTheMiddle) {
-  // One bright texel in the middle of a 5 x 5 black picture, mixed into itself.
-  const uint32_t spot = Picture(5, 5, [](int x, int y) {
-    return std::vector<float>(4, x == 2 && y == 2 ? 1.0f : 0.0f);
-  }, GL_NEAREST);
-  const uint32_t target = FloatTarget(5, 5);
-  ASSERT_EQ(Mix(PassBuild, 0, 0, 0, 0, 0), 0);
-  struct Case {
-    float progress;
-    float strength;  // 4 p (1 - p)
-  };
-  for (const Case c : {Case{0.5f, 1.0f}, Case{0.25f, 0.75f}, Case{0.9f, 0.36f}}) {
-    ASSERT_EQ(Mix(PassDraw, spot, spot, target, 0.0f, 0.0f, c.progress, 5, 5), 0);
-    const std::vector<float> out = ReadRgba(5, 5);
-    auto at = [&](int x, int y, int ch = 3) { return out[size_t(y * 5 + x) * 4 + ch]; };
-    const float s = c.strength;
-    // Alpha spreads with the binomial weights; the colour is the spot's wherever any of it is.
-    EXPECT_NEAR(at(2, 2), 1.0f - s + s * 4.0f / 16, 1e-5f) << c.progress;
-    EXPECT_NEAR(at(3, 2), s * 2.0f / 16, 1e-5f) << c.progress;
-    EXPECT_NEAR(at(2, 1), s * 2.0f / 16, 1e-5f) << c.progress;
-    EXPECT_NEAR(at(1, 3), s * 1.0f / 16, 1e-5f) << c.progress;
-    EXPECT_EQ(at(0, 2), 0.0f) << "two texels away";
-    for (const int x : {1, 2, 3}) EXPECT_NEAR(at(x, 3, 0), 1.0f, 1e-5f) << c.progress;
-  }
-  for (const float end : {0.0f, 1.0f}) {
-    ASSERT_EQ(Mix(PassDraw, spot, spot, target, 0.0f, 0.0f, end, 5, 5), 0);
-    EXPECT_EQ(ReadRgba(5, 5)[(2 * 5 + 3) * 4 + 3], 0.0f) << "unsoftened at " << end;
   }
 }
 
@@ -335,8 +304,11 @@ TEST_F(LensBlurPassTest, MixRaisesOnlyTheBrightPartsAndKeepsTheirHue) {
     const std::vector<float> out = ReadRgba(W, H);
     const double x = std::max({c.colour[0], c.colour[1], c.colour[2]});
     const double gain = Raised(x, c.highlights) / x;
+    // Written premultiplied.
+    const double alpha = c.colour[3];
     for (int ch = 0; ch < 3; ++ch)
-      EXPECT_NEAR(out[ch], c.colour[ch] * gain, 1e-5 * std::max(1.0, c.colour[ch] * gain))
+      EXPECT_NEAR(out[ch], c.colour[ch] * gain * alpha,
+                  1e-5 * std::max(1.0, c.colour[ch] * gain))
           << c.colour[0] << " " << c.highlights << " channel " << ch;
     EXPECT_EQ(out[3], c.colour[3]) << "alpha is not raised";
   }
@@ -392,8 +364,8 @@ TEST_F(LensBlurPassTest, SplitUndoesTheMixsGainOnFlatColours) {
   const uint32_t weighed = FloatTarget(W, H);
   const uint32_t target = FloatTarget(W, H);
   ASSERT_EQ(Mix(PassBuild, 0, 0, 0, 0, 0), 0);
-  ASSERT_EQ(Filter3x3Pass(slots, 0, &slots[0].records[LensBlurFilterRecord], PassBuild, 0, 0, 0,
-                          0, 0, 0),
+  ASSERT_EQ(Soften3x3Pass(slots, 0, &slots[0].records[LensBlurSoftenRecord], PassBuild, 0, 0, 0,
+                          0, 0, true),
             0);
   ASSERT_EQ(Split(PassBuild, 0, 0, 0, 0, 1), 0);
   for (const float c : {0.05f, 0.3f, 0.9f, 1.0f}) {
@@ -402,9 +374,9 @@ TEST_F(LensBlurPassTest, SplitUndoesTheMixsGainOnFlatColours) {
           {1, 1, 1, 1}, {2.0f, 0.5f, 1.5f, 1}, {0.61f, 0.61f, 0.61f, 0.5f}}) {
       const uint32_t a = Plain(colour, GL_NEAREST);
       ASSERT_EQ(Mix(PassDraw, a, a, raised, 0.0f, c), 0);
-      // Weighed by its alpha, as the chain's 3 x 3 pass hands it to the bokeh stages.
-      ASSERT_EQ(Filter3x3Pass(slots, 0, &slots[0].records[LensBlurFilterRecord], PassDraw, raised,
-                              weighed, W, H, 0.5f, 1.0f),
+      // Softened and premultiplied, as the chain hands it to the bokeh stages.
+      ASSERT_EQ(Soften3x3Pass(slots, 0, &slots[0].records[LensBlurSoftenRecord], PassDraw, raised,
+                              weighed, W, H, 1.0f, true),
                 0);
       ASSERT_EQ(Split(PassDraw, weighed, target, c, 1.0f, 1.0f), 0);
       const std::vector<float> out = ReadRgba(W, H);
@@ -479,8 +451,8 @@ TEST_F(LensBlurPassTest, ChainLeavesOnlyItsOutputAttached) {
   ASSERT_EQ(Resolve(PassBuild, 0, 0, 0, 0, 0), 0);
   ASSERT_EQ(Bokeh(PassBuild, 0, 0, W, H, 0, 0, 0, 0, 0, 0, 0, nullptr), 0);
   ASSERT_EQ(Split(PassBuild, 0, 0, 0, 0, 1), 0);
-  ASSERT_EQ(Filter3x3Pass(slots, 0, &records[LensBlurFilterRecord], PassBuild, 0, 0, 0, 0, 0, 0),
-            0);
+  ASSERT_EQ(
+      Soften3x3Pass(slots, 0, &records[LensBlurSoftenRecord], PassBuild, 0, 0, 0, 0, 0, true), 0);
 
   FrameTextures made{};
   ChainFrame frame{slots, 0, &made, GL_RGBA32F, W, H, 0.5f, 1.0f, 0, 0, 0};

@@ -22,20 +22,13 @@
 //
 // blend 0 gives clip A and 1 clip B exactly (A x 0 + B x 1, not A + (B - A)); highlights 0 leaves
 // the mix as it is. The clips mix weighted by their alpha (premultiplied), the gain acts on the
-// straight colour, and the mix is written as straight colour (the 3 x 3 pass after it weighs it
-// by its alpha again), so a clip that meets transparency fades in alpha only, never to black.
-//
-// The mix is softened over each texel's 3 x 3 neighbourhood (a binomial 1 2 1 / 2 4 2 / 1 2 1
-// over 16, mixed in by `softening`, 4 p (1 - p) of the completion and 0 at both ends), which fills
-// the bokeh lattice's gaps in the middle of the transition. `texel` is one texel of the clips; a
-// neighbour outside the picture counts as the centre texel. Zodovi's composite softens its blurred
-// copy alike (grunge_composite.frag).
+// straight colour, and the mix is written premultiplied again, as the softening and the bokeh
+// after it sum it: a clip that meets transparency fades in alpha only, never to black. Each texel
+// is worked out once; the shared 3 x 3 softening (soften_3x3.frag) reads its neighbours from here.
 uniform sampler2D tex0;  // clip A
 uniform sampler2D tex1;  // clip B
 uniform float highlights;
 uniform float blend;
-uniform float softening;
-uniform vec2 texel;
 
 const float Knee = 0.6;
 const float WhiteGain = 64.0;
@@ -59,24 +52,5 @@ vec4 Mixed(vec2 uv, float white) {
 }
 
 void main() {
-  vec2 uv = gl_TexCoord[0].st;
-  // Worked out once for the nine reads of the neighbourhood.
-  float white = pow(WhiteGain, highlights);
-  vec4 centre = Mixed(uv, white);
-  vec4 soft = centre;
-  if (softening > 0.0) {
-    vec4 edges = vec4(0.0);
-    vec4 corners = vec4(0.0);
-    for (int i = -1; i <= 1; ++i) {
-      for (int j = -1; j <= 1; ++j) {
-        if (i == 0 && j == 0) continue;
-        vec2 near = uv + vec2(float(i), float(j)) * texel;
-        bool inside = all(greaterThanEqual(near, vec2(0.0))) && all(lessThanEqual(near, vec2(1.0)));
-        vec4 v = inside ? Mixed(near, white) : centre;
-        if (i == 0 || j == 0) edges += v; else corners += v;
-      }
-    }
-    soft = mix(centre, (4.0 * centre + 2.0 * edges + corners) / 16.0, softening);
-  }
-  gl_FragColor = soft.a > 0.0 ? vec4(soft.rgb / soft.a, soft.a) : vec4(0.0);
+  gl_FragColor = Mixed(gl_TexCoord[0].st, pow(WhiteGain, highlights));
 }
