@@ -158,6 +158,27 @@ GLenum WINAPI CheckFramebufferStatus(GLenum target) {
                                                   : status;
 }
 
+// Renderbuffer storage that the driver refuses on demand: a refused call makes no storage and
+// leaves GL_OUT_OF_MEMORY for the next glGetError on its thread, as a driver out of memory does.
+thread_local GLenum tRefusal = GL_NO_ERROR;
+
+void WINAPI RenderbufferStorage(GLenum target, GLenum format, GLsizei width, GLsizei height) {
+  static auto storage =
+      Real<void (*)(GLenum, GLenum, GLsizei, GLsizei)>("glRenderbufferStorageEXT");
+  if (EnterCall("glRenderbufferStorageEXT")) {
+    tRefusal = GL_OUT_OF_MEMORY;
+    return;
+  }
+  storage(target, format, width, height);
+}
+
+// Counted, so that tests see when a renderbuffer goes.
+void WINAPI DeleteRenderbuffers(GLsizei count, const GLuint* renderbuffers) {
+  static auto erase = Real<void (*)(GLsizei, const GLuint*)>("glDeleteRenderbuffersEXT");
+  EnterCall("glDeleteRenderbuffersEXT");
+  erase(count, renderbuffers);
+}
+
 // --- glGetString ----------------------------------------------------------------------------
 
 struct GlStrings {
@@ -198,6 +219,21 @@ std::string WithoutExtension(const char* list, const std::string& hidden) {
 }
 
 }  // namespace
+
+// Stands in front of the driver's glGetError for every caller in the process, as glGetString
+// below does: a refused renderbuffer storage is reported first.
+extern "C" COMPAT_API GLenum glGetError(void) {
+  if (tRefusal != GL_NO_ERROR) {
+    const GLenum refusal = tRefusal;
+    tRefusal = GL_NO_ERROR;
+    return refusal;
+  }
+  static auto driver = [] {
+    void* gl = dlopen("libOpenGL.so.0", RTLD_NOW | RTLD_LOCAL);
+    return gl ? reinterpret_cast<GLenum (*)(void)>(dlsym(gl, "glGetError")) : nullptr;
+  }();
+  return driver ? driver() : GL_NO_ERROR;
+}
 
 // Stands in front of the driver's glGetString for every caller in the process: the GL library
 // comes after this one in the plug-ins' and tests' link order.
@@ -297,6 +333,8 @@ PROC wglGetProcAddress(LPCSTR name) {
   if (std::strcmp(name, "glCompileShader") == 0) return AsProc(CompileShader);
   if (std::strcmp(name, "glLinkProgram") == 0) return AsProc(LinkProgram);
   if (std::strcmp(name, "glCheckFramebufferStatusEXT") == 0) return AsProc(CheckFramebufferStatus);
+  if (std::strcmp(name, "glRenderbufferStorageEXT") == 0) return AsProc(RenderbufferStorage);
+  if (std::strcmp(name, "glDeleteRenderbuffersEXT") == 0) return AsProc(DeleteRenderbuffers);
   return AsProc(eglGetProcAddress(name));
 }
 

@@ -10,7 +10,10 @@
 // error in it, and CompatFailCall("glLinkProgram", ...) makes the chosen links fail with a
 // duplicate entry point, so the driver itself reports the failure and its log.
 // CompatFailCall("glCheckFramebufferStatusEXT", ...) makes the chosen status checks answer
-// GL_FRAMEBUFFER_UNSUPPORTED. The error value is not used by these four.
+// GL_FRAMEBUFFER_UNSUPPORTED, and CompatFailCall("glRenderbufferStorageEXT", ...) makes the chosen
+// storage requests make nothing and leave GL_OUT_OF_MEMORY for the next glGetError on their
+// thread. The error value is not used by these five. CompatCallCount("glDeleteRenderbuffersEXT")
+// counts the renderbuffer deletions.
 #pragma once
 
 #include <windows.h>

@@ -49,6 +49,8 @@ constexpr CallRow kCalls[] = {
     {"glCompileShader:fragment", true},
     {"glLinkProgram", true},
     {"glCheckFramebufferStatusEXT", true},
+    {"glRenderbufferStorageEXT", true},
+    {"glDeleteRenderbuffersEXT", false},
 };
 
 struct CallState {

@@ -53,40 +53,40 @@ float ZoomOf(float v, float amount) {
   return float(1.0 / (double(v) * double(amount) * 100.0 + 1.0));
 }
 
-// The sample mask of the kaleidoscope: a depth buffer attached beside the target, with the
-// depth test on, every fragment at depth 0 and the buffer cleared to 1 before each sample, so
-// that each pixel takes one fragment per sample. 0 where the framebuffer cannot take it; the
-// pass then draws without it.
-uint32_t AttachSampleMask(const GlFunctionTable& gl, int32_t width, int32_t height) {
-  uint32_t mask = 0;
-  gl.glGenRenderbuffersEXT(1, &mask);
-  gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, mask);
-  gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width, height);
-  gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+// The sample mask of the kaleidoscope: the slot's depth buffer, attached beside the target and
+// cleared to 1 once, with the depth test on. Each sample draws all its fragments at one depth
+// (SampleDepth), below every earlier sample's, so that each pixel takes the first fragment of
+// each sample and no later one of it, as a clear to 1 before each sample and one depth for all
+// would, without that clear. False where the slot has no depth buffer or the framebuffer cannot
+// take it; the pass then draws without a mask.
+bool AttachSampleMask(const GlFunctionTable& gl, uint32_t depthBuffer) {
+  if (depthBuffer == 0) return false;
   gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
-                                  GL_RENDERBUFFER_EXT, mask);
+                                  GL_RENDERBUFFER_EXT, depthBuffer);
   if (gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
     gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
                                     GL_RENDERBUFFER_EXT, 0);
-    gl.glDeleteRenderbuffersEXT(1, &mask);
-    return 0;
+    return false;
   }
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
-  glDepthRange(0.0, 0.0);
   glClearDepth(1.0);
-  return mask;
+  glClear(GL_DEPTH_BUFFER_BIT);
+  return true;
 }
 
-// Turns the depth test off again and detaches and deletes the mask.
-void DetachSampleMask(const GlFunctionTable& gl, uint32_t mask) {
-  if (mask == 0) return;
+// The depth of every fragment of sample i of n: (n - i) / (n + 1), from just below the cleared 1
+// down to just above 0. The 16-bit depth buffer tells them apart for up to 65534 samples (a
+// frame has at most 160).
+double SampleDepth(int32_t i, int32_t n) { return double(n - i) / double(n + 1); }
+
+// Turns the depth test off again and detaches the mask; the slot keeps the buffer.
+void DetachSampleMask(const GlFunctionTable& gl) {
   glDepthRange(0.0, 1.0);
   glDisable(GL_DEPTH_TEST);
   gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
                                   GL_RENDERBUFFER_EXT, 0);
-  gl.glDeleteRenderbuffersEXT(1, &mask);
 }
 
 // Which cells of a sample reach into the frame, for the outlines: the view at z = -4 is 8r wide
@@ -267,12 +267,13 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
     // Cells side by side meet only within rounding: each is placed by a modelview of its own, so
     // a pixel centre on a shared side can fall inside both cells, or inside neither, and one
     // sample would then add that pixel twice or leave it out (alpha 1 +- 1 / n, or a hole with
-    // one sample). A depth buffer marks what the sample has written: every fragment has depth 0
-    // (the depth range), so the depth test lets each pixel take the first fragment of a sample and
-    // no later one. After the cells, their outlines go over the sample's pixels that no cell
-    // covered: a line along a side reaches every pixel centre that lies on it, and reads the
-    // picture as the cells do there, since the sides are mirror lines of the pattern.
-    const uint32_t mask = AttachSampleMask(gl, width, height);
+    // one sample). A depth buffer marks what the sample has written: every fragment of a sample
+    // has the sample's depth (the depth range), so the depth test lets each pixel take the first
+    // fragment of a sample and no later one. After the cells, their outlines go over the sample's
+    // pixels that no cell covered: a line along a side reaches every pixel centre that lies on
+    // it, and reads the picture as the cells do there, since the sides are mirror lines of the
+    // pattern. Only the cells in view are drawn, and outlined: the others would draw no pixel.
+    const bool mask = AttachSampleMask(gl, slots[slotIndex].depthBuffer);
 
     const float t0 = (2.0f * shutter + 1.0f) * progress - shutter;
     for (int32_t i = 0; float(i) < float(sampleCount); ++i) {
@@ -285,18 +286,19 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
       gl.glUniform1f(zoom, s.zoom);
       gl.glUniform1f(scale, s.scale);
       const KaleidoOffset offset = KaleidoMotionOffset(motionMode, s.drift, W, H);
-      if (mask != 0) glClear(GL_DEPTH_BUFFER_BIT);
-      forEachCell(offset, [&](int32_t, int32_t) {
+      if (mask) glDepthRange(SampleDepth(i, sampleCount), SampleDepth(i, sampleCount));
+      // The motion's translations, as the rows apply them.
+      const bool starts = moves && KaleidoMotions[motionMode].hasStart;
+      const double moveX = moves ? double(offset.driftX) + (starts ? offset.startX : 0.0) : 0.0;
+      const double moveY = moves ? double(offset.driftY) + (starts ? offset.startY : 0.0) : 0.0;
+      const KaleidoView view =
+          KaleidoViewOf(s, fill, cell.X, ratio, height, moveX - double(cx), moveY - double(cy));
+      forEachCell(offset, [&](int32_t row, int32_t column) {
+        if (!view.Sees(double(step) * column, double(step) * row)) return;
         gl.glDrawRangeElements(GL_TRIANGLE_FAN, 0, GLuint(fanVertices), fanVertices,
                                GL_UNSIGNED_INT, nullptr);
       });
-      if (mask != 0) {
-        // The motion's translations, as the rows apply them.
-        const bool starts = moves && KaleidoMotions[motionMode].hasStart;
-        const double moveX = moves ? double(offset.driftX) + (starts ? offset.startX : 0.0) : 0.0;
-        const double moveY = moves ? double(offset.driftY) + (starts ? offset.startY : 0.0) : 0.0;
-        const KaleidoView view =
-            KaleidoViewOf(s, fill, cell.X, ratio, height, moveX - double(cx), moveY - double(cy));
+      if (mask) {
         forEachCell(offset, [&](int32_t row, int32_t column) {
           if (!view.Sees(double(step) * column, double(step) * row)) return;
           // The fan's vertices after its centre run round its border and back to rim point 0.
@@ -306,7 +308,7 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
       }
       glPopMatrix();
     }
-    DetachSampleMask(gl, mask);
+    if (mask) DetachSampleMask(gl);
     EndMeshDraw(gl);
     glFlush();
     glDisable(GL_BLEND);

@@ -65,11 +65,12 @@ RenderErrorCode KaleidoWipePass(GlContextSlot* slots, int32_t slotIndex,
                                 float angle);
 
 // The kaleidoscope (record 5): the cell of `segments` wedges, uploaded by KaleidoBuildMesh,
-// drawn 51 x 41 times side by side per sample from `source` (the mirrored, mipmapped picture),
-// each sample added into `target` once per pixel (a depth buffer marks what the sample has
-// written; the outlines of the cells in view fill what rounding left between them). inputFlags
-// and motionBlur are not read; blurAmount is m (0 with motion blur off). Build failures:
-// KaleidoMeshPassBase + n.
+// drawn side by side per sample over a grid of 51 x 41 places (those in view) from `source` (the
+// mirrored, mipmapped picture), each sample added into `target` once per pixel: the slot's depth
+// buffer (MakeSlotDepthBuffer, of the frame's size) marks what the sample has written, and the
+// outlines of the cells fill what rounding left between them. Without a depth buffer in the slot
+// it draws without that mask. inputFlags and motionBlur are not read; blurAmount is m (0 with
+// motion blur off). Build failures: KaleidoMeshPassBase + n.
 RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
                                 ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                                 uint32_t target, int32_t width, int32_t height, float pixelAspect,

@@ -5,6 +5,7 @@
 #include "effects/kaleido/kaleido_params.h"
 #include "effects/kaleido/kaleido_passes.h"
 #include "framework/pi.h"
+#include "framework/render/depth_buffer.h"
 #include "framework/render/mesh.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
@@ -188,6 +189,8 @@ RenderErrorCode KaleidoDrawChain(ChainFrame& f, const KaleidoParams& p) {
     code = CreateFrameTexture(slots, si, *f.textures, &accumulation, f.width, f.height,
                               GL_RGBA32F, nullptr, 0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE,
                               GL_CLAMP_TO_EDGE);
+  // The sample mask's depth buffer, kept in the slot from frame to frame.
+  if (code == RenderOk) code = MakeSlotDepthBuffer(slots, si, f.width, f.height);
   if (code == RenderOk)
     code = KaleidoMeshPass(slots, si, &records[KaleidoMeshRecord], PassDraw, picture,
                            accumulation, f.width, f.height, f.pixelAspect, f.flags,

@@ -177,6 +177,10 @@ constexpr int GpuSlotCount = 12;
 struct GlContextSlot {
   uint32_t initialised;   // 1 once first use has completed
   uint32_t renderbuffer;  // never created by the engine, only deleted with the framebuffer
+  // A depth renderbuffer a chain keeps across frames (depth_buffer.h), of depthWidth x
+  // depthHeight; deleted at the slot's teardown. 0: none made.
+  uint32_t depthBuffer;
+  int32_t depthWidth, depthHeight;
   uint32_t framebuffer;   // made at the start of every frame, deleted at its end
   ShaderProgramRecord records[SlotRecordCount];
   uint32_t probeTexture;  // 64 x 64, attached to each new framebuffer to test completeness

@@ -307,6 +307,7 @@ void DestroyContextSlot(GlContextSlot* slots, int32_t slotIndex) {
     if (slot.probeTexture) glDeleteTextures(1, &slot.probeTexture);
     slot.probeTexture = 0;
     const GlFunctionTable& gl = slot.functions;
+    if (slot.depthBuffer) gl.glDeleteRenderbuffersEXT(1, &slot.depthBuffer);
     for (ShaderProgramRecord& record : slot.records) {
       if (!record.program) continue;
       gl.glDetachShader(record.program, record.fragmentShader);
@@ -331,5 +332,6 @@ void DestroyContextSlot(GlContextSlot* slots, int32_t slotIndex) {
     }
     slot.instance = nullptr;
   }
+  slot.depthBuffer = 0;
   slot.initialised = 0;
 }

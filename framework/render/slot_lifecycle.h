@@ -63,6 +63,6 @@ RenderErrorCode BeginSlotFrame(GlContextSlot* slots, int32_t slotIndex);
 void EndSlotFrame(GlContextSlot* slots, int32_t slotIndex, FrameTextures& textures,
                   void (*releaseDevice)() = nullptr);
 
-// Teardown of one slot: its programs, probe texture, context, device context and windows. A slot
-// that was never initialised is only marked so.
+// Teardown of one slot: its programs, probe texture, depth buffer, context, device context and
+// windows. A slot that was never initialised is only marked so.
 void DestroyContextSlot(GlContextSlot* slots, int32_t slotIndex);

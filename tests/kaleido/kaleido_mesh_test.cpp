@@ -12,6 +12,7 @@
 #include "effects/kaleido/kaleido_mesh.h"
 #include "effects/kaleido/kaleido_passes.h"
 #include "effects/kaleido/kaleido_render.h"
+#include "framework/render/depth_buffer.h"
 #include "framework/render/mesh.h"
 #include "framework/render/passes.h"
 #include "framework/render/textures.h"
@@ -33,6 +34,7 @@ class KaleidoMeshTest : public GlTest {
   void TearDown() override {
     if (mesh.vertexBuffer != 0 && mesh.vertexBuffer != ReleasedMeshBuffer)
       ReleaseMesh(slots[0].functions, mesh);
+    if (slots[0].depthBuffer) slots[0].functions.glDeleteRenderbuffersEXT(1, &slots[0].depthBuffer);
     for (const int32_t record : {KaleidoMeshRecord, KaleidoWipeRecord, KaleidoResolveRecord,
                                  KaleidoPrepassRecord})
       if (slots[0].records[record].program)
@@ -209,18 +211,20 @@ TEST_F(KaleidoMeshTest, CornersFallOnRimPointsOrChordMiddles) {
   }
 }
 
-TEST_F(KaleidoMeshTest, EachSampleDrawsTheWholeGridWithItsOwnValues) {
+TEST_F(KaleidoMeshTest, EachSampleDrawsTheCellsInViewWithItsOwnValues) {
   const int32_t w = 32, h = 18;
   const float colour[4] = {0.25f, 0.5f, 0.75f, 1};
   const uint32_t source = Plain(w, h, colour);
   const uint32_t target = FloatTarget(w, h);
   Build(w, h, 1.0f, 12);
+  ASSERT_EQ(MakeSlotDepthBuffer(slots, 0, w, h), 0);
   GlRecorder recorder(slots[0].functions, kRecordUniform1f | kRecordUniform2f | kRecordRangeDraws);
   ASSERT_EQ(Kaleidoscope(source, target, w, h, 12, 0.5f, 3, 0.5f), 0);
   GlRecording r = recorder.Finish();
 
-  // Each sample draws the 41 x 51 fans, then the outlines of the cells in view along the fans'
-  // border, from rim point 0 round to rim point N, over the pixels that no fan took.
+  // Each sample draws the fans of the cells in view among the 41 x 51 of the grid, then their
+  // outlines along the fans' border, from rim point 0 round to rim point N, over the pixels that
+  // no fan took.
   size_t fans = 0, outlines = 0;
   for (const RangeDraw& d : r.draws) {
     ASSERT_EQ(d.type, GLenum(GL_UNSIGNED_INT));
@@ -239,9 +243,9 @@ TEST_F(KaleidoMeshTest, EachSampleDrawsTheWholeGridWithItsOwnValues) {
       ASSERT_EQ(d.offset, sizeof(uint32_t));
     }
   }
-  EXPECT_EQ(fans, 3u * 41 * 51);
-  EXPECT_GT(outlines, 0u);
-  EXPECT_LT(outlines, fans / 10) << "only the cells in view";
+  EXPECT_GT(fans, 0u);
+  EXPECT_LT(fans, 3u * 41 * 51 / 10) << "only the cells in view";
+  EXPECT_EQ(outlines, fans) << "each cell drawn is outlined";
   std::map<std::string, std::vector<std::vector<float>>> byName =
       UniformsByName(slots[0], KaleidoMeshRecord, r.uniforms);
   EXPECT_EQ(byName["myratio"], (std::vector<std::vector<float>>{{16.0f / 9.0f}}));
@@ -276,7 +280,8 @@ TEST_F(KaleidoMeshTest, EachSampleDrawsTheWholeGridWithItsOwnValues) {
   EXPECT_EQ(binding, 0);
 
   // A plain picture: the three samples add up to three times the colour wherever the pattern
-  // covers the frame, which is everywhere.
+  // covers the frame, which is everywhere: each sample adds every pixel once, and the cells left
+  // out draw none.
   const std::vector<float> sum = ReadRgba(w, h);
   for (size_t i = 0; i < sum.size(); i += 4)
     for (int c = 0; c < 4; ++c) ASSERT_NEAR(sum[i + c], 3 * colour[c], 1e-5) << i / 4;

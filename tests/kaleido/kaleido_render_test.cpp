@@ -1,6 +1,6 @@
 // Whole Kaleido frames through the plug-in in the bundled host, 8-bit and float: the mark turns
-// with the half-turns and the angle while clip B stays upright, and clip B comes in behind the
-// wipe. What every transition shares (ends, opacity, missing clips, failed builds, the GPU path)
+// with the half-turns and the angle while clip B stays upright, clip B comes in behind the wipe,
+// and the sample mask's depth buffer lasts from frame to frame. What every transition shares (ends, opacity, missing clips, failed builds, the GPU path)
 // is held in tests/render/transition_invariants_test.cpp; Kaleido's seams under many settings, and
 // that its frames move and blur their motion, in kaleido_opaque_test.cpp.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compat_control.h"
 #include "effects/kaleido/kaleido_params.h"
 #include "tests/support/marks.h"
 #include "tests/support/render_fixture.h"
@@ -99,6 +100,20 @@ TEST_F(KaleidoRenderTest, ClipBComesInBehindTheWipe) {
         });
     EXPECT_LE(check.worst, 0.02) << "Wipe Angle " << angle;
   }
+}
+
+// The depth buffer of the sample mask is the slot's: frames of one size, with and without motion
+// blur and in both formats, make it once, and global setdown deletes it.
+TEST_F(KaleidoRenderTest, FramesOfOneSizeMakeTheDepthBufferOnceAndSetdownDeletesIt) {
+  for (const int32_t blur : {0, 1}) {
+    Param(KaleidoEnableMotionBlur).u.bd.value = blur;
+    for (const PrPixelFormat f : kEffectApiFormats)
+      for (const double progress : {0.3, 0.7}) Render(f, progress);
+  }
+  EXPECT_EQ(CompatCallCount("glRenderbufferStorageEXT"), 1u);
+  EXPECT_EQ(CompatCallCount("glDeleteRenderbuffersEXT"), 0u);
+  SetDownSlots();
+  EXPECT_EQ(CompatCallCount("glDeleteRenderbuffersEXT"), 1u);
 }
 
 }  // namespace

@@ -1023,7 +1023,8 @@ const Transition kTransitions[] = {
            Transparent{}},
      // A new effect-API slot builds the mesh pass, the resolve, the wipe, then the prepass; a
      // new GPU slot the input copy, the copy, the two measuring passes, then the mesh pass, the
-     // resolve, the wipe and the prepass.
+     // resolve, the wipe and the prepass. The first frame then makes the slot's depth buffer,
+     // whose storage GL may refuse (GL_OUT_OF_MEMORY).
      Builds{kAtStart,
             Slot{4,
                  {{"MeshVertex", "glCompileShader:vertex", 0, 400220},
@@ -1033,13 +1034,15 @@ const Transition kTransitions[] = {
                   {"WipeVertex", "glCompileShader:vertex", 2, 400230},
                   {"WipeFragment", "glCompileShader:fragment", 2, 400231},
                   {"WipeLink", "glLinkProgram", 2, 400232},
-                  {"PrepassFragment", "glCompileShader:fragment", 3, 400851}}},
+                  {"PrepassFragment", "glCompileShader:fragment", 3, 400851},
+                  {"DepthBuffer", "glRenderbufferStorageEXT", 0, RenderbufferNotMadeBase + 5}}},
             Slot{8,
                  {{"InputCopy", "glCompileShader:vertex", 0, 400940},
                   {"Mesh", "glCompileShader:vertex", 4, 400220},
                   {"Resolve", "glCompileShader:vertex", 5, MotionBlurResolvePassBase},
                   {"Wipe", "glCompileShader:vertex", 6, 400230},
-                  {"Prepass", "glCompileShader:vertex", 7, InputPrepassWithRatioBase}}}},
+                  {"Prepass", "glCompileShader:vertex", 7, InputPrepassWithRatioBase},
+                  {"DepthBuffer", "glRenderbufferStorageEXT", 0, RenderbufferNotMadeBase + 5}}}},
      Agreement{kKaleidoAgreement, kHalfFloatRounding}},
 
     {"PlateauWipe", "AE_Kelda_Plateau_Wipe",
