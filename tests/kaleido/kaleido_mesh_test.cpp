@@ -266,13 +266,7 @@ TEST_F(KaleidoMeshTest, EachSampleDrawsTheCellsInViewWithItsOwnValues) {
 
   // The pass leaves blending and the depth test off, no depth buffer attached, the buffers
   // unbound and its modelview pushes balanced.
-  EXPECT_FALSE(glIsEnabled(GL_BLEND));
-  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-  GLint attached = -1;
-  slots[0].functions.glGetFramebufferAttachmentParameterivEXT(
-      GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT,
-      &attached);
-  EXPECT_EQ(attached, 0);
+  ExpectBlendAndDepthReleased(slots[0]);
   GLint depth = 0, binding = -1;
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
   EXPECT_EQ(depth, 1);

@@ -1,5 +1,6 @@
 // The slot steps as a worker runs them, on the engine's own effect-API slot: first use and its
-// failures, later frames, teardown, and what many frames leave behind.
+// failures, later frames, teardown, what many frames leave behind, and the depth buffer a chain
+// keeps in the slot (depth_buffer.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "compat_control.h"
 #include "compat_gl_control.h"
 #include "framework/host/booooost.h"
+#include "framework/render/depth_buffer.h"
 #include "framework/render/error_frame.h"
 #include "framework/render/passes.h"
 #include "framework/render/worker_ae.h"
@@ -42,40 +44,78 @@ constexpr RenderChain<NoParams> kChain = {ProgramList(kPrograms), {InputPrepassW
 
 int Worker(MyThreadInData* job, int slotIndex) { return RunRenderWorkerAe(kChain, job, slotIndex); }
 
+// The depth buffer the last frame of the depth chain found in the slot, and that buffer's size.
+struct SeenBuffer {
+  uint32_t id;
+  GLint width, height;
+};
+SeenBuffer seen;
+
+// CopyA, once the slot's depth buffer of the frame's size is there.
+RenderErrorCode CopyAWithDepthBuffer(ChainFrame& frame, const NoParams& params) {
+  if (RenderErrorCode code =
+          MakeSlotDepthBuffer(frame.slots, frame.slotIndex, frame.width, frame.height))
+    return code;
+  const GlContextSlot& slot = frame.slots[frame.slotIndex];
+  seen = {slot.depthBuffer, 0, 0};
+  slot.functions.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, slot.depthBuffer);
+  slot.functions.glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT,
+                                                 &seen.width);
+  slot.functions.glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_HEIGHT_EXT,
+                                                 &seen.height);
+  slot.functions.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+  return CopyA(frame, params);
+}
+
+constexpr RenderChain<NoParams> kDepthChain = {ProgramList(kPrograms), {InputPrepassWithRatio, 5},
+                                              [](const ParamReader&, NoParams&) {}, Inputs,
+                                              CopyAWithDepthBuffer};
+
+int DepthWorker(MyThreadInData* job, int slotIndex) {
+  return RunRenderWorkerAe(kDepthChain, job, slotIndex);
+}
+
+using WorkerFunction = int (*)(MyThreadInData* job, int slotIndex);
+
+// A w x h clip of distinct bytes.
+std::vector<uint8_t> Clip(int32_t w, int32_t h) {
+  std::vector<uint8_t> clip(size_t(w) * h * 4);
+  for (size_t i = 0; i < clip.size(); ++i) clip[i] = uint8_t(i * 7 + 3);
+  return clip;
+}
+
 class SlotLifecycleTest : public testing::Test {
  protected:
   static constexpr int32_t W = 120, H = 12;
 
-  void SetUp() override {
-    ResetCompat();
-    clipA.assign(size_t(W) * H * 4, 0);
-    for (size_t i = 0; i < clipA.size(); ++i) clipA[i] = uint8_t(i * 7 + 3);
-  }
+  void SetUp() override { ResetCompat(); }
   void TearDown() override {
     ResetCompat();
     Teardown();
   }
 
-  // One frame on a new thread, as the render command runs it; returns the output.
-  std::vector<uint8_t> Frame() {
-    std::vector<uint8_t> out(size_t(W) * H * 4, 0xEE);
+  // One w x h frame of Clip(w, h) by `worker` on a new thread, as the render command runs it;
+  // returns the output.
+  static std::vector<uint8_t> Frame(int32_t w = W, int32_t h = H, WorkerFunction worker = Worker) {
+    std::vector<uint8_t> clip = Clip(w, h);
+    std::vector<uint8_t> out(clip.size(), 0xEE);
     MyThreadInData job{};
-    job.rowBytesA = job.rowBytesB = job.rowBytesOut = W * 4;
-    job.width = W, job.height = H;
+    job.rowBytesA = job.rowBytesB = job.rowBytesOut = w * 4;
+    job.width = w, job.height = h;
     job.flags = MissingB;
-    job.dataA = job.dataB = clipA.data();
+    job.dataA = job.dataB = clip.data();
     job.dataOut = out.data();
     job.pixelFormat = PrPixelFormat_BGRA_4444_8u;
     job.pixelAspect = 1.0f;
-    booooost::thread(Worker, &job, 0).join();
+    booooost::thread(worker, &job, 0).join();
     return out;
   }
-  void Teardown() { booooost::thread(Worker, nullptr, 0).join(); }
+  static void Teardown() { booooost::thread(Worker, nullptr, 0).join(); }
 
-  std::vector<uint8_t> ErrorFrame(RenderErrorCode code) {
-    std::vector<uint8_t> out(size_t(W) * H * 4, 0xEE);
+  static std::vector<uint8_t> ErrorFrame(RenderErrorCode code, int32_t w = W, int32_t h = H) {
+    std::vector<uint8_t> out(size_t(w) * h * 4, 0xEE);
     MyThreadInData job{};
-    job.width = W, job.height = H, job.rowBytesOut = W * 4, job.dataOut = out.data();
+    job.width = w, job.height = h, job.rowBytesOut = w * 4, job.dataOut = out.data();
     PaintErrorFrameBgra8(job, code);
     return out;
   }
@@ -85,7 +125,7 @@ class SlotLifecycleTest : public testing::Test {
     return o.windows == 0 && o.deviceContexts == 0 && o.glContexts == 0;
   }
 
-  std::vector<uint8_t> clipA;
+  const std::vector<uint8_t> clipA = Clip(W, H);
 };
 
 struct FirstUseFault {
@@ -190,6 +230,51 @@ TEST_F(SlotLifecycleTest, TeardownOfAnUnusedSlotOnlyMarksIt) {
   Teardown();
   EXPECT_EQ(AeContextSlot.initialised, 0u);
   EXPECT_EQ(CompatCallCount("CreateWindowExW"), 0u);
+}
+
+// --- The depth buffer a chain keeps in the slot --------------------------------------------
+
+TEST_F(SlotLifecycleTest, TheDepthBufferIsMadeOncePerSizeKeptAcrossFramesAndDeletedAtTeardown) {
+  ASSERT_EQ(Frame(40, 12, DepthWorker), Clip(40, 12));
+  const uint32_t buffer = seen.id;
+  EXPECT_NE(buffer, 0u);
+  EXPECT_EQ(Frame(40, 12, DepthWorker), Clip(40, 12));
+  EXPECT_EQ(CompatCallCount("glRenderbufferStorageEXT"), 1u) << "two frames of one size";
+  EXPECT_EQ(seen.id, buffer);
+  EXPECT_EQ(seen.width, 40);
+  EXPECT_EQ(seen.height, 12);
+
+  // Another size makes the storage again, once, in the same buffer.
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Frame(24, 30, DepthWorker), Clip(24, 30));
+  EXPECT_EQ(CompatCallCount("glRenderbufferStorageEXT"), 2u);
+  EXPECT_EQ(seen.id, buffer);
+  EXPECT_EQ(seen.width, 24);
+  EXPECT_EQ(seen.height, 30);
+  EXPECT_EQ(CompatCallCount("glDeleteRenderbuffersEXT"), 0u) << "kept from frame to frame";
+
+  Teardown();
+  EXPECT_EQ(CompatCallCount("glDeleteRenderbuffersEXT"), 1u);
+  EXPECT_EQ(AeContextSlot.depthBuffer, 0u);
+  // A new slot makes a buffer of its own.
+  ASSERT_EQ(Frame(24, 30, DepthWorker), Clip(24, 30));
+  EXPECT_EQ(CompatCallCount("glRenderbufferStorageEXT"), 3u);
+}
+
+TEST_F(SlotLifecycleTest, ARefusedDepthBufferPaintsItsCodeAndTheNextFrameMakesItAgain) {
+  // Refused at the first frame, then at a frame of a new size: the frame is the error frame of
+  // RenderbufferNotMadeBase + 5 (GL_OUT_OF_MEMORY), the buffer is deleted and the slot keeps none,
+  // and the next frame makes one.
+  for (const int32_t w : {40, 24}) {
+    SCOPED_TRACE(w);
+    CompatResetCallCounts();
+    CompatFailCall("glRenderbufferStorageEXT", 1, 0, 1);
+    EXPECT_EQ(Frame(w, 12, DepthWorker), ErrorFrame(RenderbufferNotMadeBase + 5, w, 12));
+    EXPECT_EQ(CompatCallCount("glDeleteRenderbuffersEXT"), 1u);
+    EXPECT_EQ(AeContextSlot.depthBuffer, 0u);
+    EXPECT_EQ(Frame(w, 12, DepthWorker), Clip(w, 12));
+    EXPECT_NE(AeContextSlot.depthBuffer, 0u);
+    EXPECT_EQ(CompatCallCount("glRenderbufferStorageEXT"), 2u);
+  }
 }
 
 }  // namespace

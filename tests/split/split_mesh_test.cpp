@@ -287,13 +287,7 @@ TEST_F(SplitMeshTest, EachSampleDrawsBothPiecesThenThePictureBehind) {
         EXPECT_NEAR(zoom.values[0], 1 - 0.375f * travel, 1e-6);
       }
     }
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    GLint attached = -1;
-    slots[0].functions.glGetFramebufferAttachmentParameterivEXT(
-        GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT,
-        &attached);
-    EXPECT_EQ(attached, 0) << "the depth texture is detached";
+    ExpectBlendAndDepthReleased(slots[0]);
   }
 }
 

@@ -13,6 +13,16 @@ void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected, const
     EXPECT_NEAR(fields[i], expected[i], tolerance) << what << " field " << i;
 }
 
+void ExpectBlendAndDepthReleased(const GlContextSlot& slot) {
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  GLint attached = -1;
+  slot.functions.glGetFramebufferAttachmentParameterivEXT(
+      GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT,
+      &attached);
+  EXPECT_EQ(attached, 0) << "the depth attachment is detached";
+}
+
 void ExpectMeshPointers() {
   GLint stride = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);

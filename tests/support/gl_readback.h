@@ -41,4 +41,8 @@ void ExpectVertex(const MeshVertex& v, const std::vector<float>& expected, const
 // 20 into the bound vertex buffer, 36 bytes a vertex.
 void ExpectMeshPointers();
 
+// What a pass that blends and tests depth leaves behind: blending and the depth test off, and no
+// depth attachment on the bound framebuffer.
+void ExpectBlendAndDepthReleased(const GlContextSlot& slot);
+
 }  // namespace testing_support
