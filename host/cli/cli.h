@@ -93,6 +93,13 @@ bool ChooseFrames(const FrameOptions& options, const std::vector<double>& defaul
 // "progress 0.2500", or on a timeline "frame 3, progress 0.1000".
 std::string FrameLabel(const host::FrameSequence& frames, const host::TransitionFrame& frame);
 
+// Whether a rendered frame holds a picture: the render call returned success (`result`) and the
+// plug-in did not paint its error frame into `frame` (a frame of the GPU path when `gpuPath`).
+// Otherwise says on stderr that the frame labelled `label` failed, with its code and what the
+// code means, and puts what --hash prints for it in *failure ("error <code>").
+bool FrameHoldsPicture(int32_t result, const host::World& frame, bool gpuPath,
+                       const std::string& label, std::string* failure);
+
 // The pixel format of the frames the plug-in is given (host::ChooseRenderFormat): a note when it
 // takes only float frames and 8-bit were asked for; false, with a message, when it takes none
 // that the path can give.

@@ -156,10 +156,12 @@ int CommandSheet(const Args& args) {
       const host::TransitionFrame frame = host::FrameAt(frames, size_t(c));
       const PF_Err err = host::RenderEffectFrame(s.instance, &clipA, &clipB, &tile,
                                                  host::EffectTimeOf(frame));
-      if (err != PF_Err_NONE) {
-        std::fprintf(stderr, "kelda-host: render error %d\n", err);
+      // A sheet with a failed frame in it is not written.
+      std::string failure;
+      if (!FrameHoldsPicture(err, tile, false,
+                             "row " + std::to_string(r + 1) + ", " + FrameLabel(frames, frame),
+                             &failure))
         return 1;
-      }
       Place(tile, o.gap + c * (tileW + o.gap), o.gap + r * (tileH + o.gap), &sheet);
       std::fprintf(stderr, "[%zu/%zu] row %d, %s\n", size_t(r) * columns + size_t(c) + 1,
                    rows * columns, r + 1,
