@@ -220,6 +220,8 @@ int CommandRender(const Args& args) {
                  : written          ? path.c_str()
                                     : error.c_str());
     failures += !written;
+    // A frame that cannot be written stops the run: the frames after it would go the same way.
+    if (err == PF_Err_NONE && !written) break;
   }
   if (gpu) host::CloseGpuRenderSession(&gpuSession);
   return failures ? 1 : 0;
