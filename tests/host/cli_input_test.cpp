@@ -389,7 +389,10 @@ TEST_F(CliUpdate, DialogSaysNoAnswerForAnErrorPageAndNamesOnlyAWebPortal) {
       << web.output;
 
   LoopbackHttpServer newer(HttpResponse(200, "99.0.0"), 0, ReplyPace::BodyByteByByte);
-  for (const char* portal : {"https://x\n/bin/sh", "/etc/passwd"}) {
+  // Neither a second word, nor a file, nor an address beyond ASCII (U+00A0 and u-umlaut in
+  // UTF-8).
+  for (const char* portal :
+       {"https://x\n/bin/sh", "/etc/passwd", "http://a\xc2\xa0/bin/sh", "http://\xc3\xbc.test"}) {
     const HostRun noAnswer = Run({"dialog", Warp()}, failing.HostAndPort(), portal);
     EXPECT_NE(noAnswer.output.find("Current Veltro 4 Version: 3.6.4\n"), std::string::npos)
         << noAnswer.output;
@@ -399,6 +402,20 @@ TEST_F(CliUpdate, DialogSaysNoAnswerForAnErrorPageAndNamesOnlyAWebPortal) {
     EXPECT_NE(yes.output.find("Available version:\t\t99.0.0"), std::string::npos) << yes.output;
     EXPECT_NE(yes.output.find("-> Yes"), std::string::npos) << yes.output;
     EXPECT_EQ(yes.output.find(portal), std::string::npos) << yes.output;
+  }
+}
+
+// A reply of 200 whose body is no version, such as a hotel network's login page, is no answer:
+// in Zizo, and in the Dissolve plug-in, whose entry is its own.
+TEST_F(CliUpdate, DialogSaysNoAnswerForABodyWithoutAVersion) {
+  LoopbackHttpServer login(HttpResponse(200, "<html>Log in to the hotel's network</html>"));
+  for (const std::string& plugin : {Warp(), Plugin("AE_Kelda_Dissolve")}) {
+    const HostRun run = Run({"dialog", plugin}, login.HostAndPort());
+    EXPECT_EQ(run.exitCode, 0) << plugin << "\n" << run.output;
+    EXPECT_NE(run.output.find("Could not receive update information from the internet."),
+              std::string::npos)
+        << plugin << "\n" << run.output;
+    EXPECT_EQ(run.output.find("up to date"), std::string::npos) << plugin << "\n" << run.output;
   }
 }
 
