@@ -240,10 +240,13 @@ void WriteExrChannels(const std::string& path, int32_t width, int32_t height,
 }
 
 // A flat colour as OpenEXR's RGBA interface writes it in luminance and chroma (Y, RY, BY; the
-// chroma at a quarter of the pixels).
+// chroma at a quarter of the pixels), PIZ-compressed: the host decodes it once before it makes
+// the frame, and then again.
 void WriteExrChroma(const std::string& path, int32_t width, int32_t height, Imf::Rgba colour) {
   std::vector<Imf::Rgba> pixels(size_t(width) * height, colour);
-  Imf::RgbaOutputFile file(path.c_str(), Imf::Header(width, height), Imf::WRITE_YC);
+  Imf::Header header(width, height);
+  header.compression() = Imf::PIZ_COMPRESSION;
+  Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_YC);
   file.setFrameBuffer(pixels.data(), 1, size_t(width));
   file.writePixels(height);
 }
