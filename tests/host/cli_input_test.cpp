@@ -321,6 +321,15 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
             std::string::npos)
       << sheet.output;
   EXPECT_EQ(sheet.output.find("[1/"), std::string::npos) << sheet.output;
+
+  // Trying the path leaves a file that is there as it was, when the run then fails.
+  const std::string kept = Temp("kept.png");
+  const Bytes before = {'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'e', 'e', 't'};
+  WriteBytes(kept, before);
+  const HostRun failing = RunHost({"sheet", Warp(), "--size", "8x4", "--out", kept, "--row",
+                                   "Timed Motion Controls/Scale=abc"});
+  EXPECT_EQ(failing.exitCode, 1) << failing.output;
+  EXPECT_EQ(FileBytes(kept), before);
 }
 
 // Every frame of a run of any length is made as it is drawn: a billion frames, or every frame of
