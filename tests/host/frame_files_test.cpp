@@ -257,7 +257,9 @@ TEST(FrameFilesTest, ExrLuminanceChromaAndLayersReadAsColour) {
   struct Case {
     const char* what;
     std::vector<ExrChannelValues> channels;  // empty: the chroma file
-    std::vector<float> bgra;                 // the four pixels of the 2 x 2 frame read; empty: refused
+    // B, G, R and A of each pixel of the 2 x 2 frame in turn, from the start again where the
+    // list ends; empty: refused.
+    std::vector<float> bgra;
     float tolerance;
     const char* says;
   };
@@ -315,10 +317,15 @@ TEST(FrameFilesTest, ExrLuminanceChromaAndLayersReadAsColour) {
 // bits of it.
 TEST(FrameFilesTest, SixteenBitPngsReadInTheEncodingOfEightBitOnes) {
   enum class Chunk { None, Gamma22, Srgb, Linear };
+  const std::pair<Chunk, const char*> chunks[] = {{Chunk::None, "no colour chunk"},
+                                                  {Chunk::Gamma22, "gAMA 1/2.2"},
+                                                  {Chunk::Srgb, "sRGB"},
+                                                  {Chunk::Linear, "gAMA 1"}};
   const std::vector<uint16_t> samples = {0, 1, 1000, 32768, 50000, 65534, 65535};
   const std::string path = testing::TempDir() + "ramp16.png";
-  for (const Chunk chunk : {Chunk::None, Chunk::Gamma22, Chunk::Srgb, Chunk::Linear}) {
-    const int what = int(chunk);
+  for (const auto& entry : chunks) {
+    const Chunk chunk = entry.first;
+    const char* what = entry.second;
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -351,7 +358,7 @@ TEST(FrameFilesTest, SixteenBitPngsReadInTheEncodingOfEightBitOnes) {
         if (chunk == Chunk::Linear) {
           // Linear samples are encoded as 8-bit frames are, in both formats alike (by libpng's
           // 2.2 power law; its 8-bit table is coarser at the darkest samples).
-          EXPECT_NEAR(bgra[c], byte[c] / 255.0f, 2.0f / 255) << "sample " << samples[x];
+          EXPECT_NEAR(bgra[c], byte[c] / 255.0f, 2.0f / 255) << what << ", sample " << samples[x];
         } else {
           EXPECT_EQ(bgra[c], samples[x] / 65535.0f) << what << ", sample " << samples[x];
           EXPECT_EQ(byte[c], std::lround(samples[x] / 257.0)) << what << ", sample " << samples[x];
