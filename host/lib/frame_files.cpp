@@ -76,7 +76,12 @@ const ExrCompression kExrCompressions[] = {
     {Imf::DWAB_COMPRESSION, 256, 0},
 };
 
+// The message for a file whose reading ran out of memory; width and height are 0 until the
+// header has been read.
 std::string NoMemoryFor(const std::string& path, uint64_t width, uint64_t height) {
+  if (width == 0 || height == 0)
+    return path + ": its header claims more than this machine's memory holds (the file holds " +
+           std::to_string(FileLength(path)) + " bytes)";
   return path + ": its " + std::to_string(width) + " x " + std::to_string(height) +
          " pixels do not fit in this machine's memory";
 }

@@ -178,6 +178,17 @@ std::vector<InputCase> Cases() {
        false, CaseFile{"channels.exr", [] {
          return ClaimingExr(1, 16, Imf::PIZ_COMPRESSION, 16384, 0, 1001);
        }}},
+      // An attribute of 2 gigabytes claimed in the header of a file of a few hundred bytes.
+      {RenderWarp({"--a", Temp("attribute.exr")}), 1,
+       "cli_attribute.exr: its header claims more than this machine's memory holds (the file "
+       "holds ",
+       kBoundForClips, true, CaseFile{"attribute.exr", [] {
+         Bytes exr = ClaimingExr(1, 1, Imf::NO_COMPRESSION, 1);
+         // After the magic number and the version: name, type name, size.
+         const char attribute[] = "junk\0mystery\0\0\0\xf0\x7f";
+         exr.insert(exr.begin() + 8, attribute, attribute + sizeof attribute - 1);
+         return exr;
+       }}},
       {RenderWarp({"--a", Temp("piz.exr")}), 1, "cli_piz.exr: Error reading pixel data",
        kBoundForClips, false,
        CaseFile{"piz.exr", [] { return ClaimingExr(1, 16384, Imf::PIZ_COMPRESSION, 16384); }}},
