@@ -225,6 +225,8 @@ int CommandRender(const Args& args) {
     std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frameCount, label.c_str(),
                  written ? path.c_str() : error.c_str());
     failures += !written;
+    // A frame that cannot be written stops the run: the frames after it would go the same way.
+    if (err == PF_Err_NONE && !written) break;
   }
   if (gpu) host::CloseGpuRenderSession(&gpuSession);
   return failures ? 1 : 0;

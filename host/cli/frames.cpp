@@ -75,12 +75,15 @@ bool ChooseFrames(const FrameOptions& o, const std::vector<double>& defaultProgr
                  "neither --progress nor --frames\n");
     return false;
   }
+  // Frames chosen by progress lie on a transition of their own, whose times must fit the editor's
+  // clocks as a timeline's do.
+  std::string error;
+  if (!host::CheckTransitionLength(o.timeline > 0 ? o.timeline : host::kProgressTransitionLength,
+                                   o.rate, &error)) {
+    std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
+    return false;
+  }
   if (o.timeline > 0) {
-    std::string error;
-    if (!host::CheckTransitionLength(o.timeline, o.rate, &error)) {
-      std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
-      return false;
-    }
     frames->kind = host::FrameSequence::Kind::Timeline;
     frames->count = o.timeline;
   } else if (o.evenCount > 0) {
