@@ -224,9 +224,11 @@ int CommandRender(const Args& args) {
     const bool written = host::WriteFrameFile(path, output, &error);
     std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frameCount, label.c_str(),
                  written ? path.c_str() : error.c_str());
-    failures += !written;
     // A frame that cannot be written stops the run: the frames after it would go the same way.
-    if (err == PF_Err_NONE && !written) break;
+    if (!written) {
+      failures = 1;
+      break;
+    }
   }
   if (gpu) host::CloseGpuRenderSession(&gpuSession);
   return failures ? 1 : 0;
