@@ -17,8 +17,9 @@ constexpr uint32_t GlFormatDepth = 0x1801;
 // Creates and binds one 2D texture from `data` (null: from the bound pixel-unpack buffer at
 // offset 0, or empty when none is bound). rowBytes 0 packs rows by the width. Mipmaps are made
 // here only when a filter is a mipmap filter and pixels were given. Returns 0, or
-// TextureNotMadeBase + the GL error's digit when GL refused the texture or its mipmaps (a size
-// or a format it cannot hold, no memory for it); the texture id is set either way.
+// TextureNotMadeBase + the GL error's digit when GL reports an error by then (gl_errors.h): it
+// refused the texture or its mipmaps (no memory for them), or a draw since the frame's last
+// question failed. The texture id is set either way.
 int32_t CreateTexture(GlContextSlot* slots, int32_t slotIndex, uint32_t* texture, int32_t width,
                       int32_t height, uint32_t formatCode, const void* data, int32_t rowBytes,
                       GLenum magFilter, GLenum minFilter, GLenum wrapS, GLenum wrapT);
@@ -33,7 +34,7 @@ RenderErrorCode GenerateTextureMipmaps(GlContextSlot* slots, int32_t slotIndex, 
 
 // Reads colour attachment 0 of `framebuffer` into `destination` (null: the bound pixel-pack
 // buffer at offset 0). Leaves the framebuffer bound. Returns 0, or ReadbackFailedBase + the GL
-// error's digit when GL refused the read.
+// error's digit when GL reports an error by then: the read, or a draw before it, failed.
 int32_t ReadTargetPixels(GlContextSlot* slots, int32_t slotIndex, uint32_t framebuffer,
                          int32_t width, int32_t height, uint32_t formatCode, void* destination,
                          int32_t rowBytes);
