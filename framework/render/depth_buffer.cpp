@@ -9,7 +9,6 @@ RenderErrorCode MakeSlotDepthBuffer(GlContextSlot* slots, int32_t slotIndex, int
   const GlFunctionTable& gl = slot.functions;
   if (!slot.depthBuffer) gl.glGenRenderbuffersEXT(1, &slot.depthBuffer);
   gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, slot.depthBuffer);
-  ClearGlErrors();
   gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width, height);
   const RenderErrorCode code = GlStepCode(RenderbufferNotMadeBase);
   gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);

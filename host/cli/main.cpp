@@ -9,6 +9,10 @@
 
 #include "host/cli/cli.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 struct Command {
@@ -25,13 +29,27 @@ const Command kCommands[] = {
     {"graph", "graph <plugin> [<name>=<value>...] -o out.png   draw its curve graph (graph --help)",
      cli::CommandGraph},
     {"dialog", "dialog <plugin> [--yes|--no]      the effect's dialog; answer Yes or No", cli::CommandDialog},
-    {"update", "update <plugin> [--wait SECONDS]  wait for the background update check to end (at most 20 s)",
+    {"update",
+     "update <plugin> [--wait SECONDS]  wait at most SECONDS (default 20) for the background "
+     "update check to end",
      cli::CommandUpdate},
     {"render", "render <plugin> [options] [<name>=<value>...]   render frames (render --help)",
      cli::CommandRender},
     {"sheet", "sheet <plugin> [options] --out sheet.png   contact sheet of a transition (sheet --help)",
      cli::CommandSheet},
 };
+
+// Frames and the GL driver's textures are blocks of megabytes, made and freed every frame. glibc
+// raises its mmap threshold to the size of the largest such block freed, after which they are cut
+// from the heap between the driver's small per-draw blocks, and the heap keeps every hole they
+// leave: a long render of many draws a frame grew by tens of megabytes a frame. With the threshold
+// fixed, such blocks go back to the system when freed, as the Windows heap does with its large
+// blocks.
+void KeepLargeBlocksOutOfTheHeap() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 }  // namespace
 
@@ -43,6 +61,7 @@ int cli::Usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return cli::Usage();
+  KeepLargeBlocksOutOfTheHeap();
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
     try {
