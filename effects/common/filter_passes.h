@@ -1,6 +1,6 @@
-// Two pass variants on the framework's pass frames, compiled into every plug-in that draws them:
-// InputCopyPass on the copy pass's frame and Filter3x3Pass on the effect-API input prepass's frame.
-// Both keep their error bases in every plug-in.
+// Three passes compiled into every plug-in that draws them: InputCopyPass on the copy pass's
+// frame, Filter3x3Pass on the effect-API input prepass's frame, and Soften3x3Pass, which softens a
+// picture in the transition's middle. Each keeps its error base in every plug-in.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 enum : RenderErrorCode {
   Filter3x3PassBase = 400860,
+  Soften3x3PassBase = 400870,
   InputCopyPassBase = 400940,
 };
 
@@ -26,3 +27,17 @@ RenderErrorCode Filter3x3Pass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                               uint32_t target, int32_t width, int32_t height, float progress,
                               float pixelAspect);
+
+// The source, premultiplied and read texel for texel, softened over each texel's 3 x 3
+// neighbourhood: mixed by `strength` towards the binomial mean 1 2 1 / 2 4 2 / 1 2 1 over 16, a
+// neighbour outside the picture counting as the centre (strength 0 leaves every texel as it is).
+// Written as straight colour (divided by alpha; transparent black where alpha is 0), or, with
+// `premultiplied`, that colour multiplied by alpha again. The chains that soften in the
+// transition's middle use 4 p (1 - p) of their completion p (Soften3x3Strength).
+RenderErrorCode Soften3x3Pass(GlContextSlot* slots, int32_t slotIndex,
+                              ShaderProgramRecord* program, uint32_t flags, uint32_t source,
+                              uint32_t target, int32_t width, int32_t height, float strength,
+                              bool premultiplied);
+
+// 4 p (1 - p), in float.
+float Soften3x3Strength(float progress);

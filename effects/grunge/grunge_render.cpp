@@ -23,6 +23,7 @@ constexpr SlotProgram GrungeAePrograms[] = {
     {BuildProgramOf<DirectionalBlurPass>, GrungeBlurRecord},
     {BuildProgramOf<GrungeBlendPass>, GrungeBlendRecord},
     {BuildProgramOf<Filter3x3Pass>, GrungeFilterRecord},
+    {BuildProgramOf<Soften3x3Pass>, GrungeSoftenRecord},
 };
 
 // The GPU slots build InputCopyPass where the framework's list has InputPrepass.
@@ -36,6 +37,7 @@ constexpr SlotProgram GrungeGpuPrograms[] = {
     {BuildProgramOf<DirectionalBlurPass>, GrungeBlurRecord},
     {BuildProgramOf<GrungeBlendPass>, GrungeBlendRecord},
     {BuildProgramOf<Filter3x3Pass>, GrungeFilterRecord},
+    {BuildProgramOf<Soften3x3Pass>, GrungeSoftenRecord},
 };
 
 // The clips as the blend pass samples them: texel for texel, mirrored beyond the picture where a
@@ -165,6 +167,17 @@ RenderErrorCode GrungeDrawChain(ChainFrame& f, const GrungeParams& p) {
   }
   DeleteFrameTexture(*f.textures, &blur1);
   DeleteFrameTexture(*f.textures, &blur2);
+  // The blurred copy softened once per texel, by 4 t (1 - t), as straight colour for the
+  // composite's two reads of it (the loss of detail and the stains); in float, so that they read
+  // the colour as the softening worked it out.
+  uint32_t softened = 0;
+  if (code == RenderOk)
+    code = CreateFrameTexture(slots, si, *f.textures, &softened, w, h, GL_RGBA32F, nullptr, 0,
+                              GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+  if (code == RenderOk)
+    code = Soften3x3Pass(slots, si, &records[GrungeSoftenRecord], PassDraw, blurred, softened, w,
+                         h, Soften3x3Strength(t), false);
+  DeleteFrameTexture(*f.textures, &blurred);
 
   if (code == RenderOk)
     code = CreateChainTexture(f, &scratchLayer, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
@@ -175,13 +188,13 @@ RenderErrorCode GrungeDrawChain(ChainFrame& f, const GrungeParams& p) {
     code = CreateChainTexture(f, &result, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
   if (code == RenderOk)
     code = GrungeCompositePass(slots, si, &records[GrungeCompositeRecord], PassDraw, picture,
-                               blurred, scratchLayer, result, w, h, a, t, p.roll,
+                               softened, scratchLayer, result, w, h, a, t, p.roll,
                                uint32_t(TextureColorWord(f, int32_t(p.color))),
                                p.colorize, p.colorGrunge, p.inverseDetail, p.wiggleX, p.wiggleY,
                                p.flashes, p.wiggleScale, p.seed);
   DeleteFrameTexture(*f.textures, &picture);
   DeleteFrameTexture(*f.textures, &scratchLayer);
-  DeleteFrameTexture(*f.textures, &blurred);
+  DeleteFrameTexture(*f.textures, &softened);
   return code;
 }
 

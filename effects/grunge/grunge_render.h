@@ -1,6 +1,7 @@
 // Zodovi's render chain: the values its workers read from the parameters, the programs of its
-// context slots, and the chain from the two clips to the frame: the shaken mix, a 3 x 3 softening
-// and eight directional blurs for the blurred copy, the scratch layer, and the composite.
+// context slots, and the chain from the two clips to the frame: the shaken mix, premultiplied,
+// blurred eight times along two lines and softened over 3 x 3 texels for the blurred copy, the
+// scratch layer, and the composite.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ constexpr int32_t GrungeFilterRecord = 6;
 constexpr int32_t GrungeScratchRecord = 7;
 constexpr int32_t GrungeCompositeRecord = 8;
 constexpr int32_t GrungeBlendRecord = 9;
+constexpr int32_t GrungeSoftenRecord = 10;
 
 // The Zodovi values of one frame, as the passes take them.
 struct GrungeParams {

@@ -13,13 +13,6 @@ struct LensBlurHighlightMixShaders {
 LensBlurHighlightMixShaders LensBlurHighlightMixTexts{kFullFrameVert, kLensBlurHighlightMixFrag,
                                                       -1, -1, -1, -1};
 
-struct LensBlurSoftenShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint tex0, texel, softening;  // in the order they are cached
-};
-LensBlurSoftenShaders LensBlurSoftenTexts{kFullFrameVert, kLensBlurSoftenFrag, -1, -1, -1};
-
 struct LensBlurRgbSplitShaders {
   const char* vertexSource;
   const char* fragmentSource;
@@ -64,27 +57,6 @@ RenderErrorCode LensBlurHighlightMixPass(GlContextSlot* slots, int32_t slotIndex
   };
   return RunShaderPass(u, LensBlurHighlightMixPassBase, true, slots, slotIndex, program, flags,
                        draw);
-}
-
-RenderErrorCode LensBlurSoftenPass(GlContextSlot* slots, int32_t slotIndex,
-                                   ShaderProgramRecord* program, uint32_t flags, uint32_t source,
-                                   uint32_t target, int32_t width, int32_t height,
-                                   float progress) {
-  LensBlurSoftenShaders& u = LensBlurSoftenTexts;
-  const auto draw = [&](const GlFunctionTable& gl, uint32_t p) {
-    SelectAttachment0(gl, target);
-    gl.glUseProgram(p);
-    BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, source);
-    gl.glUniform2f(CachedUniform(gl, p, u.texel, "texel"), 1.0f / float(width),
-                   1.0f / float(height));
-    // The softening of the transition's middle, 4 p (1 - p), held at 0 near both ends so that they
-    // stay exact.
-    const bool middle = progress > 0.001f && progress < 0.999f;
-    gl.glUniform1f(CachedUniform(gl, p, u.softening, "softening"),
-                   middle ? 4.0f * progress * (1.0f - progress) : 0.0f);
-    DrawFullFrame(width, height, ShadedFrame);
-  };
-  return RunShaderPass(u, LensBlurSoftenPassBase, true, slots, slotIndex, program, flags, draw);
 }
 
 RenderErrorCode LensBlurRgbSplitPass(GlContextSlot* slots, int32_t slotIndex,

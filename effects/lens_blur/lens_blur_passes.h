@@ -1,6 +1,6 @@
-// The full-frame passes around Lens Blur's bokeh: the highlight mix, which dissolves the clips
-// into one float picture and raises its highlights before the bokeh spreads them, the softening
-// of that mix, and the RGB split, which resolves the last bokeh stage, brings the highlights back
+// The two full-frame passes that frame Lens Blur's chain: the highlight mix, which dissolves the
+// clips into one float picture and raises its highlights before the softening and the bokeh
+// spread them, and the RGB split, which resolves the last bokeh stage, brings the highlights back
 // down and pulls the colour channels apart.
 #pragma once
 
@@ -9,7 +9,6 @@
 #include "framework/render/error_codes.h"
 #include "framework/render/slot.h"
 
-constexpr RenderErrorCode LensBlurSoftenPassBase = 400290;
 constexpr RenderErrorCode LensBlurRgbSplitPassBase = 400300;
 constexpr RenderErrorCode LensBlurHighlightMixPassBase = 400310;
 
@@ -32,15 +31,6 @@ RenderErrorCode LensBlurHighlightMixPass(GlContextSlot* slots, int32_t slotIndex
                                          uint32_t clipA, uint32_t clipB, uint32_t target,
                                          int32_t width, int32_t height, float pixelAspect,
                                          float progress, float blend, float highlights);
-
-// Record 9 on both paths. Build failures: LensBlurSoftenPassBase + PassBuildError. The mix
-// (`source`, premultiplied, read texel for texel) softened over each texel's 3 x 3 neighbourhood
-// by 4 p (1 - p) of the completion, not at all within a thousandth of either end, and written
-// premultiplied for the bokeh.
-RenderErrorCode LensBlurSoftenPass(GlContextSlot* slots, int32_t slotIndex,
-                                   ShaderProgramRecord* program, uint32_t flags, uint32_t source,
-                                   uint32_t target, int32_t width, int32_t height,
-                                   float progress);
 
 // Record 8 on both paths. Build failures: LensBlurRgbSplitPassBase + PassBuildError. `source` is
 // the last bokeh stage's accumulation of total weight `steps`; `highlight` is the amount the mix

@@ -31,7 +31,7 @@ constexpr SlotProgram LensBlurAePrograms[] = {
     {BuildProgramOf<MotionBlurResolveAltPass>, LensBlurResolveRecord},
     {BuildProgramOf<LensBlurBokehPass>, LensBlurBokehRecord},
     {BuildProgramOf<LensBlurRgbSplitPass>, LensBlurRgbSplitRecord},
-    {BuildProgramOf<LensBlurSoftenPass>, LensBlurSoftenRecord},
+    {BuildProgramOf<Soften3x3Pass>, LensBlurSoftenRecord},
 };
 
 constexpr SlotProgram LensBlurGpuPrograms[] = {
@@ -43,7 +43,7 @@ constexpr SlotProgram LensBlurGpuPrograms[] = {
     {BuildProgramOf<MotionBlurResolveAltPass>, LensBlurResolveRecord},
     {BuildProgramOf<LensBlurBokehPass>, LensBlurBokehRecord},
     {BuildProgramOf<LensBlurRgbSplitPass>, LensBlurRgbSplitRecord},
-    {BuildProgramOf<LensBlurSoftenPass>, LensBlurSoftenRecord},
+    {BuildProgramOf<Soften3x3Pass>, LensBlurSoftenRecord},
 };
 
 // The clips go into the mix as they are, read texel for texel; the effect-API path uploads them
@@ -143,10 +143,12 @@ RenderErrorCode LensBlurDrawChain(ChainFrame& f, const LensBlurParams& p) {
   // pick up.
   uint32_t work = 0;
   if (code == RenderOk) code = floatTexture(&work, GL_LINEAR, p.wrap);
-  // Softened in the transition's middle, about a texel, which evens out the bokeh lattice.
+  // Softened in the transition's middle, about a texel, which evens out the bokeh lattice (held
+  // at 0 near both ends so that they stay exact), and premultiplied for the bokeh's sums.
+  const bool middle = f.progress > 0.001f && f.progress < 0.999f;
   if (code == RenderOk)
-    code = LensBlurSoftenPass(slots, si, &records[LensBlurSoftenRecord], PassDraw, mix, work, W,
-                              H, f.progress);
+    code = Soften3x3Pass(slots, si, &records[LensBlurSoftenRecord], PassDraw, mix, work, W, H,
+                         middle ? Soften3x3Strength(f.progress) : 0.0f, true);
 
   float weightTotal = 0.0f;
   auto bokeh = [&](int32_t stage, uint32_t target) {

@@ -1,6 +1,7 @@
-// InputCopyPass and Filter3x3Pass on a real context: what they draw (a copy, and a copy weighed
-// by alpha), the GL state they leave, the uniforms the 3 x 3 filter sets, and their build
-// failures.
+// InputCopyPass, Filter3x3Pass and Soften3x3Pass on a real context: what they draw (a copy, a
+// copy weighed by alpha, and a picture softened with the binomial weights, in straight or
+// premultiplied colour), the GL state they leave, the uniforms the 3 x 3 filter sets, and their
+// build failures.
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -102,6 +103,92 @@ TEST_F(FilterPassTest, FilterKeepsOpaqueEdgesOverATransparentBorder) {
   for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], plain[i], 1e-6f) << i;
 }
 
+// --- Soften3x3Pass ----------------------------------------------------------------------------
+
+class SoftenPassTest : public FilterPassTest {
+ protected:
+  void SetUp() override {
+    FilterPassTest::SetUp();
+    ASSERT_EQ(Soften3x3Pass(slots, 0, &Record(7), PassBuild, 0, 0, 0, 0, 0, false), 0);
+  }
+  std::vector<float> Soften(uint32_t source, int32_t w, int32_t h, float strength,
+                            bool premultiplied) {
+    const uint32_t target = FloatTarget(w, h);
+    EXPECT_EQ(Soften3x3Pass(slots, 0, &Record(7), PassDraw, source, target, w, h, strength,
+                            premultiplied),
+              0);
+    return ReadRgba(w, h);
+  }
+};
+
+TEST_F(SoftenPassTest, SpreadsATexelWithTheBinomialWeightsByFourPOneMinusP) {
+  // One half-transparent orange texel, premultiplied, in the middle of a transparent 5 x 5
+  // picture.
+  const std::vector<float> orange = {0.8f, 0.4f, 0.0f, 0.5f};
+  std::vector<float> spot(5 * 5 * 4, 0.0f);
+  for (int c = 0; c < 4; ++c) spot[(2 * 5 + 2) * 4 + c] = orange[c] * (c < 3 ? orange[3] : 1);
+  const uint32_t source = Source(5, 5, spot);
+  struct Case {
+    float progress;
+    float strength;  // 4 p (1 - p)
+  };
+  for (const Case c : {Case{0.5f, 1.0f}, Case{0.25f, 0.75f}, Case{0.9f, 0.36f}}) {
+    EXPECT_NEAR(Soften3x3Strength(c.progress), c.strength, 1e-6f);
+    for (const bool premultiplied : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.progress << (premultiplied ? " premultiplied" : ""));
+      const std::vector<float> out =
+          Soften(source, 5, 5, Soften3x3Strength(c.progress), premultiplied);
+      auto at = [&](int x, int y, int ch) { return out[size_t(y * 5 + x) * 4 + ch]; };
+      const float s = c.strength;
+      // Alpha spreads with the binomial weights; the colour is the texel's wherever any of it
+      // is, times that alpha when premultiplied.
+      const struct {
+        int x, y;
+        float weight;
+      } texels[] = {{2, 2, 1 - s + s * 4 / 16}, {3, 2, s * 2 / 16}, {2, 1, s * 2 / 16},
+                    {1, 3, s * 1 / 16}, {0, 2, 0}};
+      for (const auto& t : texels) {
+        const float alpha = orange[3] * t.weight;
+        EXPECT_NEAR(at(t.x, t.y, 3), alpha, 1e-6f) << t.x << "," << t.y;
+        for (int ch = 0; ch < 3; ++ch)
+          EXPECT_NEAR(at(t.x, t.y, ch),
+                      alpha == 0 ? 0.0f : orange[ch] * (premultiplied ? alpha : 1.0f), 1e-5f)
+              << t.x << "," << t.y << " channel " << ch;
+      }
+    }
+  }
+}
+
+TEST_F(SoftenPassTest, StrengthZeroWritesEachTexelAsItIs) {
+  // Premultiplied texels, every third opaque, and one transparent black: straight colour is the
+  // colour over alpha (transparent black stays so), premultiplied the source again.
+  std::vector<float> ramp = DistinctTexels(7, 4);
+  const std::vector<float> weighed = Premultiplied(ramp);
+  std::vector<float> source = weighed;
+  for (int c = 0; c < 4; ++c) source[5 * 4 + c] = 0.0f;
+  const uint32_t texture = Source(7, 4, source);
+  const std::vector<float> straight = Soften(texture, 7, 4, 0.0f, false);
+  const std::vector<float> again = Soften(texture, 7, 4, 0.0f, true);
+  for (size_t i = 0; i < source.size(); ++i) {
+    const size_t texel = i / 4;
+    const bool colour = i % 4 != 3;
+    EXPECT_NEAR(straight[i], texel == 5 ? 0.0f : (colour ? ramp[i] : source[i]), 1e-6f) << i;
+    EXPECT_NEAR(again[i], source[i], 1e-6f) << i;
+  }
+}
+
+TEST_F(SoftenPassTest, OpaqueEdgesStayOpaqueOverATransparentBorder) {
+  // A plain opaque picture wrapped with a transparent black border: a neighbour beyond the edge
+  // counts as the centre, so nothing thins or darkens there.
+  std::vector<float> plain;
+  for (int i = 0; i < 6 * 4; ++i) plain.insert(plain.end(), {0.2f, 0.6f, 0.4f, 1.0f});
+  const uint32_t source = Source(6, 4, plain, GL_CLAMP_TO_BORDER);
+  for (const bool premultiplied : {false, true}) {
+    const std::vector<float> out = Soften(source, 6, 4, 1.0f, premultiplied);
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], plain[i], 1e-6f) << i;
+  }
+}
+
 // Records the lookups and vec2 / float values a draw sets through the slot's table.
 struct UniformLog {
   static std::vector<std::string> lookups;
@@ -178,6 +265,7 @@ struct BuildCase {
 void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.pass; }
 const BuildCase kPasses[] = {
     {"Filter3x3Pass", BuildProgramOf<Filter3x3Pass>, 400860},
+    {"Soften3x3Pass", BuildProgramOf<Soften3x3Pass>, 400870},
     {"InputCopyPass", BuildProgramOf<InputCopyPass>, 400940},
 };
 struct Failure {

@@ -47,12 +47,13 @@ class GrungeChainTest : public GlTest {
         {BuildProgramOf<DirectionalBlurPass>, GrungeBlurRecord},
         {BuildProgramOf<GrungeBlendPass>, GrungeBlendRecord},
         {BuildProgramOf<Filter3x3Pass>, GrungeFilterRecord},
+        {BuildProgramOf<Soften3x3Pass>, GrungeSoftenRecord},
     };
     for (const SlotProgram& p : programs)
       ASSERT_EQ(p.build(slots, 0, &slots[0].records[p.record]), 0);
   }
   void TearDown() override {
-    for (const int r : {5, 6, 7, 8, 9}) DestroyPassProgram(slots, 0, &slots[0].records[r], true);
+    for (const int r : {5, 6, 7, 8, 9, 10}) DestroyPassProgram(slots, 0, &slots[0].records[r], true);
     GlTest::TearDown();
   }
 

@@ -1,8 +1,8 @@
-// Lens Blur's four passes on a real context: the bokeh pass's uniforms and weights (through a
+// Lens Blur's three passes on a real context: the bokeh pass's uniforms and weights (through a
 // recording function table), the iris shape it spreads a point into, its stages reproducing
-// their source at radius 0; the highlight mix's dissolve and gain, written premultiplied; the
-// softening's binomial weights and edges; the RGB split's division, inverse gain and channel
-// scales; the build failures; and a chain that leaves only its output.
+// their source at radius 0; the highlight mix's dissolve and gain, written premultiplied; the RGB
+// split's division, inverse gain and channel scales; the build failures; and a chain that leaves
+// only its output.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compat_control.h"
+#include "effects/common/filter_passes.h"
 #include "effects/common/motion_blur_resolve_alt.h"
 #include "effects/lens_blur/lens_blur_bokeh.h"
 #include "effects/lens_blur/lens_blur_params.h"
@@ -77,11 +78,6 @@ class LensBlurPassTest : public GlTest {
                       float highlights) {
     return LensBlurHighlightMixPass(slots, 0, &slots[0].records[LensBlurHighlightMixRecord],
                                     flags, a, b, target, W, H, 1.0f, 0.5f, blend, highlights);
-  }
-  RenderErrorCode Soften(uint32_t flags, uint32_t source, uint32_t target, int32_t w, int32_t h,
-                         float progress) {
-    return LensBlurSoftenPass(slots, 0, &slots[0].records[LensBlurSoftenRecord], flags, source,
-                              target, w, h, progress);
   }
   RenderErrorCode Split(uint32_t flags, uint32_t source, uint32_t target, float c, float split,
                         float steps, bool blueInRed = false) {
@@ -285,58 +281,6 @@ TEST_F(LensBlurPassTest, MixDissolvesExactlyAtBothEnds) {
   }
 }
 
-// --- Softening -------------------------------------------------------------------------------
-
-TEST_F(LensBlurPassTest, SoftenSpreadsWithTheBinomialWeightsInTheMiddle) {
-  // One half-transparent orange texel, premultiplied, in the middle of a transparent 5 x 5 mix.
-  const std::vector<float> orange = {0.8f, 0.4f, 0.0f, 0.5f};
-  const uint32_t spot = Picture(5, 5, [&](int x, int y) {
-    if (x != 2 || y != 2) return std::vector<float>(4, 0.0f);
-    return std::vector<float>{orange[0] * orange[3], orange[1] * orange[3], 0, orange[3]};
-  }, GL_NEAREST);
-  const uint32_t target = FloatTarget(5, 5);
-  ASSERT_EQ(Soften(PassBuild, 0, 0, 0, 0, 0), 0);
-  struct Case {
-    float progress;
-    float strength;  // 4 p (1 - p)
-  };
-  for (const Case c : {Case{0.5f, 1.0f}, Case{0.25f, 0.75f}, Case{0.9f, 0.36f}}) {
-    ASSERT_EQ(Soften(PassDraw, spot, target, 5, 5, c.progress), 0);
-    const std::vector<float> out = ReadRgba(5, 5);
-    const float s = c.strength;
-    // Alpha spreads with the binomial weights; the colour is the texel's wherever any of it is,
-    // premultiplied.
-    const struct {
-      int x, y;
-      float weight;
-    } texels[] = {{2, 2, 1 - s + s * 4 / 16}, {3, 2, s * 2 / 16}, {2, 1, s * 2 / 16},
-                  {1, 3, s * 1 / 16}, {0, 2, 0}};
-    for (const auto& t : texels) {
-      const float alpha = orange[3] * t.weight;
-      EXPECT_NEAR(At(out, 5, t.x, t.y, 3), alpha, 1e-6f) << c.progress;
-      for (int ch = 0; ch < 3; ++ch)
-        EXPECT_NEAR(At(out, 5, t.x, t.y, ch), orange[ch] * alpha, 1e-6f)
-            << c.progress << " at " << t.x << "," << t.y << " channel " << ch;
-    }
-  }
-  // Within a thousandth of either end the mix passes unsoftened.
-  for (const float end : {0.0f, 0.0005f, 0.9995f, 1.0f}) {
-    ASSERT_EQ(Soften(PassDraw, spot, target, 5, 5, end), 0);
-    EXPECT_EQ(At(ReadRgba(5, 5), 5, 3, 2, 3), 0.0f) << "unsoftened at " << end;
-  }
-}
-
-TEST_F(LensBlurPassTest, SoftenKeepsOpaqueEdgesOverATransparentBorder) {
-  // A plain opaque mix whose texture has a transparent border: a neighbour beyond the edge counts
-  // as the centre, so nothing thins or darkens there.
-  const std::vector<float> plain = {0.2f, 0.6f, 0.4f, 1.0f};
-  const uint32_t source = PlainTexture(6, 4, plain, GL_NEAREST, GL_CLAMP_TO_BORDER);
-  const uint32_t target = FloatTarget(6, 4);
-  ASSERT_EQ(Soften(PassBuild | PassDraw, source, target, 6, 4, 0.5f), 0);
-  const std::vector<float> out = ReadRgba(6, 4);
-  for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], plain[i % 4], 1e-6f) << i;
-}
-
 TEST_F(LensBlurPassTest, MixRaisesOnlyTheBrightPartsAndKeepsTheirHue) {
   const uint32_t target = FloatTarget(W, H);
   ASSERT_EQ(Mix(PassBuild, 0, 0, 0, 0, 0), 0);
@@ -420,7 +364,9 @@ TEST_F(LensBlurPassTest, SplitUndoesTheMixsGainOnFlatColours) {
   const uint32_t weighed = FloatTarget(W, H);
   const uint32_t target = FloatTarget(W, H);
   ASSERT_EQ(Mix(PassBuild, 0, 0, 0, 0, 0), 0);
-  ASSERT_EQ(Soften(PassBuild, 0, 0, 0, 0, 0), 0);
+  ASSERT_EQ(Soften3x3Pass(slots, 0, &slots[0].records[LensBlurSoftenRecord], PassBuild, 0, 0, 0,
+                          0, 0, true),
+            0);
   ASSERT_EQ(Split(PassBuild, 0, 0, 0, 0, 1), 0);
   for (const float c : {0.05f, 0.3f, 0.9f, 1.0f}) {
     for (const std::vector<float>& colour :
@@ -429,7 +375,9 @@ TEST_F(LensBlurPassTest, SplitUndoesTheMixsGainOnFlatColours) {
       const uint32_t a = Plain(colour, GL_NEAREST);
       ASSERT_EQ(Mix(PassDraw, a, a, raised, 0.0f, c), 0);
       // Softened and premultiplied, as the chain hands it to the bokeh stages.
-      ASSERT_EQ(Soften(PassDraw, raised, weighed, W, H, 0.5f), 0);
+      ASSERT_EQ(Soften3x3Pass(slots, 0, &slots[0].records[LensBlurSoftenRecord], PassDraw, raised,
+                              weighed, W, H, 1.0f, true),
+                0);
       ASSERT_EQ(Split(PassDraw, weighed, target, c, 1.0f, 1.0f), 0);
       const std::vector<float> out = ReadRgba(W, H);
       for (int ch = 0; ch < 4; ++ch)
@@ -487,25 +435,24 @@ TEST_F(LensBlurPassTest, BuildFailuresCarryEachPassBase) {
     EXPECT_EQ(Mix(PassBuild | PassDraw, 0, 0, 0, 0, 0), LensBlurHighlightMixPassBase + f.step);
     CompatFailCall(f.call, 1, 0, 1);
     EXPECT_EQ(Split(PassBuild | PassDraw, 0, 0, 0, 0, 1), LensBlurRgbSplitPassBase + f.step);
-    CompatFailCall(f.call, 1, 0, 1);
-    EXPECT_EQ(Soften(PassBuild | PassDraw, 0, 0, W, H, 0.5f), LensBlurSoftenPassBase + f.step);
-    for (const int record : {LensBlurBokehRecord, LensBlurHighlightMixRecord,
-                             LensBlurRgbSplitRecord, LensBlurSoftenRecord})
+    for (const int record :
+         {LensBlurBokehRecord, LensBlurHighlightMixRecord, LensBlurRgbSplitRecord})
       DestroyPassProgram(slots, 0, &slots[0].records[record], true);
     ResetCompat();
   }
   EXPECT_EQ(Bokeh(PassBuild, 0, 0, W, H, 0, 0, 0, 0, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(Mix(PassBuild, 0, 0, 0, 0, 0), 0);
   EXPECT_EQ(Split(PassBuild, 0, 0, 0, 0, 1), 0);
-  EXPECT_EQ(Soften(PassBuild, 0, 0, W, H, 0.5f), 0);
 }
 
 TEST_F(LensBlurPassTest, ChainLeavesOnlyItsOutputAttached) {
+  ShaderProgramRecord* records = slots[0].records;
   ASSERT_EQ(Mix(PassBuild, 0, 0, 0, 0, 0), 0);
   ASSERT_EQ(Resolve(PassBuild, 0, 0, 0, 0, 0), 0);
   ASSERT_EQ(Bokeh(PassBuild, 0, 0, W, H, 0, 0, 0, 0, 0, 0, 0, nullptr), 0);
   ASSERT_EQ(Split(PassBuild, 0, 0, 0, 0, 1), 0);
-  ASSERT_EQ(Soften(PassBuild, 0, 0, 0, 0, 0), 0);
+  ASSERT_EQ(
+      Soften3x3Pass(slots, 0, &records[LensBlurSoftenRecord], PassBuild, 0, 0, 0, 0, 0, true), 0);
 
   FrameTextures made{};
   ChainFrame frame{slots, 0, &made, GL_RGBA32F, W, H, 0.5f, 1.0f, 0, 0, 0};

@@ -816,22 +816,24 @@ const Transition kTransitions[] = {
      Ends{{0.0f, 0.0f, 0.0f, 1e-3f}, First::ClipA, kGrungeSettings, kGrungeGpuEnds},
      MotionBlur{},
      Alpha{Clips::Sample, Opaque{GrungeOpaque()}, Transparent{}},
-     // The effect-API slot builds the scratch, composite, blur, blend and 3 x 3 passes in that
-     // order; the GPU slot the input copy and the framework's three first.
+     // The effect-API slot builds the scratch, composite, blur, blend, 3 x 3 filter and 3 x 3
+     // softening passes in that order; the GPU slot the input copy and the framework's three first.
      Builds{kAtStart,
-            Slot{5,
+            Slot{6,
                  {{"ScratchVertex", "glCompileShader:vertex", 0, 400350},
                   {"CompositeFragment", "glCompileShader:fragment", 1, 400361},
                   {"BlurVertex", "glCompileShader:vertex", 2, 400280},
                   {"BlendLink", "glLinkProgram", 3, 400342},
-                  {"FilterFragment", "glCompileShader:fragment", 4, 400861}}},
-            Slot{9,
+                  {"FilterFragment", "glCompileShader:fragment", 4, 400861},
+                  {"SoftenLink", "glLinkProgram", 5, 400872}}},
+            Slot{10,
                  {{"InputCopyFragment", "glCompileShader:fragment", 0, 400941},
                   {"Scratch", "glCompileShader:vertex", 4, 400350},
                   {"Composite", "glCompileShader:vertex", 5, 400360},
                   {"Blur", "glCompileShader:vertex", 6, 400280},
                   {"Blend", "glCompileShader:vertex", 7, 400340},
-                  {"Filter", "glCompileShader:vertex", 8, 400860}}}},
+                  {"Filter", "glCompileShader:vertex", 8, 400860},
+                  {"Soften", "glCompileShader:vertex", 9, 400870}}}},
      // Half floats round the clips, the work textures and the result; the grunge's thresholds
      // (speck edges, frame line) may then fall a texel apart.
      Agreement{kGrungeAgreement, {1e-4f, 0.25f, 1e-5, 5e-3}}},
@@ -1017,9 +1019,9 @@ const Transition kTransitions[] = {
                   {"SplitVertex", "glCompileShader:vertex", 3, 400300},
                   {"SplitFragment", "glCompileShader:fragment", 3, 400301},
                   {"SplitLink", "glLinkProgram", 3, 400302},
-                  {"SoftenVertex", "glCompileShader:vertex", 4, 400290},
-                  {"SoftenFragment", "glCompileShader:fragment", 4, 400291},
-                  {"SoftenLink", "glLinkProgram", 4, 400292}}},
+                  {"SoftenVertex", "glCompileShader:vertex", 4, 400870},
+                  {"SoftenFragment", "glCompileShader:fragment", 4, 400871},
+                  {"SoftenLink", "glLinkProgram", 4, 400872}}},
             Slot{9,
                  {{"InputCopy", "glCompileShader:vertex", 0, 400940},
                   {"Copy", "glCompileShader:vertex", 1, CopyPassBase},
@@ -1027,7 +1029,7 @@ const Transition kTransitions[] = {
                   {"ContentBounds", "glCompileShader:vertex", 3, ContentBoundsPassBase},
                   {"Mix", "glCompileShader:vertex", 4, 400310},
                   {"Bokeh", "glCompileShader:vertex", 6, 400320},
-                  {"Soften", "glCompileShader:vertex", 8, 400290}}}},
+                  {"Soften", "glCompileShader:vertex", 8, 400870}}}},
      Agreement{kLensBlurAgreement, {1e-4f, 8e-3f, 1e-5, 1e-3}}},
 
     {"Kaleido", "AE_Kelda_Kaleido",

@@ -1,8 +1,10 @@
 #version 120
-// Zodovi's composite: the shaken picture (tex0, straight colour) turned into old projected film
-// with its blurred copy (tex1, premultiplied: the 3 x 3 pass weighs the picture by its alpha before
-// the blurs) and the scratch layer (tex2). In order: the picture breathes, loses detail, gets
+// Zodovi's composite: the shaken picture (tex0) turned into old projected film with its blurred
+// copy (tex1) and the scratch layer (tex2). In order: the picture breathes, loses detail, gets
 // colour stains, a tint and a flash, then the scratch layer's marks. The picture's alpha is kept.
+// Both pictures hold straight colour. The blurred copy was blurred premultiplied (weighed by its
+// alpha, so transparent surroundings add no black), then softened over each texel's 3 x 3
+// neighbourhood by 4 t (1 - t) and divided by its alpha (soften_3x3.frag).
 //
 // The uniforms' envelope vanishes at both ends only within rounding, so t <= 0 and t >= 1 are
 // taken as at rest: the picture passes unchanged.
@@ -26,41 +28,6 @@ uniform sampler2D tex0;
 
 const float Pi = 3.14159265;
 
-// The blurred copy at `near` where `inside`, else the centre.
-vec4 Neighbour(vec2 near, bool inside, vec4 centre) {
-  if (!inside) return centre;
-  return texture2D(tex1, near);
-}
-
-// The blurred copy (premultiplied) at `at`, softened over its 3 x 3 neighbourhood (a binomial
-// 1 2 1 / 2 4 2 / 1 2 1 over 16, mixed in by `strength`), as straight colour: the softness of the
-// loss of detail and of the stains. `texel` is one texel of the copy; a neighbour outside the
-// picture counts as the centre, so the frame's edge neither thins nor darkens. Lens Blur's
-// softening pass softens alike (lens_blur_soften.frag).
-vec3 Blurred(vec2 at, vec2 texel, float strength) {
-  vec4 centre = texture2D(tex1, at);
-  // Summed column by column from the lower left, one addition at a time: float sums depend on
-  // their order.
-  vec2 dx = vec2(texel.x, 0.0), dy = vec2(0.0, texel.y);
-  vec4 edges = vec4(0.0);
-  vec4 corners = vec4(0.0);
-  vec2 low = at - texel, high = at + texel;
-  bool xl = low.x >= 0.0 && low.x <= 1.0, xc = at.x >= 0.0 && at.x <= 1.0;
-  bool xh = high.x >= 0.0 && high.x <= 1.0;
-  bool yl = low.y >= 0.0 && low.y <= 1.0, yc = at.y >= 0.0 && at.y <= 1.0;
-  bool yh = high.y >= 0.0 && high.y <= 1.0;
-  corners += Neighbour(at + (-dx - dy), xl && yl, centre);
-  edges += Neighbour(at + (-dx), xl && yc, centre);
-  corners += Neighbour(at + (dy - dx), xl && yh, centre);
-  edges += Neighbour(at + (-dy), xc && yl, centre);
-  edges += Neighbour(at + dy, xc && yh, centre);
-  corners += Neighbour(at + (dx - dy), xh && yl, centre);
-  edges += Neighbour(at + dx, xh && yc, centre);
-  corners += Neighbour(at + (dx + dy), xh && yh, centre);
-  vec4 soft = mix(centre, (4.0 * centre + 2.0 * edges + corners) / 16.0, strength);
-  return soft.a > 0.0 ? soft.rgb / soft.a : vec3(0.0);
-}
-
 float Hash(float x) {
   return fract(sin(x) * 43758.5453);
 }
@@ -81,7 +48,6 @@ float Noise(vec2 p) {
 
 void main() {
   vec2 uv = gl_TexCoord[0].st;
-  vec2 texel = abs(vec2(dFdx(uv.x), dFdy(uv.y)));
   if (!(time > 0.0 && time < 1.0)) {
     gl_FragColor = texture2D(tex0, uv);
     return;
@@ -94,13 +60,12 @@ void main() {
   vec3 c = picture.rgb;
 
   // Loss of detail.
-  float softening = 4.0 * time * (1.0 - time);
-  c = mix(c, Blurred(at, texel, softening), clamp(Dirt * envelope, 0.0, 1.0));
+  c = mix(c, texture2D(tex1, at).rgb, clamp(Dirt * envelope, 0.0, 1.0));
 
   // Colour stains: blotches where the shifted blurred copy bleeds its colour.
   float angle = 2.0 * Pi * Hash(maintimeaddition * 1.91 + 0.3);
   vec2 shift = blurDisplacement * vec2(cos(angle) / myratio, sin(angle));
-  vec3 bled = Blurred(at + shift, texel, softening);
+  vec3 bled = texture2D(tex1, at + shift).rgb;
   vec3 chroma = bled - vec3((bled.r + bled.g + bled.b) / 3.0);
   vec2 blotchAt = vec2(at.x * myratio, at.y) * 3.0 + 50.0 * Hash(maintimeaddition + 0.9);
   c += 1.5 * ColorGrunge * smoothstep(0.45, 0.75, Noise(blotchAt)) * chroma;

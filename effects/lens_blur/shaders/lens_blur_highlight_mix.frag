@@ -24,7 +24,7 @@
 // the mix as it is. The clips mix weighted by their alpha (premultiplied), the gain acts on the
 // straight colour, and the mix is written premultiplied again, as the softening and the bokeh
 // after it sum it: a clip that meets transparency fades in alpha only, never to black. Each texel
-// is worked out once; the softening pass (lens_blur_soften.frag) reads its neighbours from here.
+// is worked out once; the shared 3 x 3 softening (soften_3x3.frag) reads its neighbours from here.
 uniform sampler2D tex0;  // clip A
 uniform sampler2D tex1;  // clip B
 uniform float highlights;
