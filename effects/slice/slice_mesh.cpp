@@ -204,19 +204,23 @@ SliceStripShowing SliceStripShowingFor(int32_t width, int32_t height, int32_t fi
                   std::min(height - 1, int32_t(std::ceil(ownShift[1] + height + marginPixels)))};
   const Span columns{std::max(0, firstColumn - 1), std::min(width - 1, lastColumn + 1)};
   if (rows.first > rows.last || firstColumn > lastColumn) return SliceStripShowing::Hidden;
-  if (Holds(CentresInside(ownShift[1], height, 0.0), rows) &&
-      Holds(CentresInside(ownShift[0], width, 0.0), columns))
+  const bool ownAcross = Holds(CentresInside(ownShift[0], width, 0.0), columns);
+  if (ownAcross && Holds(CentresInside(ownShift[1], height, 0.0), rows))
     return SliceStripShowing::Whole;
   // Beyond its picture by more than the tie, row by row (the strips move up and down), and the
   // other picture read inside.
   const double beyond = (Tie + CoordinateError) * height;
   const bool below = double(rows.last) + 0.5 < ownShift[1] - beyond;
   const bool above = double(rows.first) + 0.5 > ownShift[1] + height + beyond;
-  if ((below || above) &&
-      Holds(CentresInside(otherShift[1], height, CoordinateError * height), rows) &&
-      Holds(CentresInside(otherShift[0], width, CoordinateError * width), columns))
+  const bool otherAcross =
+      Holds(CentresInside(otherShift[0], width, CoordinateError * width), columns);
+  if ((below || above) && otherAcross &&
+      Holds(CentresInside(otherShift[1], height, CoordinateError * height), rows))
     return SliceStripShowing::Hidden;
-  return SliceStripShowing::Chosen;
+  const double across = CoordinateError * width;
+  return Holds(CentresInside(ownShift[0], width, across), columns) && otherAcross
+             ? SliceStripShowing::Along
+             : SliceStripShowing::Chosen;
 }
 
 SliceSchedule SliceScheduleFor(int32_t slices, int32_t horizontal, int32_t randomOrder,

@@ -76,8 +76,10 @@ SliceLaneColumns SliceLaneColumnsFor(const float laneCoord[4], int32_t width);
 // What ShowsHere makes of a strip's fragments in its lane where the cuts stand upright: it keeps
 // them all (`Whole`: every one reads inside the strip's own picture), drops them all (`Hidden`:
 // the strip has none in the frame, or each lies beyond its picture by more than ShowsHere's tie
-// where the lane's other strip reads inside its own), or must choose fragment by fragment.
-enum class SliceStripShowing { Whole, Hidden, Chosen };
+// where the lane's other strip reads inside its own), or must choose fragment by fragment:
+// `Along` where every fragment reads inside both pictures across the strips (s), so that how far
+// one lies outside is measured along them (t) alone, `Chosen` elsewhere.
+enum class SliceStripShowing { Whole, Hidden, Along, Chosen };
 
 // The showing of a strip in the lane of columns firstColumn to lastColumn, from where its picture
 // and the lane's other picture stand: each moved from rest by a shift in window pixels (x right,

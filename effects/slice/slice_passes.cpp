@@ -184,9 +184,11 @@ void DrawStrip(const GlFunctionTable& gl, const StripProgram& program, const Str
 
 // Every strip of clip A, then every strip of clip B. A pixel takes fragments from its own lane's
 // two strips only, so its clip A fragment still comes before its clip B one. Where the cuts stand
-// upright, each strip is drawn with the open twin when ShowsHere keeps all its fragments, with the
-// upright twin when it must choose, and not at all when it drops them all (SliceStripShowingFor);
-// the clips' groups come open, upright, upright, open, so that the program changes twice a sample.
+// upright each strip is drawn as its showing asks (SliceStripShowingFor): with the open twin when
+// ShowsHere keeps all its fragments, not at all when it drops them all, with the upright twin when
+// it chooses along the strips, and with the pass's own program elsewhere. Clip A's groups come in
+// that order and clip B's in the reverse, so that the program changes twice or three times a
+// sample.
 void DrawStripSample(const GlFunctionTable& gl, const StripPrograms& programs,
                      const StripSample& sample, int32_t width, int32_t height, float ratio,
                      const SliceOutline& outline) {
@@ -216,21 +218,26 @@ void DrawStripSample(const GlFunctionTable& gl, const StripPrograms& programs,
           SliceStripShowingFor(width, height, columns.first[i], columns.first[i + 1] - 1,
                                shift[clip], shift[1 - clip], marginPixels);
   }
-  const auto drawGroup = [&](int clip, StripProgramKind kind, SliceStripShowing which) {
+  constexpr struct {
+    SliceStripShowing showing;
+    StripProgramKind kind;
+  } Groups[] = {{SliceStripShowing::Whole, Open},
+                {SliceStripShowing::Along, Upright},
+                {SliceStripShowing::Chosen, Tested}};
+  const auto drawGroup = [&](int clip, int group) {
+    const StripProgram& program = programs.kinds[Groups[group].kind];
     bool used = false;
     for (int32_t i = 0; i < sample.count; ++i) {
-      if (showing[clip][i] != which) continue;
-      if (!used) UseProgramWithLanes(gl, programs.kinds[kind], sample.laneCoord);
+      if (showing[clip][i] != Groups[group].showing) continue;
+      if (!used) UseProgramWithLanes(gl, program, sample.laneCoord);
       used = true;
-      DrawStrip(gl, programs.kinds[kind], sample, columns, i, clip);
+      DrawStrip(gl, program, sample, columns, i, clip);
     }
   };
   glBindTexture(GL_TEXTURE_2D, sample.textures[0]);
-  drawGroup(0, Open, SliceStripShowing::Whole);
-  drawGroup(0, Upright, SliceStripShowing::Chosen);
+  for (int group = 0; group < 3; ++group) drawGroup(0, group);
   glBindTexture(GL_TEXTURE_2D, sample.textures[1]);
-  drawGroup(1, Upright, SliceStripShowing::Chosen);
-  drawGroup(1, Open, SliceStripShowing::Whole);
+  for (int group = 2; group >= 0; --group) drawGroup(1, group);
 }
 
 void FinishStripDraw(const GlFunctionTable& gl) {

@@ -56,7 +56,13 @@ bool InOwnLane() {
 #endif
 }
 
+#ifdef UPRIGHT_LANES
+// How far outside the picture along t: where the chain draws this twin every fragment reads
+// inside it across (s), and the distance is the same.
+float OutsidePicture(vec2 st) { return abs(st.t - clamp(st.t, 0.0, 1.0)); }
+#else
 float OutsidePicture(vec2 st) { return length(st - clamp(st, 0.0, 1.0)); }
+#endif
 
 bool ShowsHere(vec2 st, float along) {
   float own = OutsidePicture(st);

@@ -11,10 +11,11 @@
 // step).
 //
 // Where the cuts stand upright (Angle 0) the pass draws with two twins of this program, its text
-// with defines: UPRIGHT_LANES, whose InOwnLane compares the fragment's column with the lane's
-// (`span`, which SliceLaneColumns works out once per sample with InOwnLane's own steps, the row's
-// term being 0 there); and UPRIGHT_LANES with OPEN_STRIP, which also leaves ShowsHere out, for a
-// strip whose every fragment in its lane reads inside its own picture, where ShowsHere keeps it.
+// with defines (slice_mesh.h, SliceStripShowing): UPRIGHT_LANES, whose InOwnLane compares the
+// fragment's column with the lane's (`span`, which SliceLaneColumns works out once per sample
+// with InOwnLane's own steps, the row's term being 0 there) and whose ShowsHere measures along t
+// only, for strips that read inside the pictures across; and UPRIGHT_LANES with OPEN_STRIP, which
+// leaves ShowsHere out, for a strip whose every fragment reads inside its own picture.
 uniform sampler2D tex0;
 
 // Which strip of a lane shows at a fragment. Clip B's strip follows clip A's a travel behind, and
@@ -48,7 +49,13 @@ bool InOwnLane() {
 #endif
 }
 
+#ifdef UPRIGHT_LANES
+// How far outside the picture along t: where the chain draws this twin every fragment reads
+// inside it across (s), and the distance is the same.
+float OutsidePicture(vec2 st) { return abs(st.t - clamp(st.t, 0.0, 1.0)); }
+#else
 float OutsidePicture(vec2 st) { return length(st - clamp(st, 0.0, 1.0)); }
+#endif
 
 bool ShowsHere(vec2 st, float along) {
   float own = OutsidePicture(st);
