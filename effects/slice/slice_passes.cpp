@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "effects/common/gauss_random.h"
 #include "effects/slice/slice_mesh.h"
@@ -144,16 +146,49 @@ StripPlace StripPlaceAt(const SliceSchedule& schedule, const SliceTravel& travel
            float(-behind / double(travel.length))}};
 }
 
-// One sample of the burn or mesh pass, drawn on top of the sample's model-view matrix. The burn
-// pass moves clip A's strips by the single-precision products.
+// One sample of the burn or mesh pass: where its strips stand, its lanes and how each clip's
+// strip shows. The burn pass moves clip A's strips by the single-precision products.
 struct StripSample {
-  const StripPlace* places;
+  StripPlace places[SliceStripCapacity];
   int32_t count;
   bool singlePrecision;
-  uint32_t textures[2];  // clip A's, clip B's
-  double jitter[2];      // world units
   float laneCoord[4];
+  SliceLaneColumns columns;
+  // Clip A's and clip B's; Chosen throughout where the cuts do not stand upright.
+  SliceStripShowing showing[2][SliceStripCapacity];
 };
+
+StripSample StripSampleAt(const SliceSchedule& schedule, const SliceTravel& travel, float tau,
+                          float endCenter, bool singlePrecision, const double jitter[2],
+                          const SliceOutline& outline, int32_t width, int32_t height,
+                          float ratio) {
+  StripSample sample;
+  sample.count = schedule.count;
+  sample.singlePrecision = singlePrecision;
+  SliceLaneCoord(outline, jitter, sample.laneCoord);
+  sample.columns = SliceLaneColumnsFor(sample.laneCoord, width);
+  // Each clip's picture's shift from rest in window pixels; upright strips run along y, and
+  // their margin along them is margin[3].
+  const double perWorld[2] = {double(width) / (8.0 * double(ratio)), double(height) / 8.0};
+  const double marginPixels = double(outline.margin[3]) * perWorld[1];
+  for (int32_t i = 0; i < sample.count; ++i) {
+    const StripPlace& place = sample.places[i] =
+        StripPlaceAt(schedule, travel, i, tau, endCenter, ratio);
+    double shift[2][2];
+    for (int k = 0; k < 2; ++k) {
+      shift[0][k] = (jitter[k] + place.moveA[k]) * perWorld[k];
+      shift[1][k] = shift[0][k] - place.behind[k] * perWorld[k];
+    }
+    for (int clip = 0; clip < 2; ++clip)
+      sample.showing[clip][i] =
+          sample.columns.upright
+              ? SliceStripShowingFor(width, height, sample.columns.first[i],
+                                     sample.columns.first[i + 1] - 1, shift[clip],
+                                     shift[1 - clip], marginPixels)
+              : SliceStripShowing::Chosen;
+  }
+  return sample;
+}
 
 // Sets the strip values of lane i that `program` reads: its index and, where the cuts stand
 // upright, its columns.
@@ -164,80 +199,60 @@ void SetLane(const GlFunctionTable& gl, const StripProgram& program, int32_t i,
     gl.glUniform2f(program.laneSpan, float(columns.first[i]), float(columns.first[i + 1]));
 }
 
-// Clip A's (clip 0) or clip B's (clip 1) strip i, drawn with `program`.
-void DrawStrip(const GlFunctionTable& gl, const StripProgram& program, const StripSample& sample,
-               const SliceLaneColumns& columns, int32_t i, int clip) {
-  const StripPlace& place = sample.places[i];
-  const float sign = clip == 0 ? 1.0f : -1.0f;
-  gl.glUniform3f(program.otherStrip, sign * place.toB[0], sign * place.toB[1],
-                 sign * place.toB[2]);
-  SetLane(gl, program, i, columns);
-  glPushMatrix();
-  if (sample.singlePrecision)
-    glTranslatef(float(place.moveA[0]), float(place.moveA[1]), 0.0f);
-  else
-    glTranslated(place.moveA[0], place.moveA[1], 0.0);
-  if (clip == 1) glTranslated(-place.behind[0], -place.behind[1], 0.0);
-  DrawMeshRow(gl, sample.count, 1, i);
-  glPopMatrix();
+// The strips' groups, each drawn with one program (SliceStripShowingFor): those whose every
+// fragment ShowsHere keeps, with the open twin; those where it chooses along the strips, with
+// the upright twin; the others, with the pass's own program. Hidden strips are not drawn.
+struct StripGroup {
+  SliceStripShowing showing;
+  StripProgramKind kind;
+};
+constexpr StripGroup StripGroups[] = {{SliceStripShowing::Whole, Open},
+                                      {SliceStripShowing::Along, Upright},
+                                      {SliceStripShowing::Chosen, Tested}};
+constexpr int StripGroupCount = 3;
+
+// Draws strips, switching programs and the lanes only where they change: each switch makes the
+// renderer store its fragment state anew.
+struct StripDrawer {
+  const GlFunctionTable& gl;
+  const StripPrograms& programs;
+  uint32_t current;
+  float laneCoord[4];
+};
+
+// Clip A's (clip 0) or clip B's (clip 1) strips of `sample` that show as `group`, on top of the
+// sample's model-view matrix.
+void DrawGroup(StripDrawer& drawer, const StripSample& sample, int clip, const StripGroup& group) {
+  const GlFunctionTable& gl = drawer.gl;
+  const StripProgram& program = drawer.programs.kinds[group.kind];
+  for (int32_t i = 0; i < sample.count; ++i) {
+    if (sample.showing[clip][i] != group.showing) continue;
+    if (drawer.current != program.id ||
+        std::memcmp(drawer.laneCoord, sample.laneCoord, sizeof drawer.laneCoord) != 0) {
+      UseProgramWithLanes(gl, program, sample.laneCoord);
+      drawer.current = program.id;
+      std::memcpy(drawer.laneCoord, sample.laneCoord, sizeof drawer.laneCoord);
+    }
+    const StripPlace& place = sample.places[i];
+    const float sign = clip == 0 ? 1.0f : -1.0f;
+    gl.glUniform3f(program.otherStrip, sign * place.toB[0], sign * place.toB[1],
+                   sign * place.toB[2]);
+    SetLane(gl, program, i, sample.columns);
+    glPushMatrix();
+    if (sample.singlePrecision)
+      glTranslatef(float(place.moveA[0]), float(place.moveA[1]), 0.0f);
+    else
+      glTranslated(place.moveA[0], place.moveA[1], 0.0);
+    if (clip == 1) glTranslated(-place.behind[0], -place.behind[1], 0.0);
+    DrawMeshRow(gl, sample.count, 1, i);
+    glPopMatrix();
+  }
 }
 
-// Every strip of clip A, then every strip of clip B. A pixel takes fragments from its own lane's
-// two strips only, so its clip A fragment still comes before its clip B one. Where the cuts stand
-// upright each strip is drawn as its showing asks (SliceStripShowingFor): with the open twin when
-// ShowsHere keeps all its fragments, not at all when it drops them all, with the upright twin when
-// it chooses along the strips, and with the pass's own program elsewhere. Clip A's groups come in
-// that order and clip B's in the reverse, so that the program changes twice or three times a
-// sample.
-void DrawStripSample(const GlFunctionTable& gl, const StripPrograms& programs,
-                     const StripSample& sample, int32_t width, int32_t height, float ratio,
-                     const SliceOutline& outline) {
-  const SliceLaneColumns columns = SliceLaneColumnsFor(sample.laneCoord, width);
-  if (!columns.upright) {
-    const StripProgram& tested = UseProgramWithLanes(gl, programs.kinds[Tested], sample.laneCoord);
-    for (int clip = 0; clip < 2; ++clip) {
-      glBindTexture(GL_TEXTURE_2D, sample.textures[clip]);
-      for (int32_t i = 0; i < sample.count; ++i) DrawStrip(gl, tested, sample, columns, i, clip);
-    }
-    return;
-  }
-  // Each clip's picture's shift from rest in window pixels; upright strips run along y, and their
-  // margin along them is margin[3].
-  const double perWorld[2] = {double(width) / (8.0 * double(ratio)), double(height) / 8.0};
-  const double marginPixels = double(outline.margin[3]) * perWorld[1];
-  SliceStripShowing showing[2][SliceStripCapacity];
-  for (int32_t i = 0; i < sample.count; ++i) {
-    const StripPlace& place = sample.places[i];
-    double shift[2][2];
-    for (int k = 0; k < 2; ++k) {
-      shift[0][k] = (sample.jitter[k] + place.moveA[k]) * perWorld[k];
-      shift[1][k] = shift[0][k] - place.behind[k] * perWorld[k];
-    }
-    for (int clip = 0; clip < 2; ++clip)
-      showing[clip][i] =
-          SliceStripShowingFor(width, height, columns.first[i], columns.first[i + 1] - 1,
-                               shift[clip], shift[1 - clip], marginPixels);
-  }
-  constexpr struct {
-    SliceStripShowing showing;
-    StripProgramKind kind;
-  } Groups[] = {{SliceStripShowing::Whole, Open},
-                {SliceStripShowing::Along, Upright},
-                {SliceStripShowing::Chosen, Tested}};
-  const auto drawGroup = [&](int clip, int group) {
-    const StripProgram& program = programs.kinds[Groups[group].kind];
-    bool used = false;
-    for (int32_t i = 0; i < sample.count; ++i) {
-      if (showing[clip][i] != Groups[group].showing) continue;
-      if (!used) UseProgramWithLanes(gl, program, sample.laneCoord);
-      used = true;
-      DrawStrip(gl, program, sample, columns, i, clip);
-    }
-  };
-  glBindTexture(GL_TEXTURE_2D, sample.textures[0]);
-  for (int group = 0; group < 3; ++group) drawGroup(0, group);
-  glBindTexture(GL_TEXTURE_2D, sample.textures[1]);
-  for (int group = 2; group >= 0; --group) drawGroup(1, group);
+// The groups of one clip in the order that keeps the program from changing between the clips:
+// clip A's as listed, clip B's the other way round.
+const StripGroup& GroupOf(int clip, int n) {
+  return StripGroups[clip == 0 ? n : StripGroupCount - 1 - n];
 }
 
 void FinishStripDraw(const GlFunctionTable& gl) {
@@ -331,15 +346,19 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
     ClearAndPlaceStrips();
     BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
-    StripPlace places[SliceStripCapacity];
-    // The burn draws its strips unjittered.
-    StripSample sample{places, schedule.count, true, {textureA, textureB}, {0.0, 0.0}, {}};
-    SliceLaneCoord(outline, sample.jitter, sample.laneCoord);
-    for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
-      const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
-      for (int32_t i = 0; i < schedule.count; ++i)
-        places[i] = StripPlaceAt(schedule, travel, i, tau, endCenter, ratio);
-      DrawStripSample(gl, programs, sample, width, height, ratio, outline);
+    const double unjittered[2] = {0.0, 0.0};
+    std::vector<StripSample> samples;
+    for (int32_t j = 0; float(j) < float(sampleCount); ++j)
+      samples.push_back(StripSampleAt(schedule, travel,
+                                      SliceSampleTime(j, sampleCount, blurAmount, progress),
+                                      endCenter, true, unjittered, outline, width, height, ratio));
+    // The maximum takes the fragments in any order: the samples' strips are drawn clip by clip
+    // and group by group, so that the clip and the program change a few times a frame.
+    StripDrawer drawer{gl, programs, 0, {}};
+    for (int clip = 0; clip < 2; ++clip) {
+      glBindTexture(GL_TEXTURE_2D, clip == 0 ? textureA : textureB);
+      for (int n = 0; n < StripGroupCount; ++n)
+        for (const StripSample& sample : samples) DrawGroup(drawer, sample, clip, GroupOf(clip, n));
     }
     FinishStripDraw(gl);
   };
@@ -374,17 +393,21 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
     // and jump between two frames a progress step apart.
     SeedGaussRandom(SliceJitterSeed);
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
-    StripPlace places[SliceStripCapacity];
+    StripDrawer drawer{gl, programs, 0, {}};
     for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
-      const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
-      StripSample sample{places, schedule.count, false, {textureA, textureB}, {}, {}};
-      SliceJitter(width, height, progress, sample.jitter);
-      SliceLaneCoord(outline, sample.jitter, sample.laneCoord);
-      for (int32_t i = 0; i < schedule.count; ++i)
-        places[i] = StripPlaceAt(schedule, travel, i, tau, endCenter, ratio);
+      double jitter[2];
+      SliceJitter(width, height, progress, jitter);
+      const StripSample sample =
+          StripSampleAt(schedule, travel, SliceSampleTime(j, sampleCount, blurAmount, progress),
+                        endCenter, false, jitter, outline, width, height, ratio);
       glPushMatrix();
-      glTranslated(sample.jitter[0], sample.jitter[1], 0.0);
-      DrawStripSample(gl, programs, sample, width, height, ratio, outline);
+      glTranslated(jitter[0], jitter[1], 0.0);
+      // The sum keeps the samples' order and, within a sample, a pixel's clip A fragment before
+      // its clip B one: each pixel takes fragments from its own lane's two strips only.
+      for (int clip = 0; clip < 2; ++clip) {
+        glBindTexture(GL_TEXTURE_2D, clip == 0 ? textureA : textureB);
+        for (int n = 0; n < StripGroupCount; ++n) DrawGroup(drawer, sample, clip, GroupOf(clip, n));
+      }
       glPopMatrix();
     }
     FinishStripDraw(gl);
