@@ -1,24 +1,32 @@
-// What one frame of each transition costs on the effect-API path: every plug-in of the build
-// loaded into one bundled host, each renders a frame of its transition (by default a third of the
-// way through, both clips in motion; default controls) from the sample clips, in 8-bit and in
-// float frames.
-// Every benchmark reports `vs_passthrough`: its time per frame over the time of the pass-through
-// plug-in's frame of the same format, measured in the same run (upload, input prepass, copy and
-// readback, which every frame pays): what the effect's own passes cost, in a unit that does not
-// move with the load of the machine.
+// What one frame of each transition costs on the effect-API path: the plug-ins of the build loaded
+// into one bundled host, each renders a frame of its transition (by default a third of the way
+// through, both clips in motion; default controls) from the sample clips, in 8-bit and in float
+// frames.
+// Run without --plugin, every benchmark reports `vs_passthrough`: its time per frame over the time
+// of the pass-through plug-in's frame of the same format, measured in the same run (upload, input
+// prepass, copy and readback, which every frame pays): what the effect's own passes cost, in a
+// unit that does not move with the load of the machine.
 //
 // On llvmpipe the GPU's work is done on the CPU, so this is CPU time. For a comparison that the
 // load of a shared machine does not move, count instructions with callgrind: each timed loop is
 // instrumented on its own, and its counts are dumped under the benchmark's name and its number
-// of frames ("split/float x1"), with this one command:
+// of frames ("split/float x1"). Count one plug-in per process: with other plug-ins warmed in the
+// same process, llvmpipe compiles shaders again inside the counted loop (tens of millions of
+// instructions). count_instructions.py, beside this file, runs one process per plug-in, size,
+// format and progress and prints the table; one such process by hand:
 //
 //   LP_NUM_THREADS=0 valgrind --tool=callgrind --instr-atstart=no
-//       build/linux/bench/effects/effects_bench --frame=320x180 --benchmark_filter=split
+//       build/linux/bench/effects/effects_bench --plugin=split --format=float --frames=1
 //
 // (no rasterizer threads: the counts do not depend on how the work was split among them).
-// --frame=WxH sets the frames' size (640 x 360 by default), --progress=P the frame (0.3).
+// --frame=WxH sets the frames' size (640 x 360 by default), --progress=P the frame (0.3),
+// --plugin=NAME[,NAME...] the plug-ins (a name with a / is a library's path; the pass-through
+// plug-in only when named), --format=8-bit or float one format, and --frames=N the number of
+// frames each counted loop renders (by default as many as the benchmark library chooses). The
+// plug-ins come from the build's folder, or from KELDA_PLUGIN_DIR's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +34,7 @@
 #include <deque>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/lib/host_app.h"
 #include "host/lib/plugin_library.h"
@@ -44,51 +53,51 @@ namespace {
 
 int32_t W = 640, H = 360;
 double Progress = 0.3;
+int64_t FramesPerLoop = 0;  // 0: as many as the benchmark library chooses
 
-// The plug-ins by short name, the pass-through first: each format's baseline is measured before
-// the transitions that report against it. Dissolve takes float frames only.
-struct Transition {
-  const char* name;
-  bool eightBit;
+// The plug-ins run without --plugin, by short name, the pass-through first: each format's
+// baseline is measured before the transitions that report against it.
+constexpr const char* kAllPlugins[] = {
+    "passthrough", "warp",   "slice",        "grunge",    "page_peel", "split",
+    "stretch_wipe", "dezarir", "lens_blur", "kaleido", "plateau_wipe", "dissolve",
 };
-constexpr Transition kTransitions[] = {
-    {"passthrough", true},
-    {"warp", true},
-    {"slice", true},
-    {"grunge", true},
-    {"page_peel", true},
-    {"split", true},
-    {"stretch_wipe", true},
-    {"dezarir", true},
-    {"lens_blur", true},
-    {"kaleido", true},
-    {"plateau_wipe", true},
-    {"dissolve", false},
-};
+constexpr char kBaseline[] = "passthrough";
 
-// One plug-in on a W x H layer, with the sample clips in both formats ([0] 8-bit, [1] float).
+// The benchmarks' formats, [0] 8-bit and [1] float; a plug-in runs those it registered at global
+// setup (Dissolve takes float frames only).
+constexpr PrPixelFormat kFormats[] = {PrPixelFormat_BGRA_4444_8u, PrPixelFormat_BGRA_4444_32f};
+constexpr const char* kFormatNames[] = {"8-bit", "float"};
+bool FormatChosen[] = {true, true};
+
+// One plug-in on a W x H layer, with the sample clips in both formats.
 struct Effect {
+  std::string name;
   host::PluginLibrary plugin;
   host::EffectInstance instance;
   host::World clipA[2], clipB[2], out[2];
   bool ready = false;
 
-  explicit Effect(const char* name) {
+  explicit Effect(const std::string& nameOrPath) : name(nameOrPath) {
     std::string error;
     if (!host::LoadPlugin(host::ResolvePluginPath(name), &plugin, &error)) {
-      std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
       return;
     }
     instance.plugin = &plugin;
     instance.layerWidth = W, instance.layerHeight = H;
     if (host::SendGlobalSetup(instance) || host::SendParamsSetup(instance)) return;
-    const PrPixelFormat formats[] = {PrPixelFormat_BGRA_4444_8u, PrPixelFormat_BGRA_4444_32f};
     for (int f = 0; f < 2; ++f) {
-      for (host::World* w : {&clipA[f], &clipB[f], &out[f]}) host::MakeWorld(w, W, H, formats[f]);
+      for (host::World* w : {&clipA[f], &clipB[f], &out[f]}) host::MakeWorld(w, W, H, kFormats[f]);
       host::FillSampleFrame(&clipA[f], 0);
       host::FillSampleFrame(&clipB[f], 1);
     }
     ready = true;
+  }
+
+  bool Takes(int format) const {
+    for (PrPixelFormat f : instance.pixelFormats)
+      if (f == kFormats[format]) return true;
+    return false;
   }
 
   bool Render(int format) {
@@ -103,6 +112,7 @@ double baselineSeconds[2] = {0, 0};
 void RenderFrames(benchmark::State& state, Effect* effect, const std::string& label,
                   int formatIndex, bool baseline) {
   // The first frame sets the plug-in's slot up and compiles its shaders: not what a frame costs.
+  // It is rendered just before the counted loop, in the loop's format.
   if (!effect->ready || !effect->Render(formatIndex)) {
     state.SkipWithError("the plug-in does not render");
     return;
@@ -142,28 +152,65 @@ bool ParseFrame(const char* text) {
   return true;
 }
 
+bool ParseFormat(const char* text) {
+  for (int f = 0; f < 2; ++f) FormatChosen[f] = std::strcmp(text, kFormatNames[f]) == 0;
+  return FormatChosen[0] || FormatChosen[1];
+}
+
+bool ParseFrames(const char* text) {
+  char* end = nullptr;
+  const long long n = std::strtoll(text, &end, 10);
+  if (end == text || *end || n < 1) return false;
+  FramesPerLoop = n;
+  return true;
+}
+
+// Comma-separated names, the pass-through first when it is named.
+bool ParsePlugins(const char* text, std::vector<std::string>& names) {
+  names.clear();
+  std::string list = text;
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    if (end == start) return false;
+    names.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  std::stable_partition(names.begin(), names.end(),
+                        [](const std::string& n) { return n == kBaseline; });
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  std::vector<std::string> names(std::begin(kAllPlugins), std::end(kAllPlugins));
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--frame=", 8) == 0 && ParseFrame(argv[i] + 8)) continue;
-    if (std::strncmp(argv[i], "--progress=", 11) == 0 && ParseProgress(argv[i] + 11)) continue;
-    std::fprintf(stderr, "unknown argument %s (--frame=WxH, --progress=P)\n", argv[i]);
+    const char* a = argv[i];
+    if (std::strncmp(a, "--frame=", 8) == 0 && ParseFrame(a + 8)) continue;
+    if (std::strncmp(a, "--progress=", 11) == 0 && ParseProgress(a + 11)) continue;
+    if (std::strncmp(a, "--format=", 9) == 0 && ParseFormat(a + 9)) continue;
+    if (std::strncmp(a, "--frames=", 9) == 0 && ParseFrames(a + 9)) continue;
+    if (std::strncmp(a, "--plugin=", 9) == 0 && ParsePlugins(a + 9, names)) continue;
+    std::fprintf(stderr,
+                 "unknown argument %s (--frame=WxH, --progress=P, --plugin=NAME[,NAME...], "
+                 "--format=8-bit|float, --frames=N)\n",
+                 a);
     return 1;
   }
   // The effects live as long as the run: the benchmarks hold pointers to them.
   std::deque<Effect> effects;
-  for (const Transition& t : kTransitions) effects.emplace_back(t.name);
+  for (const std::string& name : names) effects.emplace_back(name);
   for (int f = 0; f < 2; ++f) {
-    for (size_t i = 0; i < std::size(kTransitions); ++i) {
-      const Transition& t = kTransitions[i];
-      if (f == 0 && !t.eightBit) continue;
-      const std::string label = std::string(t.name) + (f == 0 ? "/8-bit" : "/float");
-      const bool baseline = std::strcmp(t.name, "passthrough") == 0;
-      benchmark::RegisterBenchmark(label.c_str(), RenderFrames, &effects[i], label, f, baseline)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+    if (!FormatChosen[f]) continue;
+    for (Effect& effect : effects) {
+      if (effect.ready && !effect.Takes(f)) continue;
+      const std::string label = effect.name + "/" + kFormatNames[f];
+      auto* b = benchmark::RegisterBenchmark(label.c_str(), RenderFrames, &effect, label, f,
+                                             effect.name == kBaseline);
+      b->Unit(benchmark::kMillisecond)->UseRealTime();
+      if (FramesPerLoop > 0) b->Iterations(FramesPerLoop);
     }
   }
   benchmark::RunSpecifiedBenchmarks();
