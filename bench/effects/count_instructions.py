@@ -5,8 +5,10 @@ the plug-ins or several, and prints them as a table with each build's ratio to t
     bench/effects/count_instructions.py --build old=/path/to/old/plugins --build new=build/linux/plugins
 
 Each count comes from a process of its own (effects_bench --plugin=NAME): one plug-in, one frame
-size, one format and one progress, warmed by one frame just before the counted frames, with
-LP_NUM_THREADS=0 so that llvmpipe rasterizes on the counting thread. A build is a folder of
+size, one format and one progress, warmed by three frames just before the two counted frames
+(llvmpipe compiles shader variants up to the third frame, and in Kaleido's every second one), with
+LP_NUM_THREADS=0 so that llvmpipe rasterizes on the counting thread and without Mesa's disk cache
+of shaders, whose writes would land in the counted frames. A build is a folder of
 plug-in libraries, handed to the bench as KELDA_PLUGIN_DIR; without --build, this tree's
 build/linux/plugins. The counts do not move with the load of the machine; a run of the default
 table takes some minutes per build.
@@ -44,7 +46,8 @@ def count(bench, folder, plugin, size, fmt, progress, frames):
     """Instructions per frame of one run, or an error text."""
     with tempfile.TemporaryDirectory(prefix="count_instructions.") as scratch:
         out = os.path.join(scratch, "callgrind.out")
-        env = dict(os.environ, LP_NUM_THREADS="0", KELDA_PLUGIN_DIR=folder)
+        env = dict(os.environ, LP_NUM_THREADS="0", MESA_SHADER_CACHE_DISABLE="true",
+                   KELDA_PLUGIN_DIR=folder)
         command = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
                    "--callgrind-out-file=" + out, bench, "--plugin=" + plugin,
                    "--frame=" + size, "--format=" + fmt, "--progress=" + progress,
@@ -77,7 +80,7 @@ def main():
     parser.add_argument("--sizes", type=comma_list, default=["320x180", "1920x1080"])
     parser.add_argument("--progress", type=comma_list, default=["0.3", "0.7"])
     parser.add_argument("--formats", type=comma_list, default=FORMATS)
-    parser.add_argument("--frames", type=int, default=1, help="counted frames per run")
+    parser.add_argument("--frames", type=int, default=2, help="counted frames per run")
     parser.add_argument("-j", "--jobs", type=int, default=3, help="runs at once")
     parser.add_argument("--bench", default=os.path.join(ROOT, "build/linux/bench/effects/"
                                                               "effects_bench"))

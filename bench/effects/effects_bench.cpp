@@ -15,10 +15,12 @@
 // instructions). count_instructions.py, beside this file, runs one process per plug-in, size,
 // format and progress and prints the table; one such process by hand:
 //
-//   LP_NUM_THREADS=0 valgrind --tool=callgrind --instr-atstart=no
-//       build/linux/bench/effects/effects_bench --plugin=split --format=float --frames=1
+//   LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true valgrind --tool=callgrind --instr-atstart=no
+//       build/linux/bench/effects/effects_bench --plugin=split --format=float --frames=2
 //
-// (no rasterizer threads: the counts do not depend on how the work was split among them).
+// (no rasterizer threads: the counts do not depend on how the work was split among them; no
+// disk cache of shaders, whose thread would still be writing the warm frames' shaders while the
+// counted frames run).
 // --frame=WxH sets the frames' size (640 x 360 by default), --progress=P the frame (0.3),
 // --plugin=NAME[,NAME...] the plug-ins (a name with a / is a library's path; the pass-through
 // plug-in only when named), --format=8-bit or float one format, and --frames=N the number of
@@ -111,11 +113,16 @@ double baselineSeconds[2] = {0, 0};
 
 void RenderFrames(benchmark::State& state, Effect* effect, const std::string& label,
                   int formatIndex, bool baseline) {
-  // The first frame sets the plug-in's slot up and compiles its shaders: not what a frame costs.
-  // It is rendered just before the counted loop, in the loop's format.
-  if (!effect->ready || !effect->Render(formatIndex)) {
-    state.SkipWithError("the plug-in does not render");
-    return;
+  // Frames rendered just before the loop, in its format, are not what a frame costs: the first
+  // sets the plug-in's slot up and compiles its shaders, and llvmpipe compiles more shader
+  // variants in the second and third frames of some plug-ins. From the fourth frame on it compiles
+  // none, except in Kaleido's frames, where it compiles one in every second frame: count an even
+  // number of frames.
+  for (int warm = 0; warm < 3; ++warm) {
+    if (!effect->ready || !effect->Render(formatIndex)) {
+      state.SkipWithError("the plug-in does not render");
+      return;
+    }
   }
   bool rendered = true;
   CALLGRIND_START_INSTRUMENTATION;
