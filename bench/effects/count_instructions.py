@@ -5,13 +5,15 @@ the plug-ins or several, and prints them as a table with each build's ratio to t
     bench/effects/count_instructions.py --build old=/path/to/old/plugins --build new=build/linux/plugins
 
 Each count comes from a process of its own (effects_bench --plugin=NAME): one plug-in, one frame
-size, one format and one progress, warmed by three frames just before the two counted frames
-(llvmpipe compiles shader variants up to the third frame, and in Kaleido's every second one), with
-LP_NUM_THREADS=0 so that llvmpipe rasterizes on the counting thread and without Mesa's disk cache
-of shaders, whose writes would land in the counted frames. A build is a folder of
-plug-in libraries, handed to the bench as KELDA_PLUGIN_DIR; without --build, this tree's
-build/linux/plugins. The counts do not move with the load of the machine; a run of the default
-table takes some minutes per build.
+size, one format and one progress, warmed by three frames just before the counted frame (llvmpipe
+compiles shader variants up to the third frame), with LP_NUM_THREADS=0 so that llvmpipe
+rasterizes on the counting thread, and without Mesa's disk cache of shaders, whose writes would
+land in the counted frame. Kaleido's frames alternate: llvmpipe compiles a shader variant again in
+every second one (the fifth, the seventh, ...), so one counted frame leaves that compile out and
+--frames 2 takes the mean of both. A build is a folder of plug-in libraries, handed to the bench as
+KELDA_PLUGIN_DIR; without --build, this tree's build/linux/plugins. The counts do not move with
+the load of the machine. Callgrind runs some fifty times slower than the frames themselves: the
+default table takes hours per build, mostly Zizo's and Voda Vede's 1920 x 1080 frames.
 """
 
 import argparse
@@ -80,7 +82,7 @@ def main():
     parser.add_argument("--sizes", type=comma_list, default=["320x180", "1920x1080"])
     parser.add_argument("--progress", type=comma_list, default=["0.3", "0.7"])
     parser.add_argument("--formats", type=comma_list, default=FORMATS)
-    parser.add_argument("--frames", type=int, default=2, help="counted frames per run")
+    parser.add_argument("--frames", type=int, default=1, help="counted frames per run")
     parser.add_argument("-j", "--jobs", type=int, default=3, help="runs at once")
     parser.add_argument("--bench", default=os.path.join(ROOT, "build/linux/bench/effects/"
                                                               "effects_bench"))

@@ -16,7 +16,7 @@
 // format and progress and prints the table; one such process by hand:
 //
 //   LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true valgrind --tool=callgrind --instr-atstart=no
-//       build/linux/bench/effects/effects_bench --plugin=split --format=float --frames=2
+//       build/linux/bench/effects/effects_bench --plugin=split --format=float --frames=1
 //
 // (no rasterizer threads: the counts do not depend on how the work was split among them; no
 // disk cache of shaders, whose thread would still be writing the warm frames' shaders while the
@@ -116,8 +116,7 @@ void RenderFrames(benchmark::State& state, Effect* effect, const std::string& la
   // Frames rendered just before the loop, in its format, are not what a frame costs: the first
   // sets the plug-in's slot up and compiles its shaders, and llvmpipe compiles more shader
   // variants in the second and third frames of some plug-ins. From the fourth frame on it compiles
-  // none, except in Kaleido's frames, where it compiles one in every second frame: count an even
-  // number of frames.
+  // none, but for one variant in every second Kaleido frame from the fifth on.
   for (int warm = 0; warm < 3; ++warm) {
     if (!effect->ready || !effect->Render(formatIndex)) {
       state.SkipWithError("the plug-in does not render");
