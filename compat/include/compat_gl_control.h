@@ -11,6 +11,12 @@
 // duplicate entry point, so the driver itself reports the failure and its log.
 // CompatFailCall("glCheckFramebufferStatusEXT", ...) makes the chosen status checks answer
 // GL_FRAMEBUFFER_UNSUPPORTED. The error value is not used by these four.
+//
+// Allocations and transfers fail as a driver short of memory fails them: CompatFailCall with
+// "glTexImage2D" (never a proxy texture), "glGenerateMipmapEXT", "glRenderbufferStorageEXT",
+// "glBufferData", "glMapBuffer" (which then answers NULL), "glUnmapBuffer" (GL_FALSE) or
+// "glReadPixels" makes the chosen calls do nothing, and leaves the fault's error, a GL error
+// such as GL_OUT_OF_MEMORY (0x0505), for the calling thread's next glGetError.
 #pragma once
 
 #include <windows.h>
@@ -39,7 +45,12 @@ typedef struct CompatWindowObjects {
 } CompatWindowObjects;
 COMPAT_API CompatWindowObjects CompatCountWindowObjects(void);
 
-// No replaced strings and no hidden extensions.
+// From now on glGetIntegerv(name) answers `value` in every context for GL_MAX_TEXTURE_SIZE
+// (0x0D33), GL_MAX_RENDERBUFFER_SIZE (0x84E8) and GL_MAX_VIEWPORT_DIMS (0x0D3A, both of its
+// values); 0 restores the driver's. Returns 0, or -1 for any other name.
+COMPAT_API int CompatGlSetLimit(unsigned name, int value);
+
+// No replaced strings, no hidden extensions and the driver's limits.
 COMPAT_API void CompatGlReset(void);
 
 #ifdef __cplusplus

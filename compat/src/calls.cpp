@@ -49,6 +49,13 @@ constexpr CallRow kCalls[] = {
     {"glCompileShader:fragment", true},
     {"glLinkProgram", true},
     {"glCheckFramebufferStatusEXT", true},
+    {"glTexImage2D", true},
+    {"glGenerateMipmapEXT", true},
+    {"glRenderbufferStorageEXT", true},
+    {"glBufferData", true},
+    {"glMapBuffer", true},
+    {"glUnmapBuffer", true},
+    {"glReadPixels", true},
 };
 
 struct CallState {

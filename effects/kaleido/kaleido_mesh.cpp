@@ -106,7 +106,6 @@ int32_t KaleidoBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramR
                          uint32_t* vertexBuffer, uint32_t* indexBuffer) {
   KaleidoFanVertices(KaleidoRatio(width, height, pixelAspect), segments, FanVertices);
   for (uint32_t i = 0; i < uint32_t(KaleidoMeshCapacity); ++i) FanIndices[i] = i;
-  UploadMesh(slots, slotIndex, FanVertices, KaleidoUploadedVertices, FanIndices,
-             KaleidoMeshCapacity, vertexBuffer, indexBuffer);
-  return 0;
+  return UploadMesh(slots, slotIndex, FanVertices, KaleidoUploadedVertices, FanIndices,
+                    KaleidoMeshCapacity, vertexBuffer, indexBuffer);
 }

@@ -47,7 +47,7 @@ int32_t KaleidoFanVertices(float ratio, int32_t segments, MeshVertex* vertices);
 // Builds the fan into two new GL buffers (ids to the out-parameters, both GL_STATIC_DRAW) and
 // leaves the vertex buffer bound with the texture-coordinate, vertex and colour pointers set for
 // KaleidoMeshPass, which does not set them again. Needs the slot's context current. `program`
-// and `flags` are not used. Always 0.
+// and `flags` are not used. Returns UploadMesh's result.
 int32_t KaleidoBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
                          uint32_t flags, int32_t width, int32_t height, float pixelAspect,
                          int32_t segments, uint32_t* vertexBuffer, uint32_t* indexBuffer);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/pi.h"
+#include "framework/render/gl_errors.h"
 #include "framework/render/mesh.h"
 #include "framework/render/passes.h"
 #include "kaleido_shaders.h"
@@ -56,13 +57,20 @@ float ZoomOf(float v, float amount) {
 // The sample mask of the kaleidoscope: a depth buffer attached beside the target, with the
 // depth test on, every fragment at depth 0 and the buffer cleared to 1 before each sample, so
 // that each pixel takes one fragment per sample. 0 where the framebuffer cannot take it; the
-// pass then draws without it.
-uint32_t AttachSampleMask(const GlFunctionTable& gl, int32_t width, int32_t height) {
+// pass then draws without it. 0 too, with RenderbufferNotMadeBase + the GL error's digit in
+// *code, when GL could not give the buffer its storage.
+uint32_t AttachSampleMask(const GlFunctionTable& gl, int32_t width, int32_t height,
+                          RenderErrorCode* code) {
   uint32_t mask = 0;
   gl.glGenRenderbuffersEXT(1, &mask);
   gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, mask);
   gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, width, height);
   gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+  *code = GlStepCode(RenderbufferNotMadeBase);
+  if (*code != RenderOk) {
+    gl.glDeleteRenderbuffersEXT(1, &mask);
+    return 0;
+  }
   gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
                                   GL_RENDERBUFFER_EXT, mask);
   if (gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
@@ -272,10 +280,11 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
     // no later one. After the cells, their outlines go over the sample's pixels that no cell
     // covered: a line along a side reaches every pixel centre that lies on it, and reads the
     // picture as the cells do there, since the sides are mirror lines of the pattern.
-    const uint32_t mask = AttachSampleMask(gl, width, height);
+    RenderErrorCode code = RenderOk;
+    const uint32_t mask = AttachSampleMask(gl, width, height, &code);
 
     const float t0 = (2.0f * shutter + 1.0f) * progress - shutter;
-    for (int32_t i = 0; float(i) < float(sampleCount); ++i) {
+    for (int32_t i = 0; code == RenderOk && float(i) < float(sampleCount); ++i) {
       glPushMatrix();
       const KaleidoSample s = KaleidoSampleAt(
           KaleidoSampleTime(t0, shutter, i, sampleCount), zoomAmount, innerZoomAmount, zoomTime,
@@ -310,6 +319,7 @@ RenderErrorCode KaleidoMeshPass(GlContextSlot* slots, int32_t slotIndex,
     EndMeshDraw(gl);
     glFlush();
     glDisable(GL_BLEND);
+    return code;
   };
   return RunShaderPass(u, KaleidoMeshPassBase, true, slots, slotIndex, program, flags, draw);
 }

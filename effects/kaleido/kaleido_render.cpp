@@ -7,6 +7,7 @@
 #include "framework/pi.h"
 #include "framework/render/mesh.h"
 #include "framework/render/passes.h"
+#include "framework/render/textures.h"
 #include "framework/render/worker_ae.h"
 #include "framework/render/worker_gpu.h"
 #include "framework/whole_numbers.h"
@@ -153,11 +154,13 @@ RenderErrorCode KaleidoDrawChain(ChainFrame& f, const KaleidoParams& p) {
   const KaleidoTimes times = KaleidoTimesAt(f.progress, p.wipeLength, f.flags);
 
   MeshBuffers mesh{0, 0};
-  KaleidoBuildMesh(slots, si, &records[KaleidoMeshRecord], PassDraw, f.width, f.height,
-                   f.pixelAspect, p.segments, &mesh.vertexBuffer, &mesh.indexBuffer);
+  RenderErrorCode code =
+      KaleidoBuildMesh(slots, si, &records[KaleidoMeshRecord], PassDraw, f.width, f.height,
+                       f.pixelAspect, p.segments, &mesh.vertexBuffer, &mesh.indexBuffer);
 
   uint32_t wiped = 0;
-  RenderErrorCode code = CreateChainTexture(f, &wiped, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+  if (code == RenderOk)
+    code = CreateChainTexture(f, &wiped, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
   if (code == RenderOk)
     code = KaleidoWipePass(slots, si, &records[KaleidoWipeRecord], PassDraw, f.inputA, f.inputB,
                            wiped, f.width, f.height, f.pixelAspect, times.progress, p.flipA[0],
@@ -174,10 +177,7 @@ RenderErrorCode KaleidoDrawChain(ChainFrame& f, const KaleidoParams& p) {
   if (code == RenderOk)
     code = InputPrepassWithRatio(slots, si, &records[KaleidoPrepassRecord], PassDraw, wiped,
                                  picture, f.width, f.height, times.progress, f.pixelAspect);
-  if (code == RenderOk) {
-    glBindTexture(GL_TEXTURE_2D, picture);
-    slots[si].functions.glGenerateMipmapEXT(GL_TEXTURE_2D);
-  }
+  if (code == RenderOk) code = GenerateTextureMipmaps(slots, si, picture);
   DeleteFrameTexture(*f.textures, &wiped);
 
   // The samples add up in 32-bit float whatever the frame's format: up to 160 of them summed in

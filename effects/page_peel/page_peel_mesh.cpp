@@ -39,10 +39,9 @@ void PlaceOnPage(MeshVertex& v, int32_t i, int32_t j, int32_t rows, int32_t colu
 int32_t PagePeelBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
                           float pixelAspect, float angle, int32_t rows, int32_t columns,
                           uint32_t* vertexBuffer, uint32_t* indexBuffer) {
-  BuildRotatedGrid(slots, slotIndex, width, height, pixelAspect, angle, rows, columns,
-                   PageVertices, PageIndices, PagePeelMeshVertexCapacity, PlaceOnPage, vertexBuffer,
-                   indexBuffer);
-  return 0;
+  return BuildRotatedGrid(slots, slotIndex, width, height, pixelAspect, angle, rows, columns,
+                          PageVertices, PageIndices, PagePeelMeshVertexCapacity, PlaceOnPage,
+                          vertexBuffer, indexBuffer);
 }
 
 PagePeelSampleWindow PagePeelWindowOf(float progress, float blurAmount) {

@@ -21,7 +21,7 @@ enum PagePeelFace : int32_t { PagePeelFrontRun = 0, PagePeelBackRun = 1 };
 // Builds the rows x columns grid that covers the frame rotated by `angle` (radians) at depth -16,
 // uploads it into two new GL buffers whose ids go to the out-parameters, and leaves the vertex
 // buffer bound with its pointers set for the pass that follows. rows x columns may not exceed
-// 320. Returns 0.
+// 320. Returns UploadMesh's result.
 int32_t PagePeelBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
                           float pixelAspect, float angle, int32_t rows, int32_t columns,
                           uint32_t* vertexBuffer, uint32_t* indexBuffer);

@@ -116,8 +116,9 @@ RenderErrorCode PagePeelDrawChain(ChainFrame& f, const PagePeelParams& p) {
   const float peeled = PagePeelPeeledProgress(progress, p.radius);
 
   const std::array<float, 3> backColor = TextureChannels(f, p.backRed, p.backGreen, p.backBlue);
-  PagePeelBuildMesh(slots, si, w, h, f.pixelAspect, 0.0f, PagePeelBandCount, 1,
-                    &mesh.vertexBuffer, &mesh.indexBuffer);
+  RenderErrorCode code = PagePeelBuildMesh(slots, si, w, h, f.pixelAspect, 0.0f,
+                                           PagePeelBandCount, 1, &mesh.vertexBuffer,
+                                           &mesh.indexBuffer);
   auto create = [&](uint32_t* texture, uint32_t format, GLenum filter) {
     return CreateFrameTexture(slots, si, *f.textures, texture, w, h, format, nullptr, 0, filter,
                               filter, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
@@ -135,7 +136,7 @@ RenderErrorCode PagePeelDrawChain(ChainFrame& f, const PagePeelParams& p) {
   // half floats would round every addition to a few thousandths and move the mean by several
   // 8-bit steps (and leave the ends short of the clips).
   uint32_t scene = 0, depth = 0;
-  RenderErrorCode code = create(&scene, GL_RGBA32F, GL_NEAREST);
+  if (code == RenderOk) code = create(&scene, GL_RGBA32F, GL_NEAREST);
   if (code == RenderOk) code = create(&depth, GL_DEPTH, GL_NEAREST);
   if (code == RenderOk) code = page(f.inputA, f.inputB, depth, scene, PagePeelFrontRun);
   DeleteFrameTexture(*f.textures, &depth);

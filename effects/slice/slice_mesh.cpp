@@ -109,9 +109,8 @@ int32_t SliceBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRec
     }
   }
   for (uint32_t k = 0; k < uint32_t(SliceMeshVertexCount); ++k) StripIndices[k] = k;
-  UploadMesh(slots, slotIndex, StripVertices, SliceMeshVertexCount, StripIndices,
-             SliceMeshVertexCount, vertexBuffer, indexBuffer);
-  return 0;
+  return UploadMesh(slots, slotIndex, StripVertices, SliceMeshVertexCount, StripIndices,
+                    SliceMeshVertexCount, vertexBuffer, indexBuffer);
 }
 
 SliceOutline SliceOutlineFor(int32_t width, int32_t height, float pixelAspect, float angle,

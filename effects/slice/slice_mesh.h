@@ -28,7 +28,7 @@ float SliceCutAngle(float degrees);
 // Builds `slices` strips across the frame turned by `angle` (radians), uploads all 256 vertices
 // and indices into two new GL buffers whose ids go to the out-parameters, and leaves the vertex
 // buffer bound with its pointers set for the passes that follow. `program` and `flags` are not
-// read. Returns 0.
+// read. Returns UploadMesh's result.
 int32_t SliceBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
                        uint32_t flags, int32_t width, int32_t height, float pixelAspect,
                        float angle, int32_t slices, uint32_t* vertexBuffer, uint32_t* indexBuffer);

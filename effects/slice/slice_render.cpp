@@ -141,15 +141,17 @@ RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read) {
   const int32_t burnColor = TextureColorWord(f, p.burnColor);
   const float cutAngle = SliceCutAngle(p.angleDegrees);
 
-  SliceBuildMesh(slots, si, &records[SliceBurnRecord], PassDraw, w, h, aspect, cutAngle, p.slices,
-                 &mesh.vertexBuffer, &mesh.indexBuffer);
+  RenderErrorCode code =
+      SliceBuildMesh(slots, si, &records[SliceBurnRecord], PassDraw, w, h, aspect, cutAngle,
+                     p.slices, &mesh.vertexBuffer, &mesh.indexBuffer);
   // The burn and mesh passes move the strips of one schedule. Working it out seeds the
   // normal-random generator with Seed; the mesh pass then seeds its jitter anew, and the step
   // pass's jitter goes on from the mesh pass's.
   const SliceSchedule schedule = SliceScheduleFor(p.slices, p.horizontal, p.randomOrder, p.seed,
                                                   p.startCenter, p.delay);
   uint32_t burn = 0, slice = 0, result = 0;
-  RenderErrorCode code = CreateChainTexture(f, &burn, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
+  if (code == RenderOk)
+    code = CreateChainTexture(f, &burn, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
   // The slices image sums up to 96 samples: in 32-bit float whatever the frame's format, so
   // that the sum is exact for 8-bit and half-float clips and their mean comes back unchanged.
   if (code == RenderOk)

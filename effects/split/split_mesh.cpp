@@ -41,10 +41,11 @@ SplitGeometry SplitGeometryOf(int32_t width, int32_t height, float pixelAspect, 
   return g;
 }
 
-void SplitBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
-                    float pixelAspect, float angle, int32_t strips, int32_t segments, float splitX,
-                    float splitY, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
-  if (strips != SplitStrips || segments != SplitSegments) return;
+RenderErrorCode SplitBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width,
+                               int32_t height, float pixelAspect, float angle, int32_t strips,
+                               int32_t segments, float splitX, float splitY,
+                               uint32_t* vertexBuffer, uint32_t* indexBuffer) {
+  if (strips != SplitStrips || segments != SplitSegments) return RenderOk;
   const SplitGeometry g = SplitGeometryOf(width, height, pixelAspect, angle, splitX, splitY);
   const double c = cosf(angle), s = sinf(angle);
   const double halfAlong = 0.5 * g.alongExtent, halfAcross = 0.5 * g.acrossExtent;
@@ -75,8 +76,8 @@ void SplitBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, int3
     strip[3] = vertex(halfAlong, q1, 0, 0);
   }
   for (uint32_t k = 0; k < uint32_t(SplitMeshVertexCount); ++k) StripIndices[k] = k;
-  UploadMesh(slots, slotIndex, StripVertices, size_t(strips) * size_t(segments) * 4, StripIndices,
-             SplitMeshVertexCount, vertexBuffer, indexBuffer);
+  return UploadMesh(slots, slotIndex, StripVertices, size_t(strips) * size_t(segments) * 4,
+                    StripIndices, SplitMeshVertexCount, vertexBuffer, indexBuffer);
 }
 
 int32_t SplitRandom::Next() {

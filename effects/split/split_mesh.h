@@ -35,10 +35,11 @@ SplitGeometry SplitGeometryOf(int32_t width, int32_t height, float pixelAspect, 
 // Builds the mesh into two new GL buffers (ids to the out-parameters) and leaves the vertex buffer
 // bound with its pointers set for the pass that follows. Needs the slot's context current. Only
 // the workers' mesh, SplitStrips x SplitSegments, fits its vertex storage; other counts build
-// nothing.
-void SplitBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
-                    float pixelAspect, float angle, int32_t strips, int32_t segments, float splitX,
-                    float splitY, uint32_t* vertexBuffer, uint32_t* indexBuffer);
+// nothing. Returns UploadMesh's result (0 when nothing is built).
+RenderErrorCode SplitBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width,
+                               int32_t height, float pixelAspect, float angle, int32_t strips,
+                               int32_t segments, float splitX, float splitY,
+                               uint32_t* vertexBuffer, uint32_t* indexBuffer);
 
 // --- What one sample draws (the pass's arithmetic, reachable by tests) ----------------------
 

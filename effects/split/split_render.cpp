@@ -94,13 +94,15 @@ RenderErrorCode SplitDrawChain(ChainFrame& f, const SplitParams& p) {
     progress = 1.0f - progress;
   }
 
-  SplitBuildMesh(slots, si, f.width, f.height, f.pixelAspect, p.angle, SplitStrips,
-                 SplitSegments, p.splitX, p.splitY, &mesh.vertexBuffer, &mesh.indexBuffer);
+  RenderErrorCode code =
+      SplitBuildMesh(slots, si, f.width, f.height, f.pixelAspect, p.angle, SplitStrips,
+                     SplitSegments, p.splitX, p.splitY, &mesh.vertexBuffer, &mesh.indexBuffer);
 
   uint32_t depth = 0, accumulation = 0;
-  RenderErrorCode code =
-      CreateFrameTexture(slots, si, *f.textures, &depth, f.width, f.height, GlFormatDepth,
-                         nullptr, 0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
+  if (code == RenderOk)
+    code = CreateFrameTexture(slots, si, *f.textures, &depth, f.width, f.height, GlFormatDepth,
+                              nullptr, 0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER,
+                              GL_CLAMP_TO_BORDER);
   // The samples add up in 32-bit float whatever the frame's format: 80 samples summed in half
   // floats would round each addition to a few hundredths and shift the mean by several 8-bit
   // steps.

@@ -95,9 +95,8 @@ int32_t StretchWipeBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t wi
   StretchWipeLayMesh(width, height, pixelAspect, angle, strips, cells, MeshStore);
   if (MeshStore.count == 0) return 0;
   for (uint32_t i = 0; i < uint32_t(StretchWipeMeshCapacity); ++i) MeshIndices[i] = i;
-  UploadMesh(slots, slotIndex, MeshStore.vertices, size_t(MeshStore.count), MeshIndices,
-             StretchWipeMeshCapacity, vertexBuffer, indexBuffer);
-  return 0;
+  return UploadMesh(slots, slotIndex, MeshStore.vertices, size_t(MeshStore.count), MeshIndices,
+                    StretchWipeMeshCapacity, vertexBuffer, indexBuffer);
 }
 
 float StretchWipeShutterSpan(float blurAmount) { return blurAmount * ShutterPerBlur; }

@@ -33,8 +33,8 @@ void StretchWipeLayMesh(int32_t width, int32_t height, float pixelAspect, float 
 
 // Lays the grid and uploads it into two new GL buffers (ids to the out-parameters), leaving the
 // vertex buffer bound with the client array pointers set for the passes that follow. Needs the
-// slot's context current. Checks no GL error; builds nothing for a grid the store cannot hold.
-// Always returns 0.
+// slot's context current. Builds nothing, and returns 0, for a grid the store cannot hold;
+// otherwise returns UploadMesh's result.
 int32_t StretchWipeBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width,
                              int32_t height, float pixelAspect, float angle, int32_t strips,
                              int32_t cells, uint32_t* vertexBuffer, uint32_t* indexBuffer);

@@ -117,16 +117,17 @@ RenderErrorCode StretchWipeDrawChain(ChainFrame& f, const StretchWipeParams& p) 
     SetWrap(f.inputB, wrap);
   }
 
-  StretchWipeBuildMesh(slots, si, f.width, f.height, f.pixelAspect, 0.0f, StretchWipeStrips,
-                       StretchWipeCells, &mesh.vertexBuffer, &mesh.indexBuffer);
+  RenderErrorCode code =
+      StretchWipeBuildMesh(slots, si, f.width, f.height, f.pixelAspect, 0.0f, StretchWipeStrips,
+                           StretchWipeCells, &mesh.vertexBuffer, &mesh.indexBuffer);
 
   // The samples add up in 32-bit float whatever the frame's format: in half floats, 48 equal
   // samples of an 8-bit picture would not even sum exactly, and motion blur would shift the
   // picture at the ends of the transition.
   uint32_t accumulation = 0;
-  RenderErrorCode code = CreateFrameTexture(slots, si, textures, &accumulation, f.width,
-                                            f.height, GL_RGBA32F, nullptr, 0, GL_NEAREST,
-                                            GL_NEAREST, wrap, wrap);
+  if (code == RenderOk)
+    code = CreateFrameTexture(slots, si, textures, &accumulation, f.width, f.height, GL_RGBA32F,
+                              nullptr, 0, GL_NEAREST, GL_NEAREST, wrap, wrap);
   if (code == RenderOk)
     code = StretchWipeMeshPass(slots, si, &records[StretchWipeMeshRecord], PassDraw, f.inputA,
                                f.inputB, accumulation, f.width, f.height, f.pixelAspect,

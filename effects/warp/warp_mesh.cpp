@@ -50,10 +50,9 @@ void TagStripEnds(MeshVertex& v, int32_t i, int32_t, int32_t, int32_t columns, b
 int32_t WarpBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
                       float pixelAspect, float angle, int32_t rows, int32_t columns,
                       uint32_t* vertexBuffer, uint32_t* indexBuffer) {
-  BuildRotatedGrid(slots, slotIndex, width, height, pixelAspect, angle, rows, columns,
-                   GridVertices, GridIndices, WarpMeshVertexCapacity, TagStripEnds, vertexBuffer,
-                   indexBuffer);
-  return 0;
+  return BuildRotatedGrid(slots, slotIndex, width, height, pixelAspect, angle, rows, columns,
+                          GridVertices, GridIndices, WarpMeshVertexCapacity, TagStripEnds,
+                          vertexBuffer, indexBuffer);
 }
 
 float WarpEase(float t, const WarpCurveValues& curve) {

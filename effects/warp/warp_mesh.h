@@ -34,7 +34,8 @@ struct WarpCurveValues {
 
 // Builds the rows x columns grid that covers the frame rotated by `angle` (radians), uploads it
 // into two new GL buffers whose ids go to the out-parameters, and leaves the vertex buffer bound
-// with its pointers set for the pass that follows. rows x columns may not exceed 1024. Returns 0.
+// with its pointers set for the pass that follows. rows x columns may not exceed 1024. Returns
+// UploadMesh's result.
 int32_t WarpBuildMesh(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
                       float pixelAspect, float angle, int32_t rows, int32_t columns,
                       uint32_t* vertexBuffer, uint32_t* indexBuffer);

@@ -101,16 +101,18 @@ RenderErrorCode WarpDrawChain(ChainFrame& f, const WarpParams& p) {
   GlContextSlot* slots = f.slots;
   const int32_t si = f.slotIndex;
   ShaderProgramRecord* records = slots[si].records;
-  WarpBuildMesh(slots, si, f.width, f.height, f.pixelAspect, 0.0f, WarpGridRows, WarpGridColumns,
-                &mesh.vertexBuffer, &mesh.indexBuffer);
+  RenderErrorCode code =
+      WarpBuildMesh(slots, si, f.width, f.height, f.pixelAspect, 0.0f, WarpGridRows,
+                    WarpGridColumns, &mesh.vertexBuffer, &mesh.indexBuffer);
 
   // The samples add up in 32-bit float whatever the frame's format: 144 samples summed in half
   // floats would round each addition to a few thousandths and shift the mean by several 8-bit
   // steps.
   uint32_t accumulation = 0;
-  RenderErrorCode code =
-      CreateFrameTexture(slots, si, *f.textures, &accumulation, f.width, f.height, GL_RGBA32F,
-                         nullptr, 0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
+  if (code == RenderOk)
+    code = CreateFrameTexture(slots, si, *f.textures, &accumulation, f.width, f.height,
+                              GL_RGBA32F, nullptr, 0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER,
+                              GL_CLAMP_TO_BORDER);
   if (code == RenderOk) {
     const WarpCurveValues& c = p.curve;
     code = WarpMeshPass(slots, si, &records[WarpMeshRecord], PassDraw, f.inputA, f.inputB,

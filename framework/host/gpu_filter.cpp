@@ -196,16 +196,20 @@ prSuiteError OrvaneGPUtransition::Render(const PrGPUFilterRenderParams* renderPa
   WalkNodeInputs(*this, job);
 
   ExclusiveDeviceAccess access(*this);
+  bool painted = false;
   try {
-    if (!worker) throw booooost::thread_resource_error();
-    booooost::thread(worker, &job).join();
+    if (worker) {
+      booooost::thread(worker, &job).join();
+      painted = !job.errorFrameLost;
+    }
   } catch (const booooost::thread_resource_error&) {
-    // Without a worker nothing is rendered: the new frame goes back to the host unseen.
-    if (ppixSuite) ppixSuite->Dispose(output);
-    *outFrame = nullptr;
-    return suiteError_Fail;
   }
-  return suiteError_NoError;
+  if (painted) return suiteError_NoError;
+  // Without a worker nothing is rendered, and a frame that holds neither its picture nor its
+  // error frame shows nothing: the new frame goes back to the host unseen.
+  if (ppixSuite) ppixSuite->Dispose(output);
+  *outFrame = nullptr;
+  return suiteError_Fail;
 }
 
 prSuiteError InputFrameDependencies(const PrGPUFilterBase& filter,

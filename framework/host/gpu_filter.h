@@ -39,6 +39,9 @@ struct MyGPUThreadInData {
   int32_t pitchA;  // 0 when clip A is absent or missing
   int32_t pitchOut;
   const PrSDKGPUDeviceSuite* gpuDeviceSuite;  // null: the worker paints error 1
+  // Set by the worker when the frame failed and not even its error frame reached the output
+  // frame, which then holds no picture.
+  bool errorFrameLost;
 };
 
 // The GPU filter of the OpenGL plug-ins. It adds no members to the base.
@@ -53,7 +56,9 @@ class OrvaneGPUtransition : public PrGPUFilterBase {
                                     PrGPUFilterFrameDependency* dependency) override;
   // Builds the job and runs the plug-in's GPU worker on its own thread under RenderMutex.
   // suiteError_Fail, with the output untouched, for fewer than two frames, no frame present or
-  // no output frame; otherwise 0, whatever the worker painted.
+  // no output frame; suiteError_Fail, with no output frame handed back, when the worker could
+  // neither render the frame nor paint its error frame into it; otherwise 0, whatever the
+  // worker painted.
   prSuiteError Render(const PrGPUFilterRenderParams* renderParams, const PPixHand* frames,
                       size_t frameCount, PPixHand* outFrame) override;
 };

@@ -66,10 +66,12 @@ bool ParseUpdateHost(const std::string& text, std::wstring* host, INTERNET_PORT*
 
 // The portal setting comes from the environment too, and the shell opens whatever it is given:
 // a program path or a file: address would be run or shown, and a line break or a blank would
-// carry a second word. Only a web page in one word of printable characters is opened.
+// carry a second word. Only a web page in one word of printable ASCII is opened: a byte beyond
+// ASCII may be part of a blank or a control character (U+00A0 and U+0085 are C2 A0 and C2 85 in
+// UTF-8, A0 and 85 in Latin-1), and the address is widened byte by byte (Widen).
 bool IsWebAddress(const std::string& address) {
   for (unsigned char c : address)
-    if (c <= ' ' || c == 0x7f) return false;
+    if (c <= ' ' || c >= 0x7f) return false;
   for (const char* scheme : {"http://", "https://"}) {
     const size_t n = std::strlen(scheme);
     if (address.size() <= n) continue;
@@ -86,10 +88,21 @@ std::string WithoutScheme(const std::string& address) {
   return separator == std::string::npos ? address : address.substr(separator + 3);
 }
 
+// Whether the reply holds a version: its first field starts, after the blanks and the sign that
+// atoi takes, with a digit. A reply of 200 without one (an empty body, the login page of a
+// hotel's network, "v9.9.9") tells nothing of the version.
+bool HoldsVersion(const VersionReply& reply) {
+  const char* at = reply;
+  while (std::isspace(static_cast<unsigned char>(*at))) ++at;
+  if (*at == '+' || *at == '-') ++at;
+  return std::isdigit(static_cast<unsigned char>(*at)) != 0;
+}
+
 // Fetches the first bytes of the version file into `reply` (zero-filled first). False when no
-// version file came: no session, connection or request, a failed send or receive, or a status
-// other than 200 (an error page is not the file). The body is read as it arrives, until it ends
-// or the reply is full; a failure while reading it leaves the bytes that were read.
+// version came: no session, connection or request, a failed send or receive, a status other
+// than 200 (an error page is not the file), or a body that holds no version (HoldsVersion). The
+// body is read as it arrives, until it ends or the reply is full; a failure while reading it
+// leaves the bytes that were read.
 bool FetchVersionFile(VersionReply& reply) {
   std::memset(reply, 0, sizeof reply);
   std::wstring host;
@@ -131,7 +144,7 @@ bool FetchVersionFile(VersionReply& reply) {
   if (request) WinHttpCloseHandle(request);
   if (connection) WinHttpCloseHandle(connection);
   if (session) WinHttpCloseHandle(session);
-  return answered;
+  return answered && HoldsVersion(reply);
 }
 
 // atoi's reading of a field: leading blanks, a sign, then digits up to the first non-digit; 0

@@ -40,10 +40,7 @@ RenderErrorCode PrepareClip(ChainFrame& f, const InputStage& stage,
     code = prepass.pass(slots, f.slotIndex, &slots[f.slotIndex].records[prepass.record], PassDraw,
                         raw, *input, f.width, f.height, f.progress, f.pixelAspect);
   DeleteFrameTexture(*f.textures, &raw);
-  if (code == RenderOk && stage.mipmaps) {
-    glBindTexture(GL_TEXTURE_2D, *input);
-    slots[f.slotIndex].functions.glGenerateMipmapEXT(GL_TEXTURE_2D);
-  }
+  if (code == RenderOk && stage.mipmaps) code = GenerateTextureMipmaps(slots, f.slotIndex, *input);
   return code;
 }
 

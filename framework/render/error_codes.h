@@ -25,6 +25,7 @@ enum : RenderErrorCode {
   FrameAboveRenderbufferSize = 400072,  // a side above GL_MAX_RENDERBUFFER_SIZE
   FrameAboveViewport = 400073,          // a side above GL_MAX_VIEWPORT_DIMS
   FrameAboveBufferSize = 400074,        // more bytes than a GL buffer size holds (GPU path)
+  FrameAboveTextureMemory = 400075,     // GL can hold no texture of the frame's size and format
   // Context creation (first use of a slot, and each later frame's window).
   WindowNotCreated = 500002,
   WindowDcNotTaken = 500003,

@@ -18,3 +18,8 @@ RenderErrorCode GlStepCode(RenderErrorCode base) {
   ClearGlErrors();
   return base + GlErrorDigit(error);
 }
+
+RenderErrorCode GlFailureCode(RenderErrorCode base) {
+  const RenderErrorCode code = GlStepCode(base);
+  return code != RenderOk ? code : base + 9;
+}

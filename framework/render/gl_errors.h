@@ -1,14 +1,15 @@
-// Asking GL whether one step worked. GL keeps its error flags until they are read, so a step is
-// asked about by clearing the flags just before it and reading them once after it: one question
-// per allocation or transfer (a texture, a renderbuffer, a pixel or mesh buffer, a readback),
-// never per draw, so that a frame costs what it cost without the question.
+// Asking GL whether a frame's steps worked. GL keeps its error flags until they are read: a
+// frame clears them once as it starts, and asks once after each allocation or transfer (a
+// texture, a renderbuffer, a pixel or mesh buffer, a readback), never per draw, so that a frame
+// costs what it cost without the questions. An error that a draw raised (a driver that gives a
+// texture its memory only when it is first drawn into) is found by the next question, and fails
+// the frame with that step's code.
 #pragma once
 
 #include "framework/render/error_codes.h"
 #include "framework/render/gl.h"
 
-// Reads GL's error flags until none is left, so that the next GlStepCode sees only the step
-// that follows.
+// Reads GL's error flags until none is left: what the frame's steps raise from now on is theirs.
 void ClearGlErrors();
 
 // The last digit of a step's code for a GL error: its distance from GL_INVALID_ENUM (0 invalid
@@ -16,6 +17,10 @@ void ClearGlErrors();
 // 9 for any other error.
 RenderErrorCode GlErrorDigit(GLenum error);
 
-// 0 when GL reports no error since ClearGlErrors, else `base` + GlErrorDigit of the first error
-// it reports; the flags are cleared either way.
+// 0 when GL reports no error since the last question or ClearGlErrors, else `base` + GlErrorDigit
+// of the first error it reports; the flags are cleared either way.
 RenderErrorCode GlStepCode(RenderErrorCode base);
+
+// For a step that said itself that it failed (a null mapping, a false unmapping): `base` + the
+// digit of the error GL reports, or `base` + 9 when GL reports none.
+RenderErrorCode GlFailureCode(RenderErrorCode base);

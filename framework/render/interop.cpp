@@ -6,6 +6,7 @@
 #include "framework/compute/cuda_driver.h"
 #include "framework/compute/opencl.h"
 #include "framework/render/error_frame.h"
+#include "framework/render/gl_errors.h"
 #include "framework/render/textures.h"
 
 namespace {
@@ -83,6 +84,31 @@ RenderErrorCode RawFromBoundBuffer(const GpuTransfer& t, const Geometry& g, uint
                             GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
 }
 
+// A new pixel buffer of `bytes`, bound to `target`: 0, or PixelBufferNotMadeBase + the GL
+// error's digit when GL could not give it that storage.
+RenderErrorCode MakePixelBuffer(const GlFunctionTable& gl, GLenum target, uint32_t* buffer,
+                                size_t bytes) {
+  gl.glGenBuffers(1, buffer);
+  gl.glBindBuffer(target, *buffer);
+  gl.glBufferData(target, GLsizeiptr(bytes), nullptr, GL_STREAM_COPY);
+  return GlStepCode(PixelBufferNotMadeBase);
+}
+
+// The buffer bound to `target` mapped for `access`; null, with its code in *code, when GL
+// refused.
+void* MapPixelBuffer(const GlFunctionTable& gl, GLenum target, GLenum access,
+                     RenderErrorCode* code) {
+  void* mapped = gl.glMapBuffer(target, access);
+  if (!mapped) *code = GlFailureCode(PixelBufferNotMappedBase);
+  return mapped;
+}
+
+// Unmaps the buffer bound to `target`; GL answers false when the buffer's contents were lost
+// while it was mapped.
+RenderErrorCode UnmapPixelBuffer(const GlFunctionTable& gl, GLenum target) {
+  return gl.glUnmapBuffer(target) ? RenderOk : GlFailureCode(PixelBufferNotMappedBase);
+}
+
 // --- Host copies, common to CUDA and OpenCL ---------------------------------------------------
 
 // Reads a device frame (pitch in pixels) into packed host memory, or writes packed host memory
@@ -133,15 +159,15 @@ RenderErrorCode UploadByHostCopy(const GpuTransfer& t, uint32_t* rawA, uint32_t*
   const Geometry g = GeometryOf(*t.job);
   InputSide sides[2];
   Sides(t, rawA, rawB, sides);
-  gl.glGenBuffers(1, &slot.stagingBuffer);
-  gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, slot.stagingBuffer);
-  gl.glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(g.frameBytes), nullptr, GL_STREAM_COPY);
-  RenderErrorCode code = RenderOk;
+  RenderErrorCode code =
+      MakePixelBuffer(gl, GL_PIXEL_UNPACK_BUFFER, &slot.stagingBuffer, g.frameBytes);
   for (InputSide& side : sides) {
     if (!side.data || code != RenderOk) continue;
-    void* mapped = gl.glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
+    void* mapped = MapPixelBuffer(gl, GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY, &code);
+    if (!mapped) break;
     code = read(t, g, side.data, side.pitch, mapped);
-    gl.glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+    const RenderErrorCode unmapped = UnmapPixelBuffer(gl, GL_PIXEL_UNPACK_BUFFER);
+    if (code == RenderOk) code = unmapped;
     if (code == RenderOk) code = RawFromBoundBuffer(t, g, side.raw);
   }
   gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
@@ -155,14 +181,18 @@ RenderErrorCode DownloadByHostCopy(const GpuTransfer& t, WriteDeviceFrame write)
   GlContextSlot& slot = t.slots[t.slotIndex];
   const GlFunctionTable& gl = slot.functions;
   const Geometry g = GeometryOf(*t.job);
-  gl.glGenBuffers(1, &slot.stagingBuffer);
-  gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.stagingBuffer);
-  gl.glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(g.frameBytes), nullptr, GL_STREAM_COPY);
-  ReadTargetPixels(t.slots, t.slotIndex, slot.framebuffer, g.width, g.height,
-                   t.job->glInternalFormat, nullptr, int32_t(g.packedRow));
-  const void* mapped = gl.glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
-  const RenderErrorCode code = write(t, g, mapped);
-  gl.glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+  RenderErrorCode code =
+      MakePixelBuffer(gl, GL_PIXEL_PACK_BUFFER, &slot.stagingBuffer, g.frameBytes);
+  if (code == RenderOk)
+    code = ReadTargetPixels(t.slots, t.slotIndex, slot.framebuffer, g.width, g.height,
+                            t.job->glInternalFormat, nullptr, int32_t(g.packedRow));
+  const void* mapped =
+      code == RenderOk ? MapPixelBuffer(gl, GL_PIXEL_PACK_BUFFER, GL_READ_ONLY, &code) : nullptr;
+  if (mapped) {
+    code = write(t, g, mapped);
+    const RenderErrorCode unmapped = UnmapPixelBuffer(gl, GL_PIXEL_PACK_BUFFER);
+    if (code == RenderOk) code = unmapped;
+  }
   gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   gl.glDeleteBuffers(1, &slot.stagingBuffer);
   slot.stagingBuffer = 0;
@@ -192,25 +222,27 @@ void CountCudaDevices(const CudaDriverApi& cuda, GlContextSlot& slot) {
   if (count > 1) slot.interopShareContext = nullptr;
 }
 
-// Registers a pixel buffer per present frame; the caller falls back to host copies when a
-// registration fails.
+// Makes and registers a pixel buffer per present frame. The code of a buffer GL could not make
+// fails the frame; a registration that fails only clears *registered, and the caller falls back
+// to host copies.
 RenderErrorCode RegisterInteropBuffers(const GpuTransfer& t, const CudaDriverApi& cuda,
-                                       InputSide sides[2]) {
+                                       InputSide sides[2], bool* registered) {
   const GlFunctionTable& gl = t.slots[t.slotIndex].functions;
   const Geometry g = GeometryOf(*t.job);
-  RenderErrorCode code = RenderOk;
+  *registered = true;
   for (int i = 0; i < 2; ++i) {
     InputSide& side = sides[i];
     if (!side.data) continue;
-    gl.glGenBuffers(1, side.interopBuffer);
-    gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, *side.interopBuffer);
-    gl.glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(g.frameBytes), nullptr, GL_STREAM_COPY);
+    const RenderErrorCode made =
+        MakePixelBuffer(gl, GL_PIXEL_UNPACK_BUFFER, side.interopBuffer, g.frameBytes);
     gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (made != RenderOk) return made;
     *side.registeredSize = uint32_t(g.frameBytes);
-    if (code == RenderOk)
-      code = CudaCode(cuda.cuGraphicsGLRegisterBuffer(side.resource, *side.interopBuffer, 0));
+    if (*registered)
+      *registered =
+          cuda.cuGraphicsGLRegisterBuffer(side.resource, *side.interopBuffer, 0) == CUDA_SUCCESS;
   }
-  return code;
+  return RenderOk;
 }
 
 // The registered buffers mapped on the device's stream, the frames copied into them on the
@@ -264,11 +296,13 @@ RenderErrorCode UploadCuda(const GpuTransfer& t, uint32_t* rawA, uint32_t* rawB)
   if (slot.interopShareContext) {
     InputSide sides[2];
     Sides(t, rawA, rawB, sides);
-    if (RegisterInteropBuffers(t, *cuda, sides) == RenderOk)
-      return CopyIntoInteropBuffers(t, *cuda, sides);
+    bool registered = false;
+    const RenderErrorCode made = RegisterInteropBuffers(t, *cuda, sides, &registered);
+    if (made == RenderOk && registered) return CopyIntoInteropBuffers(t, *cuda, sides);
+    DropInteropBuffers(slot);
+    if (made != RenderOk) return made;
     // A registration failed: this slot moves frames by host copies from now on.
     slot.interopShareContext = nullptr;
-    DropInteropBuffers(slot);
   }
   return UploadByHostCopy(t, rawA, rawB, ReadCudaFrame);
 }
@@ -291,10 +325,12 @@ RenderErrorCode DownloadCuda(const GpuTransfer& t) {
   const GlFunctionTable& gl = slot.functions;
   const auto stream = static_cast<CUstream>(t.device->outCommandQueueHandle);
   gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
-  ReadTargetPixels(t.slots, t.slotIndex, slot.framebuffer, g.width, g.height,
-                   t.job->glInternalFormat, nullptr, int32_t(g.packedRow));
+  RenderErrorCode code = ReadTargetPixels(t.slots, t.slotIndex, slot.framebuffer, g.width,
+                                          g.height, t.job->glInternalFormat, nullptr,
+                                          int32_t(g.packedRow));
   gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  RenderErrorCode code = CudaCode(
+  if (code != RenderOk) return code;
+  code = CudaCode(
       cuda->cuGraphicsResourceSetMapFlags(resource, CU_GRAPHICS_MAP_RESOURCE_FLAGS_READ_ONLY));
   if (code != RenderOk) return code;
   // GL's read into the buffer is complete before CUDA reads it.
@@ -365,9 +401,11 @@ RenderErrorCode UploadOpenClInterop(const GpuTransfer& t, const OpenClApi& cl, u
   for (int i = 0; i < 2; ++i) {
     InputSide& side = sides[i];
     if (!side.data) continue;
-    CreateFrameTexture(t.slots, t.slotIndex, *t.textures, side.raw, g.width, g.height,
-                       t.job->glInternalFormat, nullptr, 0, GL_NEAREST, GL_NEAREST,
-                       GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
+    if (RenderErrorCode made = CreateFrameTexture(
+            t.slots, t.slotIndex, *t.textures, side.raw, g.width, g.height,
+            t.job->glInternalFormat, nullptr, 0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER,
+            GL_CLAMP_TO_BORDER))
+      return made;
     cl_int status = CL_SUCCESS;
     cl_mem image = nullptr;
     if (i == 0 || code == RenderOk)
@@ -470,20 +508,18 @@ RenderErrorCode DownloadGpuOutput(const GpuTransfer& transfer, uint32_t outputTe
   }
 }
 
-void CopyErrorFrameToDevice(const GpuTransfer& t, RenderErrorCode code) {
+bool CopyErrorFrameToDevice(const GpuTransfer& t, RenderErrorCode code) {
   const PrGPUDeviceFramework framework = t.device->outDeviceFramework;
   const CudaDriverApi* cuda = framework == PrGPUDeviceFramework_CUDA ? CudaDriver() : nullptr;
   const OpenClApi* cl = framework == PrGPUDeviceFramework_OpenCL ? OpenCl() : nullptr;
-  if (!cuda && !cl) return;
+  if (!cuda && !cl) return false;
   const Geometry g = GeometryOf(*t.job);
   void* painted = std::malloc(g.frameBytes ? g.frameBytes : 1);
-  if (!painted) return;
+  if (!painted) return false;
   PaintErrorFrameGpu(painted, int32_t(g.packedRow), g.bpp, g.width, g.height, code);
-  if (cuda)
-    WriteCudaFrame(t, g, painted);
-  else
-    WriteOpenClFrame(t, g, painted);
+  const RenderErrorCode copied = cuda ? WriteCudaFrame(t, g, painted) : WriteOpenClFrame(t, g, painted);
   std::free(painted);
+  return copied == RenderOk;
 }
 
 int32_t ReleaseInteropSlot(GlContextSlot* slots, int32_t slotIndex) {

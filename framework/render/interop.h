@@ -12,7 +12,8 @@
 // Failure codes: 600000 + the CUDA result of any CUDA call but a registration (which falls
 // back), 600003 when the device is CUDA and no CUDA driver is loaded; 700000 + the OpenCL
 // status of any OpenCL call but the sharing at the upload (which falls back), 699998 when the
-// device is OpenCL and no OpenCL loader is present.
+// device is OpenCL and no OpenCL loader is present; the codes of GL's pixel buffers, mappings,
+// textures and readbacks that it refused (error_codes.h).
 #pragma once
 
 #include <cstdint>
@@ -40,9 +41,9 @@ RenderErrorCode UploadGpuInputs(const GpuTransfer& transfer, uint32_t* rawA, uin
 RenderErrorCode DownloadGpuOutput(const GpuTransfer& transfer, uint32_t outputTexture);
 
 // The error frame of `code` painted in host memory and copied into the output frame of a CUDA or
-// OpenCL device; the copy's result is not examined. Without memory for it the output keeps what
-// it held.
-void CopyErrorFrameToDevice(const GpuTransfer& transfer, RenderErrorCode code);
+// OpenCL device. false when it did not get there (no memory for it, a failed copy, a device
+// without either framework): the output then holds no picture at all.
+bool CopyErrorFrameToDevice(const GpuTransfer& transfer, RenderErrorCode code);
 
 // Releases the CUDA-GL interoperation of one GPU slot: unregisters each registered resource and
 // deletes its pixel buffer, then zeroes both resources, buffer ids and registered sizes. The

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/render/gl_errors.h"
+
 MeshBuffers AeMeshBuffers = {0, 0};
 MeshBuffers GpuMeshBuffers = {0, 0};
 
@@ -13,9 +15,9 @@ const GLvoid* BufferOffset(size_t bytes) { return reinterpret_cast<const GLvoid*
 
 }  // namespace
 
-void UploadMesh(GlContextSlot* slots, int32_t slotIndex, const MeshVertex* vertices,
-                size_t vertexCount, const uint32_t* indices, size_t indexCount,
-                uint32_t* vertexBuffer, uint32_t* indexBuffer) {
+RenderErrorCode UploadMesh(GlContextSlot* slots, int32_t slotIndex, const MeshVertex* vertices,
+                           size_t vertexCount, const uint32_t* indices, size_t indexCount,
+                           uint32_t* vertexBuffer, uint32_t* indexBuffer) {
   const GlFunctionTable& gl = slots[slotIndex].functions;
   gl.glGenBuffers(1, vertexBuffer);
   gl.glBindBuffer(GL_ARRAY_BUFFER, *vertexBuffer);
@@ -33,12 +35,14 @@ void UploadMesh(GlContextSlot* slots, int32_t slotIndex, const MeshVertex* verti
   glTexCoordPointer(2, GL_FLOAT, sizeof(MeshVertex), BufferOffset(offsetof(MeshVertex, texCoord)));
   glVertexPointer(3, GL_FLOAT, sizeof(MeshVertex), BufferOffset(offsetof(MeshVertex, position)));
   glColorPointer(4, GL_FLOAT, sizeof(MeshVertex), BufferOffset(offsetof(MeshVertex, colour)));
+  return GlStepCode(MeshBufferNotMadeBase);
 }
 
-void BuildRotatedGrid(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
-                      float pixelAspect, float angle, int32_t rows, int32_t columns,
-                      MeshVertex* vertices, uint32_t* indices, int32_t capacity, GridVertexTag tag,
-                      uint32_t* vertexBuffer, uint32_t* indexBuffer) {
+RenderErrorCode BuildRotatedGrid(GlContextSlot* slots, int32_t slotIndex, int32_t width,
+                                 int32_t height, float pixelAspect, float angle, int32_t rows,
+                                 int32_t columns, MeshVertex* vertices, uint32_t* indices,
+                                 int32_t capacity, GridVertexTag tag, uint32_t* vertexBuffer,
+                                 uint32_t* indexBuffer) {
   const float ratio = float(width) * pixelAspect / float(height);
   const double c = std::cos(double(angle)), s = std::sin(double(angle));
   // The grid, turned by the angle, must still cover the frame.
@@ -67,8 +71,8 @@ void BuildRotatedGrid(GlContextSlot* slots, int32_t slotIndex, int32_t width, in
     }
   }
   for (uint32_t k = 0; k < uint32_t(capacity); ++k) indices[k] = k;
-  UploadMesh(slots, slotIndex, vertices, size_t(rows) * size_t(columns) * 4, indices,
-             size_t(capacity), vertexBuffer, indexBuffer);
+  return UploadMesh(slots, slotIndex, vertices, size_t(rows) * size_t(columns) * 4, indices,
+                    size_t(capacity), vertexBuffer, indexBuffer);
 }
 
 void BeginMeshDraw(const GlFunctionTable& gl, uint32_t vertexBuffer, uint32_t indexBuffer) {

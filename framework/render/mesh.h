@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/render/error_codes.h"
 #include "framework/render/slot.h"
 
 // Nine floats interleaved; GL reads the buffer through pointers at these fixed offsets, so the
@@ -38,7 +39,9 @@ extern MeshBuffers GpuMeshBuffers;
 // Generates both buffers into the two ids and uploads the arrays (GL_STATIC_DRAW), then leaves
 // the vertex buffer bound as the array buffer with the texture-coordinate, vertex and colour
 // pointers set into it; the pass that follows in the same context relies on those pointers.
-void UploadMesh(GlContextSlot* slots, int32_t slotIndex, const MeshVertex* vertices,
+// Returns 0, or MeshBufferNotMadeBase + the GL error's digit when GL could not hold the arrays;
+// the ids are set either way, for ReleaseMesh.
+RenderErrorCode UploadMesh(GlContextSlot* slots, int32_t slotIndex, const MeshVertex* vertices,
                 size_t vertexCount, const uint32_t* indices, size_t indexCount,
                 uint32_t* vertexBuffer, uint32_t* indexBuffer);
 
@@ -53,8 +56,8 @@ using GridVertexTag = void (*)(MeshVertex& vertex, int32_t i, int32_t j, int32_t
 // vertex slot 4 x columns x j; each vertex lies at z = 0 and carries the texture coordinate of the
 // frame point it covers, then `tag` adds the effect's own values. The other slots of the
 // `capacity` vertices stay zero. Uploads rows x columns x 4 vertices and `capacity` indices
-// 0, 1, 2, ... through UploadMesh.
-void BuildRotatedGrid(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
+// 0, 1, 2, ... through UploadMesh, and returns its result.
+RenderErrorCode BuildRotatedGrid(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
                       float pixelAspect, float angle, int32_t rows, int32_t columns,
                       MeshVertex* vertices, uint32_t* indices, int32_t capacity, GridVertexTag tag,
                       uint32_t* vertexBuffer, uint32_t* indexBuffer);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "framework/render/error_codes.h"
 #include "framework/render/slot.h"
@@ -44,17 +45,24 @@ void DestroyPassProgram(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRe
 
 // One pass call around its draw: the build when the flags ask for it (a failure is returned at
 // once), `draw(gl, program)` with the slot's table and the record's program when they ask for a
-// draw, then the destroy (`releaseProgram` as for DestroyPassProgram). Every pass function, the
-// skeletons below and the effects' own passes alike, is built on it.
+// draw, then the destroy (`releaseProgram` as for DestroyPassProgram). A draw that makes
+// something of its own that can fail returns a RenderErrorCode, which becomes the pass's result.
+// Every pass function, the skeletons below and the effects' own passes alike, is built on it.
 template <typename Shaders, typename Draw>
 RenderErrorCode RunShaderPass(Shaders& shaders, RenderErrorCode errorBase, bool releaseProgram,
                               GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags, Draw draw) {
   if (RenderErrorCode code = BuildIfAsked(slots, slotIndex, program, flags, shaders, errorBase))
     return code;
-  if (flags & PassDraw) draw(slots[slotIndex].functions, program->program);
+  RenderErrorCode code = RenderOk;
+  if (flags & PassDraw) {
+    if constexpr (std::is_void_v<decltype(draw(slots[slotIndex].functions, program->program))>)
+      draw(slots[slotIndex].functions, program->program);
+    else
+      code = draw(slots[slotIndex].functions, program->program);
+  }
   if (flags & PassDestroy) DestroyPassProgram(slots, slotIndex, program, releaseProgram);
-  return RenderOk;
+  return code;
 }
 
 // The location of a cached uniform: looked up on first use and kept for the process (for every

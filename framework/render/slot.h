@@ -195,6 +195,11 @@ struct GlContextSlot {
   HWND creationWindow;  // made at first use on an own window, kept until teardown
   HWND frameWindow;     // made for one frame, or for the teardown
   HINSTANCE instance;
+  // What the context can hold, read at first use: no side of a frame may exceed these.
+  int32_t maxTextureSize;
+  int32_t maxRenderbufferSize;
+  int32_t maxViewportWidth;
+  int32_t maxViewportHeight;
   GlFunctionTable functions;
 };
 

@@ -1,5 +1,6 @@
 #include "framework/render/slot_lifecycle.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <cstring>
@@ -130,13 +131,24 @@ RenderErrorCode MakeFrameFramebuffer(GlContextSlot& slot) {
   return RenderOk;
 }
 
+// The largest frame the slot's context can hold, read once at first use.
+void ReadContextLimits(GlContextSlot& slot) {
+  GLint viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &slot.maxTextureSize);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &slot.maxRenderbufferSize);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  slot.maxViewportWidth = viewport[0];
+  slot.maxViewportHeight = viewport[1];
+}
+
 // First use once the new context is current, common to both paths: the GL checks, then the
-// function table.
+// function table and the context's limits.
 RenderErrorCode CheckContextAndLoadTable(GlContextSlot& slot, bool& tableLoaded) {
   if (RenderErrorCode code = CheckGlVersion()) return code;
   if (RenderErrorCode code = CheckExtensions()) return code;
   LoadGlFunctionTable(&slot);
   tableLoaded = true;
+  ReadContextLimits(slot);
   return RenderOk;
 }
 
@@ -190,7 +202,7 @@ int32_t CreateFrameTexture(GlContextSlot* slots, int32_t slotIndex, FrameTexture
                            const void* data, int32_t rowBytes, GLenum magFilter, GLenum minFilter,
                            GLenum wrapS, GLenum wrapT) {
   *texture = 0;
-  if (textures.count == FrameTextures::Capacity) return 0;
+  if (textures.count == FrameTextures::Capacity) return FrameTextureListFull;
   const int32_t result = CreateTexture(slots, slotIndex, texture, width, height, formatCode, data,
                                        rowBytes, magFilter, minFilter, wrapS, wrapT);
   textures.ids[textures.count++] = *texture;
@@ -285,6 +297,16 @@ RenderErrorCode InitContextSlot(GlContextSlot* slots, int32_t slotIndex,
 RenderErrorCode BeginSlotFrame(GlContextSlot* slots, int32_t slotIndex) {
   if (RenderErrorCode code = MakeSlotCurrent(slots, slotIndex)) return code;
   return MakeFrameFramebuffer(slots[slotIndex]);
+}
+
+RenderErrorCode CheckFrameSize(const GlContextSlot& slot, int32_t width, int32_t height,
+                               uint32_t formatCode) {
+  const int32_t side = std::max(width, height);
+  if (side > slot.maxTextureSize) return FrameAboveTextureSize;
+  if (side > slot.maxRenderbufferSize) return FrameAboveRenderbufferSize;
+  if (width > slot.maxViewportWidth || height > slot.maxViewportHeight) return FrameAboveViewport;
+  if (!TextureFits(formatCode, width, height)) return FrameAboveTextureMemory;
+  return RenderOk;
 }
 
 void EndSlotFrame(GlContextSlot* slots, int32_t slotIndex, FrameTextures& textures,

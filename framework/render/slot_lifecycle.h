@@ -33,8 +33,9 @@ struct FrameTextures {
   int count;
 };
 
-// Creates a texture of the frame (CreateTexture's arguments) and lists it for deletion. A frame
-// that would exceed the list's capacity gets no texture (id 0): a chain holds a handful at once.
+// Creates a texture of the frame (CreateTexture's arguments and result) and lists it for
+// deletion. A frame that would exceed the list's capacity gets no texture (id 0) and
+// FrameTextureListFull: a chain holds a handful at once.
 int32_t CreateFrameTexture(GlContextSlot* slots, int32_t slotIndex, FrameTextures& textures,
                            uint32_t* texture, int32_t width, int32_t height, uint32_t formatCode,
                            const void* data, int32_t rowBytes, GLenum magFilter, GLenum minFilter,
@@ -56,6 +57,14 @@ RenderErrorCode InitContextSlot(GlContextSlot* slots, int32_t slotIndex,
 // A later frame of an initialised slot: its context current on this thread and a new framebuffer
 // bound with the probe texture attached.
 RenderErrorCode BeginSlotFrame(GlContextSlot* slots, int32_t slotIndex);
+
+// A frame of width x height whose textures are made in `formatCode` (the job's pixel format or GL
+// internal format), in the slot's context, which is current: 0, or the code of the first of the
+// context's limits it exceeds (texture size, renderbuffer size, viewport, then a texture of that
+// size and format at all). Asked before the frame's first texture, so that a frame the context
+// cannot hold fails at once and allocates nothing.
+RenderErrorCode CheckFrameSize(const GlContextSlot& slot, int32_t width, int32_t height,
+                               uint32_t formatCode);
 
 // The end of every frame that reached the slot steps, whatever they gave: the framebuffer and
 // the frame's textures deleted, `releaseDevice` (the GPU path's CUDA context; may be null) run,

@@ -1,5 +1,6 @@
 #include "framework/render/textures.h"
 
+#include "framework/render/gl_errors.h"
 #include "sdk/premiere_types.h"
 
 namespace {
@@ -90,7 +91,22 @@ int32_t CreateTexture(GlContextSlot* slots, int32_t slotIndex, uint32_t* texture
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
     if (data || unpackBuffer != 0) slots[slotIndex].functions.glGenerateMipmapEXT(GL_TEXTURE_2D);
   }
-  return 0;
+  return GlStepCode(TextureNotMadeBase);
+}
+
+bool TextureFits(uint32_t formatCode, int32_t width, int32_t height) {
+  const UploadLayout& layout = LayoutOf(UploadLayouts, GlCodeOf(formatCode, nullptr));
+  glTexImage2D(GL_PROXY_TEXTURE_2D, 0, layout.internalFormat, width, height, 0, layout.format,
+               layout.type, nullptr);
+  GLint proxyWidth = 0;
+  glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
+  return proxyWidth != 0;
+}
+
+RenderErrorCode GenerateTextureMipmaps(GlContextSlot* slots, int32_t slotIndex, uint32_t texture) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  slots[slotIndex].functions.glGenerateMipmapEXT(GL_TEXTURE_2D);
+  return GlStepCode(TextureNotMadeBase);
 }
 
 int32_t ReadTargetPixels(GlContextSlot* slots, int32_t slotIndex, uint32_t framebuffer,
@@ -105,7 +121,7 @@ int32_t ReadTargetPixels(GlContextSlot* slots, int32_t slotIndex, uint32_t frame
   glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
   if (layout.setsUnpackRowLength) glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
   glReadPixels(0, 0, width, height, layout.format, layout.type, destination);
-  return 0;
+  return GlStepCode(ReadbackFailedBase);
 }
 
 int32_t ReleaseFramebuffer(GlContextSlot* slots, int32_t slotIndex, uint32_t& renderbuffer,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/render/error_frame.h"
+#include "framework/render/gl_errors.h"
 #include "framework/render/textures.h"
 
 void ClampPixelChannels(void* pixels, int32_t rowBytes, int32_t width, int32_t height,
@@ -27,9 +28,14 @@ bool AeJobIsRenderable(const MyThreadInData& job) {
          int64_t(job.rowBytesOut) >= int64_t(job.width) * FrameBytesPerPixel(job.pixelFormat);
 }
 
-RenderErrorCode StartAeFrame(GlContextSlot* slots, int32_t slotIndex, SlotProgramList programs) {
-  if (slots[slotIndex].initialised) return BeginSlotFrame(slots, slotIndex);
-  return InitContextSlot(slots, slotIndex, programs);
+RenderErrorCode StartAeFrame(GlContextSlot* slots, int32_t slotIndex, SlotProgramList programs,
+                             const MyThreadInData& job) {
+  const RenderErrorCode code = slots[slotIndex].initialised
+                                   ? BeginSlotFrame(slots, slotIndex)
+                                   : InitContextSlot(slots, slotIndex, programs);
+  if (code != RenderOk) return code;
+  ClearGlErrors();
+  return CheckFrameSize(slots[slotIndex], job.width, job.height, job.pixelFormat);
 }
 
 RenderErrorCode PrepareAeInputs(ChainFrame& frame, const MyThreadInData& job,
@@ -43,8 +49,8 @@ RenderErrorCode PrepareAeInputs(ChainFrame& frame, const MyThreadInData& job,
 void FinishAeFrame(GlContextSlot* slots, int32_t slotIndex, const MyThreadInData& job,
                    FrameTextures& textures, RenderErrorCode code) {
   if (code == RenderOk)
-    ReadTargetPixels(slots, slotIndex, slots[slotIndex].framebuffer, job.width, job.height,
-                     job.pixelFormat, job.dataOut, job.rowBytesOut);
+    code = ReadTargetPixels(slots, slotIndex, slots[slotIndex].framebuffer, job.width, job.height,
+                            job.pixelFormat, job.dataOut, job.rowBytesOut);
   // The error frame covers the whole output, whatever the chain or the readback wrote.
   if (code != RenderOk) {
     if (job.pixelFormat == PrPixelFormat_BGRA_4444_8u)

@@ -27,15 +27,18 @@ void ClampPixelChannels(void* pixels, int32_t rowBytes, int32_t width, int32_t h
 // job leaves the output untouched and the slot alone.
 bool AeJobIsRenderable(const MyThreadInData& job);
 
-// Makes the slot current for this frame: first use, or a later frame's begin.
-RenderErrorCode StartAeFrame(GlContextSlot* slots, int32_t slotIndex, SlotProgramList programs);
+// Makes the slot current for this frame (first use, or a later frame's begin) and checks that
+// the context can hold the job's frame.
+RenderErrorCode StartAeFrame(GlContextSlot* slots, int32_t slotIndex, SlotProgramList programs,
+                             const MyThreadInData& job);
 
 // Clip A, then clip B, from the job's pixels into frame.inputA and frame.inputB by the input
 // stage (PrepareInputs).
 RenderErrorCode PrepareAeInputs(ChainFrame& frame, const MyThreadInData& job,
                                 const InputStage& stage, const InputPrepassStep& prepass);
 
-// Readback into the output world, or the error frame; the 160 x 120 cap; the frame's end.
+// Readback into the output world, or the error frame (also when the readback fails); the
+// 160 x 120 cap; the frame's end.
 void FinishAeFrame(GlContextSlot* slots, int32_t slotIndex, const MyThreadInData& job,
                    FrameTextures& textures, RenderErrorCode code);
 
@@ -59,7 +62,7 @@ int RunRenderWorkerAe(const RenderChain<Params>& chain, MyThreadInData* jobPoint
   ChainFrame frame{slots,        slotIndex,  &textures, job.pixelFormat, job.width, job.height,
                    job.progress, job.pixelAspect, job.flags, 0, 0, ChannelOrder::RedInRed,
                    &AeMeshBuffers};
-  RenderErrorCode code = StartAeFrame(slots, slotIndex, chain.programs);
+  RenderErrorCode code = StartAeFrame(slots, slotIndex, chain.programs, job);
   if (code == RenderOk)
     code = PrepareAeInputs(frame, job, chain.inputStage(params), chain.prepass);
   if (code == RenderOk) code = chain.draw(frame, params);

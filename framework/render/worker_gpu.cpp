@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "framework/compute/cuda_driver.h"
+#include "framework/render/gl_errors.h"
 #include "framework/render/textures.h"
 
 namespace {
@@ -21,9 +22,7 @@ void DestroyGpuSlots() {
 bool GpuJobIsRenderable(const MyGPUThreadInData& job) {
   if (job.width < 1 || job.height < 1) return false;
   if (job.bytesPerPixel != 8 && job.bytesPerPixel != 16) return false;
-  if (job.deviceIndex < 0 || job.deviceIndex >= GpuSlotCount) return false;
-  // Buffer sizes and row bytes are 32-bit in GL and in the slot record.
-  return int64_t(job.width) * job.height * job.bytesPerPixel <= INT32_MAX;
+  return job.deviceIndex >= 0 && job.deviceIndex < GpuSlotCount;
 }
 
 RenderErrorCode StartGpuFrame(const GpuTransfer& t, SlotProgramList programs) {
@@ -39,6 +38,13 @@ RenderErrorCode StartGpuFrame(const GpuTransfer& t, SlotProgramList programs) {
                                    : InitContextSlot(t.slots, t.slotIndex, *t.device, programs);
   if (code != RenderOk) return code;
   if (!t.job->gpuDeviceSuite) return GpuJobWithoutDeviceSuite;
+  ClearGlErrors();
+  const MyGPUThreadInData& job = *t.job;
+  if (RenderErrorCode size =
+          CheckFrameSize(t.slots[t.slotIndex], job.width, job.height, job.glInternalFormat))
+    return size;
+  // Buffer sizes and row bytes are 32-bit in GL and in the slot record.
+  if (int64_t(job.width) * job.height * job.bytesPerPixel > INT32_MAX) return FrameAboveBufferSize;
   return RenderOk;
 }
 
@@ -72,10 +78,11 @@ RenderErrorCode FinishGpuChain(ChainFrame& frame, const GpuTransfer& transfer) {
   return code;
 }
 
-void EndGpuFrame(const GpuTransfer& t, RenderErrorCode code) {
-  if (code != RenderOk) CopyErrorFrameToDevice(t, code);
+bool EndGpuFrame(const GpuTransfer& t, RenderErrorCode code) {
+  const bool painted = code == RenderOk || CopyErrorFrameToDevice(t, code);
   GlContextSlot& slot = t.slots[t.slotIndex];
   if (slot.cudaResourceA || slot.cudaResourceB) ReleaseInteropSlot(t.slots, t.slotIndex);
   const bool cuda = t.device->outDeviceFramework == PrGPUDeviceFramework_CUDA;
   EndSlotFrame(t.slots, t.slotIndex, *t.textures, cuda ? ReleaseCudaContext : nullptr);
+  return painted;
 }

@@ -48,13 +48,13 @@ constexpr InputPrepassStep GpuPremultipliedPrepass = {GpuPrepass<PremultipliedIn
 // Tears down GpuContextSlots 0 to 11 in order.
 void DestroyGpuSlots();
 
-// The jobs the worker renders: at least one pixel, 8 or 16 bytes per pixel, a device index of a
-// GPU slot and a frame size that GL and the copies can address. Any other job leaves the output
-// frame untouched and the slots alone.
+// The jobs the worker renders: at least one pixel, 8 or 16 bytes per pixel and a device index
+// of a GPU slot. Any other job leaves the output frame untouched and the slots alone.
 bool GpuJobIsRenderable(const MyGPUThreadInData& job);
 
 // The device's CUDA context, then the slot steps (first use or a later frame's begin), then the
-// device-suite test (code 1).
+// device-suite test (code 1), then the frame's size: one the context cannot hold, or whose bytes
+// a GL buffer size cannot count, fails before anything is made for it.
 RenderErrorCode StartGpuFrame(const GpuTransfer& transfer, SlotProgramList programs);
 
 // Clip A, then clip B, from their raw uploads into frame.inputA and frame.inputB by the input
@@ -69,8 +69,8 @@ RenderErrorCode PrepareGpuInputs(ChainFrame& frame, const InputStage& stage,
 RenderErrorCode FinishGpuChain(ChainFrame& frame, const GpuTransfer& transfer);
 
 // The error frame for a non-zero code, the release of the slot's interoperation and the frame's
-// end.
-void EndGpuFrame(const GpuTransfer& transfer, RenderErrorCode code);
+// end. false when the frame failed and its error frame did not reach the output frame.
+bool EndGpuFrame(const GpuTransfer& transfer, RenderErrorCode code);
 
 // `initial` is the parameter block before the chain reads the job's parameters into it: a worker
 // that a plug-in's own timing hands more than the job (plugin.h) puts those values there.
@@ -101,5 +101,6 @@ void RunRenderWorkerGpu(const RenderChain<Params>& chain, MyGPUThreadInData* job
   code = PrepareGpuInputs(frame, chain.inputStage(params), chain.prepass, rawA, rawB, code);
   if (code == RenderOk) code = chain.draw(frame, params);
   if (code == RenderOk) code = FinishGpuChain(frame, transfer);
-  EndGpuFrame(transfer, code);
+  // The starter reads this once it has joined the worker.
+  if (!EndGpuFrame(transfer, code)) jobPointer->errorFrameLost = true;
 }

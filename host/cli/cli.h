@@ -26,14 +26,16 @@ struct Session {
 // false (with a message on stderr) when the plug-in cannot be loaded.
 bool OpenSession(const std::string& plugin, Session* session);
 
-// A parameter by name ("Group/Name" where names repeat) or "#<index>"; -1 when there is none.
-int FindParam(const Session& session, const std::string& name);
+// A parameter by name ("Group/Name" where names repeat) or "#<index>"; -1, with the reason in
+// *error, when the name fits none or several.
+int FindParam(const Session& session, const std::string& name, std::string* error);
 
-// Writes a value typed by a user into the host's copy of the parameter, by its kind: a number
-// (float slider), degrees (angle), "x,y" in layer pixels (point), "#rrggbb" (colour), an item's
-// text or number (popup), on/off, true/false, yes/no or 1/0 (checkbox). false, with the reason
-// in *error, for a value that is not of the kind; a number beyond what the parameter's storage
-// holds is brought to the nearest it holds, with a note in *note (else *note is emptied).
+// Writes a value typed by a user into the host's copy of the parameter, by its kind: a decimal
+// number (float slider), degrees (angle), "x,y" in layer pixels (point), "#rrggbb" (colour), an
+// item's text or number (popup), on/off, true/false, yes/no or 1/0 (checkbox). false, with the
+// reason in *error, for a value that is not of the kind; a number beyond what the parameter holds
+// (a float slider's valid range, the 16.16 fixed point of angles and points) is brought to the
+// nearest it holds, with a note in *note (else *note is emptied).
 bool SetParamValue(PF_ParamDef& param, const std::string& text, std::string* note,
                    std::string* error);
 
@@ -48,7 +50,8 @@ bool ApplyAssignments(Session& session, const std::vector<std::string>& assignme
 // What a user typed, read whole: false for anything more or less than the thing asked for.
 // A whole number from `least` to `most`.
 bool ReadWholeNumber(const std::string& text, int64_t least, int64_t most, int64_t* value);
-// A finite decimal number; one too large for a double reads as an infinity with *overflowed set.
+// A finite decimal number (digits, a sign, a point and an exponent: no hexadecimal, no "inf");
+// one too large for a double reads as an infinity with *overflowed set.
 bool ReadNumber(const std::string& text, double* value, bool* overflowed = nullptr);
 // "WxH", each side a whole number from 1 to host::kMaxFrameSide.
 bool ReadFrameSize(const std::string& text, int32_t* width, int32_t* height);
@@ -56,6 +59,9 @@ bool ReadFrameSize(const std::string& text, int32_t* width, int32_t* height);
 bool RefuseOption(const std::string& option, const std::string& what, const std::string& text);
 // false, with a message, for an output path whose kind of file the host does not write.
 bool CheckOutputPath(const std::string& option, const std::string& path);
+// false, with the system's message, for an output path that cannot be opened for writing
+// (host::CheckWritable).
+bool CheckOutputWritable(const std::string& path);
 
 // The value of the option at args[*i], with *i moved to it; false, with a message, when the
 // option is the last argument.
@@ -92,6 +98,13 @@ bool ChooseFrames(const FrameOptions& options, const std::vector<double>& defaul
                   host::FrameSequence* frames);
 // "progress 0.2500", or on a timeline "frame 3, progress 0.1000".
 std::string FrameLabel(const host::FrameSequence& frames, const host::TransitionFrame& frame);
+
+// Whether a rendered frame holds a picture: the render call returned success (`result`) and the
+// plug-in did not paint its error frame into `frame` (a frame of the GPU path when `gpuPath`).
+// Otherwise says on stderr that the frame labelled `label` failed, with its code and what the
+// code means, and puts what --hash prints for it in *failure ("error <code>").
+bool FrameHoldsPicture(int32_t result, const host::World& frame, bool gpuPath,
+                       const std::string& label, std::string* failure);
 
 // The pixel format of the frames the plug-in is given (host::ChooseRenderFormat): a note when it
 // takes only float frames and 8-bit were asked for; false, with a message, when it takes none

@@ -102,6 +102,13 @@ int CommandGraph(const Args& args) {
                                    event.panel.blue / 65535.f, 1};
   const host::RgbaPicture picture =
       host::RasteriseDrawing(result.drawing, p.ui_width, p.ui_height, o.scale, panel);
+  if (picture.width == 0 || picture.height == 0) {
+    std::fprintf(stderr,
+                 "kelda-host: --scale %g leaves no pixel of the %d x %d graph: a larger scale "
+                 "is needed\n",
+                 o.scale, p.ui_width, p.ui_height);
+    return 1;
+  }
   host::World world;
   host::MakeWorld(&world, picture.width, picture.height, PrPixelFormat_BGRA_4444_8u);
   for (int y = 0; y < picture.height; ++y)

@@ -61,10 +61,12 @@ int CommandPress(const Args& args) {
   if (args.size() != 2) return Usage();
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
-  int index = FindParam(s, args[1]);
-  if (index < 1 || index >= int(s.instance.params.size()) ||
-      s.instance.params[index].param_type != PF_Param_BUTTON) {
-    std::fprintf(stderr, "kelda-host: no button %s\n", args[1].c_str());
+  std::string error;
+  const int index = FindParam(s, args[1], &error);
+  if (index >= 0 && s.instance.params[index].param_type != PF_Param_BUTTON)
+    error = "it is no button";
+  if (!error.empty()) {
+    std::fprintf(stderr, "kelda-host: cannot press %s: %s\n", args[1].c_str(), error.c_str());
     return 1;
   }
   size_t from = s.instance.uiUpdates.size();

@@ -199,27 +199,36 @@ int CommandRender(const Args& args) {
         gpu ? host::RenderGpuWorldsAt(gpuSession, shownA, shownB, &output, gpuTime.clipTime,
                                       gpuTime.ticksPerFrame)
             : host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
+    const std::string label = FrameLabel(frames, frame);
+    std::string failure;
+    const bool rendered = FrameHoldsPicture(err, output, gpu, label, &failure);
     if (o.hash) {
       const double progress = double(frame.index) / double(frame.length);
-      if (err != PF_Err_NONE)
-        std::printf("%.4f error %d\n", progress, int(err));
-      else
+      if (rendered)
         std::printf("%.4f %016llx\n", progress,
                     static_cast<unsigned long long>(PixelHash(output)));
+      else
+        std::printf("%.4f %s\n", progress, failure.c_str());
       // A long run is watched line by line.
       std::fflush(stdout);
-      failures += err != PF_Err_NONE;
+      failures += !rendered;
       continue;
+    }
+    // A frame that failed is not written, and the frames after it are not rendered.
+    if (!rendered) {
+      failures = 1;
+      break;
     }
     const std::string path = FramePath(o.clips.out, k, frameCount);
     std::string error;
-    const bool written = err == PF_Err_NONE && host::WriteFrameFile(path, output, &error);
-    std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frameCount,
-                 FrameLabel(frames, frame).c_str(),
-                 err != PF_Err_NONE ? ("render error " + std::to_string(err)).c_str()
-                 : written          ? path.c_str()
-                                    : error.c_str());
-    failures += !written;
+    const bool written = host::WriteFrameFile(path, output, &error);
+    std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frameCount, label.c_str(),
+                 written ? path.c_str() : error.c_str());
+    // A frame that cannot be written stops the run: the frames after it would go the same way.
+    if (!written) {
+      failures = 1;
+      break;
+    }
   }
   if (gpu) host::CloseGpuRenderSession(&gpuSession);
   return failures ? 1 : 0;

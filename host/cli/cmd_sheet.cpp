@@ -125,6 +125,9 @@ int CommandSheet(const Args& args) {
     std::fputs("kelda-host sheet --help lists the options\n", stderr);
     return 2;
   }
+  // The sheet is written once, after its last tile: a path that cannot take it stops the run
+  // before the first.
+  if (!CheckOutputWritable(o.clips.out)) return 1;
   const size_t columns = host::FrameCount(frames), rows = o.rows.size();
   host::World clipA, clipB, sheet;
   PrPixelFormat format = PrPixelFormat_BGRA_4444_8u;
@@ -156,10 +159,12 @@ int CommandSheet(const Args& args) {
       const host::TransitionFrame frame = host::FrameAt(frames, size_t(c));
       const PF_Err err = host::RenderEffectFrame(s.instance, &clipA, &clipB, &tile,
                                                  host::EffectTimeOf(frame));
-      if (err != PF_Err_NONE) {
-        std::fprintf(stderr, "kelda-host: render error %d\n", err);
+      // A sheet with a failed frame in it is not written.
+      std::string failure;
+      if (!FrameHoldsPicture(err, tile, false,
+                             "row " + std::to_string(r + 1) + ", " + FrameLabel(frames, frame),
+                             &failure))
         return 1;
-      }
       Place(tile, o.gap + c * (tileW + o.gap), o.gap + r * (tileH + o.gap), &sheet);
       std::fprintf(stderr, "[%zu/%zu] row %d, %s\n", size_t(r) * columns + size_t(c) + 1,
                    rows * columns, r + 1,

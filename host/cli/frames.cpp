@@ -7,6 +7,7 @@
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
 #include "host/lib/render.h"
+#include "host/lib/render_errors.h"
 
 namespace cli {
 namespace {
@@ -74,12 +75,15 @@ bool ChooseFrames(const FrameOptions& o, const std::vector<double>& defaultProgr
                  "neither --progress nor --frames\n");
     return false;
   }
+  // Frames chosen by progress lie on a transition of their own, whose times must fit the editor's
+  // clocks as a timeline's do.
+  std::string error;
+  if (!host::CheckTransitionLength(o.timeline > 0 ? o.timeline : host::kProgressTransitionLength,
+                                   o.rate, &error)) {
+    std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
+    return false;
+  }
   if (o.timeline > 0) {
-    std::string error;
-    if (!host::CheckTransitionLength(o.timeline, o.rate, &error)) {
-      std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
-      return false;
-    }
     frames->kind = host::FrameSequence::Kind::Timeline;
     frames->count = o.timeline;
   } else if (o.evenCount > 0) {
@@ -99,6 +103,36 @@ std::string FrameLabel(const host::FrameSequence& frames, const host::Transition
   else
     std::snprintf(label, sizeof label, "progress %.4f", double(frame.index) / frame.length);
   return label;
+}
+
+bool FrameHoldsPicture(int32_t result, const host::World& frame, bool gpuPath,
+                       const std::string& label, std::string* failure) {
+  RenderErrorCode code = 0;
+  if (result != 0) {
+    // The render call's own failure (the Dissolve plug-in's, or a frame the host could not
+    // hand over): a host error code, not one of the render engine's.
+    std::fprintf(stderr, "kelda-host: %s: the render failed with error %d\n", label.c_str(),
+                 int(result));
+    *failure = "error " + std::to_string(int(result));
+    return false;
+  }
+  switch (host::ReadErrorFrame(frame, gpuPath, &code)) {
+    case host::FrameReading::Picture:
+      return true;
+    case host::FrameReading::ErrorFrame:
+      std::fprintf(stderr, "kelda-host: %s: the render failed: error frame %06d, %s\n",
+                   label.c_str(), int(code), host::RenderErrorMeaning(code).c_str());
+      *failure = "error " + std::to_string(int(code));
+      return false;
+    case host::FrameReading::IllegibleCode:
+      std::fprintf(stderr,
+                   "kelda-host: %s: the render failed: error frame whose code does not show at "
+                   "%dx%d\n",
+                   label.c_str(), frame.def.width, frame.def.height);
+      *failure = "error frame";
+      return false;
+  }
+  return true;
 }
 
 bool ChooseFrameFormat(const Session& s, bool gpu, bool float32, PrPixelFormat* format) {

@@ -25,7 +25,9 @@ const Command kCommands[] = {
     {"graph", "graph <plugin> [<name>=<value>...] -o out.png   draw its curve graph (graph --help)",
      cli::CommandGraph},
     {"dialog", "dialog <plugin> [--yes|--no]      the effect's dialog; answer Yes or No", cli::CommandDialog},
-    {"update", "update <plugin> [--wait SECONDS]  wait for the background update check to end (at most 20 s)",
+    {"update",
+     "update <plugin> [--wait SECONDS]  wait at most SECONDS (default 20) for the background "
+     "update check to end",
      cli::CommandUpdate},
     {"render", "render <plugin> [options] [<name>=<value>...]   render frames (render --help)",
      cli::CommandRender},

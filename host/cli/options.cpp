@@ -24,15 +24,15 @@ bool ReadWholeNumber(const std::string& text, int64_t least, int64_t most, int64
 
 bool ReadNumber(const std::string& text, double* value, bool* overflowed) {
   if (overflowed) *overflowed = false;
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  // strtod also reads hexadecimal ("0x10", "0x1p3"), "inf", "nan" and leading blanks.
+  if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos)
+    return false;
   char* end = nullptr;
-  errno = 0;
   const double read = std::strtod(text.c_str(), &end);
-  if (*end || std::isnan(read)) return false;
-  // strtod spells an infinity both for "inf" and for a number too large: only the second is a
-  // number that was typed.
+  if (*end) return false;
+  // Of decimal numbers, only one too large for a double reads as an infinity.
   if (std::isinf(read)) {
-    if (errno != ERANGE || !overflowed) return false;
+    if (!overflowed) return false;
     *overflowed = true;
   }
   *value = read;
@@ -91,6 +91,13 @@ bool CheckOutputPath(const std::string& option, const std::string& path) {
   std::string error;
   if (host::CheckFrameFileName(path, &error)) return true;
   std::fprintf(stderr, "kelda-host: %s %s\n", option.c_str(), error.c_str());
+  return false;
+}
+
+bool CheckOutputWritable(const std::string& path) {
+  std::string error;
+  if (host::CheckWritable(path, &error)) return true;
+  std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
   return false;
 }
 

@@ -1,5 +1,4 @@
 #include <cctype>
-#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,11 @@
 namespace cli {
 
 bool OpenSession(const std::string& name, Session* s) {
+  if (name.empty()) {
+    std::fprintf(stderr, "kelda-host: the plug-in's name is empty: give a path, a match name "
+                         "(AE_Kelda_Warp) or a short name (warp)\n");
+    return false;
+  }
   std::string error;
   if (!host::LoadPlugin(host::ResolvePluginPath(name), &s->plugin, &error)) {
     std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
@@ -35,14 +39,24 @@ bool OpenSession(const std::string& name, Session* s) {
   return true;
 }
 
-int FindParam(const Session& s, const std::string& name) {
+int FindParam(const Session& s, const std::string& name, std::string* error) {
+  int64_t index = -1;
   if (!name.empty() && name[0] == '#') {
-    int64_t index = -1;
-    return ReadWholeNumber(name.substr(1), 0, int64_t(s.instance.params.size()) - 1, &index)
-               ? int(index)
-               : -1;
+    if (ReadWholeNumber(name.substr(1), 1, int64_t(s.instance.params.size()) - 1, &index))
+      return int(index);
+  } else {
+    const std::vector<host::ParamMatch> matches = host::MatchParams(s.instance, name);
+    if (matches.size() == 1) return matches[0].index;
+    if (matches.size() > 1) {
+      *error = "\"" + name + "\" names " + std::to_string(matches.size()) + " parameters (";
+      for (size_t i = 0; i < matches.size(); ++i)
+        *error += (i ? ", " : "") + matches[i].fullName;
+      *error += "): give the name of the one meant";
+      return -1;
+    }
   }
-  return host::FindParam(s.instance, name);
+  *error = "the plug-in has no parameter \"" + name + "\"";
+  return -1;
 }
 
 namespace {
@@ -89,27 +103,35 @@ bool SetCheckbox(PF_ParamDef& p, const std::string& text, std::string* error) {
   return false;
 }
 
+// An item by its text, or by its number: "#2", or "2" where no item's text is a number (the
+// item "8" of a popup of 8, 12, ... 28 is not its eighth).
 bool SetPopup(PF_ParamDef& p, const std::string& text, std::string* error) {
   std::string items;
+  bool numberedItems = false;
   int n = 1;
   for (const char* item = p.u.pd.namesptr; item && *item; ++n) {
     const char* bar = std::strchr(item, '|');
-    const size_t len = bar ? size_t(bar - item) : std::strlen(item);
-    if (text.size() == len && text.compare(0, len, item, len) == 0) {
+    const std::string label(item, bar ? size_t(bar - item) : std::strlen(item));
+    if (text == label) {
       p.u.pd.value = n;
       return true;
     }
-    items += (items.empty() ? "" : ", ") + std::string(item, len);
+    double number = 0;
+    numberedItems = numberedItems || ReadNumber(label, &number);
+    items += (items.empty() ? "" : ", ") + label;
     if (!bar) break;
     item = bar + 1;
   }
+  const bool marked = !text.empty() && text[0] == '#';
   int64_t number = 0;
-  if (ReadWholeNumber(text, 1, p.u.pd.num_choices, &number)) {
+  if ((marked || !numberedItems) &&
+      ReadWholeNumber(text.substr(marked ? 1 : 0), 1, p.u.pd.num_choices, &number)) {
     p.u.pd.value = int32_t(number);
     return true;
   }
-  *error = "a popup takes one of its items (" + items + ") or its number, from 1 to " +
-           std::to_string(p.u.pd.num_choices);
+  const std::string count = std::to_string(p.u.pd.num_choices);
+  *error = "a popup takes one of its items (" + items + ") or its number, " +
+           (numberedItems ? "from #1 to #" + count : "from 1 to " + count);
   return false;
 }
 
@@ -132,18 +154,22 @@ bool SetParamValue(PF_ParamDef& p, const std::string& text, std::string* note,
   char held[160];
   switch (p.param_type) {
     case PF_Param_FLOAT_SLIDER: {
+      // As the panel takes a typed number: held within the control's valid range.
+      PF_FloatSliderDef& slider = p.u.fs_d;
       double value = 0;
       bool overflowed = false;
       if (!ReadNumber(text, &value, &overflowed)) {
-        *error = "a float slider takes a number";
+        *error = "a float slider takes a decimal number";
         return false;
       }
-      if (overflowed) {
-        value = value > 0 ? DBL_MAX : -DBL_MAX;
-        std::snprintf(held, sizeof held, "beyond what a float slider holds: set to %g", value);
+      slider.value = value < slider.valid_min   ? slider.valid_min
+                     : value > slider.valid_max ? slider.valid_max
+                                                : value;
+      if (slider.value != value) {
+        std::snprintf(held, sizeof held, "this slider holds %g to %g: set to %g",
+                      slider.valid_min, slider.valid_max, slider.value);
         *note = held;
       }
-      p.u.fs_d.value = value;
       return true;
     }
     case PF_Param_ANGLE: {
@@ -197,13 +223,9 @@ bool SetParamValue(PF_ParamDef& p, const std::string& text, std::string* note,
 
 int SetAssignment(Session& s, const std::string& assignment) {
   const size_t eq = assignment.find('=');
-  const int index = eq == std::string::npos ? -1 : FindParam(s, assignment.substr(0, eq));
-  std::string note, error;
-  if (eq == std::string::npos)
-    error = "an assignment is <name>=<value>";
-  else if (index < 1 || index >= int(s.instance.params.size()))
-    error = "the plug-in has no parameter \"" + assignment.substr(0, eq) + "\"";
-  if (!error.empty() ||
+  std::string note, error = "an assignment is <name>=<value>";
+  const int index = eq == std::string::npos ? -1 : FindParam(s, assignment.substr(0, eq), &error);
+  if (index < 0 ||
       !SetParamValue(s.instance.params[size_t(index)], assignment.substr(eq + 1), &note, &error)) {
     std::fprintf(stderr, "kelda-host: cannot set %s: %s\n", assignment.c_str(), error.c_str());
     return -1;

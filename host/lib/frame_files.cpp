@@ -5,15 +5,21 @@
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
+#include <ImfRgbaFile.h>
+#include <ImfStdIO.h>
+#include <ImfVersion.h>
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "host/lib/frame_limits.h"
@@ -38,29 +44,44 @@ const ExrChannel kExrChannels[4] = {
 // The largest tile side read; OpenEXR's own writers use 64 by default.
 constexpr uint64_t kMaxExrTileSide = 1024;
 
+// The most bytes one block of lines (a chunk, or a row of tiles) of an EXR may decode to: OpenEXR
+// takes buffers of that size, a few of them, before it reads a pixel. This is a block of the
+// widest frame in four float channels, as tall as the tallest tile.
+constexpr uint64_t kMaxExrBlockBytes = kMaxFrameSide * 4 * sizeof(float) * kMaxExrTileSide;
+
 // zlib stores at most 1032 bytes of data in one byte.
 constexpr uint64_t kDeflateRatio = 1032;
 
-// The most picture bytes that one byte of an EXR file can hold, by compression: the codec's
-// largest ratio (RLE: a run of 127 bytes in 2; PXR24 drops a float's lowest byte before zlib;
-// B44: a flat 4 x 4 block of halves in 3 bytes): a file shorter than its frame over that ratio
-// is refused at once. Files of compressions without a known ratio (PIZ, DWAA, DWAB) are decoded
-// once before their frame is made (ReadExrFrame).
-struct ExrRatio {
+// What each compression stores together: the lines of one chunk of a scanline file, and the
+// most picture bytes that one byte of file can hold, by the codec's largest ratio (RLE: a run of
+// 127 bytes in 2; PXR24 drops a float's lowest byte before zlib; B44: a flat 4 x 4 block of
+// halves in 3 bytes): a file shorter than its frame over that ratio is refused at once. Files of
+// compressions without a known ratio (0: PIZ, DWAA, DWAB) are decoded once before their frame is
+// made (ReadExrFrame).
+struct ExrCompression {
   Imf::Compression compression;
+  uint64_t linesPerChunk;
   uint64_t pictureBytesPerFileByte;
 };
-const ExrRatio kExrRatios[] = {
-    {Imf::NO_COMPRESSION, 1},
-    {Imf::RLE_COMPRESSION, 64},
-    {Imf::ZIPS_COMPRESSION, kDeflateRatio},
-    {Imf::ZIP_COMPRESSION, kDeflateRatio},
-    {Imf::PXR24_COMPRESSION, kDeflateRatio * 4 / 3},
-    {Imf::B44_COMPRESSION, 11},
-    {Imf::B44A_COMPRESSION, 11},
+const ExrCompression kExrCompressions[] = {
+    {Imf::NO_COMPRESSION, 1, 1},
+    {Imf::RLE_COMPRESSION, 1, 64},
+    {Imf::ZIPS_COMPRESSION, 1, kDeflateRatio},
+    {Imf::ZIP_COMPRESSION, 16, kDeflateRatio},
+    {Imf::PIZ_COMPRESSION, 32, 0},
+    {Imf::PXR24_COMPRESSION, 16, kDeflateRatio * 4 / 3},
+    {Imf::B44_COMPRESSION, 32, 11},
+    {Imf::B44A_COMPRESSION, 32, 11},
+    {Imf::DWAA_COMPRESSION, 32, 0},
+    {Imf::DWAB_COMPRESSION, 256, 0},
 };
 
+// The message for a file whose reading ran out of memory; width and height are 0 until the
+// header has been read.
 std::string NoMemoryFor(const std::string& path, uint64_t width, uint64_t height) {
+  if (width == 0 || height == 0)
+    return path + ": its header claims more than this machine's memory holds (the file holds " +
+           std::to_string(FileLength(path)) + " bytes)";
   return path + ": its " + std::to_string(width) + " x " + std::to_string(height) +
          " pixels do not fit in this machine's memory";
 }
@@ -116,18 +137,18 @@ bool WriteExrFrame(const std::string& path, const World& w, std::string* error) 
   return true;
 }
 
-// The known ratio of a compression; null for one without (PIZ, DWAA, DWAB).
-const ExrRatio* RatioOf(Imf::Compression compression) {
-  for (const ExrRatio& r : kExrRatios)
-    if (r.compression == compression) return &r;
-  return nullptr;
+// The row of kExrCompressions of a compression that the header's own check has let through.
+const ExrCompression& CompressionOf(const Imf::Header& header) {
+  for (const ExrCompression& c : kExrCompressions)
+    if (c.compression == header.compression()) return c;
+  return kExrCompressions[0];
 }
 
 // The fewest bytes of file that can hold an EXR picture of these channels and compression; 0
 // for a compression without a known ratio.
 uint64_t LeastExrFileBytes(const Imf::Header& header, uint64_t width, uint64_t height) {
-  const ExrRatio* ratio = RatioOf(header.compression());
-  if (!ratio) return 0;
+  const uint64_t ratio = CompressionOf(header).pictureBytesPerFileByte;
+  if (ratio == 0) return 0;
   uint64_t pictureBytes = 0;
   for (auto c = header.channels().begin(); c != header.channels().end(); ++c) {
     const Imf::Channel& channel = c.channel();
@@ -135,19 +156,131 @@ uint64_t LeastExrFileBytes(const Imf::Header& header, uint64_t width, uint64_t h
                              (height / uint64_t(std::max(channel.ySampling, 1)));
     pictureBytes += samples * (channel.type == Imf::HALF ? 2 : 4);
   }
-  return pictureBytes / ratio->pictureBytesPerFileByte;
+  return pictureBytes / ratio;
+}
+
+// false, with a message, when one block of the picture's lines (a chunk, or a row of tiles as
+// tall as a tile), every channel at full resolution, would take more than kMaxExrBlockBytes:
+// OpenEXR takes several buffers of that size for the file as it opens it.
+bool CheckExrBlock(const std::string& path, const Imf::Header& header, uint64_t width,
+                   uint64_t height, std::string* error) {
+  const uint64_t lines = header.hasTileDescription() ? header.tileDescription().ySize
+                                                     : CompressionOf(header).linesPerChunk;
+  uint64_t channels = 0, pixelBytes = 0;
+  for (auto c = header.channels().begin(); c != header.channels().end(); ++c, ++channels)
+    pixelBytes += c.channel().type == Imf::HALF ? 2 : 4;
+  const uint64_t blockBytes = pixelBytes * width * lines;
+  if (blockBytes <= kMaxExrBlockBytes) return true;
+  *error = path + ": its header claims " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels in " + std::to_string(channels) +
+           " channels, decoded " + std::to_string(lines) + " lines at a time into " +
+           std::to_string(blockBytes) + " bytes; the host decodes at most " +
+           std::to_string(kMaxExrBlockBytes) + " at a time (the file holds " +
+           std::to_string(FileLength(path)) + " bytes)";
+  return false;
+}
+
+// The header alone, checked by OpenEXR as it checks it when it opens the file (sides and tiles
+// within the limits set, a known compression), with no buffers taken for the picture yet.
+Imf::Header ReadExrHeader(const std::string& path) {
+  Imf::StdIFStream stream(path.c_str());
+  char start[8];
+  stream.read(start, sizeof start);
+  if (!Imf::isImfMagic(start)) throw std::runtime_error("not an OpenEXR file");
+  const int version = int(uint32_t(uint8_t(start[4])) | uint32_t(uint8_t(start[5])) << 8 |
+                          uint32_t(uint8_t(start[6])) << 16 | uint32_t(uint8_t(start[7])) << 24);
+  int readVersion = version;
+  Imf::Header header;
+  header.readFrom(stream, readVersion);
+  header.sanityCheck(Imf::isTiled(version), Imf::isMultiPart(version));
+  return header;
+}
+
+// Where the picture lies among an EXR's channels: R, G, B (and A), or luminance Y (with chroma
+// RY and BY, and A), outside any layer or else in the first layer, by name, that holds them.
+struct ExrPicture {
+  std::string layer;  // "" outside layers
+  bool luminance = false;
+};
+
+bool FindExrPicture(const Imf::ChannelList& channels, ExrPicture* picture) {
+  std::set<std::string> layers;
+  channels.layers(layers);
+  layers.insert(layers.begin(), "");
+  for (const std::string& layer : layers) {
+    const std::string prefix = layer.empty() ? "" : layer + ".";
+    const auto has = [&](const char* name) { return channels.findChannel(prefix + name); };
+    if (has("R") || has("G") || has("B") || has("Y")) {
+      *picture = ExrPicture{layer, !(has("R") || has("G") || has("B"))};
+      return true;
+    }
+  }
+  return false;
+}
+
+// "none of its channels (...) make a picture", naming the first few.
+std::string NoExrPicture(const std::string& path, const Imf::ChannelList& channels) {
+  constexpr int kNamed = 8;
+  std::string names;
+  int count = 0;
+  for (auto c = channels.begin(); c != channels.end(); ++c, ++count)
+    if (count < kNamed) names += (count ? ", " : "") + std::string(c.name());
+  if (count > kNamed) names += " and " + std::to_string(count - kNamed) + " more";
+  return path + ": none of its channels (" + (count ? names : "none") +
+         ") make a picture: the host reads R, G, B and A, or Y with RY and BY, outside layers "
+         "or in one";
 }
 
 // A frame buffer for `box`'s pixels as float BGRA rows `rowBytes` apart from `origin`, the
-// window's top left pixel; with row bytes 0 every line lands on the same row.
-Imf::FrameBuffer ExrFrameBuffer(const Imath::Box2i& box, char* origin, size_t rowBytes) {
+// window's top left pixel, from the channels named `prefix` + R, G, B and A; with row bytes 0
+// every line lands on the same row.
+Imf::FrameBuffer ExrFrameBuffer(const Imath::Box2i& box, const std::string& prefix, char* origin,
+                                size_t rowBytes) {
   // The slices address the data window's origin.
   char* base = origin - (int64_t(box.min.y) * int64_t(rowBytes) + int64_t(box.min.x) * 16);
   Imf::FrameBuffer frame;
   for (const ExrChannel& c : kExrChannels)
-    frame.insert(c.name, Imf::Slice(Imf::FLOAT, base + c.offset, 4 * sizeof(float), rowBytes, 1,
-                                    1, c.fill));
+    frame.insert(prefix + c.name, Imf::Slice(Imf::FLOAT, base + c.offset, 4 * sizeof(float),
+                                             rowBytes, 1, 1, c.fill));
   return frame;
+}
+
+// Reads R, G, B and A into `read`, a float world of the window's size; with `decodeFirst`, every
+// line is decoded once onto one line of memory before the world is made.
+void ReadExrColour(const std::string& path, const std::string& prefix, const Imath::Box2i& box,
+                   bool decodeFirst, World* read) {
+  Imf::InputFile file(path.c_str());
+  const int32_t w = box.max.x - box.min.x + 1, h = box.max.y - box.min.y + 1;
+  if (decodeFirst) {
+    std::vector<float> line(size_t(w) * 4);
+    file.setFrameBuffer(ExrFrameBuffer(box, prefix, reinterpret_cast<char*>(line.data()), 0));
+    file.readPixels(box.min.y, box.max.y);
+  }
+  MakeWorld(read, w, h, PrPixelFormat_BGRA_4444_32f);
+  file.setFrameBuffer(ExrFrameBuffer(box, prefix, static_cast<char*>(read->def.data),
+                                     size_t(read->def.rowbytes)));
+  file.readPixels(box.min.y, box.max.y);
+}
+
+// Reads luminance and chroma as OpenEXR's RGBA interface turns them into colour, a line at a
+// time, into `read` as ReadExrColour does.
+void ReadExrLuminance(const std::string& path, const std::string& layer, const Imath::Box2i& box,
+                      bool decodeFirst, World* read) {
+  Imf::RgbaInputFile file(path.c_str(), layer);
+  const int32_t w = box.max.x - box.min.x + 1, h = box.max.y - box.min.y + 1;
+  std::vector<Imf::Rgba> line(static_cast<size_t>(w));
+  // Row stride 0: every line is read into `line`.
+  file.setFrameBuffer(line.data() - box.min.x, 1, 0);
+  if (decodeFirst) file.readPixels(box.min.y, box.max.y);
+  MakeWorld(read, w, h, PrPixelFormat_BGRA_4444_32f);
+  for (int32_t y = 0; y < h; ++y) {
+    file.readPixels(box.min.y + y);
+    float* row = reinterpret_cast<float*>(read->Row(y));
+    for (int32_t x = 0; x < w; ++x) {
+      const Imf::Rgba& p = line[size_t(x)];
+      row[4 * x + 0] = p.b, row[4 * x + 1] = p.g, row[4 * x + 2] = p.r, row[4 * x + 3] = p.a;
+    }
+  }
 }
 
 bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
@@ -161,29 +294,30 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
   });
   uint64_t w = 0, h = 0;
   try {
-    Imf::InputFile file(path.c_str());
-    const Imath::Box2i box = file.header().dataWindow();
+    const Imf::Header header = ReadExrHeader(path);
+    const Imath::Box2i box = header.dataWindow();
     const int64_t wide = int64_t(box.max.x) - box.min.x + 1;
     const int64_t high = int64_t(box.max.y) - box.min.y + 1;
     w = uint64_t(std::max<int64_t>(wide, 0));
     h = uint64_t(std::max<int64_t>(high, 0));
-    if (!CheckClaimedFrame(path, w, h, LeastExrFileBytes(file.header(), w, h), error))
+    if (!CheckClaimedFrame(path, w, h, LeastExrFileBytes(header, w, h), error) ||
+        !CheckExrBlock(path, header, w, h, error))
       return false;
-    // Where the compression's ratio bounds nothing, every line is decoded once onto one line
-    // of memory: a chunk that is missing or does not decode stops the read before the frame's
-    // memory is taken.
-    if (!RatioOf(file.header().compression())) {
-      std::vector<float> line(size_t(w) * 4);
-      file.setFrameBuffer(ExrFrameBuffer(box, reinterpret_cast<char*>(line.data()), 0));
-      file.readPixels(box.min.y, box.max.y);
+    ExrPicture picture;
+    if (!FindExrPicture(header.channels(), &picture)) {
+      *error = NoExrPicture(path, header.channels());
+      return false;
     }
-
+    // Where the compression's ratio bounds nothing, a chunk that is missing or does not decode
+    // stops the read before the frame's memory is taken.
+    const bool decodeFirst = CompressionOf(header).pictureBytesPerFileByte == 0;
     World floats;
     World* read = format == PrPixelFormat_BGRA_4444_32f ? world : &floats;
-    MakeWorld(read, int32_t(w), int32_t(h), PrPixelFormat_BGRA_4444_32f);
-    file.setFrameBuffer(
-        ExrFrameBuffer(box, static_cast<char*>(read->def.data), size_t(read->def.rowbytes)));
-    file.readPixels(box.min.y, box.max.y);
+    if (picture.luminance)
+      ReadExrLuminance(path, picture.layer, box, decodeFirst, read);
+    else
+      ReadExrColour(path, picture.layer.empty() ? "" : picture.layer + ".", box, decodeFirst,
+                    read);
     if (read != world) ConvertWorld(floats, format, world);
   } catch (const std::bad_alloc&) {
     *error = NoMemoryFor(path, w, h);
@@ -218,14 +352,16 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Decodes every row of the PNG, each pass of an interlaced one, onto one row of memory: data
-// that ends or breaks before the last row stops the read before the frame's memory is taken.
-// false with libpng's message.
-bool ScanPngRows(const std::string& path, std::string* error) {
+// Decodes every row of the PNG, each pass of an interlaced one. Without `frame`, onto one row of
+// memory: data that ends or breaks before the last row stops the read before the frame's memory
+// is taken. With `frame`, a float world of the PNG's size, into the frame as RGBA of 16 bits in
+// the encoding that libpng's simplified API gives 8-bit frames (a file without gAMA, sRGB or
+// iCCP is taken as sRGB, as its 8-bit samples would be). false with libpng's message.
+bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
   const std::unique_ptr<PngScan> scan(new PngScan);
   scan->file = std::fopen(path.c_str(), "rb");
   if (!scan->file) {
-    *error = path + ": cannot be read";
+    *error = path + ": " + std::strerror(errno);
     return false;
   }
   scan->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, scan.get(), OnPngError, OnPngWarning);
@@ -240,12 +376,30 @@ bool ScanPngRows(const std::string& path, std::string* error) {
   }
   png_init_io(scan->png, scan->file);
   png_read_info(scan->png, scan->info);
+  if (frame) {
+    png_set_expand(scan->png);
+    png_set_gray_to_rgb(scan->png);
+    png_set_add_alpha(scan->png, 0xffff, PNG_FILLER_AFTER);
+    png_set_bgr(scan->png);
+    png_set_alpha_mode(scan->png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  }
   const int passes = png_set_interlace_handling(scan->png);
   png_read_update_info(scan->png, scan->info);
   scan->row.resize(png_get_rowbytes(scan->png, scan->info));
   const png_uint_32 height = png_get_image_height(scan->png, scan->info);
   for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < height; ++y) png_read_row(scan->png, scan->row.data(), nullptr);
+    for (png_uint_32 y = 0; y < height; ++y)
+      png_read_row(scan->png, frame ? frame->Row(int32_t(y)) : scan->row.data(), nullptr);
+  if (!frame) return true;
+  // Each row's big-endian 16-bit samples fill the first half of its floats: widened from the
+  // last sample back, none is overwritten before it is read.
+  for (int32_t y = 0; y < frame->def.height; ++y) {
+    uint8_t* row = frame->Row(y);
+    for (int64_t i = int64_t(frame->def.width) * 4 - 1; i >= 0; --i) {
+      const float value = float(row[2 * i] << 8 | row[2 * i + 1]) / 65535.0f;
+      std::memcpy(row + 4 * i, &value, sizeof value);
+    }
+  }
   return true;
 }
 
@@ -261,11 +415,23 @@ bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
   // Every row is a filter byte and at least one bit per pixel, compressed by zlib.
   const uint64_t w = image.width, h = image.height;
   if (!CheckClaimedFrame(path, w, h, h * (1 + (w + 7) / 8) / kDeflateRatio, error) ||
-      !ScanPngRows(path, error)) {
+      !ReadPngRows(path, nullptr, error)) {
     png_image_free(&image);
     return false;
   }
+  // The simplified API takes 16-bit samples for linear light unless told otherwise; most files
+  // of 16 bits without a colour chunk hold them in the encoding of 8-bit ones. A float frame
+  // keeps all 16 bits (ReadPngRows).
+  const bool sixteenBits = (image.format & PNG_FORMAT_FLAG_LINEAR) != 0;
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   try {
+    if (sixteenBits && format == PrPixelFormat_BGRA_4444_32f) {
+      png_image_free(&image);
+      MakeWorld(world, int32_t(w), int32_t(h), format);
+      if (ReadPngRows(path, world, error)) return true;
+      world->memory = {};
+      return false;
+    }
     World bytes;
     World* read = format == PrPixelFormat_BGRA_4444_8u ? world : &bytes;
     MakeWorld(read, int32_t(w), int32_t(h), PrPixelFormat_BGRA_4444_8u);

@@ -1,6 +1,7 @@
 #include "host/lib/frame_raw.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -62,8 +63,12 @@ bool WriteRawFrame(const std::string& path, const World& world, std::string* err
 bool ReadRawFrame(const std::string& path, PrPixelFormat format, World* world,
                   std::string* error) {
   File file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
   uint8_t header[kHeaderBytes];
-  if (!file || std::fread(header, sizeof header, 1, file.get()) != 1 ||
+  if (std::fread(header, sizeof header, 1, file.get()) != 1 ||
       std::memcmp(header, kMagic, sizeof kMagic) != 0) {
     *error = path + ": not a raw frame dump";
     return false;

@@ -77,7 +77,7 @@ bool CheckTransitionLength(int32_t length, const FrameRate& rate, std::string* e
 
 TransitionFrame FrameAtProgress(double progress, const FrameRate& rate) {
   TransitionFrame frame;
-  frame.length = 1000;
+  frame.length = kProgressTransitionLength;
   frame.index = int32_t(std::lround(std::fmin(std::fmax(progress, 0.0), 1.0) * frame.length));
   frame.rate = rate;
   return frame;

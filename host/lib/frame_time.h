@@ -50,8 +50,11 @@ bool ParseFrameRate(const std::string& text, FrameRate* rate, std::string* error
 // API's 32-bit times or the GPU path's 64-bit ticks.
 bool CheckTransitionLength(int32_t length, const FrameRate& rate, std::string* error);
 
-// The frame nearest to `progress` (0 to 1) of a transition 1000 frames long: how the host places
-// frames chosen by progress.
+// The length of the transition that frames chosen by progress are placed on.
+constexpr int32_t kProgressTransitionLength = 1000;
+
+// The frame nearest to `progress` (0 to 1) of a transition kProgressTransitionLength frames long:
+// how the host places frames chosen by progress.
 TransitionFrame FrameAtProgress(double progress, const FrameRate& rate);
 
 // The frames a command draws, in order, each made only when it is asked for: a run of any length

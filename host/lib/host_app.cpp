@@ -172,13 +172,14 @@ std::string Label(const PF_ParamDef& p) {
 
 }  // namespace
 
-int32_t FindParam(const EffectInstance& instance, const std::string& name) {
+std::vector<ParamMatch> MatchParams(const EffectInstance& instance, const std::string& name) {
   std::string group, leaf = name;
   size_t slash = name.rfind('/');
   if (slash != std::string::npos) {
     group = name.substr(0, slash);
     leaf = name.substr(slash + 1);
   }
+  std::vector<ParamMatch> matches;
   std::vector<std::string> groups;  // open groups around the current row
   for (size_t i = 1; i < instance.params.size(); ++i) {
     const PF_ParamDef& p = instance.params[i];
@@ -188,10 +189,16 @@ int32_t FindParam(const EffectInstance& instance, const std::string& name) {
     }
     bool inGroup = group.empty();
     for (const std::string& g : groups) inGroup = inGroup || g == group;
-    if (inGroup && Label(p) == leaf) return int32_t(i);
+    if (inGroup && Label(p) == leaf)
+      matches.push_back({int32_t(i), groups.empty() ? leaf : groups.back() + "/" + leaf});
     if (p.param_type == PF_Param_GROUP_START) groups.push_back(p.name);
   }
-  return -1;
+  return matches;
+}
+
+int32_t FindParam(const EffectInstance& instance, const std::string& name) {
+  const std::vector<ParamMatch> matches = MatchParams(instance, name);
+  return matches.size() == 1 ? matches[0].index : -1;
 }
 
 }  // namespace host

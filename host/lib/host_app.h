@@ -86,8 +86,16 @@ PF_Err SendUpdateParamsUi(EffectInstance& instance);
 // The instance that a plug-in's effect_ref names.
 EffectInstance* InstanceOf(PF_ProgPtr effect_ref);
 
-// Index of the parameter whose name (or button text) is `name`; "Group/Name" picks the one inside
-// that group when names repeat. -1 when there is none.
+// A parameter a name fits, with the name that fits it alone: "Group/Name" inside a group (its
+// innermost), else its name (or button text).
+struct ParamMatch {
+  int32_t index;
+  std::string fullName;
+};
+// Every parameter whose name (or button text) is `name`, in order; "Group/Name" fits only those
+// inside that group.
+std::vector<ParamMatch> MatchParams(const EffectInstance& instance, const std::string& name);
+// Index of the one parameter `name` fits (MatchParams); -1 when it fits none or several.
 int32_t FindParam(const EffectInstance& instance, const std::string& name);
 
 }  // namespace host

@@ -93,12 +93,27 @@ TEST_F(GpuFailureTest, ErrorFrameIsBlueWithACyanBand) {
   EXPECT_EQ(pixel(0, H - 1 - (H / 2 - 7)), (std::vector<float>{1, 1, 0, 1})) << "cyan band";
 }
 
-TEST_F(GpuFailureTest, FailingCudaContextLeavesTheOutputUntouched) {
+// A frame whose error frame cannot reach the device either holds no picture at all: the render
+// fails and hands no frame back.
+TEST_F(GpuFailureTest, FrameWithoutEvenItsErrorFrameFailsTheRender) {
+  const struct {
+    const char* what;
+    void (*fault)();
+  } cases[] = {
+      // Without the device's context no copy reaches the device, the error frame's neither.
+      {"no CUDA context",
+       [] { FakeCudaFailCall("cuCtxSetCurrent", CUDA_ERROR_INVALID_CONTEXT, 0, 1); }},
+      {"no device data", [] { host::FailCall("GetGPUPPixData", suiteError_Fail); }},
+  };
   Use(true);
-  // Without the device's context no copy reaches the device, the error frame's neither.
-  FakeCudaFailCall("cuCtxSetCurrent", CUDA_ERROR_INVALID_CONTEXT, 0, 1);
-  EXPECT_EQ(RenderA(), std::vector<uint8_t>(picture.size(), 0));
-  ExpectRecovered();
+  for (const auto& c : cases) {
+    c.fault();
+    PPixHand out = reinterpret_cast<PPixHand>(1);
+    EXPECT_EQ(Render(a, a, ShowA, &out), suiteError_Fail) << c.what;
+    EXPECT_EQ(out, nullptr) << c.what;
+    host::ClearFaults();
+    ExpectRecovered();
+  }
 }
 
 TEST_F(GpuFailureTest, ZeroPitchFailsTheCopy) {
@@ -124,16 +139,6 @@ TEST_F(GpuFailureTest, FailedOpenClSharingOfTheOutputPaintsItsStatus) {
   for (int32_t status = -1; status >= -100 && !painted; --status)
     if (out == ErrorPicture(F32, W, H, 700000 + status)) painted = 700000 + status;
   EXPECT_NE(painted, 0) << "an OpenCL status just below 700000";
-}
-
-TEST_F(GpuFailureTest, NullDeviceDataEndsWithoutACrash) {
-  Use(true);
-  host::FailCall("GetGPUPPixData", suiteError_Fail);
-  PPixHand out = nullptr;
-  EXPECT_EQ(Render(a, a, ShowA, &out), suiteError_NoError);
-  host::DisposeGpuFrame(out);
-  host::ClearFaults();
-  ExpectRecovered();
 }
 
 TEST_F(GpuFailureTest, ExclusiveAccessOnlyForCudaDevicesMeetingTheMinimum) {

@@ -1,5 +1,6 @@
 // The GPU worker on jobs made by hand, as no host would send them: a job without the GPU device
-// suite, jobs the worker cannot render, and the teardown without a job.
+// suite, jobs the worker cannot render, frames larger than the context holds, and the teardown
+// without a job.
 #include <gtest/gtest.h>
 
 #include "compat_control.h"
@@ -103,7 +104,6 @@ TEST_F(WorkerJobTest, JobsItCannotRenderLeaveOutputAndSlotsAlone) {
       {"4 bytes per pixel", [](MyGPUThreadInData& j) { j.bytesPerPixel = 4; }},
       {"device index 12", [](MyGPUThreadInData& j) { j.deviceIndex = 12; }},
       {"no device info", [](MyGPUThreadInData& j) { j.deviceInfo = nullptr; }},
-      {"beyond 2 GiB", [](MyGPUThreadInData& j) { j.width = j.height = 16384; }},
   };
   const CompatWindowObjects objects = CompatCountWindowObjects();
   for (const Broken& c : cases) {
@@ -112,6 +112,33 @@ TEST_F(WorkerJobTest, JobsItCannotRenderLeaveOutputAndSlotsAlone) {
     RunInThread(&broken);
     EXPECT_EQ(gpu_testing::PictureOf(out), before) << c.name;
     EXPECT_EQ(CompatCountWindowObjects().glContexts, objects.glContexts) << c.name;
+  }
+}
+
+// A frame whose side is beyond what the slot's context holds is refused before the frame's first
+// texture, with the code of the first limit it passes. The limits are read at the slot's first
+// use.
+TEST_F(WorkerJobTest, FramesTheContextCannotHoldPaintTheirCodeAndMakeNoTexture) {
+  const struct {
+    unsigned limit;
+    RenderErrorCode code;
+  } cases[] = {
+      {GL_MAX_TEXTURE_SIZE, FrameAboveTextureSize},
+      {GL_MAX_RENDERBUFFER_SIZE_EXT, FrameAboveRenderbufferSize},
+      {GL_MAX_VIEWPORT_DIMS, FrameAboveViewport},
+  };
+  for (const auto& c : cases) {
+    RunInThread(nullptr);
+    ASSERT_EQ(CompatGlSetLimit(c.limit, W - 1), 0);
+    RunInThread(&job);  // the slot's first use reads the limits and makes its probe texture
+    CompatResetCallCounts();
+    RunInThread(&job);
+    EXPECT_EQ(gpu_testing::PictureOf(out), gpu_testing::ErrorPicture(F32, W, H, c.code));
+    EXPECT_EQ(CompatCallCount("glTexImage2D"), 0u) << "a texture of the frame was made";
+    CompatGlReset();
+    RunInThread(nullptr);
+    RunInThread(&job);
+    EXPECT_EQ(gpu_testing::PictureOf(out), picture) << "at the driver's own limits";
   }
 }
 

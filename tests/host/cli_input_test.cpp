@@ -58,6 +58,7 @@ void PrintTo(const InputCase& c, std::ostream* os) {
 
 std::string Warp() { return Plugin("AE_Kelda_Warp"); }
 std::string Slice() { return Plugin("AE_Kelda_Slice"); }
+std::string Kaleido() { return Plugin("AE_Kelda_Kaleido"); }
 
 std::vector<std::string> RenderWarp(std::vector<std::string> more) {
   std::vector<std::string> arguments = {"render", Warp(), "--size", "8x4", "--hash"};
@@ -71,6 +72,10 @@ const char kProgressRefused[] = "--progress takes numbers from 0 to 1 separated 
 const char kWaitRefused[] = "--wait takes a number of seconds, 0 or more";
 const char kPopupRefused[] =
     "a popup takes one of its items (Bounce, Overshoot, Bezier) or its number, from 1 to 3";
+const char kSliderRefused[] = "a float slider takes a decimal number";
+const char kScaleRefused[] = "--scale takes a number above 0 and at most 16";
+const char kTooSlow[] =
+    "a transition of 1000 frames at 1/40000 fps is longer than the editor's clock can count";
 
 std::vector<InputCase> Cases() {
   std::vector<InputCase> cases = {
@@ -79,11 +84,37 @@ std::vector<InputCase> Cases() {
        "cannot set Continuous Motion Controls/Rotation=nan: an angle takes a number of degrees"},
       {RenderWarp({"Continuous Motion Controls/Rotation=inf"}), 1,
        "an angle takes a number of degrees"},
-      {{"set", Warp(), "Timed Motion Controls/Scale=abc"}, 1, "a float slider takes a number"},
-      {{"set", Warp(), "Timed Motion Controls/Scale=12abc"}, 1, "a float slider takes a number"},
+      {{"set", Warp(), "Timed Motion Controls/Scale=abc"}, 1, kSliderRefused},
+      {{"set", Warp(), "Timed Motion Controls/Scale=12abc"}, 1, kSliderRefused},
       {{"sheet", Warp(), "--size", "8x4", "--out", Temp("scale.png"), "--row",
         "Timed Motion Controls/Scale=nan"},
-       1, "a float slider takes a number"},
+       1, kSliderRefused},
+      // Numbers are typed in decimals, as the panel shows them.
+      {{"set", Warp(), "Timed Motion Controls/Scale=0x10"}, 1, kSliderRefused},
+      {{"set", Warp(), "Timed Motion Controls/Scale=0x1p3"}, 1, kSliderRefused},
+      {{"set", Warp(), "Continuous Motion Controls/Rotation=0x10"}, 1,
+       "an angle takes a number of degrees"},
+      {{"set", Warp(), "Timed Motion Controls/Move=0x10,0"}, 1,
+       "a point takes x,y in layer pixels"},
+      {RenderWarp({"--progress", "0x0.8p0"}), 2, kProgressRefused},
+      {{"update", Warp(), "--wait", "0x10"}, 2, kWaitRefused},
+      {{"graph", Warp(), "-o", Temp("hex.png"), "--scale", "0x10"}, 2, kScaleRefused},
+      // A name that fits several controls names them all; a group's name inside which both lie
+      // does not tell them apart.
+      {{"set", Warp(), "Scale=5"}, 1,
+       "cannot set Scale=5: \"Scale\" names 2 parameters (Continuous Motion Controls/Scale, "
+       "Timed Motion Controls/Scale)"},
+      {RenderWarp({"Move=1,1"}), 1,
+       "\"Move\" names 2 parameters (Continuous Motion Controls/Move, Timed Motion "
+       "Controls/Move)"},
+      {{"set", Warp(), "Motion/Rotation=5"}, 1,
+       "\"Motion/Rotation\" names 2 parameters (Continuous Motion Controls/Rotation, Timed "
+       "Motion Controls/Rotation)"},
+      {{"press", Warp(), "Scale"}, 1, "cannot press Scale: \"Scale\" names 2 parameters"},
+      // Items that are numbers are chosen by their text; "#6" is the sixth.
+      {{"set", Kaleido(), "Segments=6"}, 1,
+       "a popup takes one of its items (8, 12, 16, 20, 24, 28) or its number, from #1 to #6"},
+      {{"set", Kaleido(), "Segments=#7"}, 1, "from #1 to #6"},
       {{"set", Warp(), "Enable Motion Blur=maybe"}, 1,
        "a checkbox is on/off, true/false, yes/no or 1/0"},
       {{"set", Warp(), "Type=4"}, 1, kPopupRefused},
@@ -102,8 +133,16 @@ std::vector<InputCase> Cases() {
       {RenderWarp({"Timed Motion Controls/Move=1e30,-1e30"}), 0,
        "a point holds -32768.00000 to 32767.99998 pixels each way: set to (32767.99998, "
        "-32768.00000)"},
+      // A typed number is held within the slider's valid range, as the panel holds it.
+      {{"set", Warp(), "Timed Motion Controls/Scale=5000"}, 0,
+       "Timed Motion Controls/Scale=5000: this slider holds -1000 to 1000: set to 1000"},
       {{"set", Warp(), "Timed Motion Controls/Scale=-1e999"}, 0,
-       "beyond what a float slider holds: set to -1.79769e+308"},
+       "this slider holds -1000 to 1000: set to -1000"},
+      {RenderWarp({"Flip X=-20.5"}), 0, "Flip X=-20.5: this slider holds -20 to 20: set to -20"},
+      // Names and sizes that leave nothing to draw.
+      {{"info", ""}, 1, "the plug-in's name is empty"},
+      {{"graph", Warp(), "-o", Temp("tiny.raw"), "--scale", "0.001"}, 1,
+       "--scale 0.001 leaves no pixel of the 250 x 150 graph"},
       // Frame sizes: the sides of an image file, at most.
       {RenderWarp({"--size", "2147483647x2"}), 2, kSizeRefused},
       {RenderWarp({"--size", "536870912x1"}), 2, kSizeRefused},
@@ -122,7 +161,34 @@ std::vector<InputCase> Cases() {
       // The largest frames the host takes do not fit in a small memory: said, not aborted.
       {RenderWarp({"--size", "16384x16384", "--float"}), 1,
        "not enough memory for frames of this size", kBoundForClips, true},
-      // Image files that claim more than they hold, whatever their compression.
+      // Frame rates too slow for the GPU path's 64-bit clock on 1000 frames, however the frames
+      // are chosen.
+      {RenderWarp({"--path", "gpu-cuda", "--frame-rate", "1/40000", "--progress",
+                   "0.25,0.5,0.75"}),
+       2, kTooSlow},
+      {RenderWarp({"--frame-rate", "1/40000", "--frames", "3"}), 2, kTooSlow},
+      {{"sheet", Warp(), "--size", "8x4", "--out", Temp("slow.png"), "--frame-rate", "1/40000"},
+       2, kTooSlow},
+      // Image files that are not there, and that claim more than they hold, whatever their
+      // compression.
+      {RenderWarp({"--a", "/nonexistent/clip.raw"}), 1,
+       "/nonexistent/clip.raw: No such file or directory"},
+      {RenderWarp({"--a", Temp("channels.exr")}), 1,
+       "cli_channels.exr: its header claims 16384 x 16 pixels in 1001 channels", kBoundForClips,
+       false, CaseFile{"channels.exr", [] {
+         return ClaimingExr(1, 16, Imf::PIZ_COMPRESSION, 16384, 0, 1001);
+       }}},
+      // An attribute of 2 gigabytes claimed in the header of a file of a few hundred bytes.
+      {RenderWarp({"--a", Temp("attribute.exr")}), 1,
+       "cli_attribute.exr: its header claims more than this machine's memory holds (the file "
+       "holds ",
+       kBoundForClips, true, CaseFile{"attribute.exr", [] {
+         Bytes exr = ClaimingExr(1, 1, Imf::NO_COMPRESSION, 1);
+         // After the magic number and the version: name, type name, size.
+         const char attribute[] = "junk\0mystery\0\0\0\xf0\x7f";
+         exr.insert(exr.begin() + 8, attribute, attribute + sizeof attribute - 1);
+         return exr;
+       }}},
       {RenderWarp({"--a", Temp("piz.exr")}), 1, "cli_piz.exr: Error reading pixel data",
        kBoundForClips, false,
        CaseFile{"piz.exr", [] { return ClaimingExr(1, 16384, Imf::PIZ_COMPRESSION, 16384); }}},
@@ -160,6 +226,9 @@ std::vector<InputCase> Cases() {
       {{"update", Warp(), "--wait", "nan"}, 2, kWaitRefused},
       {{"update", Warp(), "--wait", "-1"}, 2, kWaitRefused},
       {{"update", Warp(), "--wait", "inf"}, 2, kWaitRefused},
+      {{"update", Warp(), "--wait"}, 2,
+       "update <plugin> [--wait SECONDS]  wait at most SECONDS (default 20) for the background "
+       "update check to end"},
   };
   return cases;
 }
@@ -217,6 +286,61 @@ TEST(CliInputTest, CheckboxesTakeTheUsualWordsInAnyCase) {
     EXPECT_EQ(ShownValue(run.output, "Enable Motion Blur"), w.second) << w.first << "\n"
                                                                       << run.output;
   }
+}
+
+// A popup's item is chosen by its text, or by its number: plainly where no item's text is a
+// number, after '#' always. Kaleido's Segments are 8, 12, ... 28 (the third by default), Zizo's
+// Type is Bounce, Overshoot or Bezier (the third by default).
+TEST(CliInputTest, PopupsTakeAnItemOrItsNumber) {
+  struct Case {
+    std::string plugin;
+    const char* assignment;
+    const char* name;
+    const char* shown;  // the item's number
+  };
+  const Case cases[] = {
+      {Kaleido(), "Segments=12", "Segments", "2"}, {Kaleido(), "Segments=28", "Segments", "6"},
+      {Kaleido(), "Segments=#6", "Segments", "6"}, {Warp(), "Type=Overshoot", "Type", "2"},
+      {Warp(), "Type=2", "Type", "2"},             {Warp(), "Type=#1", "Type", "1"},
+  };
+  for (const Case& c : cases) {
+    const HostRun run = RunHost({"set", c.plugin, c.assignment});
+    EXPECT_EQ(run.exitCode, 0) << c.assignment << "\n" << run.output;
+    EXPECT_EQ(ShownValue(run.output, c.name), c.shown) << c.assignment << "\n" << run.output;
+  }
+}
+
+// An output that cannot be written stops the run: render at the first of a billion frames, and
+// sheet, which writes once at the end, before it draws a tile.
+TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
+  HostLimits limits;
+  limits.runSeconds = 30;
+  const HostRun render = RunHost({"render", Warp(), "--size", "8x4", "--frames", "1000000000",
+                                  "--out", "/nonexistent/f.png"},
+                                 limits);
+  EXPECT_EQ(render.exitCode, 1) << render.output;
+  EXPECT_NE(render.output.find("[1/1000000000] progress 0.0000: /nonexistent/f_0000.png: No such "
+                               "file or directory\n"),
+            std::string::npos)
+      << render.output;
+  EXPECT_EQ(render.output.find("[2/"), std::string::npos) << render.output;
+
+  const HostRun sheet =
+      RunHost({"sheet", Warp(), "--size", "8x4", "--out", "/nonexistent/s.png"}, limits);
+  EXPECT_EQ(sheet.exitCode, 1) << sheet.output;
+  EXPECT_NE(sheet.output.find("kelda-host: /nonexistent/s.png: No such file or directory\n"),
+            std::string::npos)
+      << sheet.output;
+  EXPECT_EQ(sheet.output.find("[1/"), std::string::npos) << sheet.output;
+
+  // Trying the path leaves a file that is there as it was, when the run then fails.
+  const std::string kept = Temp("kept.png");
+  const Bytes before = {'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'e', 'e', 't'};
+  WriteBytes(kept, before);
+  const HostRun failing = RunHost({"sheet", Warp(), "--size", "8x4", "--out", kept, "--row",
+                                   "Timed Motion Controls/Scale=abc"});
+  EXPECT_EQ(failing.exitCode, 1) << failing.output;
+  EXPECT_EQ(FileBytes(kept), before);
 }
 
 // Every frame of a run of any length is made as it is drawn: a billion frames, or every frame of
@@ -285,7 +409,10 @@ TEST_F(CliUpdate, DialogSaysNoAnswerForAnErrorPageAndNamesOnlyAWebPortal) {
       << web.output;
 
   LoopbackHttpServer newer(HttpResponse(200, "99.0.0"), 0, ReplyPace::BodyByteByByte);
-  for (const char* portal : {"https://x\n/bin/sh", "/etc/passwd"}) {
+  // Neither a second word, nor a file, nor an address beyond ASCII (U+00A0 and u-umlaut in
+  // UTF-8).
+  for (const char* portal :
+       {"https://x\n/bin/sh", "/etc/passwd", "http://a\xc2\xa0/bin/sh", "http://\xc3\xbc.test"}) {
     const HostRun noAnswer = Run({"dialog", Warp()}, failing.HostAndPort(), portal);
     EXPECT_NE(noAnswer.output.find("Current Veltro 4 Version: 3.6.4\n"), std::string::npos)
         << noAnswer.output;
@@ -295,6 +422,20 @@ TEST_F(CliUpdate, DialogSaysNoAnswerForAnErrorPageAndNamesOnlyAWebPortal) {
     EXPECT_NE(yes.output.find("Available version:\t\t99.0.0"), std::string::npos) << yes.output;
     EXPECT_NE(yes.output.find("-> Yes"), std::string::npos) << yes.output;
     EXPECT_EQ(yes.output.find(portal), std::string::npos) << yes.output;
+  }
+}
+
+// A reply of 200 whose body is no version, such as a hotel network's login page, is no answer:
+// in Zizo, and in the Dissolve plug-in, whose entry is its own.
+TEST_F(CliUpdate, DialogSaysNoAnswerForABodyWithoutAVersion) {
+  LoopbackHttpServer login(HttpResponse(200, "<html>Log in to the hotel's network</html>"));
+  for (const std::string& plugin : {Warp(), Plugin("AE_Kelda_Dissolve")}) {
+    const HostRun run = Run({"dialog", plugin}, login.HostAndPort());
+    EXPECT_EQ(run.exitCode, 0) << plugin << "\n" << run.output;
+    EXPECT_NE(run.output.find("Could not receive update information from the internet."),
+              std::string::npos)
+        << plugin << "\n" << run.output;
+    EXPECT_EQ(run.output.find("up to date"), std::string::npos) << plugin << "\n" << run.output;
   }
 }
 

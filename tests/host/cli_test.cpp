@@ -141,6 +141,39 @@ TEST(CliTest, SaysWhatThePluginDoesWithASmallerClipB) {
   }
 }
 
+// A frame larger than the GL driver holds (llvmpipe holds no 16-bit float texture of 16384 x
+// 16384) ends the run at its first frame with the error frame's code and meaning and exit 1, and
+// no file claims to be that frame. The host's own frames of that size take 3 GB; a run bounded
+// below what the GPU path's float frames would take ends with the host's own message. Frames of
+// a gigabyte are too slow for the sanitizer build.
+TEST(CliTest, ARenderAboveTheDriversLimitEndsWithItsErrorAndWritesNothing) {
+  if (kSanitizedAllocator) GTEST_SKIP() << "gigabyte frames in the sanitizer build";
+  const std::string out = testing::TempDir() + "above_the_limit.png";
+  const struct {
+    const char* path;
+    const char* says;
+  } cases[] = {
+      {"effect",
+       "frame 0, progress 0.0000: the render failed: error frame 400075, the GL context can hold "
+       "no texture of the frame's size and format"},
+      {"gpu-cuda", "not enough memory for frames of this size"},
+  };
+  HostLimits limits;
+  limits.memoryBytes = uint64_t(6) << 30;
+  limits.runSeconds = 60;
+  for (const auto& c : cases) {
+    const HostRun run =
+        RunHost({"render", Plugin("AE_Kelda_Passthrough"), "--size", "16384x16384", "--path",
+                 c.path, "--timeline", "3", "--out", out},
+                limits);
+    EXPECT_EQ(run.exitCode, 1) << c.path << ": " << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.path << ": " << run.output;
+    EXPECT_EQ(run.output.find("progress 0.3333"), std::string::npos) << "the run went on";
+    for (const char* file : {"above_the_limit_0000.png", "above_the_limit_0000.exr"})
+      EXPECT_EQ(std::fopen((testing::TempDir() + file).c_str(), "rb"), nullptr) << file;
+  }
+}
+
 struct BadInput {
   const char* options;
   const char* says;

@@ -82,7 +82,7 @@ Bytes ClaimingRaw(uint32_t width, uint32_t height) {
 }
 
 Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth,
-                  int32_t tileSide) {
+                  int32_t tileSide, int channels) {
   // Test processes run side by side: each writes a file of its own.
   const std::string path = testing::TempDir() + "written_" + std::to_string(getpid()) + ".exr";
   std::vector<float> zeros(size_t(width) * 4);
@@ -90,7 +90,9 @@ Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, i
   header.compression() = compression;
   if (tileSide > 0) header.setTileDescription(Imf::TileDescription(tileSide, tileSide));
   Imf::FrameBuffer frame;
-  for (const char* name : {"R", "G", "B", "A"}) {
+  const char* rgba[4] = {"R", "G", "B", "A"};
+  for (int c = 0; c < channels; ++c) {
+    const std::string name = c < 4 ? rgba[c] : "aov" + std::to_string(c);
     header.channels().insert(name, Imf::Channel(Imf::FLOAT));
     // Every row reads the same zeros.
     frame.insert(name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(zeros.data()), 16, 0));

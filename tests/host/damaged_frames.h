@@ -28,9 +28,10 @@ Bytes ClaimingRaw(uint32_t width, uint32_t height);
 
 // An EXR of the given compression, `width` x `height` float RGBA pixels of zeros in scanlines
 // (or in square tiles of `tileSide`), whose data window is rewritten after writing to claim
-// `claimWidth` pixels a row.
+// `claimWidth` pixels a row. With `channels` above 4, float channels of zeros named "aov<n>"
+// follow R, G, B and A.
 Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth,
-                  int32_t tileSide = 0);
+                  int32_t tileSide = 0, int channels = 4);
 
 // Writes `frame` as the EXR `header` describes: in tiles when it has a tile description, else
 // in scanlines.

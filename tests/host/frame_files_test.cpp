@@ -8,6 +8,7 @@
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
+#include <ImfRgbaFile.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
@@ -80,6 +81,11 @@ TEST(FrameFilesTest, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeAllocati
       // OpenEXR refuses this one itself, before it reads the table of chunks.
       {"EXR 20000 pixels wide", "huge.exr", ClaimingExr(16, 16, Imf::NO_COMPRESSION, 20000),
        "exceeds the maximum"},
+      // 22 kilobytes of header and chunks whose chunks of 32 lines would each decode to 2
+      // gigabytes: OpenEXR takes several buffers of that size as it opens the file.
+      {"PIZ EXR of 1001 channels claiming 16384 x 16", "channels.exr",
+       ClaimingExr(1, 16, Imf::PIZ_COMPRESSION, 16384, 0, 1001),
+       "its header claims 16384 x 16 pixels in 1001 channels, decoded 32 lines at a time"},
   };
   for (const ClaimCase& c : cases) {
     const std::string path = testing::TempDir() + c.file;
@@ -211,6 +217,159 @@ TEST(FrameFilesTest, WholeFilesOfEveryLayoutReadAsTheirLibraryReadsThem) {
   for (int32_t y = 0; y < height; ++y) {
     ASSERT_EQ(std::memcmp(plain.Row(y), bytes.Row(y), size_t(width) * 4), 0) << "row " << y;
     ASSERT_EQ(std::memcmp(interlaced.Row(y), bytes.Row(y), size_t(width) * 4), 0) << "row " << y;
+  }
+}
+
+// Channels of an EXR as a test writes them: each a float per pixel, rows top to bottom.
+struct ExrChannelValues {
+  const char* name;
+  std::vector<float> values;
+};
+
+void WriteExrChannels(const std::string& path, int32_t width, int32_t height,
+                      const std::vector<ExrChannelValues>& channels) {
+  Imf::Header header(width, height);
+  Imf::FrameBuffer frame;
+  for (const ExrChannelValues& c : channels) {
+    header.channels().insert(c.name, Imf::Channel(Imf::FLOAT));
+    frame.insert(c.name, Imf::Slice(Imf::FLOAT, const_cast<char*>(reinterpret_cast<const char*>(
+                                                    c.values.data())),
+                                    sizeof(float), sizeof(float) * size_t(width)));
+  }
+  WriteExr(path, header, frame);
+}
+
+// A flat colour as OpenEXR's RGBA interface writes it in luminance and chroma (Y, RY, BY; the
+// chroma at a quarter of the pixels), PIZ-compressed: the host decodes it once before it makes
+// the frame, and then again.
+void WriteExrChroma(const std::string& path, int32_t width, int32_t height, Imf::Rgba colour) {
+  std::vector<Imf::Rgba> pixels(size_t(width) * height, colour);
+  Imf::Header header(width, height);
+  header.compression() = Imf::PIZ_COMPRESSION;
+  Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_YC);
+  file.setFrameBuffer(pixels.data(), 1, size_t(width));
+  file.writePixels(height);
+}
+
+// Files whose picture is luminance, chroma or a layer's channels read as OpenEXR's RGBA interface
+// reads them, in colour; one without any such channel is refused by the names of those it has.
+TEST(FrameFilesTest, ExrLuminanceChromaAndLayersReadAsColour) {
+  struct Case {
+    const char* what;
+    std::vector<ExrChannelValues> channels;  // empty: the chroma file
+    // B, G, R and A of each pixel of the 2 x 2 frame in turn, from the start again where the
+    // list ends; empty: refused.
+    std::vector<float> bgra;
+    float tolerance;
+    const char* says;
+  };
+  const std::vector<float> ramp = {0.0f, 0.25f, 0.5f, 2.0f};  // exact in half floats
+  const std::vector<float> greys = {0, 0, 0, 1, 0.25f, 0.25f, 0.25f, 1,
+                                    0.5f, 0.5f, 0.5f, 1, 2, 2, 2, 1};
+  const Case cases[] = {
+      {"luminance alone", {{"Y", ramp}}, greys, 0, ""},
+      {"luminance in a layer", {{"light.Y", ramp}}, greys, 0, ""},
+      {"colour in a layer",
+       {{"diffuse.R", {0.1f, 0.2f, 0.3f, 0.4f}},
+        {"diffuse.G", {0.5f, 0.6f, 0.7f, 0.8f}},
+        {"diffuse.B", {0.9f, 1.0f, 1.1f, 1.2f}},
+        {"diffuse.A", {1.0f, 0.5f, 0.25f, 0.0f}}},
+       {0.9f, 0.5f, 0.1f, 1.0f, 1.0f, 0.6f, 0.2f, 0.5f, 1.1f, 0.7f, 0.3f, 0.25f, 1.2f, 0.8f, 0.4f,
+        0.0f},
+       0, ""},
+      {"colour outside layers before a layer's",
+       {{"R", ramp}, {"diffuse.R", {9, 9, 9, 9}}, {"diffuse.G", {9, 9, 9, 9}}},
+       {0, 0, 0, 1, 0, 0, 0.25f, 1, 0, 0, 0.5f, 1, 0, 0, 2, 1},
+       0, ""},
+      {"luminance and chroma", {}, {0.125f, 0.25f, 0.5f, 1}, 0.01f, ""},
+      {"depth alone", {{"Z", ramp}}, {}, 0, "none of its channels (Z) make a picture"},
+      {"a mask and a layer's depth", {{"depth.Z", ramp}, {"mask", ramp}}, {}, 0,
+       "none of its channels (depth.Z, mask) make a picture"},
+  };
+  const std::string path = testing::TempDir() + "channels.exr";
+  for (const Case& c : cases) {
+    if (c.channels.empty())
+      WriteExrChroma(path, 2, 2, Imf::Rgba(0.5f, 0.25f, 0.125f, 1.0f));
+    else
+      WriteExrChannels(path, 2, 2, c.channels);
+    host::World world;
+    std::string error;
+    const bool read = host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_32f, &world, &error);
+    if (c.bgra.empty()) {
+      EXPECT_FALSE(read) << c.what;
+      EXPECT_EQ(error, path + ": " + c.says +
+                           ": the host reads R, G, B and A, or Y with RY and BY, outside layers "
+                           "or in one")
+          << c.what;
+      continue;
+    }
+    ASSERT_TRUE(read) << c.what << ": " << error;
+    for (int32_t i = 0; i < 16; ++i) {
+      const float expected = c.bgra[size_t(i) % c.bgra.size()];
+      const float value = reinterpret_cast<const float*>(world.Row(i / 8))[i % 8];
+      EXPECT_NEAR(value, expected, c.tolerance) << c.what << ", value " << i;
+    }
+  }
+}
+
+// A 16-bit PNG's samples are in the encoding of 8-bit ones unless a chunk says they are linear:
+// a 50 % grey is 32768 of 65535 whether or not the file says so, and a float frame keeps all 16
+// bits of it.
+TEST(FrameFilesTest, SixteenBitPngsReadInTheEncodingOfEightBitOnes) {
+  enum class Chunk { None, Gamma22, Srgb, Linear };
+  const std::pair<Chunk, const char*> chunks[] = {{Chunk::None, "no colour chunk"},
+                                                  {Chunk::Gamma22, "gAMA 1/2.2"},
+                                                  {Chunk::Srgb, "sRGB"},
+                                                  {Chunk::Linear, "gAMA 1"}};
+  const std::vector<uint16_t> samples = {0, 1, 1000, 32768, 50000, 65534, 65535};
+  const std::string path = testing::TempDir() + "ramp16.png";
+  for (const auto& entry : chunks) {
+    const Chunk chunk = entry.first;
+    const char* what = entry.second;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(samples.size()), 1, 16, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (chunk == Chunk::Gamma22) png_set_gAMA_fixed(png, info, 45455);
+    if (chunk == Chunk::Srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (chunk == Chunk::Linear) png_set_gAMA_fixed(png, info, PNG_GAMMA_LINEAR);
+    Bytes row;
+    for (const uint16_t v : samples) row.insert(row.end(), {uint8_t(v >> 8), uint8_t(v)});
+    png_bytep rows[1] = {row.data()};
+    png_set_rows(png, info, rows);
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+
+    host::World floats, bytes;
+    std::string error;
+    ASSERT_TRUE(host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_32f, &floats, &error)) << error;
+    ASSERT_TRUE(host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_8u, &bytes, &error)) << error;
+    for (size_t x = 0; x < samples.size(); ++x) {
+      float bgra[4];
+      std::memcpy(bgra, floats.Row(0) + x * 16, sizeof bgra);
+      const uint8_t* byte = bytes.Row(0) + x * 4;
+      EXPECT_EQ(bgra[3], 1.0f) << what << ", sample " << samples[x];
+      EXPECT_EQ(byte[3], 255) << what << ", sample " << samples[x];
+      for (int c = 0; c < 3; ++c) {
+        if (chunk == Chunk::Linear) {
+          // Linear samples are encoded as 8-bit frames are, in both formats alike (by libpng's
+          // 2.2 power law; its 8-bit table is coarser at the darkest samples).
+          EXPECT_NEAR(bgra[c], byte[c] / 255.0f, 2.0f / 255) << what << ", sample " << samples[x];
+        } else {
+          EXPECT_EQ(bgra[c], samples[x] / 65535.0f) << what << ", sample " << samples[x];
+          EXPECT_EQ(byte[c], std::lround(samples[x] / 257.0)) << what << ", sample " << samples[x];
+        }
+      }
+    }
+    if (chunk == Chunk::Linear) {
+      float grey;
+      std::memcpy(&grey, floats.Row(0) + 3 * 16, sizeof grey);
+      EXPECT_NEAR(grey, std::pow(0.5, 1 / 2.2), 2e-3) << "linear 50 % grey";
+    }
   }
 }
 

@@ -81,9 +81,7 @@ const Reply kReplies[] = {
     {"40 bytes", HttpResponse(200, "3.6." + std::string(28, '0') + "99999999"), "3.6.0", false},
     {"more than two dots", HttpResponse(200, "3.6.4.9"), "3.6.4", false},
     {"leading blank", HttpResponse(200, " 3.7.0"), "3.7.0", true},
-    {"error page with status 200", HttpResponse(200, "<html><body>Not Found</body></html>"),
-     "0.0.0", false},
-    {"empty body", HttpResponse(200, ""), "0.0.0", false},
+    {"a field without digits", HttpResponse(200, "3.x.9"), "3.0.9", false},
     {"number beyond 32 bits", HttpResponse(200, "99999999999.0.0"), "2147483647.0.0", true},
     // A slow server: the version is the whole body, not the first byte that came.
     {"body a byte at a time", HttpResponse(200, "99.0.0"), "99.0.0", true,
@@ -122,6 +120,11 @@ TEST_P(UpdateReply, DialogShowsTheVersionAsRead) {
 
 INSTANTIATE_TEST_SUITE_P(UpdateCheck, UpdateReply, ::testing::ValuesIn(kReplies));
 
+// A reply cut `bodyBytes` short: its head announces a body that never comes.
+std::string HeadOnly(const std::string& reply, size_t bodyBytes) {
+  return reply.substr(0, reply.size() - bodyBytes);
+}
+
 // How the exchange fails; every handle that was opened is closed again.
 struct NoAnswer {
   const char* what;
@@ -149,6 +152,14 @@ const NoAnswer kNoAnswers[] = {
      3},
     {"no content", nullptr, HttpResponse(204, ""), false, 3},
     {"created, with digits", nullptr, HttpResponse(201, "4.0.0"), false, 3},
+    // A reply of 200 whose body holds no version tells nothing either.
+    {"empty body", nullptr, HttpResponse(200, ""), false, 3},
+    {"login page with status 200", nullptr,
+     HttpResponse(200, "<html><body>Log in to the hotel's network</body></html>"), false, 3},
+    {"binary body", nullptr, HttpResponse(200, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
+     false, 3},
+    {"a letter before the version", nullptr, HttpResponse(200, "v9.9.9"), false, 3},
+    {"closed after the head", nullptr, HeadOnly(HttpResponse(200, "9.9.9"), 5), false, 3},
 };
 
 class UpdateNoAnswer : public UpdateCheckFixture, public ::testing::WithParamInterface<NoAnswer> {
@@ -187,8 +198,8 @@ TEST_P(UpdateNoAnswer, DialogSaysNoAnswerCame) {
 
 INSTANTIATE_TEST_SUITE_P(UpdateCheck, UpdateNoAnswer, ::testing::ValuesIn(kNoAnswers));
 
-// A response came, but its body could not be read: it reads as 0.0.0.
-TEST_F(UpdateCheck, UnreadableBodyReadsAsNothing) {
+// A response came, but its body could not be read: no version came.
+TEST_F(UpdateCheck, UnreadableBodyIsNoAnswer) {
   for (const char* call : {"WinHttpQueryDataAvailable", "WinHttpReadData"}) {
     LoopbackHttpServer server(HttpResponse(200, "4.0.0"));
     UseHost(server.HostAndPort());
@@ -198,7 +209,7 @@ TEST_F(UpdateCheck, UnreadableBodyReadsAsNothing) {
     EXPECT_EQ(counter, 0) << call;
     user.boxes.clear();
     ShowUpdateDialog(3, 6, 4);
-    EXPECT_EQ(OnlyBox().text, UpToDateText("0.0.0")) << call;
+    EXPECT_EQ(OnlyBox().text, NoAnswerText()) << call;
     CompatClearFaults();
   }
 }
@@ -246,6 +257,14 @@ const PortalCase kPortals[] = {
     {"https://x\t", false},
     {"https://x\x7f", false},
     {"https://x\x1b[2J", false},
+    // Blanks and control characters beyond ASCII, in UTF-8 and in Latin-1, and a letter beyond
+    // ASCII: the shell takes the address widened byte by byte.
+    {"http://a\xc2\x85" "b", false},
+    {"http://a\xc2\xa0" "b", false},
+    {"http://a\xe2\x80\xa8" "b", false},
+    {"http://a\x85" "b", false},
+    {"http://a\xa0" "b", false},
+    {"http://\xc3\xbc.test", false},
 };
 
 TEST_F(UpdateCheck, YesOpensThePortalOnlyWhenItIsAWebAddress) {

@@ -143,6 +143,27 @@ struct Alpha {
   Transparent transparent;
 };
 
+// A step of a frame that GL refuses as a driver short of memory refuses it (compat_gl_control.h):
+// the call, the codes the frame may then show (GL_OUT_OF_MEMORY is their last digit; a buffer
+// is a mesh's or, on the GPU path, a transfer's), and whether only the frame's first such call
+// is made to fail (its framebuffer's check: later checks of an effect's own attachments may fall
+// back by design).
+struct StepFault {
+  const char* call;
+  std::vector<RenderErrorCode> codes;
+  bool firstOnly = false;
+};
+const std::vector<StepFault> kStepFaults = {
+    {"glTexImage2D", {TextureNotMadeBase + 5}},
+    {"glGenerateMipmapEXT", {TextureNotMadeBase + 5}},
+    {"glRenderbufferStorageEXT", {RenderbufferNotMadeBase + 5}},
+    {"glBufferData", {MeshBufferNotMadeBase + 5, PixelBufferNotMadeBase + 5}},
+    {"glMapBuffer", {PixelBufferNotMappedBase + 5}},
+    {"glUnmapBuffer", {PixelBufferNotMappedBase + 5}},
+    {"glReadPixels", {ReadbackFailedBase + 5}},
+    {"glCheckFramebufferStatusEXT", {FramebufferIncomplete}, true},
+};
+
 // A new slot's setup made to fail, and the code its frame then shows: the `skip + 1`-th call of
 // `call` fails (shader builds fail as compat_gl_control.h says), or, with `glVersion`, every
 // context reports that version.
@@ -1271,6 +1292,39 @@ class TransitionFixture : public PluginRenderTest {
     }
   }
 
+  // On every path, each call of kStepFaults that a frame makes, the frame's first and its last
+  // such call: the failing frame is the error frame of the step's code, exactly, and the next
+  // frame, with the fault gone, is the picture again.
+  void ExpectRefusedStepsPaintTheirCodes() {
+    constexpr double progress = 0.5;
+    for (const Path& path : Paths()) {
+      path.renderShowingTheCode(progress);  // the slot's first use makes calls of its own
+      CompatResetCallCounts();
+      const Frame picture = path.renderShowingTheCode(progress);
+      std::vector<unsigned> calls;
+      for (const StepFault& fault : kStepFaults) calls.push_back(CompatCallCount(fault.call));
+      for (size_t f = 0; f < kStepFaults.size(); ++f) {
+        const StepFault& fault = kStepFaults[f];
+        if (calls[f] == 0) continue;
+        std::vector<unsigned> skips = {0};
+        if (!fault.firstOnly && calls[f] > 1) skips.push_back(calls[f] - 1);
+        for (const unsigned skip : skips) {
+          const std::string what = std::string(fault.call) + " " + std::to_string(skip + 1) +
+                                   " of " + std::to_string(calls[f]) + ", " + path.name;
+          CompatFailCall(fault.call, 0x0505 /* GL_OUT_OF_MEMORY */, skip, 1);
+          const Frame failed = path.renderShowingTheCode(progress);
+          CompatClearFaults();
+          bool painted = false;
+          for (const RenderErrorCode code : fault.codes)
+            painted = painted || MaxDifference(failed, path.errorFrame(code)) == 0.0f;
+          EXPECT_TRUE(painted) << what << ": not the error frame of its code";
+          EXPECT_EQ(MaxDifference(path.renderShowingTheCode(progress), picture), 0.0f)
+              << what << ": the next frame";
+        }
+      }
+    }
+  }
+
   const Transition& row;
 
  private:
@@ -1413,6 +1467,13 @@ TEST_P(TransitionTest, FailedSetupPaintsItsCodeAndTheNextFrameRetries) {
   const bool halfFloats = OnDevice() && !Device().float32;
   for (size_t i = 0; i < (halfFloats ? 1 : faults.size()); ++i)
     ExpectFaultPaintsItsCodeAndTheNextFrameRetries(faults[i], !OnDevice());
+}
+
+// A frame whose texture, buffer, mapping, readback or framebuffer GL refuses is the error frame
+// of that step's code, never a picture with a part missing, and it leaves nothing behind that
+// the next frame would show.
+TEST_P(TransitionTest, AStepGlRefusesPaintsItsCodeAndTheNextFrameIsWhole) {
+  ExpectRefusedStepsPaintTheirCodes();
 }
 
 // Each frame makes and ends its own window on the slot's context; global setdown deletes the

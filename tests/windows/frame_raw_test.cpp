@@ -110,8 +110,10 @@ TEST(FrameRawTest, RefusesDamagedDumps) {
     EXPECT_FALSE(host::ReadRawFrame(path, PrPixelFormat_BGRA_4444_8u, &back, &error)) << d.what;
     EXPECT_NE(error.find(path), std::string::npos) << d.what;
   }
-  EXPECT_FALSE(host::ReadRawFrame(testing::TempDir() + "absent.raw", PrPixelFormat_BGRA_4444_8u,
-                                  &world, &error));
+  // A file that is not there is said to be missing, as the system says it.
+  const std::string absent = testing::TempDir() + "absent.raw";
+  EXPECT_FALSE(host::ReadRawFrame(absent, PrPixelFormat_BGRA_4444_8u, &world, &error));
+  EXPECT_EQ(error, absent + ": No such file or directory");
 }
 
 }  // namespace
