@@ -9,6 +9,10 @@
 
 #include "host/cli/cli.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 struct Command {
@@ -35,6 +39,18 @@ const Command kCommands[] = {
      cli::CommandSheet},
 };
 
+// Frames and the GL driver's textures are blocks of megabytes, made and freed every frame. glibc
+// raises its mmap threshold to the size of the largest such block freed, after which they are cut
+// from the heap between the driver's small per-draw blocks, and the heap keeps every hole they
+// leave: a long render of many draws a frame grew by tens of megabytes a frame. With the threshold
+// fixed, such blocks go back to the system when freed, as the Windows heap does with its large
+// blocks.
+void KeepLargeBlocksOutOfTheHeap() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 }  // namespace
 
 int cli::Usage() {
@@ -45,6 +61,7 @@ int cli::Usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return cli::Usage();
+  KeepLargeBlocksOutOfTheHeap();
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
     try {
