@@ -25,7 +25,7 @@ using namespace testing_support;
 // is clip A exactly, on every path: every strip rests where it shows clip A, unjittered, and the
 // glow is dark. Strips drawn as they are at rest, a margin beyond the frame, read the picture a
 // fraction of a texel aside on some pixels of their quads' diagonals; the clips' single-pixel
-// detail shows it in every format.
+// detail shows it in float and half-float frames (8-bit frames round it away at these cases).
 struct FirstFrameCase {
   const char* name;
   std::vector<Setting> values;
