@@ -202,24 +202,32 @@ SliceStripShowing SliceStripShowingFor(int32_t width, int32_t height, int32_t fi
   const Span rows{std::max(0, int32_t(std::floor(ownShift[1] - marginPixels - 1.0))),
                   std::min(height - 1, int32_t(std::ceil(ownShift[1] + height + marginPixels)))};
   const Span columns{std::max(0, firstColumn - 1), std::min(width - 1, lastColumn + 1)};
-  if (rows.first > rows.last || firstColumn > lastColumn) return SliceStripShowing::Hidden;
   const bool ownAcross = Holds(CentresInside(ownShift[0], width, 0.0), columns);
-  if (ownAcross && Holds(CentresInside(ownShift[1], height, 0.0), rows))
-    return SliceStripShowing::Whole;
-  // Beyond its picture by more than the tie, row by row (the strips move up and down), and the
-  // other picture read inside.
-  const double beyond = (Tie + CoordinateError) * height;
-  const bool below = double(rows.last) + 0.5 < ownShift[1] - beyond;
-  const bool above = double(rows.first) + 0.5 > ownShift[1] + height + beyond;
-  const bool otherAcross =
-      Holds(CentresInside(otherShift[0], width, CoordinateError * width), columns);
-  if ((below || above) && otherAcross &&
-      Holds(CentresInside(otherShift[1], height, CoordinateError * height), rows))
-    return SliceStripShowing::Hidden;
-  const double across = CoordinateError * width;
-  return Holds(CentresInside(ownShift[0], width, across), columns) && otherAcross
-             ? SliceStripShowing::Along
-             : SliceStripShowing::Chosen;
+  Span inside = CentresInside(ownShift[1], height, 0.0);
+  inside = ownAcross ? Span{std::max(inside.first, rows.first), std::min(inside.last, rows.last)}
+                     : Span{1, 0};
+  SliceStripShowing showing{SliceShowing::Chosen, {rows.first, rows.last},
+                            {inside.first, inside.last}};
+  if (rows.first > rows.last || firstColumn > lastColumn) {
+    showing.kind = SliceShowing::Hidden;
+  } else if (inside.first == rows.first && inside.last == rows.last) {
+    showing.kind = SliceShowing::Whole;
+  } else {
+    // Beyond its picture by more than the tie, row by row (the strips move up and down), and
+    // the other picture read inside.
+    const double beyond = (Tie + CoordinateError) * height;
+    const bool below = double(rows.last) + 0.5 < ownShift[1] - beyond;
+    const bool above = double(rows.first) + 0.5 > ownShift[1] + height + beyond;
+    const bool otherAcross =
+        Holds(CentresInside(otherShift[0], width, CoordinateError * width), columns);
+    if ((below || above) && otherAcross &&
+        Holds(CentresInside(otherShift[1], height, CoordinateError * height), rows))
+      showing.kind = SliceShowing::Hidden;
+    else if (Holds(CentresInside(ownShift[0], width, CoordinateError * width), columns) &&
+             otherAcross)
+      showing.kind = SliceShowing::Along;
+  }
+  return showing;
 }
 
 SliceSchedule SliceScheduleFor(int32_t slices, int32_t horizontal, int32_t randomOrder,

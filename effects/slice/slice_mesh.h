@@ -79,7 +79,16 @@ SliceLaneColumns SliceLaneColumnsFor(const float laneCoord[4], int32_t width);
 // where the lane's other strip reads inside its own), or must choose fragment by fragment:
 // `Along` where every fragment reads inside both pictures across the strips (s), so that how far
 // one lies outside is measured along them (t) alone, `Chosen` elsewhere.
-enum class SliceStripShowing { Whole, Hidden, Along, Chosen };
+enum class SliceShowing { Whole, Hidden, Along, Chosen };
+
+// How a strip shows, the rows that its quad reaches in the frame and, of those, the rows where
+// it reads inside its picture across and along, where ShowsHere keeps every fragment. Each pair
+// of rows is the first and the last; none when the first is above the last.
+struct SliceStripShowing {
+  SliceShowing kind;
+  int32_t rows[2];
+  int32_t inside[2];
+};
 
 // The showing of a strip in the lane of columns firstColumn to lastColumn, from where its picture
 // and the lane's other picture stand: each moved from rest by a shift in window pixels (x right,

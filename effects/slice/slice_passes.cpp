@@ -185,7 +185,7 @@ StripSample StripSampleAt(const SliceSchedule& schedule, const SliceTravel& trav
               ? SliceStripShowingFor(width, height, sample.columns.first[i],
                                      sample.columns.first[i + 1] - 1, shift[clip],
                                      shift[1 - clip], marginPixels)
-              : SliceStripShowing::Chosen;
+              : SliceStripShowing{SliceShowing::Chosen, {0, height - 1}, {1, 0}};
   }
   return sample;
 }
@@ -199,34 +199,90 @@ void SetLane(const GlFunctionTable& gl, const StripProgram& program, int32_t i,
     gl.glUniform2f(program.laneSpan, float(columns.first[i]), float(columns.first[i + 1]));
 }
 
-// The strips' groups, each drawn with one program (SliceStripShowingFor): those whose every
-// fragment ShowsHere keeps, with the open twin; those where it chooses along the strips, with
-// the upright twin; the others, with the pass's own program. Hidden strips are not drawn.
+// A scissor box of window pixels: columns x0 to x1 and rows y0 to y1.
+struct ScissorBox {
+  int32_t x0, y0, x1, y1;
+};
+
+// A strip that chooses along its length is drawn in parts, its open twin on the rows where it
+// reads inside its picture and the upright twin on the others, when that first part holds at
+// least this many fragments. Each part's scissor box makes the renderer store its fragment state
+// anew, which costs about as much as choosing for ten thousand fragments.
+constexpr int64_t SplitFragments = 10000;
+
+// The parts of the strips, each drawn with one program: strips whose every fragment ShowsHere
+// keeps (SliceStripShowingFor) and the inside rows of the strips drawn in parts, with the open
+// twin; the other rows of those, and the strips that choose along their length whole, with the
+// upright twin; the rest, with the pass's own program. Hidden strips are not drawn.
+enum StripPart { WholeStrip, InsideRows, OutsideRows, AlongStrip, ChosenStrip };
 struct StripGroup {
-  SliceStripShowing showing;
+  StripPart part;
   StripProgramKind kind;
 };
-constexpr StripGroup StripGroups[] = {{SliceStripShowing::Whole, Open},
-                                      {SliceStripShowing::Along, Upright},
-                                      {SliceStripShowing::Chosen, Tested}};
-constexpr int StripGroupCount = 3;
+constexpr StripGroup StripGroups[] = {{WholeStrip, Open},
+                                      {InsideRows, Open},
+                                      {OutsideRows, Upright},
+                                      {AlongStrip, Upright},
+                                      {ChosenStrip, Tested}};
+constexpr int StripGroupCount = 5;
 
-// Draws strips, switching programs and the lanes only where they change: each switch makes the
-// renderer store its fragment state anew.
+// The scissor boxes of clip `clip`'s strip i that belong to `part`, the whole frame for a strip
+// drawn whole; their count.
+int PartBoxes(const StripSample& sample, int clip, int32_t i, StripPart part, int32_t width,
+              int32_t height, ScissorBox boxes[2]) {
+  const SliceStripShowing& s = sample.showing[clip][i];
+  const int64_t insideFragments =
+      int64_t(sample.columns.first[i + 1] - sample.columns.first[i]) *
+      std::max(0, s.inside[1] - s.inside[0] + 1);
+  const bool inParts = s.kind == SliceShowing::Along && insideFragments >= SplitFragments;
+  const auto rowsBox = [&](int32_t first, int32_t last) {
+    return ScissorBox{0, first, width - 1, last};
+  };
+  int count = 0;
+  switch (part) {
+    case WholeStrip:
+      if (s.kind == SliceShowing::Whole) boxes[count++] = rowsBox(0, height - 1);
+      break;
+    case InsideRows:
+      if (inParts) boxes[count++] = rowsBox(s.inside[0], s.inside[1]);
+      break;
+    case OutsideRows:
+      if (inParts && s.rows[0] < s.inside[0])
+        boxes[count++] = rowsBox(s.rows[0], s.inside[0] - 1);
+      if (inParts && s.inside[1] < s.rows[1])
+        boxes[count++] = rowsBox(s.inside[1] + 1, s.rows[1]);
+      break;
+    case AlongStrip:
+      if (s.kind == SliceShowing::Along && !inParts) boxes[count++] = rowsBox(0, height - 1);
+      break;
+    case ChosenStrip:
+      if (s.kind == SliceShowing::Chosen) boxes[count++] = rowsBox(0, height - 1);
+      break;
+  }
+  return count;
+}
+
+// Draws strips, switching programs, lanes and scissor boxes only where they change: each switch
+// makes the renderer store its fragment state anew.
 struct StripDrawer {
   const GlFunctionTable& gl;
   const StripPrograms& programs;
+  int32_t width, height;
   uint32_t current;
   float laneCoord[4];
+  ScissorBox box;
 };
 
-// Clip A's (clip 0) or clip B's (clip 1) strips of `sample` that show as `group`, on top of the
+// Clip A's (clip 0) or clip B's (clip 1) parts `group` of the strips of `sample`, on top of the
 // sample's model-view matrix.
 void DrawGroup(StripDrawer& drawer, const StripSample& sample, int clip, const StripGroup& group) {
   const GlFunctionTable& gl = drawer.gl;
   const StripProgram& program = drawer.programs.kinds[group.kind];
   for (int32_t i = 0; i < sample.count; ++i) {
-    if (sample.showing[clip][i] != group.showing) continue;
+    ScissorBox boxes[2];
+    const int count =
+        PartBoxes(sample, clip, i, group.part, drawer.width, drawer.height, boxes);
+    if (count == 0) continue;
     if (drawer.current != program.id ||
         std::memcmp(drawer.laneCoord, sample.laneCoord, sizeof drawer.laneCoord) != 0) {
       UseProgramWithLanes(gl, program, sample.laneCoord);
@@ -244,7 +300,14 @@ void DrawGroup(StripDrawer& drawer, const StripSample& sample, int clip, const S
     else
       glTranslated(place.moveA[0], place.moveA[1], 0.0);
     if (clip == 1) glTranslated(-place.behind[0], -place.behind[1], 0.0);
-    DrawMeshRow(gl, sample.count, 1, i);
+    for (int b = 0; b < count; ++b) {
+      const ScissorBox& box = boxes[b];
+      if (std::memcmp(&drawer.box, &box, sizeof box) != 0) {
+        glScissor(box.x0, box.y0, box.x1 - box.x0 + 1, box.y1 - box.y0 + 1);
+        drawer.box = box;
+      }
+      DrawMeshRow(gl, sample.count, 1, i);
+    }
     glPopMatrix();
   }
 }
@@ -255,10 +318,19 @@ const StripGroup& GroupOf(int clip, int n) {
   return StripGroups[clip == 0 ? n : StripGroupCount - 1 - n];
 }
 
+// A drawer for one strip pass, its scissor box the whole frame.
+StripDrawer StartStripDraw(const GlFunctionTable& gl, const StripPrograms& programs,
+                           int32_t width, int32_t height) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, width, height);
+  return {gl, programs, width, height, 0, {}, {0, 0, width - 1, height - 1}};
+}
+
 void FinishStripDraw(const GlFunctionTable& gl) {
   EndMeshDraw(gl);
   glFlush();
   glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace
@@ -354,7 +426,7 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
                                       endCenter, true, unjittered, outline, width, height, ratio));
     // The maximum takes the fragments in any order: the samples' strips are drawn clip by clip
     // and group by group, so that the clip and the program change a few times a frame.
-    StripDrawer drawer{gl, programs, 0, {}};
+    StripDrawer drawer = StartStripDraw(gl, programs, width, height);
     for (int clip = 0; clip < 2; ++clip) {
       glBindTexture(GL_TEXTURE_2D, clip == 0 ? textureA : textureB);
       for (int n = 0; n < StripGroupCount; ++n)
@@ -393,7 +465,7 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
     // and jump between two frames a progress step apart.
     SeedGaussRandom(SliceJitterSeed);
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
-    StripDrawer drawer{gl, programs, 0, {}};
+    StripDrawer drawer = StartStripDraw(gl, programs, width, height);
     for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
       double jitter[2];
       SliceJitter(width, height, progress, jitter);
