@@ -151,6 +151,85 @@ void SliceLaneCoord(const SliceOutline& outline, const double jitter[2], float l
   laneCoord[3] = float(outline.count - 1);
 }
 
+SliceLaneColumns SliceLaneColumnsFor(const float laneCoord[4], int32_t width) {
+  SliceLaneColumns columns{};
+  columns.upright = laneCoord[1] == 0.0f && laneCoord[0] > 0.0f;
+  if (!columns.upright) return columns;
+  // The lane grows with the column; each step below rounds as the shader's does.
+  const int32_t lastLane = int32_t(laneCoord[3]);
+  int32_t lane = 0;
+  for (int32_t x = 0; x < width; ++x) {
+    const float product = (float(x) + 0.5f) * laneCoord[0];
+    const float coordinate = product + laneCoord[2];
+    const int32_t own = int32_t(std::clamp(std::floor(coordinate), 0.0f, laneCoord[3]));
+    while (lane < own) columns.first[++lane] = x;
+  }
+  while (lane <= lastLane) columns.first[++lane] = width;
+  return columns;
+}
+
+namespace {
+
+// Rows or columns, counted from 0; none when first > last.
+struct Span {
+  int32_t first, last;
+};
+
+bool Holds(Span outer, Span inner) {
+  return outer.first <= inner.first && inner.last <= outer.last;
+}
+
+// The rows (or columns) whose pixel centres lie at least `inset` inside the span from `start` to
+// `start + length`, in window pixels.
+Span CentresInside(double start, double length, double inset) {
+  return {int32_t(std::ceil(start + inset - 0.5)),
+          int32_t(std::floor(start + length - inset - 0.5))};
+}
+
+}  // namespace
+
+SliceStripShowing SliceStripShowingFor(int32_t width, int32_t height, int32_t firstColumn,
+                                       int32_t lastColumn, const double ownShift[2],
+                                       const double otherShift[2], double marginPixels) {
+  // The interpolated texture coordinates stray from where the strips stand by less than this (in
+  // texture units): the mesh's corners sample the frame within 1e-5 of where they are drawn. It
+  // is a fifth of ShowsHere's tie, so a fragment that the strips' places put inside its picture
+  // reads at most a tie outside, where ShowsHere keeps it.
+  constexpr double CoordinateError = 2.0e-5;
+  constexpr double Tie = 1.0e-4;
+  // The rows that the strip's quad reaches, a pixel more at both ends, and the lane's columns a
+  // pixel wider.
+  const Span rows{std::max(0, int32_t(std::floor(ownShift[1] - marginPixels - 1.0))),
+                  std::min(height - 1, int32_t(std::ceil(ownShift[1] + height + marginPixels)))};
+  const Span columns{std::max(0, firstColumn - 1), std::min(width - 1, lastColumn + 1)};
+  const bool ownAcross = Holds(CentresInside(ownShift[0], width, 0.0), columns);
+  Span inside = CentresInside(ownShift[1], height, 0.0);
+  inside = ownAcross ? Span{std::max(inside.first, rows.first), std::min(inside.last, rows.last)}
+                     : Span{1, 0};
+  SliceStripShowing showing{SliceShowing::Chosen, {rows.first, rows.last},
+                            {inside.first, inside.last}};
+  if (rows.first > rows.last || firstColumn > lastColumn) {
+    showing.kind = SliceShowing::Hidden;
+  } else if (inside.first == rows.first && inside.last == rows.last) {
+    showing.kind = SliceShowing::Whole;
+  } else {
+    // Beyond its picture by more than the tie, row by row (the strips move up and down), and
+    // the other picture read inside.
+    const double beyond = (Tie + CoordinateError) * height;
+    const bool below = double(rows.last) + 0.5 < ownShift[1] - beyond;
+    const bool above = double(rows.first) + 0.5 > ownShift[1] + height + beyond;
+    const bool otherAcross =
+        Holds(CentresInside(otherShift[0], width, CoordinateError * width), columns);
+    if ((below || above) && otherAcross &&
+        Holds(CentresInside(otherShift[1], height, CoordinateError * height), rows))
+      showing.kind = SliceShowing::Hidden;
+    else if (Holds(CentresInside(ownShift[0], width, CoordinateError * width), columns) &&
+             otherAcross)
+      showing.kind = SliceShowing::Along;
+  }
+  return showing;
+}
+
 SliceSchedule SliceScheduleFor(int32_t slices, int32_t horizontal, int32_t randomOrder,
                                int32_t seed, float startCenter, float delay) {
   SliceSchedule schedule{};

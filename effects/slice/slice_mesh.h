@@ -62,6 +62,42 @@ SliceOutline SliceOutlineFor(int32_t width, int32_t height, float pixelAspect, f
 // to the lanes 0 to lanecoord.w.
 void SliceLaneCoord(const SliceOutline& outline, const double jitter[2], float laneCoord[4]);
 
+// The lanes as window columns. Where the cuts stand upright (Angle 0) lanecoord.y is 0, and a
+// fragment's lane depends on its column alone: lane i holds the columns first[i] to
+// first[i + 1] - 1 (none when the two are equal), as InOwnLane works it out, in its
+// single-precision steps from the column's centre. `upright` is false at every other angle: there
+// the lanes cross the rows.
+struct SliceLaneColumns {
+  bool upright;
+  int32_t first[SliceStripCapacity + 1];
+};
+SliceLaneColumns SliceLaneColumnsFor(const float laneCoord[4], int32_t width);
+
+// What ShowsHere makes of a strip's fragments in its lane where the cuts stand upright: it keeps
+// them all (`Whole`: every one reads inside the strip's own picture), drops them all (`Hidden`:
+// the strip has none in the frame, or each lies beyond its picture by more than ShowsHere's tie
+// where the lane's other strip reads inside its own), or must choose fragment by fragment:
+// `Along` where every fragment reads inside both pictures across the strips (s), so that how far
+// one lies outside is measured along them (t) alone, `Chosen` elsewhere.
+enum class SliceShowing { Whole, Hidden, Along, Chosen };
+
+// How a strip shows, the rows that its quad reaches in the frame and, of those, the rows where
+// it reads inside its picture across and along, where ShowsHere keeps every fragment. Each pair
+// of rows is the first and the last; none when the first is above the last.
+struct SliceStripShowing {
+  SliceShowing kind;
+  int32_t rows[2];
+  int32_t inside[2];
+};
+
+// The showing of a strip in the lane of columns firstColumn to lastColumn, from where its picture
+// and the lane's other picture stand: each moved from rest by a shift in window pixels (x right,
+// y up). Upright strips are as long as the frame is high, and drawn `marginPixels` longer at both
+// ends (slice_strip.vert).
+SliceStripShowing SliceStripShowingFor(int32_t width, int32_t height, int32_t firstColumn,
+                                       int32_t lastColumn, const double ownShift[2],
+                                       const double otherShift[2], double marginPixels);
+
 // When a strip moves (normalised to the transition: the earliest start is 0, the latest end 1)
 // and which way along its length.
 struct SliceStrip {

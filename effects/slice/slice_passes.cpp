@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "effects/common/gauss_random.h"
 #include "effects/slice/slice_mesh.h"
@@ -12,34 +14,45 @@
 
 namespace {
 
+// Each strip pass draws with its own program, which keeps a fragment only in its strip's lane and,
+// in the burn and mesh passes, only where ShowsHere chooses the strip; and, where the cuts stand
+// upright, with its twins (slice_mesh.frag): UPRIGHT_LANES, and for the burn and mesh passes
+// UPRIGHT_LANES with OPEN_STRIP.
 struct SliceBurnShaders {
   const char* vertexSource;
   const char* fragmentSource;
   GLint amountoverprogress, burnAmount, lineWidth, preLineWidth, resolution, glowcolor,
       highlightcolor, tex0;
 };
-SliceBurnShaders SliceBurnTexts{kSliceStripVert, kSliceBurnFrag, -1, -1, -1, -1, -1, -1, -1, -1};
+SliceBurnShaders SliceBurnTexts[3] = {
+    {kSliceStripVert, kSliceBurnFrag, -1, -1, -1, -1, -1, -1, -1, -1},
+    {kSliceStripVert, kSliceBurnUprightFrag, -1, -1, -1, -1, -1, -1, -1, -1},
+    {kSliceStripVert, kSliceBurnOpenFrag, -1, -1, -1, -1, -1, -1, -1, -1}};
 
 struct SliceMeshShaders {
   const char* vertexSource;
   const char* fragmentSource;
   GLint tex0;
 };
-SliceMeshShaders SliceMeshTexts{kSliceStripVert, kSliceMeshFrag, -1};
+SliceMeshShaders SliceMeshTexts[3] = {{kSliceStripVert, kSliceMeshFrag, -1},
+                                      {kSliceStripVert, kSliceMeshUprightFrag, -1},
+                                      {kSliceStripVert, kSliceMeshOpenFrag, -1}};
 
 struct SliceStepShaders {
   const char* vertexSource;
   const char* fragmentSource;
   GLint stepsToDraw, resolution, nextBlock, tex0, time, progress;
 };
-SliceStepShaders SliceStepTexts{kSliceStripVert, kSliceStepFrag, -1, -1, -1, -1, -1, -1};
+SliceStepShaders SliceStepTexts[2] = {
+    {kSliceStripVert, kSliceStepFrag, -1, -1, -1, -1, -1, -1},
+    {kSliceStripVert, kSliceStepUprightFrag, -1, -1, -1, -1, -1, -1}};
 
 struct SliceBlendShaders {
   const char* vertexSource;
   const char* fragmentSource;
-  GLint tex0;
+  GLint tex0, texel;
 };
-SliceBlendShaders SliceBlendTexts{kFullFrameVert, kSliceBlendFrag, -1};
+SliceBlendShaders SliceBlendTexts{kFullFrameVert, kSliceBlendFrag, -1, -1};
 
 // The framework resolve's frame with the viewport set first, clearing only the colour, and the
 // program released on destroy.
@@ -66,65 +79,258 @@ void ClearAndPlaceStrips() {
   glTranslatef(0.0f, 0.0f, -4.0f);
 }
 
-// The uniforms by which the strip programs (burn, mesh, step) draw their strips without a seam
-// (SliceOutline): the margin of slice_strip.vert, set once per draw; the lanes of a sample,
-// `lanecoord`, set for every sample; and the lane of the strip being drawn, `stripindex`.
-struct StripLanes {
-  GLint laneCoord, stripIndex;
+// One of a strip pass's programs and the locations of what changes between its draws: the lanes
+// of a sample, `lanecoord` (fragment stage), and the strip drawn, `otherstrip`, `stripindex` and
+// `lanespan` (vertex stage, slice_strip.vert).
+struct StripProgram {
+  uint32_t id;
+  GLint laneCoord, otherStrip, stripIndex, laneSpan;
 };
 
-StripLanes SetStripOutline(const GlFunctionTable& gl, uint32_t program,
-                           const SliceOutline& outline) {
-  gl.glUniform4fv(gl.glGetUniformLocation(program, "stripmargin"), 1, outline.margin);
-  gl.glUniform4fv(gl.glGetUniformLocation(program, "marginshare"), 1, outline.share);
-  return {gl.glGetUniformLocation(program, "lanecoord"),
-          gl.glGetUniformLocation(program, "stripindex")};
+// The pass's own program and its twins, as SliceTwins names them (the step pass has no open twin).
+enum StripProgramKind { Tested = 0, Upright = 1, Open = 2 };
+struct StripPrograms {
+  StripProgram kinds[3];
+};
+
+// Makes each program current in turn and sets the pass's own uniforms through
+// `setUniforms(program, kind)` and the margin of slice_strip.vert (SliceOutline).
+template <typename SetUniforms>
+StripPrograms UseStripPrograms(const GlFunctionTable& gl, const uint32_t (&ids)[3],
+                               const SliceOutline& outline, SetUniforms setUniforms) {
+  StripPrograms programs{};
+  for (int kind = Tested; kind <= Open; ++kind) {
+    const uint32_t id = ids[kind];
+    if (!id) continue;
+    gl.glUseProgram(id);
+    setUniforms(id, kind);
+    gl.glUniform4fv(gl.glGetUniformLocation(id, "stripmargin"), 1, outline.margin);
+    gl.glUniform4fv(gl.glGetUniformLocation(id, "marginshare"), 1, outline.share);
+    programs.kinds[kind] = {id, gl.glGetUniformLocation(id, "lanecoord"),
+                            gl.glGetUniformLocation(id, "otherstrip"),
+                            gl.glGetUniformLocation(id, "stripindex"),
+                            gl.glGetUniformLocation(id, "lanespan")};
+  }
+  return programs;
 }
 
-void SetSampleLanes(const GlFunctionTable& gl, const StripLanes& lanes,
-                    const SliceOutline& outline, const double jitter[2]) {
-  float laneCoord[4];
-  SliceLaneCoord(outline, jitter, laneCoord);
-  gl.glUniform4fv(lanes.laneCoord, 1, laneCoord);
+// Makes a program current with the lanes of the sample being drawn.
+const StripProgram& UseProgramWithLanes(const GlFunctionTable& gl, const StripProgram& program,
+                                        const float laneCoord[4]) {
+  gl.glUseProgram(program.id);
+  gl.glUniform4fv(program.laneCoord, 1, laneCoord);
+  return program;
 }
 
-// Both clips' strip i at sample time tau: clip A's moved along the travel by its distance,
-// clip B's a full travel behind it. The burn pass moves clip A's strip by the single-precision
-// products. Before each strip `otherStrip` is pointed at the other one of its lane: at the same
-// point of the frame, clip B's strip reads the texture a travel further on (in texture units, s
-// across 8 ratio, t across 8) and lies that share of a strip length further towards its green-0
-// end.
-void DrawTravellingStrip(const GlFunctionTable& gl, const SliceSchedule& schedule,
-                         const SliceTravel& travel, int32_t i, float tau, float endCenter,
-                         uint32_t textureA, uint32_t textureB, bool singlePrecision,
-                         GLint otherStrip, const StripLanes& lanes, float ratio) {
+// Where both clips' strip i stand at sample time tau: clip A's moved along the travel by its
+// distance, clip B's a full travel behind it (world units, along the travel). `toB` leads from
+// clip A's strip to clip B's at the same point of the frame (`otherstrip`; from B's, -toB): clip
+// B's strip reads the texture a travel further on (in texture units, s across 8 ratio, t across
+// 8) and lies that share of a strip length further towards its green-0 end.
+struct StripPlace {
+  double moveA[2];
+  double behind[2];
+  float toB[3];
+};
+
+StripPlace StripPlaceAt(const SliceSchedule& schedule, const SliceTravel& travel, int32_t i,
+                        float tau, float endCenter, float ratio) {
   const SliceStrip& strip = schedule.strips[i];
   const double cosine = travel.along[0], sine = travel.along[1];
   const double distance =
       SliceDistance(travel, strip.direction, SliceLocalProgress(strip, tau), tau, endCenter);
   const double behind = double(travel.length) * strip.direction * travel.scale;
-  const float toB[3] = {float(behind * cosine / (8.0 * double(ratio))), float(behind * sine / 8.0),
-                        float(-behind / double(travel.length))};
-  glPushMatrix();
-  gl.glUniform1f(lanes.stripIndex, float(i));
-  glBindTexture(GL_TEXTURE_2D, textureA);
-  gl.glUniform3f(otherStrip, toB[0], toB[1], toB[2]);
-  if (singlePrecision)
-    glTranslatef(float(distance * cosine), float(distance * sine), 0.0f);
-  else
-    glTranslated(distance * cosine, distance * sine, 0.0);
-  DrawMeshRow(gl, schedule.count, 1, i);
-  glBindTexture(GL_TEXTURE_2D, textureB);
-  gl.glUniform3f(otherStrip, -toB[0], -toB[1], -toB[2]);
-  glTranslated(-behind * cosine, -behind * sine, 0.0);
-  DrawMeshRow(gl, schedule.count, 1, i);
-  glPopMatrix();
+  return {{distance * cosine, distance * sine},
+          {behind * cosine, behind * sine},
+          {float(behind * cosine / (8.0 * double(ratio))), float(behind * sine / 8.0),
+           float(-behind / double(travel.length))}};
+}
+
+// One sample of the burn or mesh pass: where its strips stand, its lanes and how each clip's
+// strip shows. The burn pass moves clip A's strips by the single-precision products.
+struct StripSample {
+  StripPlace places[SliceStripCapacity];
+  int32_t count;
+  bool singlePrecision;
+  float laneCoord[4];
+  SliceLaneColumns columns;
+  // Clip A's and clip B's; Chosen throughout where the cuts do not stand upright.
+  SliceStripShowing showing[2][SliceStripCapacity];
+};
+
+StripSample StripSampleAt(const SliceSchedule& schedule, const SliceTravel& travel, float tau,
+                          float endCenter, bool singlePrecision, const double jitter[2],
+                          const SliceOutline& outline, int32_t width, int32_t height,
+                          float ratio) {
+  StripSample sample;
+  sample.count = schedule.count;
+  sample.singlePrecision = singlePrecision;
+  SliceLaneCoord(outline, jitter, sample.laneCoord);
+  sample.columns = SliceLaneColumnsFor(sample.laneCoord, width);
+  // Each clip's picture's shift from rest in window pixels; upright strips run along y, and
+  // their margin along them is margin[3].
+  const double perWorld[2] = {double(width) / (8.0 * double(ratio)), double(height) / 8.0};
+  const double marginPixels = double(outline.margin[3]) * perWorld[1];
+  for (int32_t i = 0; i < sample.count; ++i) {
+    const StripPlace& place = sample.places[i] =
+        StripPlaceAt(schedule, travel, i, tau, endCenter, ratio);
+    double shift[2][2];
+    for (int k = 0; k < 2; ++k) {
+      shift[0][k] = (jitter[k] + place.moveA[k]) * perWorld[k];
+      shift[1][k] = shift[0][k] - place.behind[k] * perWorld[k];
+    }
+    for (int clip = 0; clip < 2; ++clip)
+      sample.showing[clip][i] =
+          sample.columns.upright
+              ? SliceStripShowingFor(width, height, sample.columns.first[i],
+                                     sample.columns.first[i + 1] - 1, shift[clip],
+                                     shift[1 - clip], marginPixels)
+              : SliceStripShowing{SliceShowing::Chosen, {0, height - 1}, {1, 0}};
+  }
+  return sample;
+}
+
+// Sets the strip values of lane i that `program` reads: its index and, where the cuts stand
+// upright, its columns.
+void SetLane(const GlFunctionTable& gl, const StripProgram& program, int32_t i,
+             const SliceLaneColumns& columns) {
+  gl.glUniform1f(program.stripIndex, float(i));
+  if (columns.upright)
+    gl.glUniform2f(program.laneSpan, float(columns.first[i]), float(columns.first[i + 1]));
+}
+
+// A scissor box of window pixels: columns x0 to x1 and rows y0 to y1.
+struct ScissorBox {
+  int32_t x0, y0, x1, y1;
+};
+
+// A strip that chooses along its length is drawn in parts, its open twin on the rows where it
+// reads inside its picture and the upright twin on the others, when that first part holds at
+// least this many fragments. Each part's scissor box makes the renderer store its fragment state
+// anew, which costs about as much as choosing for ten thousand fragments.
+constexpr int64_t SplitFragments = 10000;
+
+// The parts of the strips, each drawn with one program: strips whose every fragment ShowsHere
+// keeps (SliceStripShowingFor) and the inside rows of the strips drawn in parts, with the open
+// twin; the other rows of those, and the strips that choose along their length whole, with the
+// upright twin; the rest, with the pass's own program. Hidden strips are not drawn.
+enum StripPart { WholeStrip, InsideRows, OutsideRows, AlongStrip, ChosenStrip };
+struct StripGroup {
+  StripPart part;
+  StripProgramKind kind;
+};
+constexpr StripGroup StripGroups[] = {{WholeStrip, Open},
+                                      {InsideRows, Open},
+                                      {OutsideRows, Upright},
+                                      {AlongStrip, Upright},
+                                      {ChosenStrip, Tested}};
+constexpr int StripGroupCount = 5;
+
+// The scissor boxes of clip `clip`'s strip i that belong to `part`, the whole frame for a strip
+// drawn whole; their count.
+int PartBoxes(const StripSample& sample, int clip, int32_t i, StripPart part, int32_t width,
+              int32_t height, ScissorBox boxes[2]) {
+  const SliceStripShowing& s = sample.showing[clip][i];
+  const int64_t insideFragments =
+      int64_t(sample.columns.first[i + 1] - sample.columns.first[i]) *
+      std::max(0, s.inside[1] - s.inside[0] + 1);
+  const bool inParts = s.kind == SliceShowing::Along && insideFragments >= SplitFragments;
+  const auto rowsBox = [&](int32_t first, int32_t last) {
+    return ScissorBox{0, first, width - 1, last};
+  };
+  int count = 0;
+  switch (part) {
+    case WholeStrip:
+      if (s.kind == SliceShowing::Whole) boxes[count++] = rowsBox(0, height - 1);
+      break;
+    case InsideRows:
+      if (inParts) boxes[count++] = rowsBox(s.inside[0], s.inside[1]);
+      break;
+    case OutsideRows:
+      if (inParts && s.rows[0] < s.inside[0])
+        boxes[count++] = rowsBox(s.rows[0], s.inside[0] - 1);
+      if (inParts && s.inside[1] < s.rows[1])
+        boxes[count++] = rowsBox(s.inside[1] + 1, s.rows[1]);
+      break;
+    case AlongStrip:
+      if (s.kind == SliceShowing::Along && !inParts) boxes[count++] = rowsBox(0, height - 1);
+      break;
+    case ChosenStrip:
+      if (s.kind == SliceShowing::Chosen) boxes[count++] = rowsBox(0, height - 1);
+      break;
+  }
+  return count;
+}
+
+// Draws strips, switching programs, lanes and scissor boxes only where they change: each switch
+// makes the renderer store its fragment state anew.
+struct StripDrawer {
+  const GlFunctionTable& gl;
+  const StripPrograms& programs;
+  int32_t width, height;
+  uint32_t current;
+  float laneCoord[4];
+  ScissorBox box;
+};
+
+// Clip A's (clip 0) or clip B's (clip 1) parts `group` of the strips of `sample`, on top of the
+// sample's model-view matrix.
+void DrawGroup(StripDrawer& drawer, const StripSample& sample, int clip, const StripGroup& group) {
+  const GlFunctionTable& gl = drawer.gl;
+  const StripProgram& program = drawer.programs.kinds[group.kind];
+  for (int32_t i = 0; i < sample.count; ++i) {
+    ScissorBox boxes[2];
+    const int count =
+        PartBoxes(sample, clip, i, group.part, drawer.width, drawer.height, boxes);
+    if (count == 0) continue;
+    if (drawer.current != program.id ||
+        std::memcmp(drawer.laneCoord, sample.laneCoord, sizeof drawer.laneCoord) != 0) {
+      UseProgramWithLanes(gl, program, sample.laneCoord);
+      drawer.current = program.id;
+      std::memcpy(drawer.laneCoord, sample.laneCoord, sizeof drawer.laneCoord);
+    }
+    const StripPlace& place = sample.places[i];
+    const float sign = clip == 0 ? 1.0f : -1.0f;
+    gl.glUniform3f(program.otherStrip, sign * place.toB[0], sign * place.toB[1],
+                   sign * place.toB[2]);
+    SetLane(gl, program, i, sample.columns);
+    glPushMatrix();
+    if (sample.singlePrecision)
+      glTranslatef(float(place.moveA[0]), float(place.moveA[1]), 0.0f);
+    else
+      glTranslated(place.moveA[0], place.moveA[1], 0.0);
+    if (clip == 1) glTranslated(-place.behind[0], -place.behind[1], 0.0);
+    for (int b = 0; b < count; ++b) {
+      const ScissorBox& box = boxes[b];
+      if (std::memcmp(&drawer.box, &box, sizeof box) != 0) {
+        glScissor(box.x0, box.y0, box.x1 - box.x0 + 1, box.y1 - box.y0 + 1);
+        drawer.box = box;
+      }
+      DrawMeshRow(gl, sample.count, 1, i);
+    }
+    glPopMatrix();
+  }
+}
+
+// The groups of one clip in the order that keeps the program from changing between the clips:
+// clip A's as listed, clip B's the other way round.
+const StripGroup& GroupOf(int clip, int n) {
+  return StripGroups[clip == 0 ? n : StripGroupCount - 1 - n];
+}
+
+// A drawer for one strip pass, its scissor box the whole frame.
+StripDrawer StartStripDraw(const GlFunctionTable& gl, const StripPrograms& programs,
+                           int32_t width, int32_t height) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, width, height);
+  return {gl, programs, width, height, 0, {}, {0, 0, width - 1, height - 1}};
 }
 
 void FinishStripDraw(const GlFunctionTable& gl) {
   EndMeshDraw(gl);
   glFlush();
   glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace
@@ -162,31 +368,47 @@ void SliceJitter(int32_t width, int32_t height, float time, double jitter[2]) {
   jitter[1] = double(std::fmod(GaussRandom(), 1.0f)) * 4.0 / height * weight;
 }
 
+namespace {
+
+// The ids of a strip pass's programs in use, StripProgramKind by kind (0: none).
+void ProgramIds(uint32_t own, const SliceTwinRecords& twins, uint32_t (&ids)[3]) {
+  ids[Tested] = own;
+  ids[Upright] = twins.upright ? twins.upright->program : 0;
+  ids[Open] = twins.open ? twins.open->program : 0;
+}
+
+}  // namespace
+
 RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
-                              ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
-                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
-                              float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
-                              int32_t slices, const SliceSchedule& schedule, float progress,
-                              int32_t sampleCount, int32_t burnColor, float burnWhite,
-                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float burnWidth,
-                              float endCenter, float burnAmount) {
-  SliceBurnShaders& u = SliceBurnTexts;
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceTwinRecords& twins, uint32_t textureA, uint32_t textureB,
+                              uint32_t target, int32_t width, int32_t height, float pixelAspect,
+                              uint32_t, int32_t, float blurAmount, float angle, int32_t slices,
+                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
+                              int32_t burnColor, float burnWhite, uint32_t* vertexBuffer,
+                              uint32_t* indexBuffer, float burnWidth, float endCenter,
+                              float burnAmount) {
   const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    gl.glUseProgram(prog);
     const SliceBurnUniforms values =
         SliceBurnUniformsFor(progress, burnWidth, burnColor, burnWhite);
-    gl.glUniform1f(CachedUniform(gl, prog, u.amountoverprogress, "amountoverprogress"),
-                   values.amountOverProgress);
-    gl.glUniform1f(CachedUniform(gl, prog, u.burnAmount, "BurnAmount"), burnAmount);
-    gl.glUniform1f(CachedUniform(gl, prog, u.lineWidth, "LineWidth"), values.lineWidth);
-    gl.glUniform1f(CachedUniform(gl, prog, u.preLineWidth, "PreLineWidth"), values.preLineWidth);
-    gl.glUniform2f(CachedUniform(gl, prog, u.resolution, "resolution"), float(width),
-                   float(height));
-    gl.glUniform4fv(CachedUniform(gl, prog, u.glowcolor, "glowcolor"), 1, values.glowColor);
-    gl.glUniform4fv(CachedUniform(gl, prog, u.highlightcolor, "highlightcolor"), 1,
-                    values.highlightColor);
-    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, textureB);
+    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
+    uint32_t ids[3];
+    ProgramIds(prog, twins, ids);
+    const StripPrograms programs = UseStripPrograms(gl, ids, outline, [&](uint32_t p, int kind) {
+      SliceBurnShaders& u = SliceBurnTexts[kind];
+      gl.glUniform1f(CachedUniform(gl, p, u.amountoverprogress, "amountoverprogress"),
+                     values.amountOverProgress);
+      gl.glUniform1f(CachedUniform(gl, p, u.burnAmount, "BurnAmount"), burnAmount);
+      gl.glUniform1f(CachedUniform(gl, p, u.lineWidth, "LineWidth"), values.lineWidth);
+      gl.glUniform1f(CachedUniform(gl, p, u.preLineWidth, "PreLineWidth"), values.preLineWidth);
+      gl.glUniform2f(CachedUniform(gl, p, u.resolution, "resolution"), float(width),
+                     float(height));
+      gl.glUniform4fv(CachedUniform(gl, p, u.glowcolor, "glowcolor"), 1, values.glowColor);
+      gl.glUniform4fv(CachedUniform(gl, p, u.highlightcolor, "highlightcolor"), 1,
+                      values.highlightColor);
+      BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, textureB);
+    });
 
     const float ratio = SliceFrameRatio(width, height, pixelAspect);
     SetStripProjection(width, height, ratio);
@@ -196,34 +418,41 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
     ClearAndPlaceStrips();
     BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
-    const GLint otherStrip = gl.glGetUniformLocation(prog, "otherstrip");
-    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
-    const StripLanes lanes = SetStripOutline(gl, prog, outline);
     const double unjittered[2] = {0.0, 0.0};
-    SetSampleLanes(gl, lanes, outline, unjittered);
-    for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
-      const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
-      for (int32_t i = 0; i < schedule.count; ++i)
-        DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, true,
-                            otherStrip, lanes, ratio);
+    std::vector<StripSample> samples;
+    for (int32_t j = 0; float(j) < float(sampleCount); ++j)
+      samples.push_back(StripSampleAt(schedule, travel,
+                                      SliceSampleTime(j, sampleCount, blurAmount, progress),
+                                      endCenter, true, unjittered, outline, width, height, ratio));
+    // The maximum takes the fragments in any order: the samples' strips are drawn clip by clip
+    // and group by group, so that the clip and the program change a few times a frame.
+    StripDrawer drawer = StartStripDraw(gl, programs, width, height);
+    for (int clip = 0; clip < 2; ++clip) {
+      glBindTexture(GL_TEXTURE_2D, clip == 0 ? textureA : textureB);
+      for (int n = 0; n < StripGroupCount; ++n)
+        for (const StripSample& sample : samples) DrawGroup(drawer, sample, clip, GroupOf(clip, n));
     }
     FinishStripDraw(gl);
   };
-  return RunShaderPass(u, SliceBurnPassBase, true, slots, slotIndex, program, flags, draw);
+  return RunShaderPass(SliceBurnTexts[Tested], SliceBurnPassBase, true, slots, slotIndex, program,
+                       flags, draw);
 }
 
 RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
-                              ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
-                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
-                              float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
-                              int32_t slices, const SliceSchedule& schedule, float progress,
-                              int32_t sampleCount, uint32_t* vertexBuffer, uint32_t* indexBuffer,
-                              float endCenter) {
-  SliceMeshShaders& u = SliceMeshTexts;
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceTwinRecords& twins, uint32_t textureA, uint32_t textureB,
+                              uint32_t target, int32_t width, int32_t height, float pixelAspect,
+                              uint32_t, int32_t, float blurAmount, float angle, int32_t slices,
+                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
+                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float endCenter) {
   const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    gl.glUseProgram(prog);
-    BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, textureB);
+    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
+    uint32_t ids[3];
+    ProgramIds(prog, twins, ids);
+    const StripPrograms programs = UseStripPrograms(gl, ids, outline, [&](uint32_t p, int kind) {
+      BindSampler(gl, CachedUniform(gl, p, SliceMeshTexts[kind].tex0, "tex0"), 0, textureB);
+    });
 
     const float ratio = SliceFrameRatio(width, height, pixelAspect);
     SetStripProjection(width, height, ratio);
@@ -236,74 +465,112 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
     // and jump between two frames a progress step apart.
     SeedGaussRandom(SliceJitterSeed);
     const SliceTravel travel = SliceTravelFor(width, height, pixelAspect, angle);
-    const GLint otherStrip = gl.glGetUniformLocation(prog, "otherstrip");
-    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
-    const StripLanes lanes = SetStripOutline(gl, prog, outline);
+    StripDrawer drawer = StartStripDraw(gl, programs, width, height);
     for (int32_t j = 0; float(j) < float(sampleCount); ++j) {
-      const float tau = SliceSampleTime(j, sampleCount, blurAmount, progress);
       double jitter[2];
       SliceJitter(width, height, progress, jitter);
-      SetSampleLanes(gl, lanes, outline, jitter);
+      const StripSample sample =
+          StripSampleAt(schedule, travel, SliceSampleTime(j, sampleCount, blurAmount, progress),
+                        endCenter, false, jitter, outline, width, height, ratio);
       glPushMatrix();
       glTranslated(jitter[0], jitter[1], 0.0);
-      for (int32_t i = 0; i < schedule.count; ++i)
-        DrawTravellingStrip(gl, schedule, travel, i, tau, endCenter, textureA, textureB, false,
-                            otherStrip, lanes, ratio);
+      // The sum keeps the samples' order and, within a sample, a pixel's clip A fragment before
+      // its clip B one: each pixel takes fragments from its own lane's two strips only.
+      for (int clip = 0; clip < 2; ++clip) {
+        glBindTexture(GL_TEXTURE_2D, clip == 0 ? textureA : textureB);
+        for (int n = 0; n < StripGroupCount; ++n) DrawGroup(drawer, sample, clip, GroupOf(clip, n));
+      }
       glPopMatrix();
     }
     FinishStripDraw(gl);
   };
-  return RunShaderPass(u, SliceMeshPassBase, true, slots, slotIndex, program, flags, draw);
+  return RunShaderPass(SliceMeshTexts[Tested], SliceMeshPassBase, true, slots, slotIndex, program,
+                       flags, draw);
 }
 
 RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
-                              ShaderProgramRecord* program, uint32_t flags, uint32_t source,
-                              uint32_t, uint32_t target, int32_t width, int32_t height,
-                              float pixelAspect, uint32_t, float angle, int32_t, int32_t slices,
-                              float progress, int32_t stepCount, uint32_t* vertexBuffer,
-                              uint32_t* indexBuffer) {
-  SliceStepShaders& u = SliceStepTexts;
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceTwinRecords& twins, uint32_t source, uint32_t,
+                              uint32_t target, int32_t width, int32_t height, float pixelAspect,
+                              uint32_t, float angle, int32_t, int32_t slices, float progress,
+                              int32_t stepCount, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
   const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
-    gl.glUseProgram(prog);
-    gl.glUniform1f(CachedUniform(gl, prog, u.stepsToDraw, "StepsToDraw"), float(stepCount));
-    gl.glUniform2f(CachedUniform(gl, prog, u.resolution, "resolution"), float(width),
-                   float(height));
-    const GLint nextBlock = CachedUniform(gl, prog, u.nextBlock, "NextBlock");
-    const GLint tex0 = CachedUniform(gl, prog, u.tex0, "tex0");
-    // The program's `time` and `progress` are looked up and never set: they stay 0.
-    CachedUniform(gl, prog, u.time, "time");
-    CachedUniform(gl, prog, u.progress, "progress");
-    BindSampler(gl, tex0, 0, source);
+    float block[2];
+    SliceNextBlock(width, height, pixelAspect, angle, slices, block);
+    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
+    uint32_t ids[3];
+    ProgramIds(prog, twins, ids);
+    const StripPrograms programs = UseStripPrograms(gl, ids, outline, [&](uint32_t p, int kind) {
+      SliceStepShaders& u = SliceStepTexts[kind];
+      gl.glUniform1f(CachedUniform(gl, p, u.stepsToDraw, "StepsToDraw"), float(stepCount));
+      gl.glUniform2f(CachedUniform(gl, p, u.resolution, "resolution"), float(width),
+                     float(height));
+      gl.glUniform2f(CachedUniform(gl, p, u.nextBlock, "NextBlock"), block[0], block[1]);
+      // The program's `time` and `progress` are looked up and never set: they stay 0.
+      CachedUniform(gl, p, u.time, "time");
+      CachedUniform(gl, p, u.progress, "progress");
+      BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, source);
+    });
 
     const float ratio = SliceFrameRatio(width, height, pixelAspect);
     SetStripProjection(width, height, ratio);
     EnableBlending(gl, GL_FUNC_ADD);
     ClearAndPlaceStrips();
     BeginMeshDraw(gl, *vertexBuffer, *indexBuffer);
-    float block[2];
-    SliceNextBlock(width, height, pixelAspect, angle, slices, block);
-    gl.glUniform2f(nextBlock, block[0], block[1]);
     const int32_t count = SliceStripCount(slices);
-    const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
-    const StripLanes lanes = SetStripOutline(gl, prog, outline);
     // No seeding: the jitter goes on from where the mesh pass left the generator.
     for (int32_t j = 0; float(j) < float(stepCount); ++j) {
       const float tau = std::clamp(progress, 0.0f, 1.0f);
       double jitter[2];
       SliceJitter(width, height, tau, jitter);
-      SetSampleLanes(gl, lanes, outline, jitter);
+      float laneCoord[4];
+      SliceLaneCoord(outline, jitter, laneCoord);
+      const SliceLaneColumns columns = SliceLaneColumnsFor(laneCoord, width);
+      const StripProgram& used =
+          UseProgramWithLanes(gl, programs.kinds[columns.upright ? Upright : Tested], laneCoord);
       glPushMatrix();
       glTranslated(jitter[0], jitter[1], 0.0);
       for (int32_t i = 0; i < count; ++i) {
-        gl.glUniform1f(lanes.stripIndex, float(i));
+        SetLane(gl, used, i, columns);
         DrawMeshRow(gl, count, 1, i);
       }
       glPopMatrix();
     }
     FinishStripDraw(gl);
   };
-  return RunShaderPass(u, SliceStepPassBase, true, slots, slotIndex, program, flags, draw);
+  return RunShaderPass(SliceStepTexts[Tested], SliceStepPassBase, true, slots, slotIndex, program,
+                       flags, draw);
+}
+
+RenderErrorCode SliceBuildUprightBurnProgram(GlContextSlot* slots, int32_t slotIndex,
+                                             ShaderProgramRecord* program) {
+  return BuildIfAsked(slots, slotIndex, program, PassBuild, SliceBurnTexts[Upright],
+                      SliceBurnPassBase);
+}
+
+RenderErrorCode SliceBuildOpenBurnProgram(GlContextSlot* slots, int32_t slotIndex,
+                                          ShaderProgramRecord* program) {
+  return BuildIfAsked(slots, slotIndex, program, PassBuild, SliceBurnTexts[Open],
+                      SliceBurnPassBase);
+}
+
+RenderErrorCode SliceBuildUprightMeshProgram(GlContextSlot* slots, int32_t slotIndex,
+                                             ShaderProgramRecord* program) {
+  return BuildIfAsked(slots, slotIndex, program, PassBuild, SliceMeshTexts[Upright],
+                      SliceMeshPassBase);
+}
+
+RenderErrorCode SliceBuildOpenMeshProgram(GlContextSlot* slots, int32_t slotIndex,
+                                          ShaderProgramRecord* program) {
+  return BuildIfAsked(slots, slotIndex, program, PassBuild, SliceMeshTexts[Open],
+                      SliceMeshPassBase);
+}
+
+RenderErrorCode SliceBuildUprightStepProgram(GlContextSlot* slots, int32_t slotIndex,
+                                             ShaderProgramRecord* program) {
+  return BuildIfAsked(slots, slotIndex, program, PassBuild, SliceStepTexts[Upright],
+                      SliceStepPassBase);
 }
 
 RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,
@@ -315,30 +582,9 @@ RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,
     AttachTarget(gl, target);
     gl.glUseProgram(prog);
     BindSampler(gl, CachedUniform(gl, prog, u.tex0, "tex0"), 0, source);
-    SetFullFrameProjection(width, height, 2048.0);
-    glDisable(GL_CULL_FACE);
-    EnableBlending(gl, GL_MAX);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    // The source and four copies one pixel away diagonally: a dilation by maximum.
-    const int shifts[5][2] = {{0, 0}, {1, 1}, {-1, -1}, {-1, 1}, {1, -1}};
-    const float px = 2.0f / float(width), py = 2.0f / float(height);
-    glBegin(GL_QUADS);
-    for (const auto& shift : shifts) {
-      const float x = float(shift[0]) * px, y = float(shift[1]) * py;
-      glTexCoord2f(0.0f, 0.0f);
-      glVertex3f(-1.0f + x, -1.0f + y, -1.0f);
-      glTexCoord2f(1.0f, 0.0f);
-      glVertex3f(1.0f + x, -1.0f + y, -1.0f);
-      glTexCoord2f(1.0f, 1.0f);
-      glVertex3f(1.0f + x, 1.0f + y, -1.0f);
-      glTexCoord2f(0.0f, 1.0f);
-      glVertex3f(-1.0f + x, 1.0f + y, -1.0f);
-    }
-    glEnd();
-    glFlush();
-    glDisable(GL_BLEND);
+    gl.glUniform2f(CachedUniform(gl, prog, u.texel, "texel"), 1.0f / float(width),
+                   1.0f / float(height));
+    DrawFullFrame(width, height, ClearFrame);
   };
   return RunShaderPass(u, SliceBlendPassBase, true, slots, slotIndex, program, flags, draw);
 }

@@ -50,32 +50,56 @@ constexpr int32_t SliceJitterSeed = 0;
 // unjittered.
 void SliceJitter(int32_t width, int32_t height, float time, double jitter[2]);
 
+// The twins of a strip pass's program, each built into a record of its own by its
+// SliceBuild...Program function: UPRIGHT_LANES, and UPRIGHT_LANES with OPEN_STRIP (none for the
+// step pass). The pass draws with them where the cuts stand upright (slice_mesh.frag).
+struct SliceTwinRecords {
+  const ShaderProgramRecord* upright;
+  const ShaderProgramRecord* open;
+};
+
 // The burn and mesh passes move the strips by the frame's `schedule` (SliceScheduleFor), which
-// neither works out again; `angle` is the cuts' angle (SliceCutAngle).
+// neither works out again; `angle` is the cuts' angle (SliceCutAngle). A build builds the pass's
+// own program.
 RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
-                              ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
-                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
-                              float pixelAspect, uint32_t inputFlags, int32_t motionBlurOn,
-                              float blurAmount, float angle, int32_t slices,
-                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
-                              int32_t burnColor, float burnWhite, uint32_t* vertexBuffer,
-                              uint32_t* indexBuffer, float burnWidth, float endCenter,
-                              float burnAmount);
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceTwinRecords& twins, uint32_t textureA, uint32_t textureB,
+                              uint32_t target, int32_t width, int32_t height, float pixelAspect,
+                              uint32_t inputFlags, int32_t motionBlurOn, float blurAmount,
+                              float angle, int32_t slices, const SliceSchedule& schedule,
+                              float progress, int32_t sampleCount, int32_t burnColor,
+                              float burnWhite, uint32_t* vertexBuffer, uint32_t* indexBuffer,
+                              float burnWidth, float endCenter, float burnAmount);
 
 RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
-                              ShaderProgramRecord* program, uint32_t flags, uint32_t textureA,
-                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
-                              float pixelAspect, uint32_t inputFlags, int32_t motionBlurOn,
-                              float blurAmount, float angle, int32_t slices,
-                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
-                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float endCenter);
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceTwinRecords& twins, uint32_t textureA, uint32_t textureB,
+                              uint32_t target, int32_t width, int32_t height, float pixelAspect,
+                              uint32_t inputFlags, int32_t motionBlurOn, float blurAmount,
+                              float angle, int32_t slices, const SliceSchedule& schedule,
+                              float progress, int32_t sampleCount, uint32_t* vertexBuffer,
+                              uint32_t* indexBuffer, float endCenter);
 
 RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
-                              ShaderProgramRecord* program, uint32_t flags, uint32_t source,
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceTwinRecords& twins, uint32_t source,
                               uint32_t secondTexture, uint32_t target, int32_t width,
                               int32_t height, float pixelAspect, uint32_t inputFlags, float angle,
                               int32_t horizontal, int32_t slices, float progress,
                               int32_t stepCount, uint32_t* vertexBuffer, uint32_t* indexBuffer);
+
+// The twins of the burn, mesh and step passes' programs, built into a new slot. Build failures:
+// the pass's base + PassBuildError.
+RenderErrorCode SliceBuildUprightBurnProgram(GlContextSlot* slots, int32_t slotIndex,
+                                             ShaderProgramRecord* program);
+RenderErrorCode SliceBuildOpenBurnProgram(GlContextSlot* slots, int32_t slotIndex,
+                                          ShaderProgramRecord* program);
+RenderErrorCode SliceBuildUprightMeshProgram(GlContextSlot* slots, int32_t slotIndex,
+                                             ShaderProgramRecord* program);
+RenderErrorCode SliceBuildOpenMeshProgram(GlContextSlot* slots, int32_t slotIndex,
+                                          ShaderProgramRecord* program);
+RenderErrorCode SliceBuildUprightStepProgram(GlContextSlot* slots, int32_t slotIndex,
+                                             ShaderProgramRecord* program);
 
 RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,
                                ShaderProgramRecord* program, uint32_t flags, uint32_t source,

@@ -34,6 +34,11 @@ constexpr SlotProgram SliceAePrograms[] = {
     {BuildProgramOf<SliceMeshPass>, SliceMeshRecord},
     {BuildProgramOf<SliceMotionBlurPass>, SliceMotionBlurRecord},
     {BuildProgramOf<DirectionalBlurPass>, SliceBlurRecord},
+    {SliceBuildUprightBurnProgram, SliceUprightBurnRecord},
+    {SliceBuildOpenBurnProgram, SliceOpenBurnRecord},
+    {SliceBuildUprightMeshProgram, SliceUprightMeshRecord},
+    {SliceBuildOpenMeshProgram, SliceOpenMeshRecord},
+    {SliceBuildUprightStepProgram, SliceUprightStepRecord},
 };
 
 constexpr SlotProgram SliceGpuPrograms[] = {
@@ -44,6 +49,11 @@ constexpr SlotProgram SliceGpuPrograms[] = {
     {BuildProgramOf<SliceMeshPass>, SliceMeshRecord},
     {BuildProgramOf<SliceMotionBlurPass>, SliceMotionBlurRecord},
     {BuildProgramOf<DirectionalBlurPass>, SliceBlurRecord},
+    {SliceBuildUprightBurnProgram, SliceUprightBurnRecord},
+    {SliceBuildOpenBurnProgram, SliceOpenBurnRecord},
+    {SliceBuildUprightMeshProgram, SliceUprightMeshRecord},
+    {SliceBuildOpenMeshProgram, SliceOpenMeshRecord},
+    {SliceBuildUprightStepProgram, SliceUprightStepRecord},
 };
 
 // The inputs are sampled linearly, without mipmaps; a strip's picture ends at the clip's edge
@@ -59,6 +69,34 @@ constexpr RenderChain<SliceParams> SliceAeChain = {
 constexpr RenderChain<SliceParams> SliceGpuChain = {
     ProgramList(SliceGpuPrograms), GpuPremultipliedPrepass, SliceReadParams, SliceInputStage,
     SliceDrawChain};
+
+// The first frame: every strip rests where it shows clip A, unjittered, and the glow is dark
+// (amountoverprogress is 0), so the frame is clip A. The chain resolves clip A itself, with a dark
+// glow layer, rather than rebuild it from the strips: drawn a margin beyond the frame, their quads
+// interpolate texture coordinates a little off along their diagonals, which would show as clip A
+// read a fraction of a texel aside.
+RenderErrorCode SliceFirstFrame(ChainFrame& f) {
+  GlContextSlot* slots = f.slots;
+  const int32_t si = f.slotIndex;
+  uint32_t dark = 0, result = 0;
+  DeleteFrameTexture(*f.textures, &f.inputB);
+  // Clip A read texel for texel: a linear read at a texel's centre, as rounding places it, still
+  // takes a trace of the neighbours.
+  glBindTexture(GL_TEXTURE_2D, f.inputA);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  RenderErrorCode code = CreateChainTexture(f, &dark, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
+  if (code == RenderOk) code = ClearTargetPass(slots, si, dark, f.width, f.height);
+  if (code == RenderOk)
+    code = CreateChainTexture(f, &result, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
+  if (code == RenderOk)
+    code = SliceMotionBlurPass(slots, si, &slots[si].records[SliceMotionBlurRecord], PassDraw,
+                               f.inputA, dark, result, f.width, f.height, f.progress,
+                               f.pixelAspect, 1);
+  DeleteFrameTexture(*f.textures, &f.inputA);
+  DeleteFrameTexture(*f.textures, &dark);
+  return code;
+}
 
 }  // namespace
 
@@ -90,6 +128,7 @@ void SliceReadParams(const ParamReader& reader, SliceParams& p) {
 }
 
 RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read) {
+  if (f.progress <= 0.0f) return SliceFirstFrame(f);
   MeshBuffers& mesh = *f.mesh;
   GlContextSlot* slots = f.slots;
   const int32_t si = f.slotIndex;
@@ -119,16 +158,18 @@ RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read) {
     code = CreateFrameTexture(slots, si, *f.textures, &slice, w, h, GL_RGBA32F, nullptr, 0,
                               GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
   if (code == RenderOk)
-    code = SliceBurnPass(slots, si, &records[SliceBurnRecord], PassDraw, f.inputA, f.inputB, burn,
-                         w, h, aspect, f.flags, p.motionBlurOn, p.blurAmount, cutAngle, p.slices,
-                         schedule, progress, SliceBurnSampleCount, burnColor, p.burnWhite,
-                         &mesh.vertexBuffer, &mesh.indexBuffer, p.burnWidth, p.endCenter,
-                         p.burnAmount);
+    code = SliceBurnPass(slots, si, &records[SliceBurnRecord], PassDraw,
+                         {&records[SliceUprightBurnRecord], &records[SliceOpenBurnRecord]},
+                         f.inputA, f.inputB, burn, w, h, aspect, f.flags, p.motionBlurOn,
+                         p.blurAmount, cutAngle, p.slices, schedule, progress,
+                         SliceBurnSampleCount, burnColor, p.burnWhite, &mesh.vertexBuffer,
+                         &mesh.indexBuffer, p.burnWidth, p.endCenter, p.burnAmount);
   if (code == RenderOk)
-    code = SliceMeshPass(slots, si, &records[SliceMeshRecord], PassDraw, f.inputA, f.inputB,
-                         slice, w, h, aspect, f.flags, p.motionBlurOn, p.blurAmount, cutAngle,
-                         p.slices, schedule, progress, p.sampleCount, &mesh.vertexBuffer,
-                         &mesh.indexBuffer, p.endCenter);
+    code = SliceMeshPass(slots, si, &records[SliceMeshRecord], PassDraw,
+                         {&records[SliceUprightMeshRecord], &records[SliceOpenMeshRecord]},
+                         f.inputA, f.inputB, slice, w, h, aspect, f.flags, p.motionBlurOn,
+                         p.blurAmount, cutAngle, p.slices, schedule, progress, p.sampleCount,
+                         &mesh.vertexBuffer, &mesh.indexBuffer, p.endCenter);
   // At most four frame-size textures at once: the clips go before the result is made.
   DeleteFrameTexture(*f.textures, &f.inputA);
   DeleteFrameTexture(*f.textures, &f.inputB);
@@ -136,7 +177,8 @@ RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read) {
   if (code == RenderOk)
     code = CreateChainTexture(f, &result, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER);
   if (code == RenderOk)
-    code = SliceStepPass(slots, si, &records[SliceStepRecord], PassDraw, burn, burn, result, w, h,
+    code = SliceStepPass(slots, si, &records[SliceStepRecord], PassDraw,
+                         {&records[SliceUprightStepRecord], nullptr}, burn, burn, result, w, h,
                          aspect, f.flags, cutAngle, p.horizontal, p.slices, progress, 1,
                          &mesh.vertexBuffer, &mesh.indexBuffer);
   if (code == RenderOk)

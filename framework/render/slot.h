@@ -171,7 +171,7 @@ struct ShaderProgramRecord {
   char log[260];  // info log of the last shader read, at most 250 bytes with its NUL
 };
 
-constexpr int SlotRecordCount = 14;
+constexpr int SlotRecordCount = 16;
 constexpr int GpuSlotCount = 12;
 
 struct GlContextSlot {

@@ -788,10 +788,12 @@ const Transition kTransitions[] = {
      MotionBlur{SliceEnableMotionBlur, {{"96 and 12 samples", {{SliceMotionBlur, 100}}}}, 1e-5f},
      Alpha{Clips::LightAndSaturated, Opaque{kSliceOpaque}, Transparent{}},
      // The effect-API slot builds burn, step, blend, input prepass, mesh, motion blur and
-     // directional blur; the GPU slot the input prepass and the framework's three, then all
-     // but the effect-API slot's own prepass.
+     // directional blur, then the twins of the burn, mesh and step programs (upright and open
+     // burn, upright and open mesh, upright step), whose failures carry their pass's code; the
+     // GPU slot the input prepass and the framework's three, then all but the effect-API
+     // slot's own prepass.
      Builds{kAtStart,
-            Slot{7,
+            Slot{12,
                  {{"GlVersion20", nullptr, 0, 800200, "2.0 Mesa"},
                   {"Burn", "glCompileShader:fragment", 0, 400171},
                   {"Step", "glCompileShader:fragment", 1, 400201},
@@ -799,15 +801,23 @@ const Transition kTransitions[] = {
                   {"InputPrepassWithRatio", "glCompileShader:fragment", 3, 400851},
                   {"Mesh", "glCompileShader:fragment", 4, 400181},
                   {"MotionBlur", "glCompileShader:fragment", 5, 400771},
-                  {"DirectionalBlur", "glCompileShader:fragment", 6, 400281}}},
-            Slot{10,
+                  {"DirectionalBlur", "glCompileShader:fragment", 6, 400281},
+                  {"UprightBurn", "glCompileShader:fragment", 7, 400171},
+                  {"OpenBurn", "glLinkProgram", 8, 400172},
+                  {"UprightMesh", "glCompileShader:fragment", 9, 400181},
+                  {"OpenMesh", "glCompileShader:fragment", 10, 400181},
+                  {"UprightStep", "glCompileShader:fragment", 11, 400201}}},
+            Slot{15,
                  {{"InputPrepass", "glCompileShader:vertex", 0, InputPrepassBase},
                   {"Burn", "glCompileShader:fragment", 4, 400171},
                   {"Step", "glCompileShader:vertex", 5, 400200},
                   {"Blend", "glCompileShader:vertex", 6, 400190},
                   {"Mesh", "glCompileShader:vertex", 7, 400180},
                   {"MotionBlur", "glCompileShader:vertex", 8, 400770},
-                  {"DirectionalBlur", "glCompileShader:fragment", 9, 400281}}}},
+                  {"DirectionalBlur", "glCompileShader:fragment", 9, 400281},
+                  {"OpenBurn", "glCompileShader:fragment", 11, 400171},
+                  {"OpenMesh", "glLinkProgram", 13, 400182},
+                  {"UprightStep", "glCompileShader:vertex", 14, 400200}}}},
      // The slices' motion-blur sums round in the float planes.
      Agreement{kSliceAgreement, {2e-4f, 4e-3f, 2e-5, 1e-3}}},
 

@@ -38,8 +38,8 @@ struct SlicePassTest : public GlTest {
   void TearDown() override {
     if (AeMeshBuffers.vertexBuffer != 0 && AeMeshBuffers.vertexBuffer != ReleasedMeshBuffer)
       ReleaseMesh(slots[0].functions, AeMeshBuffers);
-    for (int32_t r = SliceBurnRecord; r <= SliceBlendRecord; ++r)
-      if (slots[0].records[r].program) DestroyPassProgram(slots, 0, &slots[0].records[r], true);
+    for (ShaderProgramRecord& record : slots[0].records)
+      if (record.program) DestroyPassProgram(slots, 0, &record, true);
     GlTest::TearDown();
   }
 
@@ -53,7 +53,17 @@ struct SlicePassTest : public GlTest {
     ASSERT_EQ(BuildProgramOf<SliceBlendPass>(slots, 0, &r[SliceBlendRecord]), 0);
     ASSERT_EQ(BuildProgramOf<SliceMotionBlurPass>(slots, 0, &r[SliceMotionBlurRecord]), 0);
     ASSERT_EQ(BuildProgramOf<DirectionalBlurPass>(slots, 0, &r[SliceBlurRecord]), 0);
+    ASSERT_EQ(SliceBuildUprightBurnProgram(slots, 0, &r[SliceUprightBurnRecord]), 0);
+    ASSERT_EQ(SliceBuildOpenBurnProgram(slots, 0, &r[SliceOpenBurnRecord]), 0);
+    ASSERT_EQ(SliceBuildUprightMeshProgram(slots, 0, &r[SliceUprightMeshRecord]), 0);
+    ASSERT_EQ(SliceBuildOpenMeshProgram(slots, 0, &r[SliceOpenMeshRecord]), 0);
+    ASSERT_EQ(SliceBuildUprightStepProgram(slots, 0, &r[SliceUprightStepRecord]), 0);
   }
+
+  SliceTwinRecords MeshTwins() {
+    return {Record(SliceUprightMeshRecord), Record(SliceOpenMeshRecord)};
+  }
+  SliceTwinRecords StepTwins() { return {Record(SliceUprightStepRecord), nullptr}; }
 
   // A w x h float texture of one colour, sampled as the chain samples its inputs.
   uint32_t Plain(float r, float g, float b, float a) {
@@ -68,17 +78,18 @@ struct SlicePassTest : public GlTest {
   RenderErrorCode Mesh(uint32_t a, uint32_t b, uint32_t target, float progress, float angle,
                        int32_t slices, int32_t samples, int32_t randomOrder = 0) {
     const SliceSchedule schedule = SliceScheduleFor(slices, 1, randomOrder, 5, 0.0f, 1.0f);
-    return SliceMeshPass(slots, 0, Record(SliceMeshRecord), PassDraw, a, b, target, W, H, 1.0f, 0,
-                         1, 0.3268f, angle, slices, schedule, progress, samples,
+    return SliceMeshPass(slots, 0, Record(SliceMeshRecord), PassDraw, MeshTwins(), a, b, target,
+                         W, H, 1.0f, 0, 1, 0.3268f, angle, slices, schedule, progress, samples,
                          &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 1.0f);
   }
 
   RenderErrorCode Burn(uint32_t a, uint32_t b, uint32_t target, float progress, int32_t slices) {
     const SliceSchedule schedule = SliceScheduleFor(slices, 1, 0, 1, 0.0f, 1.0f);
-    return SliceBurnPass(slots, 0, Record(SliceBurnRecord), PassDraw, a, b, target, W, H, 1.0f, 0,
-                         1, 0.3268f, 0.0f, slices, schedule, progress, 16, 0xFF8000, 0.5f,
-                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 0.1f, 1.0f,
-                         1.0f);
+    return SliceBurnPass(slots, 0, Record(SliceBurnRecord), PassDraw,
+                         {Record(SliceUprightBurnRecord), Record(SliceOpenBurnRecord)}, a, b,
+                         target, W, H, 1.0f, 0, 1, 0.3268f, 0.0f, slices, schedule, progress, 16,
+                         0xFF8000, 0.5f, &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer,
+                         0.1f, 1.0f, 1.0f);
   }
 };
 
@@ -124,16 +135,18 @@ TEST_F(SlicePassTest, EveryVertexAtRestSamplesTheFrameWhereItIsDrawn) {
   }
 }
 
-TEST_F(SlicePassTest, MeshPassDrawsBothClipsStripByStripPerSample) {
+TEST_F(SlicePassTest, MeshPassDrawsClipAsStripsThenClipBsPerSample) {
+  // At 30 degrees every strip is drawn, with the pass's own program: three samples of five
+  // strips, clip A's five and then clip B's five.
   BuildAll();
   const uint32_t a = Plain(1, 0, 0, 1), b = Plain(0, 0, 1, 1), target = FloatTarget(W, H);
-  BuildMesh(W, H, 0.0f, 5);
+  const float angle = float(30 * -Pi / 180);
+  BuildMesh(W, H, angle, 5);
   GlRecorder recorder(slots[0].functions, kRecordRangeDraws);
-  ASSERT_EQ(Mesh(a, b, target, 0.5f, 0.0f, 5, 3), 0);
+  ASSERT_EQ(Mesh(a, b, target, 0.5f, angle, 5, 3), 0);
   const GlRecording r = recorder.Finish();
 
-  // Three samples of five strips, clip A then clip B of each.
-  ASSERT_EQ(r.draws.size(), 3u * 5u * 2u);
+  ASSERT_EQ(r.draws.size(), 3u * 2u * 5u);
   for (size_t k = 0; k < r.draws.size(); ++k) {
     const RangeDraw& d = r.draws[k];
     EXPECT_EQ(d.mode, GLenum(GL_TRIANGLE_STRIP));
@@ -141,7 +154,7 @@ TEST_F(SlicePassTest, MeshPassDrawsBothClipsStripByStripPerSample) {
     EXPECT_EQ(d.end, 20u);
     EXPECT_EQ(d.count, 4);
     EXPECT_EQ(d.type, GLenum(GL_UNSIGNED_INT));
-    EXPECT_EQ(d.offset, 16u * ((k / 2) % 5)) << k;
+    EXPECT_EQ(d.offset, 16u * (k % 5)) << k;
   }
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
   GLint binding = -1;
@@ -195,9 +208,9 @@ TEST_F(SlicePassTest, StepPassDrawsEveryPixelOnceWhereverTheJitterMovesTheStrips
                        slices, &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer);
         for (const float progress : {0.3f, 0.5f}) {
           SeedGaussRandom(int32_t(progress * 1000));
-          ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, layer, layer,
-                                  target, W, H, pixelAspect, 0, angle, 1, slices, progress, 1,
-                                  &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer),
+          ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, StepTwins(), layer,
+                                  layer, target, W, H, pixelAspect, 0, angle, 1, slices, progress,
+                                  1, &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer),
                     0);
           const std::vector<float> drawn = ReadRgba(W, H);
           const float expected[4] = {0.25f, 0.5f, 0.125f, 0.5f};
@@ -241,8 +254,8 @@ TEST_F(SlicePassTest, StepPassGoesOnWithTheGeneratorTheMeshPassSeeded) {
   const uint32_t sum = FloatTarget(W, H), step = FloatTarget(W, H);
   BuildMesh(W, H, 0.0f, 7);
   ASSERT_EQ(Mesh(a, b, sum, 0.37f, 0.0f, 7, 6, 1), 0);
-  ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, sum, sum, step, W, H, 1.0f,
-                          0, 0.0f, 1, 7, 0.37f, 1, &AeMeshBuffers.vertexBuffer,
+  ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, StepTwins(), sum, sum, step,
+                          W, H, 1.0f, 0, 0.0f, 1, 7, 0.37f, 1, &AeMeshBuffers.vertexBuffer,
                           &AeMeshBuffers.indexBuffer),
             0);
   // The mesh pass seeds its jitter after its schedule, with the same seed at every progress,

@@ -6,21 +6,66 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "effects/slice/slice_params.h"
+#include "host/lib/gpu_devices.h"
 #include "tests/support/marks.h"
+#include "tests/support/own_clips.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
 
 using namespace testing_support;
 
+// Settings that leave clip A as it is, and the pixel aspect of the frames: slice counts even and
+// odd, upright and turned cuts, both orders, with and without motion blur. At each the first frame
+// is clip A exactly, on every path: every strip rests where it shows clip A, unjittered, and the
+// glow is dark. Strips drawn as they are at rest, a margin beyond the frame, read the picture a
+// fraction of a texel aside on some pixels of their quads' diagonals; the clips' single-pixel
+// detail shows it in float and half-float frames (8-bit frames round it away at these cases).
+struct FirstFrameCase {
+  const char* name;
+  std::vector<Setting> values;
+  PF_RationalScale pixelAspect;
+};
+const FirstFrameCase kFirstFrameCases[] = {
+    {"2 slices", {{SliceSlices, 2}}, {1, 1}},
+    {"3 slices at 30 degrees", {{SliceSlices, 3}, {SliceAngle, 30}}, {1, 1}},
+    {"7 slices at -61 degrees in random order",
+     {{SliceAngle, -61}, {SliceRandom, 1}, {SliceSeed, 7}},
+     {1, 1}},
+    {"11 slices at 135 degrees, unblurred",
+     {{SliceSlices, 11}, {SliceAngle, 135}, {SliceEnableMotionBlur, 0}},
+     {1, 1}},
+    {"5 slices at 90 degrees, pixel aspect 4:3", {{SliceSlices, 5}, {SliceAngle, 90}}, {4, 3}},
+    {"2 slices at 45 degrees, pixel aspect 1:2", {{SliceSlices, 2}, {SliceAngle, 45}}, {1, 2}},
+};
+
 class SliceRenderTest : public PluginRenderTest {
  protected:
   SliceRenderTest() : PluginRenderTest("AE_Kelda_Slice") {}
+
+  // The first frame of each case from `render`, held to `clipA` (clip A as the path holds it)
+  // exactly.
+  void ExpectFirstFramesAreClipA(const Frame& clipA, const std::function<Frame()>& render,
+                                 const std::string& path) {
+    for (const FirstFrameCase& c : kFirstFrameCases) {
+      Instance().params = defaults;
+      Set(c.values);
+      pixelAspect = c.pixelAspect;
+      EXPECT_EQ(MaxDifference(render(), clipA), 0.0f) << c.name << ", " << path;
+    }
+  }
 };
+
+TEST_F(SliceRenderTest, TheFirstFrameIsClipAExactly) {
+  UseOwnClips(OwnClip::SaturatedA, OwnClip::SaturatedB);
+  for (const PrPixelFormat f : kEffectApiFormats)
+    ExpectFirstFramesAreClipA(A(f), [&] { return Render(f, 0.0); }, FormatName(f));
+}
 
 TEST_F(SliceRenderTest, MiddleMovesTheStripsAndBurnsTheirEdges) {
   for (const PrPixelFormat f : kEffectApiFormats) {
@@ -134,5 +179,18 @@ TEST_P(SliceGpu32Test, AnAbsentFrameTakesTheStripsTheirFullWay) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, SliceGpu32Test, testing::ValuesIn(Float32GpuCases()),
                          GpuCaseName);
+
+// The GPU path in 32-bit and 16-bit device frames; a 16-bit frame holds clip A in half floats.
+class SliceGpuTest : public GpuRenderTest<SliceRenderTest> {};
+
+TEST_P(SliceGpuTest, TheFirstFrameIsClipAExactly) {
+  UseOwnClips(OwnClip::SaturatedA, OwnClip::SaturatedB);
+  Frame clipA = A(PrPixelFormat_BGRA_4444_32f);
+  if (!Device().float32)
+    for (float& v : clipA) v = host::HalfToFloat(host::FloatToHalf(v));
+  ExpectFirstFramesAreClipA(clipA, [&] { return RenderGpu(0.0); }, DeviceName(Device()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SliceGpuTest, testing::ValuesIn(AllGpuCases()), GpuCaseName);
 
 }  // namespace

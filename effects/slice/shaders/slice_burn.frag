@@ -14,6 +14,9 @@
 // A strip burns where the mesh pass shows it, its drawn-out edge pixels included (ShowsHere, as
 // in slice_mesh.frag: keep the two in step).
 // The pass combines its samples by maximum: a moving strip leaves a trail of its brightest edge.
+//
+// Where the cuts stand upright the pass draws with the twins UPRIGHT_LANES and UPRIGHT_LANES with
+// OPEN_STRIP, as the mesh pass does (slice_mesh.frag).
 uniform sampler2D tex0;
 uniform float amountoverprogress;
 uniform float BurnAmount;
@@ -30,7 +33,6 @@ uniform vec4 highlightcolor;
 // this strip to the other one at the same point: its texture coordinate (xy) and its position
 // along its length (z, in the green tag: 1 at one end, 0 at the other). Near a tie both draw,
 // so that rounding never leaves a hole.
-uniform vec3 otherstrip;
 // The strips are drawn a margin wider and longer than they are (slice_strip.vert), so the
 // strips of neighbouring lanes overlap: a fragment is kept only by the strip of its own lane
 // (`stripindex`). The fragment at window position (x, y) lies in lane floor(x lanecoord.x +
@@ -38,31 +40,47 @@ uniform vec3 otherstrip;
 // lanecoord.w); worked out alike in every strip's draw, so that each fragment is kept exactly
 // once. `marginshare.w` is the margin as a share of a strip's length.
 uniform vec4 lanecoord;
-uniform float stripindex;
 uniform vec4 marginshare;
 varying vec2 tags;  // the corner tags red (x) and green (y), run on past 0 and 1 in the margin
+varying vec4 strip;  // otherstrip (xyz) and stripindex (w), from slice_strip.vert
+varying vec2 span;   // the lane's columns where the cuts stand upright, from slice_strip.vert
 
 const float Tie = 1.0e-4;
 
 bool InOwnLane() {
+#ifdef UPRIGHT_LANES
+  return gl_FragCoord.x > span.x && gl_FragCoord.x < span.y;
+#else
   float lane = floor(dot(gl_FragCoord.xy, lanecoord.xy) + lanecoord.z);
-  return clamp(lane, 0.0, lanecoord.w) == stripindex;
+  return clamp(lane, 0.0, lanecoord.w) == strip.w;
+#endif
 }
 
+#ifdef UPRIGHT_LANES
+// How far outside the picture along t: where the chain draws this twin every fragment reads
+// inside it across (s), and the distance is the same.
+float OutsidePicture(vec2 st) { return abs(st.t - clamp(st.t, 0.0, 1.0)); }
+#else
 float OutsidePicture(vec2 st) { return length(st - clamp(st, 0.0, 1.0)); }
+#endif
 
 bool ShowsHere(vec2 st, float along) {
   float own = OutsidePicture(st);
   if (own <= 0.0) return true;
   // The other strip, drawn the margin longer at both ends, does not reach here.
-  float otherAlong = along + otherstrip.z;
+  float otherAlong = along + strip.z;
   if (otherAlong <= Tie - marginshare.w || otherAlong >= 1.0 + marginshare.w - Tie) return true;
-  return own <= OutsidePicture(st + otherstrip.xy) + Tie;
+  return own <= OutsidePicture(st + strip.xy) + Tie;
 }
 
 void main() {
   vec2 st = gl_TexCoord[0].st;
-  if (!InOwnLane() || !ShowsHere(st, tags.y)) {
+#ifdef OPEN_STRIP
+  bool shown = InOwnLane();
+#else
+  bool shown = InOwnLane() && ShowsHere(st, tags.y);
+#endif
+  if (!shown) {
     gl_FragColor = vec4(0.0);
     return;
   }

@@ -23,9 +23,21 @@
 //                in world units
 //   marginshare  texture units per world unit (xy); the margin as a share of the strip's width
 //                and length (zw)
+//
+// What the fragment shaders need of the strip being drawn comes through here, the same at every
+// fragment of the strip: `otherstrip` and `stripindex` as the varying `strip` (xyz: the way from
+// this strip to the lane's other one, slice_mesh.frag; w: the strip's lane), and `lanespan` as
+// `span` (the window columns of the strip's lane where the cuts stand upright). Set between two
+// draws, a value of the vertex stage leaves the fragment stage's state as it was, which the
+// renderer would otherwise store anew for every strip.
 uniform vec4 stripmargin;
 uniform vec4 marginshare;
+uniform vec3 otherstrip;
+uniform float stripindex;
+uniform vec2 lanespan;
 varying vec2 tags;
+varying vec4 strip;
+varying vec2 span;
 
 void main() {
   float outAcross = gl_Color.r > 0.5 ? -1.0 : 1.0;
@@ -33,5 +45,7 @@ void main() {
   vec2 outward = outAcross * stripmargin.xy + outAlong * stripmargin.zw;
   gl_TexCoord[0] = gl_MultiTexCoord0 + vec4(outward * marginshare.xy, 0.0, 0.0);
   tags = gl_Color.rg - vec2(outAcross * marginshare.z, outAlong * marginshare.w);
+  strip = vec4(otherstrip, stripindex);
+  span = lanespan;
   gl_Position = gl_ModelViewProjectionMatrix * (gl_Vertex + vec4(outward, 0.0, 0.0));
 }
