@@ -93,23 +93,33 @@ struct StripPrograms {
   StripProgram kinds[3];
 };
 
+// The uniforms every strip program has (slice_strip.vert and the lane tests), one set per pass
+// and StripProgramKind, looked up as CachedUniform looks up.
+struct StripUniforms {
+  GLint stripMargin = -1, marginShare = -1, laneCoord = -1, otherStrip = -1, stripIndex = -1,
+        laneSpan = -1;
+};
+StripUniforms BurnStripUniforms[3], MeshStripUniforms[3], StepStripUniforms[3];
+
 // Makes each program current in turn and sets the pass's own uniforms through
 // `setUniforms(program, kind)` and the margin of slice_strip.vert (SliceOutline).
 template <typename SetUniforms>
 StripPrograms UseStripPrograms(const GlFunctionTable& gl, const uint32_t (&ids)[3],
-                               const SliceOutline& outline, SetUniforms setUniforms) {
+                               StripUniforms (&uniforms)[3], const SliceOutline& outline,
+                               SetUniforms setUniforms) {
   StripPrograms programs{};
   for (int kind = Tested; kind <= Open; ++kind) {
     const uint32_t id = ids[kind];
     if (!id) continue;
+    StripUniforms& u = uniforms[kind];
     gl.glUseProgram(id);
     setUniforms(id, kind);
-    gl.glUniform4fv(gl.glGetUniformLocation(id, "stripmargin"), 1, outline.margin);
-    gl.glUniform4fv(gl.glGetUniformLocation(id, "marginshare"), 1, outline.share);
-    programs.kinds[kind] = {id, gl.glGetUniformLocation(id, "lanecoord"),
-                            gl.glGetUniformLocation(id, "otherstrip"),
-                            gl.glGetUniformLocation(id, "stripindex"),
-                            gl.glGetUniformLocation(id, "lanespan")};
+    gl.glUniform4fv(CachedUniform(gl, id, u.stripMargin, "stripmargin"), 1, outline.margin);
+    gl.glUniform4fv(CachedUniform(gl, id, u.marginShare, "marginshare"), 1, outline.share);
+    programs.kinds[kind] = {id, CachedUniform(gl, id, u.laneCoord, "lanecoord"),
+                            CachedUniform(gl, id, u.otherStrip, "otherstrip"),
+                            CachedUniform(gl, id, u.stripIndex, "stripindex"),
+                            CachedUniform(gl, id, u.laneSpan, "lanespan")};
   }
   return programs;
 }
@@ -395,20 +405,21 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
     const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
     uint32_t ids[3];
     ProgramIds(prog, twins, ids);
-    const StripPrograms programs = UseStripPrograms(gl, ids, outline, [&](uint32_t p, int kind) {
-      SliceBurnShaders& u = SliceBurnTexts[kind];
-      gl.glUniform1f(CachedUniform(gl, p, u.amountoverprogress, "amountoverprogress"),
-                     values.amountOverProgress);
-      gl.glUniform1f(CachedUniform(gl, p, u.burnAmount, "BurnAmount"), burnAmount);
-      gl.glUniform1f(CachedUniform(gl, p, u.lineWidth, "LineWidth"), values.lineWidth);
-      gl.glUniform1f(CachedUniform(gl, p, u.preLineWidth, "PreLineWidth"), values.preLineWidth);
-      gl.glUniform2f(CachedUniform(gl, p, u.resolution, "resolution"), float(width),
-                     float(height));
-      gl.glUniform4fv(CachedUniform(gl, p, u.glowcolor, "glowcolor"), 1, values.glowColor);
-      gl.glUniform4fv(CachedUniform(gl, p, u.highlightcolor, "highlightcolor"), 1,
-                      values.highlightColor);
-      BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, textureB);
-    });
+    const StripPrograms programs =
+        UseStripPrograms(gl, ids, BurnStripUniforms, outline, [&](uint32_t p, int kind) {
+          SliceBurnShaders& u = SliceBurnTexts[kind];
+          gl.glUniform1f(CachedUniform(gl, p, u.amountoverprogress, "amountoverprogress"),
+                         values.amountOverProgress);
+          gl.glUniform1f(CachedUniform(gl, p, u.burnAmount, "BurnAmount"), burnAmount);
+          gl.glUniform1f(CachedUniform(gl, p, u.lineWidth, "LineWidth"), values.lineWidth);
+          gl.glUniform1f(CachedUniform(gl, p, u.preLineWidth, "PreLineWidth"), values.preLineWidth);
+          gl.glUniform2f(CachedUniform(gl, p, u.resolution, "resolution"), float(width),
+                         float(height));
+          gl.glUniform4fv(CachedUniform(gl, p, u.glowcolor, "glowcolor"), 1, values.glowColor);
+          gl.glUniform4fv(CachedUniform(gl, p, u.highlightcolor, "highlightcolor"), 1,
+                          values.highlightColor);
+          BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, textureB);
+        });
 
     const float ratio = SliceFrameRatio(width, height, pixelAspect);
     SetStripProjection(width, height, ratio);
@@ -450,9 +461,10 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
     const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
     uint32_t ids[3];
     ProgramIds(prog, twins, ids);
-    const StripPrograms programs = UseStripPrograms(gl, ids, outline, [&](uint32_t p, int kind) {
-      BindSampler(gl, CachedUniform(gl, p, SliceMeshTexts[kind].tex0, "tex0"), 0, textureB);
-    });
+    const StripPrograms programs =
+        UseStripPrograms(gl, ids, MeshStripUniforms, outline, [&](uint32_t p, int kind) {
+          BindSampler(gl, CachedUniform(gl, p, SliceMeshTexts[kind].tex0, "tex0"), 0, textureB);
+        });
 
     const float ratio = SliceFrameRatio(width, height, pixelAspect);
     SetStripProjection(width, height, ratio);
@@ -501,17 +513,18 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
     const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
     uint32_t ids[3];
     ProgramIds(prog, twins, ids);
-    const StripPrograms programs = UseStripPrograms(gl, ids, outline, [&](uint32_t p, int kind) {
-      SliceStepShaders& u = SliceStepTexts[kind];
-      gl.glUniform1f(CachedUniform(gl, p, u.stepsToDraw, "StepsToDraw"), float(stepCount));
-      gl.glUniform2f(CachedUniform(gl, p, u.resolution, "resolution"), float(width),
-                     float(height));
-      gl.glUniform2f(CachedUniform(gl, p, u.nextBlock, "NextBlock"), block[0], block[1]);
-      // The program's `time` and `progress` are looked up and never set: they stay 0.
-      CachedUniform(gl, p, u.time, "time");
-      CachedUniform(gl, p, u.progress, "progress");
-      BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, source);
-    });
+    const StripPrograms programs =
+        UseStripPrograms(gl, ids, StepStripUniforms, outline, [&](uint32_t p, int kind) {
+          SliceStepShaders& u = SliceStepTexts[kind];
+          gl.glUniform1f(CachedUniform(gl, p, u.stepsToDraw, "StepsToDraw"), float(stepCount));
+          gl.glUniform2f(CachedUniform(gl, p, u.resolution, "resolution"), float(width),
+                         float(height));
+          gl.glUniform2f(CachedUniform(gl, p, u.nextBlock, "NextBlock"), block[0], block[1]);
+          // The program's `time` and `progress` are looked up and never set: they stay 0.
+          CachedUniform(gl, p, u.time, "time");
+          CachedUniform(gl, p, u.progress, "progress");
+          BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, source);
+        });
 
     const float ratio = SliceFrameRatio(width, height, pixelAspect);
     SetStripProjection(width, height, ratio);
