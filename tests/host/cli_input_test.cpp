@@ -1,17 +1,21 @@
 // The command-line host given what a new user may give it: values it cannot read, numbers its
 // controls cannot hold, frame sizes, damaged image files, endless runs, output names, progress
-// values, waits and an odd update server. Each is answered with a message and an exit code, never
+// values, waits, an odd update server and writes that the machine cuts short. Each is answered with a message and an exit code, never
 // a crash, an abort or a silent guess. Runs that a careless host would fill memory with are run
 // with their memory bounded well below what that would take.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/lib/frame_files.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/host/damaged_frames.h"
 #include "tests/host/host_process.h"
@@ -310,8 +314,8 @@ TEST(CliInputTest, PopupsTakeAnItemOrItsNumber) {
   }
 }
 
-// An output that cannot be written stops the run: render at the first of a billion frames, and
-// sheet, which writes once at the end, before it draws a tile.
+// An output that cannot be written stops the run: render at the first of a billion frames; sheet,
+// which writes once at the end, says so there.
 TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   HostLimits limits;
   limits.runSeconds = 30;
@@ -331,9 +335,8 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   EXPECT_NE(sheet.output.find("kelda-host: /nonexistent/s.png: No such file or directory\n"),
             std::string::npos)
       << sheet.output;
-  EXPECT_EQ(sheet.output.find("[1/"), std::string::npos) << sheet.output;
 
-  // Trying the path leaves a file that is there as it was, when the run then fails.
+  // A run that fails leaves a file that is there as it was.
   const std::string kept = Temp("kept.png");
   const Bytes before = {'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'e', 'e', 't'};
   WriteBytes(kept, before);
@@ -341,6 +344,77 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
                                    "Timed Motion Controls/Scale=abc"});
   EXPECT_EQ(failing.exitCode, 1) << failing.output;
   EXPECT_EQ(FileBytes(kept), before);
+}
+
+// A new folder of its own under the test's temporary folder.
+std::string NewFolder(const std::string& name) {
+  std::string folder = Temp(name + "_XXXXXX");
+  EXPECT_NE(mkdtemp(&folder[0]), nullptr) << folder;
+  return folder;
+}
+
+// The names in a folder, "." and ".." left out, in order.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir))
+    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+      names.push_back(entry->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A write that fails part way, here at a file-size limit (as on a full disk), leaves no part of
+// the file: the file that stood under the name stays byte for byte, or there is none, nothing
+// else is left in the folder, and the message names the file and the system's reason. Without
+// the limit the same run writes the whole file over the earlier one, and leaves nothing else.
+TEST(CliInputTest, AFileIsWrittenWholeOrNotAtAll) {
+  struct WriteCase {
+    const char* file;
+    std::vector<std::string> arguments;  // before the output's option
+    const char* outOption;
+  };
+  const WriteCase cases[] = {
+      {"frame.png", {"render", Warp(), "--size", "64x36"}, "--out"},
+      {"frame.exr", {"render", Warp(), "--size", "64x36", "--float"}, "--out"},
+      {"frame.raw", {"render", Warp(), "--size", "64x36"}, "--out"},
+      {"sheet.exr", {"sheet", Warp(), "--size", "16x8"}, "--out"},
+      {"sheet.png", {"sheet", Warp(), "--size", "16x8"}, "--out"},
+      {"graph.raw", {"graph", Warp()}, "-o"},
+  };
+  // Each of these files is larger than this.
+  HostLimits limited;
+  limited.fileBytes = 1024;
+  const Bytes earlier(700, 'e');
+  for (const WriteCase& c : cases) {
+    const std::string folder = NewFolder(c.file);
+    const std::string path = folder + "/" + c.file;
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {c.outOption, path});
+    for (const bool existed : {false, true}) {
+      const std::string what = std::string(c.file) + (existed ? " over an earlier file" : "");
+      if (existed) WriteBytes(path, earlier);
+      const HostRun run = RunHost(arguments, limited);
+      EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+      EXPECT_NE(run.output.find(path + ": File too large\n"), std::string::npos)
+          << what << "\n" << run.output;
+      // The earlier file as it was, or none, and nothing else.
+      EXPECT_EQ(FolderNames(folder), existed ? std::vector<std::string>{c.file}
+                                             : std::vector<std::string>{})
+          << what;
+      EXPECT_EQ(FileBytes(path), existed ? earlier : Bytes{}) << what;
+    }
+    const HostRun whole = RunHost(arguments);
+    EXPECT_EQ(whole.exitCode, 0) << c.file << "\n" << whole.output;
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{c.file}) << c.file;
+    host::World frame;
+    std::string error;
+    EXPECT_TRUE(host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_8u, &frame, &error)) << error;
+    std::remove(path.c_str());
+    rmdir(folder.c_str());
+  }
 }
 
 // Every frame of a run of any length is made as it is drawn: a billion frames, or every frame of
