@@ -3,19 +3,17 @@
 // values, waits, an odd update server and writes that the machine cuts short. Each is answered with a message and an exit code, never
 // a crash, an abort or a silent guess. Runs that a careless host would fill memory with are run
 // with their memory bounded well below what that would take.
-#include <dirent.h>
+#include <ImfChannelList.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/lib/frame_files.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/host/damaged_frames.h"
 #include "tests/host/host_process.h"
@@ -23,6 +21,8 @@
 namespace {
 
 using namespace test_frames;
+using testing_support::FolderNames;
+using testing_support::NewFolder;
 
 constexpr uint64_t kMegabyte = 1024 * 1024;
 // Enough for the host to load a plug-in and read a clip, far from a frame of 16384 a side.
@@ -46,7 +46,7 @@ struct CaseFile {
 struct InputCase {
   std::vector<std::string> arguments;
   int exitCode;
-  const char* says;
+  std::string says;
   uint64_t memoryBytes = 0;
   // A case whose host must see an allocation fail and go on, which a sanitized allocator never
   // lets it (it ends the process instead).
@@ -58,6 +58,23 @@ struct InputCase {
 void PrintTo(const InputCase& c, std::ostream* os) {
   for (const std::string& a : c.arguments)
     *os << "'" << (a[0] == '/' ? a.substr(a.rfind('/') + 1) : a) << "' ";
+}
+
+// An EXR of 8 x 4 grey pixels in whose layers a luminance channel each makes a picture.
+Bytes LayeredExr(const std::vector<std::string>& layers) {
+  const std::string path = Temp("layered_" + std::to_string(getpid()) + ".exr");
+  std::vector<float> grey(8 * 4, 0.5f);
+  Imf::Header header(8, 4);
+  Imf::FrameBuffer frame;
+  for (const std::string& layer : layers) {
+    header.channels().insert(layer + ".Y", Imf::Channel(Imf::FLOAT));
+    frame.insert(layer + ".Y", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(grey.data()),
+                                          sizeof(float), 8 * sizeof(float)));
+  }
+  WriteExr(path, header, frame);
+  Bytes exr = FileBytes(path);
+  std::remove(path.c_str());
+  return exr;
 }
 
 std::string Warp() { return Plugin("AE_Kelda_Warp"); }
@@ -212,6 +229,11 @@ std::vector<InputCase> Cases() {
        "cli_whole.png: its 16384 x 16384 pixels do not fit in this machine's memory",
        kBoundForClips, true,
        CaseFile{"whole.png", [] { return CutShortPng(16384, 16384, 16384, 0); }}},
+      // A file that holds several pictures is read, with a note of the one read.
+      {RenderWarp({"--a", Temp("layers.exr")}), 0,
+       "kelda-host: " + Temp("layers.exr") + ": more than one layer holds a picture (layer "
+       "\"diffuse\", layer \"specular\"): reading layer \"diffuse\"\n",
+       0, false, CaseFile{"layers.exr", [] { return LayeredExr({"specular", "diffuse"}); }}},
       // Output names: only the kinds the host writes.
       {{"render", Warp(), "--size", "8x4", "--out", Temp("x.jpg")}, 2, kNotWritten},
       {{"render", Warp(), "--size", "8x4", "--out", Temp("x.tif")}, 2, kNotWritten},
@@ -346,26 +368,6 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   EXPECT_EQ(FileBytes(kept), before);
 }
 
-// A new folder of its own under the test's temporary folder.
-std::string NewFolder(const std::string& name) {
-  std::string folder = Temp(name + "_XXXXXX");
-  EXPECT_NE(mkdtemp(&folder[0]), nullptr) << folder;
-  return folder;
-}
-
-// The names in a folder, "." and ".." left out, in order.
-std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return names;
-  while (const dirent* entry = readdir(dir))
-    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-      names.push_back(entry->d_name);
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A write that fails part way, here at a file-size limit (as on a full disk), leaves no part of
 // the file: the file that stood under the name stays byte for byte, or there is none, nothing
 // else is left in the folder, and the message names the file and the system's reason. Without
@@ -389,7 +391,7 @@ TEST(CliInputTest, AFileIsWrittenWholeOrNotAtAll) {
   limited.fileBytes = 1024;
   const Bytes earlier(700, 'e');
   for (const WriteCase& c : cases) {
-    const std::string folder = NewFolder(c.file);
+    const std::string folder = NewFolder(Temp(c.file) + "_");
     const std::string path = folder + "/" + c.file;
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {c.outOption, path});
@@ -409,9 +411,9 @@ TEST(CliInputTest, AFileIsWrittenWholeOrNotAtAll) {
     const HostRun whole = RunHost(arguments);
     EXPECT_EQ(whole.exitCode, 0) << c.file << "\n" << whole.output;
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>{c.file}) << c.file;
-    host::World frame;
-    std::string error;
-    EXPECT_TRUE(host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_8u, &frame, &error)) << error;
+    // Whole: the host reads it as a clip.
+    const HostRun read = RunHost({"render", Warp(), "--a", path, "--hash"});
+    EXPECT_EQ(read.exitCode, 0) << c.file << "\n" << read.output;
     std::remove(path.c_str());
     rmdir(folder.c_str());
   }
