@@ -169,8 +169,8 @@ bool WriteExrFrame(const std::string& path, const World& w, std::string* error) 
       error);
 }
 
-// A compression that OpenEXR knows and the table does not (of an OpenEXR newer than this one's):
-// no known ratio, and chunks as tall as the tallest the table knows.
+// A compression that OpenEXR knows and the table does not (one of an OpenEXR newer than 3.1): no
+// known ratio, and chunks as tall as the tallest the table knows.
 const ExrCompression kUnknownCompression = {Imf::NUM_COMPRESSION_METHODS, 256, 0};
 
 // The row of kExrCompressions of a compression that the header's own check has let through.
@@ -235,9 +235,9 @@ Imf::Header ReadExrHeader(const std::string& path) {
 // Where the picture lies among an EXR's channels: R, G, B (and A), or luminance Y (with chroma
 // RY and BY, and A), outside any layer or else in the first layer, by name, that holds them.
 struct ExrPicture {
-  std::string layer;  // "" outside layers
-  bool luminance = false;
-  std::vector<std::string> holders;  // every layer that holds a picture, the one read first
+  // Every layer that holds a picture ("" outside layers), by name; the first is read.
+  std::vector<std::string> layers;
+  bool luminance = false;  // in the first layer
 };
 
 bool FindExrPicture(const Imf::ChannelList& channels, ExrPicture* picture) {
@@ -248,13 +248,10 @@ bool FindExrPicture(const Imf::ChannelList& channels, ExrPicture* picture) {
     const std::string prefix = layer.empty() ? "" : layer + ".";
     const auto has = [&](const char* name) { return channels.findChannel(prefix + name); };
     if (!has("R") && !has("G") && !has("B") && !has("Y")) continue;
-    if (picture->holders.empty()) {
-      picture->layer = layer;
-      picture->luminance = !(has("R") || has("G") || has("B"));
-    }
-    picture->holders.push_back(layer);
+    if (picture->layers.empty()) picture->luminance = !(has("R") || has("G") || has("B"));
+    picture->layers.push_back(layer);
   }
-  return !picture->holders.empty();
+  return !picture->layers.empty();
 }
 
 // The first few names, "a, b, c and 5 more".
@@ -277,9 +274,9 @@ std::string NoExrPicture(const std::string& path, const Imf::ChannelList& channe
 
 // Which of several layers that hold a picture is read; "" where only one holds one.
 std::string ExrLayerNote(const std::string& path, const ExrPicture& picture) {
-  if (picture.holders.size() < 2) return "";
+  if (picture.layers.size() < 2) return "";
   std::vector<std::string> names;
-  for (const std::string& layer : picture.holders)
+  for (const std::string& layer : picture.layers)
     names.push_back(layer.empty() ? "the channels outside layers" : "layer \"" + layer + "\"");
   return path + ": more than one layer holds a picture (" + FirstNames(names) + "): reading " +
          names[0];
@@ -368,11 +365,11 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
     const bool decodeFirst = CompressionOf(header).pictureBytesPerFileByte == 0;
     World floats;
     World* read = format == PrPixelFormat_BGRA_4444_32f ? world : &floats;
+    const std::string& layer = picture.layers[0];
     if (picture.luminance)
-      ReadExrLuminance(path, picture.layer, box, decodeFirst, read);
+      ReadExrLuminance(path, layer, box, decodeFirst, read);
     else
-      ReadExrColour(path, picture.layer.empty() ? "" : picture.layer + ".", box, decodeFirst,
-                    read);
+      ReadExrColour(path, layer.empty() ? "" : layer + ".", box, decodeFirst, read);
     if (read != world) ConvertWorld(floats, format, world);
   } catch (const std::bad_alloc&) {
     *error = NoMemoryFor(path, w, h);

@@ -35,8 +35,7 @@ constexpr size_t kNameBytesKept = 240;
 
 // The open temporary file beside `path`, its name in `temporary`; null with errno set.
 FILE* CreateTemporary(const std::string& path, std::string* temporary) {
-  static const char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   const size_t slash = path.find_last_of(kSeparators);
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const std::string prefix =
@@ -49,8 +48,8 @@ FILE* CreateTemporary(const std::string& path, std::string* temporary) {
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return nullptr;
 #if !defined(_WIN32)
-    // fopen writes into an earlier file and so keeps its permissions. Where the file system
-    // keeps none, the umask's stand.
+    // fopen writes into an earlier file and so keeps its permissions: so does the file that
+    // takes its place. A file system without permissions refuses, and nothing is lost.
     struct stat earlier;
     if (stat(path.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
       (void)fchmod(fd, earlier.st_mode & 0777);

@@ -1,8 +1,8 @@
 // The command-line host given what a new user may give it: values it cannot read, numbers its
 // controls cannot hold, frame sizes, damaged image files, endless runs, output names, progress
-// values, waits, an odd update server and writes that the machine cuts short. Each is answered with a message and an exit code, never
-// a crash, an abort or a silent guess. Runs that a careless host would fill memory with are run
-// with their memory bounded well below what that would take.
+// values, waits, an odd update server and writes that the machine cuts short. Each is answered
+// with a message and an exit code, never a crash, an abort or a silent guess. Runs that a careless
+// host would fill memory with are run with their memory bounded well below what that would take.
 #include <ImfChannelList.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -60,11 +60,13 @@ TEST(WholeFileTest, AFailedWriteLeavesTheEarlierFileAndNothingElse) {
     const char* reason;
   };
   const Case cases[] = {
-      {"the writer fails", [](FILE* file, std::string* reason) {
+      {"the writer fails",
+       [](FILE* file, std::string* reason) {
          std::fputs("half a frame", file);
          *reason = "the frame could not be converted";
          return false;
-       }, 0, "the frame could not be converted"},
+       },
+       0, "the frame could not be converted"},
       // The writer's bytes all fit in the stream's buffer: the limit shows only as it closes.
       {"the close fails", Writing(std::string(200, 'x')), 100, "File too large"},
   };
