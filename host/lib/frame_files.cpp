@@ -147,6 +147,7 @@ bool WriteExrFrame(const std::string& path, const World& w, std::string* error) 
       path,
       [&](FILE* file, std::string* reason) {
         ExrFileStream stream(file, path);
+        bool written = true;
         try {
           Imf::Header header(w.def.width, w.def.height);
           header.compression() = Imf::NO_COMPRESSION;
@@ -162,9 +163,13 @@ bool WriteExrFrame(const std::string& path, const World& w, std::string* error) 
           exr.writePixels(w.def.height);
         } catch (const std::exception& e) {
           *reason = e.what();
+          written = false;
         }
-        if (stream.failure != 0) *reason = std::strerror(stream.failure);
-        return reason->empty();
+        if (stream.failure != 0) {
+          *reason = std::strerror(stream.failure);
+          written = false;
+        }
+        return written;
       },
       error);
 }

@@ -17,11 +17,11 @@ namespace host {
 namespace {
 
 #if defined(_WIN32)
-const char kSeparators[] = "/\\";
+const char kPathSeparators[] = "/\\";
 constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
 constexpr int kCreateMode = _S_IREAD | _S_IWRITE;
 #else
-const char kSeparators[] = "/";
+const char kPathSeparators[] = "/";
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 // As fopen creates a file: the umask (or the folder's default ACL) takes bits away from these.
 constexpr int kCreateMode = 0666;
@@ -36,7 +36,7 @@ constexpr size_t kNameBytesKept = 240;
 // The open temporary file beside `path`, its name in `temporary`; null with errno set.
 FILE* CreateTemporary(const std::string& path, std::string* temporary) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const size_t slash = path.find_last_of(kSeparators);
+  const size_t slash = path.find_last_of(kPathSeparators);
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const std::string prefix =
       path.substr(0, nameStart) + "." + path.substr(nameStart, kNameBytesKept) + ".";

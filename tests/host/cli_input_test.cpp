@@ -392,6 +392,7 @@ TEST(CliInputTest, AFileIsWrittenWholeOrNotAtAll) {
   const Bytes earlier(700, 'e');
   for (const WriteCase& c : cases) {
     const std::string folder = NewFolder(Temp(c.file) + "_");
+    ASSERT_FALSE(folder.empty()) << c.file;
     const std::string path = folder + "/" + c.file;
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {c.outOption, path});

@@ -73,6 +73,7 @@ TEST(WholeFileTest, AFailedWriteLeavesTheEarlierFileAndNothingElse) {
   for (const Case& c : cases) {
     for (const bool existed : {false, true}) {
       const std::string folder = NewFolder(), path = folder + "/frame.raw";
+      ASSERT_FALSE(folder.empty());
       const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
       if (existed) WriteBytes(path, earlier);
       std::string error;
@@ -98,6 +99,7 @@ TEST(WholeFileTest, AFailedWriteLeavesTheEarlierFileAndNothingElse) {
 // name holds the whole of the write that ended last.
 TEST(WholeFileTest, TwoWritesOfOneNameAtOnceEachHaveTheirOwnTemporaryFile) {
   const std::string folder = NewFolder(), path = folder + "/frame.png";
+  ASSERT_FALSE(folder.empty());
   std::string innerError, error;
   std::vector<std::string> whileWriting;
   const bool outer = host::WriteWholeFile(
@@ -123,18 +125,19 @@ TEST(WholeFileTest, TwoWritesOfOneNameAtOnceEachHaveTheirOwnTemporaryFile) {
 // A new file gets 0666 less the umask, as from fopen; one written over an earlier file keeps that
 // file's permissions, as fopen, which writes into it, keeps them.
 TEST(WholeFileTest, PermissionsAreThoseFopenWouldGive) {
-  const mode_t savedMask = umask(027);
   const std::string folder = NewFolder(), path = folder + "/frame.exr";
+  ASSERT_FALSE(folder.empty());
   std::string error;
-  struct stat st;
+  const mode_t savedMask = umask(027);
   EXPECT_TRUE(host::WriteWholeFile(path, Writing("new"), &error)) << error;
+  umask(savedMask);
+  struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   chmod(path.c_str(), 0604);
   EXPECT_TRUE(host::WriteWholeFile(path, Writing("again"), &error)) << error;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0604u);
-  umask(savedMask);
 }
 
 }  // namespace
