@@ -154,10 +154,11 @@ bool LoadClip(const std::string& path, int which, int32_t width, int32_t height,
     host::FillSampleFrame(world, which);
     return true;
   }
-  std::string error;
-  if (host::ReadFrameFile(path, format, world, &error)) return true;
-  std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
-  return false;
+  std::string error, note;
+  const bool read = host::ReadFrameFile(path, format, world, &error, &note);
+  if (!note.empty()) std::fprintf(stderr, "kelda-host: %s\n", note.c_str());
+  if (!read) std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
+  return read;
 }
 
 }  // namespace cli

@@ -94,11 +94,4 @@ bool CheckOutputPath(const std::string& option, const std::string& path) {
   return false;
 }
 
-bool CheckOutputWritable(const std::string& path) {
-  std::string error;
-  if (host::CheckWritable(path, &error)) return true;
-  std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
-  return false;
-}
-
 }  // namespace cli

@@ -24,6 +24,7 @@
 
 #include "host/lib/frame_limits.h"
 #include "host/lib/frame_raw.h"
+#include "host/lib/whole_file.h"
 
 namespace host {
 namespace {
@@ -56,8 +57,8 @@ constexpr uint64_t kDeflateRatio = 1032;
 // most picture bytes that one byte of file can hold, by the codec's largest ratio (RLE: a run of
 // 127 bytes in 2; PXR24 drops a float's lowest byte before zlib; B44: a flat 4 x 4 block of
 // halves in 3 bytes): a file shorter than its frame over that ratio is refused at once. Files of
-// compressions without a known ratio (0: PIZ, DWAA, DWAB) are decoded once before their frame is
-// made (ReadExrFrame).
+// compressions without a known ratio (0: PIZ, DWAA, DWAB, and any this table does not know) are
+// decoded once before their frame is made (ReadExrFrame).
 struct ExrCompression {
   Imf::Compression compression;
   uint64_t linesPerChunk;
@@ -100,13 +101,38 @@ bool WritePngFrame(const std::string& path, const World& w, std::string* error) 
   image.height = png_uint_32(w.def.height);
   image.format = PNG_FORMAT_BGRA;
   image.flags = PNG_IMAGE_FLAG_FAST;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, picture->def.data,
-                               picture->def.rowbytes, nullptr)) {
-    *error = path + ": " + image.message;
-    return false;
-  }
-  return true;
+  return WriteWholeFile(
+      path,
+      [&](FILE* file, std::string* reason) {
+        if (png_image_write_to_stdio(&image, file, 0, picture->def.data, picture->def.rowbytes,
+                                     nullptr))
+          return true;
+        // Of a write the system refused libpng says only "Write Error"; errno is still the
+        // write's, as libpng does no more than free its memory after it (free keeps errno).
+        *reason = std::ferror(file) ? std::strerror(errno) : image.message;
+        return false;
+      },
+      error);
 }
+
+// OpenEXR's output stream on the file WriteWholeFile hands over. The system's reason for the
+// first write that failed is kept: OpenEXR drops the errors of what it writes as it closes.
+struct ExrFileStream : Imf::OStream {
+  ExrFileStream(FILE* file, const std::string& path) : Imf::OStream(path.c_str()), file(file) {}
+  void write(const char c[], int n) override {
+    if (std::fwrite(c, 1, size_t(n), file) != size_t(n)) Fail();
+  }
+  uint64_t tellp() override { return uint64_t(ftello(file)); }
+  void seekp(uint64_t position) override {
+    if (fseeko(file, off_t(position), SEEK_SET) != 0) Fail();
+  }
+  void Fail() {
+    if (failure == 0) failure = errno;
+    throw std::runtime_error(std::strerror(errno));
+  }
+  FILE* file;
+  int failure = 0;  // errno of the first failed write
+};
 
 // Without compression: writing a frame takes a fraction of rendering it, where zlib took several
 // times as long for under a third less file (float renders compress poorly).
@@ -117,31 +143,46 @@ bool WriteExrFrame(const std::string& path, const World& w, std::string* error) 
     ConvertWorld(w, PrPixelFormat_BGRA_4444_32f, &floats);
     picture = &floats;
   }
-  try {
-    Imf::Header header(w.def.width, w.def.height);
-    header.compression() = Imf::NO_COMPRESSION;
-    Imf::FrameBuffer frame;
-    char* base = static_cast<char*>(picture->def.data);
-    for (const ExrChannel& c : kExrChannels) {
-      header.channels().insert(c.name, Imf::Channel(Imf::FLOAT));
-      frame.insert(c.name, Imf::Slice(Imf::FLOAT, base + c.offset, 4 * sizeof(float),
-                                      size_t(picture->def.rowbytes)));
-    }
-    Imf::OutputFile file(path.c_str(), header);
-    file.setFrameBuffer(frame);
-    file.writePixels(w.def.height);
-  } catch (const std::exception& e) {
-    *error = path + ": " + e.what();
-    return false;
-  }
-  return true;
+  return WriteWholeFile(
+      path,
+      [&](FILE* file, std::string* reason) {
+        ExrFileStream stream(file, path);
+        bool written = true;
+        try {
+          Imf::Header header(w.def.width, w.def.height);
+          header.compression() = Imf::NO_COMPRESSION;
+          Imf::FrameBuffer frame;
+          char* base = static_cast<char*>(picture->def.data);
+          for (const ExrChannel& c : kExrChannels) {
+            header.channels().insert(c.name, Imf::Channel(Imf::FLOAT));
+            frame.insert(c.name, Imf::Slice(Imf::FLOAT, base + c.offset, 4 * sizeof(float),
+                                            size_t(picture->def.rowbytes)));
+          }
+          Imf::OutputFile exr(stream, header);
+          exr.setFrameBuffer(frame);
+          exr.writePixels(w.def.height);
+        } catch (const std::exception& e) {
+          *reason = e.what();
+          written = false;
+        }
+        if (stream.failure != 0) {
+          *reason = std::strerror(stream.failure);
+          written = false;
+        }
+        return written;
+      },
+      error);
 }
+
+// A compression that OpenEXR knows and the table does not (one of an OpenEXR newer than 3.1): no
+// known ratio, and chunks as tall as the tallest the table knows.
+const ExrCompression kUnknownCompression = {Imf::NUM_COMPRESSION_METHODS, 256, 0};
 
 // The row of kExrCompressions of a compression that the header's own check has let through.
 const ExrCompression& CompressionOf(const Imf::Header& header) {
   for (const ExrCompression& c : kExrCompressions)
     if (c.compression == header.compression()) return c;
-  return kExrCompressions[0];
+  return kUnknownCompression;
 }
 
 // The fewest bytes of file that can hold an EXR picture of these channels and compression; 0
@@ -199,8 +240,9 @@ Imf::Header ReadExrHeader(const std::string& path) {
 // Where the picture lies among an EXR's channels: R, G, B (and A), or luminance Y (with chroma
 // RY and BY, and A), outside any layer or else in the first layer, by name, that holds them.
 struct ExrPicture {
-  std::string layer;  // "" outside layers
-  bool luminance = false;
+  // Every layer that holds a picture ("" outside layers), by name; the first is read.
+  std::vector<std::string> layers;
+  bool luminance = false;  // in the first layer
 };
 
 bool FindExrPicture(const Imf::ChannelList& channels, ExrPicture* picture) {
@@ -210,25 +252,39 @@ bool FindExrPicture(const Imf::ChannelList& channels, ExrPicture* picture) {
   for (const std::string& layer : layers) {
     const std::string prefix = layer.empty() ? "" : layer + ".";
     const auto has = [&](const char* name) { return channels.findChannel(prefix + name); };
-    if (has("R") || has("G") || has("B") || has("Y")) {
-      *picture = ExrPicture{layer, !(has("R") || has("G") || has("B"))};
-      return true;
-    }
+    if (!has("R") && !has("G") && !has("B") && !has("Y")) continue;
+    if (picture->layers.empty()) picture->luminance = !(has("R") || has("G") || has("B"));
+    picture->layers.push_back(layer);
   }
-  return false;
+  return !picture->layers.empty();
+}
+
+// The first few names, "a, b, c and 5 more".
+std::string FirstNames(const std::vector<std::string>& names) {
+  constexpr size_t kNamed = 8;
+  std::string text;
+  for (size_t i = 0; i < names.size() && i < kNamed; ++i) text += (i ? ", " : "") + names[i];
+  if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+  return text;
 }
 
 // "none of its channels (...) make a picture", naming the first few.
 std::string NoExrPicture(const std::string& path, const Imf::ChannelList& channels) {
-  constexpr int kNamed = 8;
-  std::string names;
-  int count = 0;
-  for (auto c = channels.begin(); c != channels.end(); ++c, ++count)
-    if (count < kNamed) names += (count ? ", " : "") + std::string(c.name());
-  if (count > kNamed) names += " and " + std::to_string(count - kNamed) + " more";
-  return path + ": none of its channels (" + (count ? names : "none") +
+  std::vector<std::string> names;
+  for (auto c = channels.begin(); c != channels.end(); ++c) names.push_back(c.name());
+  return path + ": none of its channels (" + (names.empty() ? "none" : FirstNames(names)) +
          ") make a picture: the host reads R, G, B and A, or Y with RY and BY, outside layers "
          "or in one";
+}
+
+// Which of several layers that hold a picture is read; "" where only one holds one.
+std::string ExrLayerNote(const std::string& path, const ExrPicture& picture) {
+  if (picture.layers.size() < 2) return "";
+  std::vector<std::string> names;
+  for (const std::string& layer : picture.layers)
+    names.push_back(layer.empty() ? "the channels outside layers" : "layer \"" + layer + "\"");
+  return path + ": more than one layer holds a picture (" + FirstNames(names) + "): reading " +
+         names[0];
 }
 
 // A frame buffer for `box`'s pixels as float BGRA rows `rowBytes` apart from `origin`, the
@@ -284,7 +340,7 @@ void ReadExrLuminance(const std::string& path, const std::string& layer, const I
 }
 
 bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
-                  std::string* error) {
+                  std::string* error, std::string* note) {
   // OpenEXR sizes its table of chunks by the header: it refuses larger sides itself. A tiled file
   // is read a row of tiles at a time through a buffer as wide as the frame and a tile high.
   static std::once_flag limited;
@@ -308,16 +364,17 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
       *error = NoExrPicture(path, header.channels());
       return false;
     }
+    if (note) *note = ExrLayerNote(path, picture);
     // Where the compression's ratio bounds nothing, a chunk that is missing or does not decode
     // stops the read before the frame's memory is taken.
     const bool decodeFirst = CompressionOf(header).pictureBytesPerFileByte == 0;
     World floats;
     World* read = format == PrPixelFormat_BGRA_4444_32f ? world : &floats;
+    const std::string& layer = picture.layers[0];
     if (picture.luminance)
-      ReadExrLuminance(path, picture.layer, box, decodeFirst, read);
+      ReadExrLuminance(path, layer, box, decodeFirst, read);
     else
-      ReadExrColour(path, picture.layer.empty() ? "" : picture.layer + ".", box, decodeFirst,
-                    read);
+      ReadExrColour(path, layer.empty() ? "" : layer + ".", box, decodeFirst, read);
     if (read != world) ConvertWorld(floats, format, world);
   } catch (const std::bad_alloc&) {
     *error = NoMemoryFor(path, w, h);
@@ -354,7 +411,7 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 // Decodes every row of the PNG, each pass of an interlaced one. Without `frame`, onto one row of
 // memory: data that ends or breaks before the last row stops the read before the frame's memory
-// is taken. With `frame`, a float world of the PNG's size, into the frame as RGBA of 16 bits in
+// is taken. With `frame`, a float world of the PNG's size, into the frame as BGRA of 16 bits in
 // the encoding that libpng's simplified API gives 8-bit frames (a file without gAMA, sRGB or
 // iCCP is taken as sRGB, as its 8-bit samples would be). false with libpng's message.
 bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
@@ -468,9 +525,10 @@ bool WriteFrameFile(const std::string& path, const World& world, std::string* er
 }
 
 bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
-                   std::string* error) {
+                   std::string* error, std::string* note) {
+  if (note) note->clear();
   if (IsRawFramePath(path)) return ReadRawFrame(path, format, world, error);
-  if (PathEndsWith(path, ".exr")) return ReadExrFrame(path, format, world, error);
+  if (PathEndsWith(path, ".exr")) return ReadExrFrame(path, format, world, error, note);
   return ReadPngFrame(path, format, world, error);
 }
 

@@ -14,14 +14,16 @@ namespace host {
 bool CheckFrameFileName(const std::string& path, std::string* error);
 
 // Writes a world in the kind of file its path names, converting as ConvertWorld does: ".png" an
-// RGBA PNG, ".exr" an uncompressed RGBA float EXR, ".raw" a dump of the world as it is. false
-// with a message, also for a path of another kind (CheckFrameFileName).
+// RGBA PNG, ".exr" an uncompressed RGBA float EXR, ".raw" a dump of the world as it is; whole or
+// not at all (whole_file.h). false with a message that names the file and the reason, also for
+// a path of another kind (CheckFrameFileName).
 bool WriteFrameFile(const std::string& path, const World& world, std::string* error);
 
 // Reads a PNG or EXR file into a new world of `format`, converted as ConvertWorld does. A header
 // that claims more than the file can hold, or a side longer than kMaxFrameSide, is refused
-// before the picture's memory is taken (frame_limits.h). false with a message.
+// before the picture's memory is taken (frame_limits.h). false with a message. `note`, where
+// given, says which layer of an EXR was read when more than one holds a picture, else is empty.
 bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
-                   std::string* error);
+                   std::string* error, std::string* note = nullptr);
 
 }  // namespace host

@@ -17,7 +17,8 @@ bool WriteFrameFile(const std::string& path, const World& world, std::string* er
 }
 
 bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
-                   std::string* error) {
+                   std::string* error, std::string* note) {
+  if (note) note->clear();
   if (IsRawFramePath(path)) return ReadRawFrame(path, format, world, error);
   *error = path + ": this build reads raw frame dumps only (a .raw path)";
   return false;

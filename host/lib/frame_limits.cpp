@@ -2,28 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 namespace host {
 
 uint64_t FileLength(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
-}
-
-bool CheckWritable(const std::string& path, std::string* error) {
-  struct stat st;
-  const bool existed = stat(path.c_str(), &st) == 0;
-  FILE* file = std::fopen(path.c_str(), "ab");
-  if (!file) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::fclose(file);
-  if (!existed) std::remove(path.c_str());
-  return true;
 }
 
 bool CheckClaimedFrame(const std::string& path, uint64_t width, uint64_t height,

@@ -13,11 +13,6 @@ constexpr uint64_t kMaxFrameSide = 16384;
 // The file's length in bytes, or 0 when it cannot be found.
 uint64_t FileLength(const std::string& path);
 
-// false, with the system's message, when `path` cannot be opened for writing: a file written at
-// the end of a long run is tried before it. An existing file is left as it was; one that the
-// check made is removed again.
-bool CheckWritable(const std::string& path, std::string* error);
-
 // false, with a message naming `path`, for a claimed width x height that is empty, has a side
 // longer than kMaxFrameSide, or needs at least `leastFileBytes` of file (what the picture cannot
 // be stored in fewer bytes than) where the file holds fewer.

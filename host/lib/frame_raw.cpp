@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/lib/frame_limits.h"
+#include "host/lib/whole_file.h"
 
 namespace host {
 namespace {
@@ -41,23 +42,22 @@ bool PathEndsWith(const std::string& path, const char* suffix) {
 bool IsRawFramePath(const std::string& path) { return PathEndsWith(path, ".raw"); }
 
 bool WriteRawFrame(const std::string& path, const World& world, std::string* error) {
-  File file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) {
-    *error = path + ": cannot be written";
-    return false;
-  }
   uint8_t header[kHeaderBytes];
   std::memcpy(header, kMagic, sizeof kMagic);
   PutU32(header + 8, uint32_t(world.def.width));
   PutU32(header + 12, uint32_t(world.def.height));
   PutU32(header + 16, uint32_t(world.format));
-  bool ok = std::fwrite(header, sizeof header, 1, file.get()) == 1;
   const size_t rowBytes = size_t(world.RowBytesUsed());
-  for (int32_t y = 0; ok && y < world.def.height; ++y)
-    ok = std::fwrite(world.Row(y), 1, rowBytes, file.get()) == rowBytes;
-  if (std::fclose(file.release()) != 0) ok = false;
-  if (!ok) *error = path + ": write failed";
-  return ok;
+  return WriteWholeFile(
+      path,
+      [&](FILE* file, std::string* reason) {
+        bool ok = std::fwrite(header, sizeof header, 1, file) == 1;
+        for (int32_t y = 0; ok && y < world.def.height; ++y)
+          ok = std::fwrite(world.Row(y), 1, rowBytes, file) == rowBytes;
+        if (!ok) *reason = std::strerror(errno);
+        return ok;
+      },
+      error);
 }
 
 bool ReadRawFrame(const std::string& path, PrPixelFormat format, World* world,

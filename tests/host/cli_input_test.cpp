@@ -1,10 +1,12 @@
 // The command-line host given what a new user may give it: values it cannot read, numbers its
 // controls cannot hold, frame sizes, damaged image files, endless runs, output names, progress
-// values, waits and an odd update server. Each is answered with a message and an exit code, never
-// a crash, an abort or a silent guess. Runs that a careless host would fill memory with are run
-// with their memory bounded well below what that would take.
+// values, waits, an odd update server and writes that the machine cuts short. Each is answered
+// with a message and an exit code, never a crash, an abort or a silent guess. Runs that a careless
+// host would fill memory with are run with their memory bounded well below what that would take.
+#include <ImfChannelList.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -19,6 +21,8 @@
 namespace {
 
 using namespace test_frames;
+using testing_support::FolderNames;
+using testing_support::NewFolder;
 
 constexpr uint64_t kMegabyte = 1024 * 1024;
 // Enough for the host to load a plug-in and read a clip, far from a frame of 16384 a side.
@@ -42,7 +46,7 @@ struct CaseFile {
 struct InputCase {
   std::vector<std::string> arguments;
   int exitCode;
-  const char* says;
+  std::string says;
   uint64_t memoryBytes = 0;
   // A case whose host must see an allocation fail and go on, which a sanitized allocator never
   // lets it (it ends the process instead).
@@ -54,6 +58,23 @@ struct InputCase {
 void PrintTo(const InputCase& c, std::ostream* os) {
   for (const std::string& a : c.arguments)
     *os << "'" << (a[0] == '/' ? a.substr(a.rfind('/') + 1) : a) << "' ";
+}
+
+// An EXR of 8 x 4 grey pixels in whose layers a luminance channel each makes a picture.
+Bytes LayeredExr(const std::vector<std::string>& layers) {
+  const std::string path = Temp("layered_" + std::to_string(getpid()) + ".exr");
+  std::vector<float> grey(8 * 4, 0.5f);
+  Imf::Header header(8, 4);
+  Imf::FrameBuffer frame;
+  for (const std::string& layer : layers) {
+    header.channels().insert(layer + ".Y", Imf::Channel(Imf::FLOAT));
+    frame.insert(layer + ".Y", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(grey.data()),
+                                          sizeof(float), 8 * sizeof(float)));
+  }
+  WriteExr(path, header, frame);
+  Bytes exr = FileBytes(path);
+  std::remove(path.c_str());
+  return exr;
 }
 
 std::string Warp() { return Plugin("AE_Kelda_Warp"); }
@@ -208,6 +229,11 @@ std::vector<InputCase> Cases() {
        "cli_whole.png: its 16384 x 16384 pixels do not fit in this machine's memory",
        kBoundForClips, true,
        CaseFile{"whole.png", [] { return CutShortPng(16384, 16384, 16384, 0); }}},
+      // A file that holds several pictures is read, with a note of the one read.
+      {RenderWarp({"--a", Temp("layers.exr")}), 0,
+       "kelda-host: " + Temp("layers.exr") + ": more than one layer holds a picture (layer "
+       "\"diffuse\", layer \"specular\"): reading layer \"diffuse\"\n",
+       0, false, CaseFile{"layers.exr", [] { return LayeredExr({"specular", "diffuse"}); }}},
       // Output names: only the kinds the host writes.
       {{"render", Warp(), "--size", "8x4", "--out", Temp("x.jpg")}, 2, kNotWritten},
       {{"render", Warp(), "--size", "8x4", "--out", Temp("x.tif")}, 2, kNotWritten},
@@ -310,8 +336,8 @@ TEST(CliInputTest, PopupsTakeAnItemOrItsNumber) {
   }
 }
 
-// An output that cannot be written stops the run: render at the first of a billion frames, and
-// sheet, which writes once at the end, before it draws a tile.
+// An output that cannot be written stops the run: render at the first of a billion frames; sheet,
+// which writes once at the end, says so there.
 TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   HostLimits limits;
   limits.runSeconds = 30;
@@ -331,9 +357,8 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   EXPECT_NE(sheet.output.find("kelda-host: /nonexistent/s.png: No such file or directory\n"),
             std::string::npos)
       << sheet.output;
-  EXPECT_EQ(sheet.output.find("[1/"), std::string::npos) << sheet.output;
 
-  // Trying the path leaves a file that is there as it was, when the run then fails.
+  // A run that fails leaves a file that is there as it was.
   const std::string kept = Temp("kept.png");
   const Bytes before = {'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'e', 'e', 't'};
   WriteBytes(kept, before);
@@ -341,6 +366,58 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
                                    "Timed Motion Controls/Scale=abc"});
   EXPECT_EQ(failing.exitCode, 1) << failing.output;
   EXPECT_EQ(FileBytes(kept), before);
+}
+
+// A write that fails part way, here at a file-size limit (as on a full disk), leaves no part of
+// the file: the file that stood under the name stays byte for byte, or there is none, nothing
+// else is left in the folder, and the message names the file and the system's reason. Without
+// the limit the same run writes the whole file over the earlier one, and leaves nothing else.
+TEST(CliInputTest, AFileIsWrittenWholeOrNotAtAll) {
+  struct WriteCase {
+    const char* file;
+    std::vector<std::string> arguments;  // before the output's option
+    const char* outOption;
+  };
+  const WriteCase cases[] = {
+      {"frame.png", {"render", Warp(), "--size", "64x36"}, "--out"},
+      {"frame.exr", {"render", Warp(), "--size", "64x36", "--float"}, "--out"},
+      {"frame.raw", {"render", Warp(), "--size", "64x36"}, "--out"},
+      {"sheet.exr", {"sheet", Warp(), "--size", "16x8"}, "--out"},
+      {"sheet.png", {"sheet", Warp(), "--size", "16x8"}, "--out"},
+      {"graph.raw", {"graph", Warp()}, "-o"},
+  };
+  // Each of these files is larger than this.
+  HostLimits limited;
+  limited.fileBytes = 1024;
+  const Bytes earlier(700, 'e');
+  for (const WriteCase& c : cases) {
+    const std::string folder = NewFolder(Temp(c.file) + "_");
+    ASSERT_FALSE(folder.empty()) << c.file;
+    const std::string path = folder + "/" + c.file;
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {c.outOption, path});
+    for (const bool existed : {false, true}) {
+      const std::string what = std::string(c.file) + (existed ? " over an earlier file" : "");
+      if (existed) WriteBytes(path, earlier);
+      const HostRun run = RunHost(arguments, limited);
+      EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+      EXPECT_NE(run.output.find(path + ": File too large\n"), std::string::npos)
+          << what << "\n" << run.output;
+      // The earlier file as it was, or none, and nothing else.
+      EXPECT_EQ(FolderNames(folder), existed ? std::vector<std::string>{c.file}
+                                             : std::vector<std::string>{})
+          << what;
+      EXPECT_EQ(FileBytes(path), existed ? earlier : Bytes{}) << what;
+    }
+    const HostRun whole = RunHost(arguments);
+    EXPECT_EQ(whole.exitCode, 0) << c.file << "\n" << whole.output;
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{c.file}) << c.file;
+    // Whole: the host reads it as a clip.
+    const HostRun read = RunHost({"render", Warp(), "--a", path, "--hash"});
+    EXPECT_EQ(read.exitCode, 0) << c.file << "\n" << read.output;
+    std::remove(path.c_str());
+    rmdir(folder.c_str());
+  }
 }
 
 // Every frame of a run of any length is made as it is drawn: a billion frames, or every frame of

@@ -252,7 +252,8 @@ void WriteExrChroma(const std::string& path, int32_t width, int32_t height, Imf:
 }
 
 // Files whose picture is luminance, chroma or a layer's channels read as OpenEXR's RGBA interface
-// reads them, in colour; one without any such channel is refused by the names of those it has.
+// reads them, in colour, with a note of the layer read where several hold a picture; one without
+// any such channel is refused by the names of those it has.
 TEST(FrameFilesTest, ExrLuminanceChromaAndLayersReadAsColour) {
   struct Case {
     const char* what;
@@ -262,6 +263,7 @@ TEST(FrameFilesTest, ExrLuminanceChromaAndLayersReadAsColour) {
     std::vector<float> bgra;
     float tolerance;
     const char* says;
+    const char* note = "";  // after the path
   };
   const std::vector<float> ramp = {0.0f, 0.25f, 0.5f, 2.0f};  // exact in half floats
   const std::vector<float> greys = {0, 0, 0, 1, 0.25f, 0.25f, 0.25f, 1,
@@ -280,7 +282,16 @@ TEST(FrameFilesTest, ExrLuminanceChromaAndLayersReadAsColour) {
       {"colour outside layers before a layer's",
        {{"R", ramp}, {"diffuse.R", {9, 9, 9, 9}}, {"diffuse.G", {9, 9, 9, 9}}},
        {0, 0, 0, 1, 0, 0, 0.25f, 1, 0, 0, 0.5f, 1, 0, 0, 2, 1},
-       0, ""},
+       0, "",
+       "more than one layer holds a picture (the channels outside layers, layer \"diffuse\"): "
+       "reading the channels outside layers"},
+      {"the first of three layers by name, one of them luminance",
+       {{"spec.B", {9, 9, 9, 9}}, {"diffuse.G", ramp}, {"light.Y", {9, 9, 9, 9}},
+        {"depth.Z", {9, 9, 9, 9}}},
+       {0, 0, 0, 1, 0, 0.25f, 0, 1, 0, 0.5f, 0, 1, 0, 2, 0, 1},
+       0, "",
+       "more than one layer holds a picture (layer \"diffuse\", layer \"light\", layer "
+       "\"spec\"): reading layer \"diffuse\""},
       {"luminance and chroma", {}, {0.125f, 0.25f, 0.5f, 1}, 0.01f, ""},
       {"depth alone", {{"Z", ramp}}, {}, 0, "none of its channels (Z) make a picture"},
       {"a mask and a layer's depth", {{"depth.Z", ramp}, {"mask", ramp}}, {}, 0,
@@ -293,8 +304,10 @@ TEST(FrameFilesTest, ExrLuminanceChromaAndLayersReadAsColour) {
     else
       WriteExrChannels(path, 2, 2, c.channels);
     host::World world;
-    std::string error;
-    const bool read = host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_32f, &world, &error);
+    std::string error, note;
+    const bool read =
+        host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_32f, &world, &error, &note);
+    EXPECT_EQ(note, *c.note ? path + ": " + c.note : "") << c.what;
     if (c.bgra.empty()) {
       EXPECT_FALSE(read) << c.what;
       EXPECT_EQ(error, path + ": " + c.says +

@@ -55,6 +55,9 @@ HostRun Run(std::vector<std::string> argv, const HostLimits& limits) {
   std::vector<char*> argPointers = Pointers(argv), envPointers = Pointers(environment);
   const rlimit addressSpace{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
   const bool limitAddressSpace = limits.memoryBytes > 0 && !kSanitizedAllocator;
+  const rlimit fileSize{rlim_t(limits.fileBytes), rlim_t(limits.fileBytes)};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
 
   int output[2];
   if (pipe2(output, O_CLOEXEC) != 0) return run;
@@ -63,6 +66,10 @@ HostRun Run(std::vector<std::string> argv, const HostLimits& limits) {
     dup2(output[1], 1);
     dup2(output[1], 2);
     if (limitAddressSpace && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(127);
+    // An ignored signal stays ignored across exec.
+    if (limits.fileBytes > 0 &&
+        (sigaction(SIGXFSZ, &ignore, nullptr) != 0 || setrlimit(RLIMIT_FSIZE, &fileSize) != 0))
+      _exit(127);
     execve(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);
   }

@@ -29,6 +29,9 @@ struct HostLimits {
   // its threads do not reserve an arena each), or, with kSanitizedAllocator, each allocation.
   // 0: unbounded.
   uint64_t memoryBytes = 0;
+  // The largest file the host may write (RLIMIT_FSIZE), with SIGXFSZ ignored so that a write
+  // beyond it fails with EFBIG, as a write fails on a full disk. 0: unbounded.
+  uint64_t fileBytes = 0;
   // Set in the host's environment on top of the test's.
   std::vector<std::pair<std::string, std::string>> environment;
   // Called with the output so far; true stops the host at once.

@@ -1,6 +1,11 @@
-// A file's bytes, read and written whole, for the tests of the frame files.
+// A file's bytes, read and written whole, and the names in a folder, for the tests of the frame
+// files.
 #pragma once
 
+#include <dirent.h>
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -19,6 +24,25 @@ inline std::vector<uint8_t> FileBytes(const std::string& path) {
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A new empty folder, `start` followed by six letters; "" when it cannot be made.
+inline std::string NewFolder(const std::string& start) {
+  std::string folder = start + "XXXXXX";
+  return mkdtemp(&folder[0]) ? folder : "";
+}
+
+// The names in a folder, "." and ".." left out, in order.
+inline std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir))
+    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+      names.push_back(entry->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace testing_support

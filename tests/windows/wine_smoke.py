@@ -19,6 +19,8 @@ For every DLL:
 - update check: the background check of global setup reaches a loopback HTTP server through the
   real WinHTTP with the plug-in's path and user agent, and a newer version shows the update
   button.
+- whole files (the pass-through plug-in): a frame written over an earlier file replaces it and
+  leaves nothing beside it; one that cannot be written names the file and the reason.
 
 Prints one line per check and "N passed, N failed" at the end; exits 1 on any failure.
 """
@@ -350,6 +352,30 @@ def check_renders(bench, name, dll, linux_lib):
                                f"{fmt} frame is clip A unchanged", text)
 
 
+def check_whole_writes(bench, name, dll):
+    """The Windows build's own way of putting a written file in place: over an earlier file, and
+    into a folder that is not there."""
+    clip_a, clip_b = bench.clips["8u"]
+    folder = os.path.join(bench.work, "whole_writes")
+    os.makedirs(folder)
+    out = os.path.join(folder, "frame.raw")
+    with open(out, "wb") as f:
+        f.write(b"an earlier frame")
+    for target in (out, os.path.join(folder, "missing", "frame.raw")):
+        win = bench.windows(["render", windows_path(dll), "--a", windows_path(clip_a),
+                             "--b", windows_path(clip_b), "--out", windows_path(target)])
+        if target == out:
+            shows_a, text = (compare_frames(out, clip_a) if win.returncode == 0
+                             else (False, f"exit {win.returncode} {win.stderr[-300:]}"))
+            bench.report.check(shows_a and sorted(os.listdir(folder)) == ["frame.raw"], name,
+                               "a frame written over an earlier file replaces it, and only it",
+                               f"{text}; the folder holds {sorted(os.listdir(folder))}")
+        else:
+            bench.report.check(win.returncode == 1 and f"{windows_path(target)}: " in win.stderr,
+                               name, "a frame that cannot be written names its file",
+                               f"exit {win.returncode} {win.stderr[-300:]}")
+
+
 def check_cuda_without_driver(bench, name, dll, linux_lib):
     """One frame on the GPU path of a CUDA device, with no CUDA driver on either side."""
     out_win = os.path.join(bench.work, f"{name}_cuda_windows.raw")
@@ -418,6 +444,8 @@ def main():
             check_setup(bench, name, dll, linux_lib, markers)
             check_markers(bench, name, dll, markers)
             check_renders(bench, name, dll, linux_lib)
+            if name == REFERENCE_PLUGIN:
+                check_whole_writes(bench, name, dll)
             check_cuda_without_driver(bench, name, dll, linux_lib)
             check_update(bench, name, dll, rules.get("update_path", UPDATE_PATH))
     finally:
