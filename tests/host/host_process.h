@@ -25,9 +25,8 @@ constexpr bool kSanitizedAllocator = false;
 #endif
 
 struct HostLimits {
-  // At most this much memory: the host's address space (RLIMIT_AS, with one malloc arena so that
-  // its threads do not reserve an arena each), or, with kSanitizedAllocator, each allocation.
-  // 0: unbounded.
+  // At most this much memory: the host's address space (RLIMIT_AS), or, with
+  // kSanitizedAllocator, each allocation. 0: unbounded.
   uint64_t memoryBytes = 0;
   // Set in the host's environment on top of the test's.
   std::vector<std::pair<std::string, std::string>> environment;
