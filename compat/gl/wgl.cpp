@@ -5,19 +5,15 @@
 #include <GL/gl.h>
 #include <dlfcn.h>
 
-#include <algorithm>
-#include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "compat/gl/gl_faults.h"
 #include "compat/gl/objects.h"
+#include "compat/gl/rasterizer_threads.h"
 #include "compat/src/calls.h"
 #include "compat_control.h"
 #include "compat_gl_control.h"
@@ -37,6 +33,7 @@ thread_local Context* tCurrent = nullptr;
 
 EGLDisplay Display() {
   static EGLDisplay display = [] {
+    FitRasterizerThreadsToAddressSpace();
     EGLDisplay d = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
                                          reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
     EGLint major = 0, minor = 0;
@@ -51,47 +48,11 @@ Context* FindContext(HGLRC handle) {
   return Objects().glContexts.count(c) ? c : nullptr;
 }
 
-// Whether the threads that Mesa's software rasterizer starts with each new context can all be
-// started now. When memory is so short that some of them cannot, the driver (Mesa 22) still
-// waits for all of them at the context's first flush, and the render never ends; a context is
-// then refused, as a driver short of memory refuses one. The rasterizer starts one thread per
-// processor, or LP_NUM_THREADS of them; as many are started here at once, each with the default
-// stack that the driver's threads get, and ended again.
-bool RasterizerThreadsCanStart() {
-  unsigned wanted = std::max(1u, std::thread::hardware_concurrency());
-  if (const char* n = std::getenv("LP_NUM_THREADS")) wanted = unsigned(std::strtoul(n, nullptr, 10));
-  std::vector<std::thread> threads;
-  std::mutex lock;
-  std::condition_variable released;
-  bool done = false;
-  bool started = true;
-  try {
-    for (unsigned i = 0; i < wanted; ++i)
-      threads.emplace_back([&] {
-        std::unique_lock<std::mutex> hold(lock);
-        released.wait(hold, [&] { return done; });
-      });
-  } catch (const std::system_error&) {
-    started = false;
-  }
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    done = true;
-  }
-  released.notify_all();
-  for (std::thread& t : threads) t.join();
-  return started;
-}
-
 // Creates an EGL context for `dc`'s pixel format; `attributes` are EGL's.
 HGLRC CreateContext(HDC dc, HGLRC share, const EGLint* attributes) {
   const int format = DcPixelFormat(dc);
   if (format == 0) {
     SetLastError(ERROR_INVALID_PIXEL_FORMAT);
-    return nullptr;
-  }
-  if (!RasterizerThreadsCanStart()) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   EGLContext shareEgl = EGL_NO_CONTEXT;
@@ -104,7 +65,12 @@ HGLRC CreateContext(HDC dc, HGLRC share, const EGLint* attributes) {
     }
     shareEgl = shared->egl;
   }
+  // The display's first use sets how many threads the rasterizer starts.
   EGLDisplay display = Display();
+  if (!RasterizerThreadsCanStart()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   // The API is bound per thread: every thread that creates or makes current binds it first.
   if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API)) {
     SetLastError(ERROR_NOT_SUPPORTED);

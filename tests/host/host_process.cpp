@@ -26,14 +26,10 @@ std::vector<std::string> ChildEnvironment(const HostLimits& limits) {
     if (equals) variables[std::string(*e, size_t(equals - *e))] = equals + 1;
   }
   for (const auto& setting : limits.environment) variables[setting.first] = setting.second;
-  if (limits.memoryBytes > 0) {
-    if (kSanitizedAllocator) {
-      std::string& options = variables["ASAN_OPTIONS"];
-      options += (options.empty() ? "" : ":") + std::string("max_allocation_size_mb=") +
-                 std::to_string(limits.memoryBytes / kMegabyte);
-    } else {
-      variables["MALLOC_ARENA_MAX"] = "1";
-    }
+  if (limits.memoryBytes > 0 && kSanitizedAllocator) {
+    std::string& options = variables["ASAN_OPTIONS"];
+    options += (options.empty() ? "" : ":") + std::string("max_allocation_size_mb=") +
+               std::to_string(limits.memoryBytes / kMegabyte);
   }
   std::vector<std::string> strings;
   for (const auto& v : variables) strings.push_back(v.first + "=" + v.second);

@@ -25,9 +25,8 @@ constexpr bool kSanitizedAllocator = false;
 #endif
 
 struct HostLimits {
-  // At most this much memory: the host's address space (RLIMIT_AS, with one malloc arena so that
-  // its threads do not reserve an arena each), or, with kSanitizedAllocator, each allocation.
-  // 0: unbounded.
+  // At most this much memory: the host's address space (RLIMIT_AS), or, with
+  // kSanitizedAllocator, each allocation. 0: unbounded.
   uint64_t memoryBytes = 0;
   // The largest file the host may write (RLIMIT_FSIZE), with SIGXFSZ ignored so that a write
   // beyond it fails with EFBIG, as a write fails on a full disk. 0: unbounded.
