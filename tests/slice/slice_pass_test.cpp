@@ -53,17 +53,17 @@ struct SlicePassTest : public GlTest {
     ASSERT_EQ(BuildProgramOf<SliceBlendPass>(slots, 0, &r[SliceBlendRecord]), 0);
     ASSERT_EQ(BuildProgramOf<SliceMotionBlurPass>(slots, 0, &r[SliceMotionBlurRecord]), 0);
     ASSERT_EQ(BuildProgramOf<DirectionalBlurPass>(slots, 0, &r[SliceBlurRecord]), 0);
-    ASSERT_EQ(SliceBuildUprightBurnProgram(slots, 0, &r[SliceUprightBurnRecord]), 0);
-    ASSERT_EQ(SliceBuildOpenBurnProgram(slots, 0, &r[SliceOpenBurnRecord]), 0);
-    ASSERT_EQ(SliceBuildUprightMeshProgram(slots, 0, &r[SliceUprightMeshRecord]), 0);
-    ASSERT_EQ(SliceBuildOpenMeshProgram(slots, 0, &r[SliceOpenMeshRecord]), 0);
-    ASSERT_EQ(SliceBuildUprightStepProgram(slots, 0, &r[SliceUprightStepRecord]), 0);
+    ASSERT_EQ(SliceBuildVariant(SliceUprightBurn, slots, 0, &r[SliceUprightBurnRecord]), 0);
+    ASSERT_EQ(SliceBuildVariant(SliceOpenBurn, slots, 0, &r[SliceOpenBurnRecord]), 0);
+    ASSERT_EQ(SliceBuildVariant(SliceUprightMesh, slots, 0, &r[SliceUprightMeshRecord]), 0);
+    ASSERT_EQ(SliceBuildVariant(SliceOpenMesh, slots, 0, &r[SliceOpenMeshRecord]), 0);
+    ASSERT_EQ(SliceBuildVariant(SliceUprightStep, slots, 0, &r[SliceUprightStepRecord]), 0);
   }
 
-  SliceTwinRecords MeshTwins() {
+  SliceVariantRecords MeshVariants() {
     return {Record(SliceUprightMeshRecord), Record(SliceOpenMeshRecord)};
   }
-  SliceTwinRecords StepTwins() { return {Record(SliceUprightStepRecord), nullptr}; }
+  SliceVariantRecords StepVariants() { return {Record(SliceUprightStepRecord), nullptr}; }
 
   // A w x h float texture of one colour, sampled as the chain samples its inputs.
   uint32_t Plain(float r, float g, float b, float a) {
@@ -78,7 +78,7 @@ struct SlicePassTest : public GlTest {
   RenderErrorCode Mesh(uint32_t a, uint32_t b, uint32_t target, float progress, float angle,
                        int32_t slices, int32_t samples, int32_t randomOrder = 0) {
     const SliceSchedule schedule = SliceScheduleFor(slices, 1, randomOrder, 5, 0.0f, 1.0f);
-    return SliceMeshPass(slots, 0, Record(SliceMeshRecord), PassDraw, MeshTwins(), a, b, target,
+    return SliceMeshPass(slots, 0, Record(SliceMeshRecord), PassDraw, MeshVariants(), a, b, target,
                          W, H, 1.0f, 0, 1, 0.3268f, angle, slices, schedule, progress, samples,
                          &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 1.0f);
   }
@@ -208,7 +208,7 @@ TEST_F(SlicePassTest, StepPassDrawsEveryPixelOnceWhereverTheJitterMovesTheStrips
                        slices, &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer);
         for (const float progress : {0.3f, 0.5f}) {
           SeedGaussRandom(int32_t(progress * 1000));
-          ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, StepTwins(), layer,
+          ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, StepVariants(), layer,
                                   layer, target, W, H, pixelAspect, 0, angle, 1, slices, progress,
                                   1, &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer),
                     0);
@@ -254,7 +254,7 @@ TEST_F(SlicePassTest, StepPassGoesOnWithTheGeneratorTheMeshPassSeeded) {
   const uint32_t sum = FloatTarget(W, H), step = FloatTarget(W, H);
   BuildMesh(W, H, 0.0f, 7);
   ASSERT_EQ(Mesh(a, b, sum, 0.37f, 0.0f, 7, 6, 1), 0);
-  ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, StepTwins(), sum, sum, step,
+  ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, StepVariants(), sum, sum, step,
                           W, H, 1.0f, 0, 0.0f, 1, 7, 0.37f, 1, &AeMeshBuffers.vertexBuffer,
                           &AeMeshBuffers.indexBuffer),
             0);
