@@ -318,7 +318,8 @@ TEST(SliceLanesTest, AStripIsDrawnInScissorPartsWhenItsInsideRowsHoldEnoughFragm
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::array<int32_t, 5>> boxes;
-    for (const P p : {P::WholeStrip, P::InsideRows, P::OutsideRows, P::AlongStrip, P::ChosenStrip}) {
+    for (const P p :
+         {P::WholeStrip, P::InsideRows, P::OutsideRows, P::AlongStrip, P::ChosenStrip}) {
       SliceScissorBox found[2];
       const int count = SlicePartBoxes(c.showing, c.laneColumns, p, 320, 180, found);
       for (int b = 0; b < count; ++b)
