@@ -352,11 +352,9 @@ void SliceJitter(int32_t width, int32_t height, float time, double jitter[2]) {
   jitter[1] = double(std::fmod(GaussRandom(), 1.0f)) * 4.0 / height * weight;
 }
 
-int SlicePartBoxes(const SliceStripShowing& showing, int32_t laneColumns, SliceStripPart part,
+int SlicePartBoxes(const SliceStripShowing& s, int32_t laneColumns, SliceStripPart part,
                    int32_t width, int32_t height, SliceScissorBox boxes[2]) {
-  const SliceStripShowing& s = showing;
-  const int64_t insideFragments =
-      int64_t(laneColumns) * std::max(0, s.inside[1] - s.inside[0] + 1);
+  const int64_t insideFragments = int64_t(laneColumns) * std::max(0, s.inside[1] - s.inside[0] + 1);
   const bool inParts = s.kind == SliceShowing::Along && insideFragments >= SliceSplitFragments;
   const auto rowsBox = [&](int32_t first, int32_t last) {
     return SliceScissorBox{0, first, width - 1, last};
@@ -385,15 +383,15 @@ int SlicePartBoxes(const SliceStripShowing& showing, int32_t laneColumns, SliceS
   return count;
 }
 
-RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
-                              uint32_t flags, const SliceVariantRecords& variants,
-                              uint32_t textureA, uint32_t textureB, uint32_t target, int32_t width,
-                              int32_t height, float pixelAspect, uint32_t, int32_t,
-                              float blurAmount, float angle, int32_t slices,
-                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
-                              int32_t burnColor, float burnWhite, uint32_t* vertexBuffer,
-                              uint32_t* indexBuffer, float burnWidth, float endCenter,
-                              float burnAmount) {
+RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceVariantRecords& variants, uint32_t textureA,
+                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
+                              float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
+                              int32_t slices, const SliceSchedule& schedule, float progress,
+                              int32_t sampleCount, int32_t burnColor, float burnWhite,
+                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float burnWidth,
+                              float endCenter, float burnAmount) {
   const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
     const SliceBurnUniforms values =
@@ -442,13 +440,14 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex, ShaderPro
                        flags, draw);
 }
 
-RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
-                              uint32_t flags, const SliceVariantRecords& variants,
-                              uint32_t textureA, uint32_t textureB, uint32_t target, int32_t width,
-                              int32_t height, float pixelAspect, uint32_t, int32_t,
-                              float blurAmount, float angle, int32_t slices,
-                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
-                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float endCenter) {
+RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceVariantRecords& variants, uint32_t textureA,
+                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
+                              float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
+                              int32_t slices, const SliceSchedule& schedule, float progress,
+                              int32_t sampleCount, uint32_t* vertexBuffer, uint32_t* indexBuffer,
+                              float endCenter) {
   const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
     const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
@@ -491,12 +490,12 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex, ShaderPro
                        flags, draw);
 }
 
-RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
-                              uint32_t flags, const SliceVariantRecords& variants, uint32_t source,
-                              uint32_t, uint32_t target, int32_t width, int32_t height,
-                              float pixelAspect, uint32_t, float angle, int32_t, int32_t slices,
-                              float progress, int32_t stepCount, uint32_t* vertexBuffer,
-                              uint32_t* indexBuffer) {
+RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceVariantRecords& variants, uint32_t source, uint32_t,
+                              uint32_t target, int32_t width, int32_t height, float pixelAspect,
+                              uint32_t, float angle, int32_t, int32_t slices, float progress,
+                              int32_t stepCount, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
   const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
     float block[2];

@@ -81,11 +81,12 @@ struct SliceVariantRecords {
 };
 
 // The parts in which the burn and mesh passes draw a strip where the cuts stand upright, each
-// with one program: a strip whose every fragment ShowsHere keeps (SliceShowing::Whole) whole
-// with the open variant; one that chooses along its length (Along) whole with the upright
-// variant, or, where the rows inside its own picture hold at least SliceSplitFragments fragments,
-// in parts: those rows with the open variant, the rows above and below with the upright one;
-// the rest (Chosen) with the pass's own program. A hidden strip has no part.
+// with one program, as SliceStripShowingFor sorts the strip: one whose every fragment ShowsHere
+// keeps (Whole) whole, with the open variant; one that chooses along its length (Along) whole,
+// with the upright variant, or, where its rows inside its own picture hold at least
+// SliceSplitFragments fragments, in parts: those rows with the open variant, the rows above and
+// below them with the upright one; the rest (Chosen) with the pass's own program. A hidden strip
+// has no part.
 enum class SliceStripPart { WholeStrip, InsideRows, OutsideRows, AlongStrip, ChosenStrip };
 
 // Each part is drawn in a scissor box, which makes the renderer store its fragment state anew:
@@ -107,30 +108,33 @@ int SlicePartBoxes(const SliceStripShowing& showing, int32_t laneColumns, SliceS
 // one of their variants. The burn and mesh passes move the strips by the frame's `schedule`
 // (SliceScheduleFor), which neither works out again; `angle` is the cuts' angle (SliceCutAngle).
 // A build builds the pass's own program.
-RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
-                              uint32_t flags, const SliceVariantRecords& variants,
-                              uint32_t textureA, uint32_t textureB, uint32_t target, int32_t width,
-                              int32_t height, float pixelAspect, uint32_t inputFlags,
-                              int32_t motionBlurOn, float blurAmount, float angle, int32_t slices,
+RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceVariantRecords& variants, uint32_t textureA,
+                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
+                              float pixelAspect, uint32_t inputFlags, int32_t motionBlurOn,
+                              float blurAmount, float angle, int32_t slices,
                               const SliceSchedule& schedule, float progress, int32_t sampleCount,
                               int32_t burnColor, float burnWhite, uint32_t* vertexBuffer,
                               uint32_t* indexBuffer, float burnWidth, float endCenter,
                               float burnAmount);
 
-RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
-                              uint32_t flags, const SliceVariantRecords& variants,
-                              uint32_t textureA, uint32_t textureB, uint32_t target, int32_t width,
-                              int32_t height, float pixelAspect, uint32_t inputFlags,
-                              int32_t motionBlurOn, float blurAmount, float angle, int32_t slices,
+RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceVariantRecords& variants, uint32_t textureA,
+                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
+                              float pixelAspect, uint32_t inputFlags, int32_t motionBlurOn,
+                              float blurAmount, float angle, int32_t slices,
                               const SliceSchedule& schedule, float progress, int32_t sampleCount,
                               uint32_t* vertexBuffer, uint32_t* indexBuffer, float endCenter);
 
-RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRecord* program,
-                              uint32_t flags, const SliceVariantRecords& variants, uint32_t source,
+RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
+                              ShaderProgramRecord* program, uint32_t flags,
+                              const SliceVariantRecords& variants, uint32_t source,
                               uint32_t secondTexture, uint32_t target, int32_t width,
                               int32_t height, float pixelAspect, uint32_t inputFlags, float angle,
-                              int32_t horizontal, int32_t slices, float progress, int32_t stepCount,
-                              uint32_t* vertexBuffer, uint32_t* indexBuffer);
+                              int32_t horizontal, int32_t slices, float progress,
+                              int32_t stepCount, uint32_t* vertexBuffer, uint32_t* indexBuffer);
 
 RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,
                                ShaderProgramRecord* program, uint32_t flags, uint32_t source,

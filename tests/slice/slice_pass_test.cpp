@@ -239,7 +239,7 @@ TEST_F(SlicePassTest, VariantsKeepTheFragmentsOfThePassesOwnPrograms) {
     for (const Pass pass : {MeshPass, BurnPass, StepPass}) {
       SCOPED_TRACE(testing::Message() << names[pass] << " pass, " << w << " x " << h << ", "
                                       << c.slices << " slices at " << c.progress);
-      // The target drawn with the variants of `variants` and the programs that set `stripindex`.
+      // The pass drawn with `variants`: its target, and into `programs` those that drew a strip.
       const auto draw = [&](const SliceVariantRecords& variants, std::set<uint32_t>& programs) {
         GlRecorder recorder(slots[0].functions, kRecordUniform1f);
         RenderErrorCode code = 0;
