@@ -6,6 +6,7 @@
 # path. The build fails when a character of a shader would be stored as NUL.
 set(KELDA_SHADER_TOOL ${CMAKE_CURRENT_LIST_DIR}/scramble_shaders.py CACHE INTERNAL "")
 set(KELDA_SHADER_KEY ${CMAKE_CURRENT_LIST_DIR}/../framework/render/shader_text.h CACHE INTERNAL "")
+set(KELDA_SHADER_VARIANT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/shader_variant.cmake CACHE INTERNAL "")
 
 function(kelda_add_shader_texts target name)
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/shader_texts)
@@ -23,4 +24,34 @@ function(kelda_add_shader_texts target name)
     COMMENT "Stored shader texts ${name}")
   target_sources(${target} PRIVATE ${out_dir}/${name}.h ${out_dir}/${name}.cpp)
   target_include_directories(${target} PRIVATE ${out_dir})
+endfunction()
+
+# kelda_shader_variant(<variable> <shader> [<suffix> <define>...])
+#
+# Writes a variant of a shader text into the build tree and appends its path to <variable>, for
+# kelda_add_shader_texts: the text of <shader> with each <define> defined after its version line,
+# named <shader's name>_<suffix> (slice_mesh.frag, suffix open: slice_mesh_open.frag, stored as
+# kSliceMeshOpenFrag). Every line `#include "<file>"` of the text is replaced by that file, read
+# from the shader's folder, so that several shaders share one text. Without a suffix the variant
+# is the shader itself with its included texts, under its own name.
+function(kelda_shader_variant variable shader)
+  get_filename_component(path ${shader} ABSOLUTE)
+  get_filename_component(name ${path} NAME)
+  set(defines)
+  if(ARGC GREATER 2)
+    get_filename_component(stem ${path} NAME_WLE)
+    get_filename_component(extension ${path} LAST_EXT)
+    set(name ${stem}_${ARGV2}${extension})
+    list(SUBLIST ARGN 1 -1 defines)
+  endif()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/shader_variants/${name})
+  string(REPLACE ";" "," defines "${defines}")
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DSHADER=${path} -DVARIANT=${out} -DDEFINES=${defines}
+            -P ${KELDA_SHADER_VARIANT_SCRIPT}
+    DEPENDS ${path} ${KELDA_SHADER_VARIANT_SCRIPT}
+    DEPFILE ${out}.d
+    COMMENT "Shader variant ${name}")
+  set(${variable} ${${variable}} ${out} PARENT_SCOPE)
 endfunction()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "effects/common/gauss_random.h"
@@ -14,38 +15,62 @@
 
 namespace {
 
-// Each strip pass draws with its own program, which keeps a fragment only in its strip's lane and,
-// in the burn and mesh passes, only where ShowsHere chooses the strip; and, where the cuts stand
-// upright, with its twins (slice_mesh.frag): UPRIGHT_LANES, and for the burn and mesh passes
-// UPRIGHT_LANES with OPEN_STRIP.
-struct SliceBurnShaders {
+// The texts of a strip program: slice_strip.vert and one of its pass's fragment texts.
+struct StripTexts {
   const char* vertexSource;
   const char* fragmentSource;
-  GLint amountoverprogress, burnAmount, lineWidth, preLineWidth, resolution, glowcolor,
-      highlightcolor, tex0;
 };
-SliceBurnShaders SliceBurnTexts[3] = {
-    {kSliceStripVert, kSliceBurnFrag, -1, -1, -1, -1, -1, -1, -1, -1},
-    {kSliceStripVert, kSliceBurnUprightFrag, -1, -1, -1, -1, -1, -1, -1, -1},
-    {kSliceStripVert, kSliceBurnOpenFrag, -1, -1, -1, -1, -1, -1, -1, -1}};
 
-struct SliceMeshShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint tex0;
-};
-SliceMeshShaders SliceMeshTexts[3] = {{kSliceStripVert, kSliceMeshFrag, -1},
-                                      {kSliceStripVert, kSliceMeshUprightFrag, -1},
-                                      {kSliceStripVert, kSliceMeshOpenFrag, -1}};
+// The strip passes' own programs, which the passes build.
+constexpr StripTexts SliceBurnTexts{kSliceStripVert, kSliceBurnFrag};
+constexpr StripTexts SliceMeshTexts{kSliceStripVert, kSliceMeshFrag};
+constexpr StripTexts SliceStepTexts{kSliceStripVert, kSliceStepFrag};
 
-struct SliceStepShaders {
-  const char* vertexSource;
-  const char* fragmentSource;
-  GLint stepsToDraw, resolution, nextBlock, tex0, time, progress;
+// Their variants' programs by SliceVariant, each with the error base of its pass.
+struct VariantProgram {
+  StripTexts texts;
+  RenderErrorCode errorBase;
 };
-SliceStepShaders SliceStepTexts[2] = {
-    {kSliceStripVert, kSliceStepFrag, -1, -1, -1, -1, -1, -1},
-    {kSliceStripVert, kSliceStepUprightFrag, -1, -1, -1, -1, -1, -1}};
+constexpr VariantProgram VariantPrograms[] = {
+    {{kSliceStripVert, kSliceBurnUprightFrag}, SliceBurnPassBase},  // SliceUprightBurn
+    {{kSliceStripVert, kSliceBurnOpenFrag}, SliceBurnPassBase},     // SliceOpenBurn
+    {{kSliceStripVert, kSliceMeshUprightFrag}, SliceMeshPassBase},  // SliceUprightMesh
+    {{kSliceStripVert, kSliceMeshOpenFrag}, SliceMeshPassBase},     // SliceOpenMesh
+    {{kSliceStripVert, kSliceStepUprightFrag}, SliceStepPassBase},  // SliceUprightStep
+};
+static_assert(std::size(VariantPrograms) == SliceUprightStep + 1, "a row per SliceVariant");
+
+// A strip pass's programs: its own, which works each fragment's lane out and chooses between the
+// lane's strips across and along them, at every angle; and its variants for upright cuts, which
+// take the lane's columns: UPRIGHT_LANES, which chooses along the strips only, and UPRIGHT_LANES
+// with OPEN_STRIP, which keeps every fragment of the lane.
+enum StripProgramKind { AnyAngle, Upright, UprightOpen };
+constexpr int StripProgramKinds = 3;
+
+// The locations of the uniforms that every strip program has (slice_strip.vert and
+// slice_lanes.glsl), looked up as CachedUniform looks up.
+struct StripLocations {
+  GLint stripMargin = -1, marginShare = -1, laneCoord = -1, otherStrip = -1, stripIndex = -1,
+        laneSpan = -1;
+};
+
+// Those and each pass's own, one set per pass and StripProgramKind.
+struct BurnLocations {
+  StripLocations strip;
+  GLint amountoverprogress = -1, burnAmount = -1, lineWidth = -1, preLineWidth = -1,
+        resolution = -1, glowcolor = -1, highlightcolor = -1, tex0 = -1;
+};
+struct MeshLocations {
+  StripLocations strip;
+  GLint tex0 = -1;
+};
+struct StepLocations {
+  StripLocations strip;
+  GLint stepsToDraw = -1, resolution = -1, nextBlock = -1, tex0 = -1, time = -1, progress = -1;
+};
+BurnLocations BurnUniforms[StripProgramKinds];
+MeshLocations MeshUniforms[StripProgramKinds];
+StepLocations StepUniforms[StripProgramKinds];
 
 struct SliceBlendShaders {
   const char* vertexSource;
@@ -87,33 +112,31 @@ struct StripProgram {
   GLint laneCoord, otherStrip, stripIndex, laneSpan;
 };
 
-// The pass's own program and its twins, as SliceTwins names them (the step pass has no open twin).
-enum StripProgramKind { Tested = 0, Upright = 1, Open = 2 };
+// A pass's programs by StripProgramKind.
 struct StripPrograms {
-  StripProgram kinds[3];
+  StripProgram kinds[StripProgramKinds];
 };
 
-// The uniforms every strip program has (slice_strip.vert and the lane tests), one set per pass
-// and StripProgramKind, looked up as CachedUniform looks up.
-struct StripUniforms {
-  GLint stripMargin = -1, marginShare = -1, laneCoord = -1, otherStrip = -1, stripIndex = -1,
-        laneSpan = -1;
-};
-StripUniforms BurnStripUniforms[3], MeshStripUniforms[3], StepStripUniforms[3];
-
-// Makes each program current in turn and sets the pass's own uniforms through
-// `setUniforms(program, kind)` and the margin of slice_strip.vert (SliceOutline).
-template <typename SetUniforms>
-StripPrograms UseStripPrograms(const GlFunctionTable& gl, const uint32_t (&ids)[3],
-                               StripUniforms (&uniforms)[3], const SliceOutline& outline,
-                               SetUniforms setUniforms) {
+// Makes the pass's own program (`own`) and each of its variants current in turn and sets the
+// pass's own uniforms through `setUniforms(program, locations)` and the margin of
+// slice_strip.vert (SliceOutline). A variant without a record is its pass's own program.
+template <typename Locations, typename SetUniforms>
+StripPrograms UseStripPrograms(const GlFunctionTable& gl, uint32_t own,
+                               const SliceVariantRecords& variants,
+                               Locations (&locations)[StripProgramKinds],
+                               const SliceOutline& outline, SetUniforms setUniforms) {
+  const uint32_t ids[StripProgramKinds] = {own, variants.upright ? variants.upright->program : 0,
+                                           variants.open ? variants.open->program : 0};
   StripPrograms programs{};
-  for (int kind = Tested; kind <= Open; ++kind) {
+  for (int kind = AnyAngle; kind < StripProgramKinds; ++kind) {
     const uint32_t id = ids[kind];
-    if (!id) continue;
-    StripUniforms& u = uniforms[kind];
+    if (!id) {
+      programs.kinds[kind] = programs.kinds[AnyAngle];
+      continue;
+    }
+    StripLocations& u = locations[kind].strip;
     gl.glUseProgram(id);
-    setUniforms(id, kind);
+    setUniforms(id, locations[kind]);
     gl.glUniform4fv(CachedUniform(gl, id, u.stripMargin, "stripmargin"), 1, outline.margin);
     gl.glUniform4fv(CachedUniform(gl, id, u.marginShare, "marginshare"), 1, outline.share);
     programs.kinds[kind] = {id, CachedUniform(gl, id, u.laneCoord, "lanecoord"),
@@ -209,68 +232,18 @@ void SetLane(const GlFunctionTable& gl, const StripProgram& program, int32_t i,
     gl.glUniform2f(program.laneSpan, float(columns.first[i]), float(columns.first[i + 1]));
 }
 
-// A scissor box of window pixels: columns x0 to x1 and rows y0 to y1.
-struct ScissorBox {
-  int32_t x0, y0, x1, y1;
-};
-
-// A strip that chooses along its length is drawn in parts, its open twin on the rows where it
-// reads inside its picture and the upright twin on the others, when that first part holds at
-// least this many fragments. Each part's scissor box makes the renderer store its fragment state
-// anew, which costs about as much as choosing for ten thousand fragments.
-constexpr int64_t SplitFragments = 10000;
-
-// The parts of the strips, each drawn with one program: strips whose every fragment ShowsHere
-// keeps (SliceStripShowingFor) and the inside rows of the strips drawn in parts, with the open
-// twin; the other rows of those, and the strips that choose along their length whole, with the
-// upright twin; the rest, with the pass's own program. Hidden strips are not drawn.
-enum StripPart { WholeStrip, InsideRows, OutsideRows, AlongStrip, ChosenStrip };
+// The parts of the strips (SliceStripPart) in the order the passes draw clip A's, each with its
+// program.
 struct StripGroup {
-  StripPart part;
+  SliceStripPart part;
   StripProgramKind kind;
 };
-constexpr StripGroup StripGroups[] = {{WholeStrip, Open},
-                                      {InsideRows, Open},
-                                      {OutsideRows, Upright},
-                                      {AlongStrip, Upright},
-                                      {ChosenStrip, Tested}};
-constexpr int StripGroupCount = 5;
-
-// The scissor boxes of clip `clip`'s strip i that belong to `part`, the whole frame for a strip
-// drawn whole; their count.
-int PartBoxes(const StripSample& sample, int clip, int32_t i, StripPart part, int32_t width,
-              int32_t height, ScissorBox boxes[2]) {
-  const SliceStripShowing& s = sample.showing[clip][i];
-  const int64_t insideFragments =
-      int64_t(sample.columns.first[i + 1] - sample.columns.first[i]) *
-      std::max(0, s.inside[1] - s.inside[0] + 1);
-  const bool inParts = s.kind == SliceShowing::Along && insideFragments >= SplitFragments;
-  const auto rowsBox = [&](int32_t first, int32_t last) {
-    return ScissorBox{0, first, width - 1, last};
-  };
-  int count = 0;
-  switch (part) {
-    case WholeStrip:
-      if (s.kind == SliceShowing::Whole) boxes[count++] = rowsBox(0, height - 1);
-      break;
-    case InsideRows:
-      if (inParts) boxes[count++] = rowsBox(s.inside[0], s.inside[1]);
-      break;
-    case OutsideRows:
-      if (inParts && s.rows[0] < s.inside[0])
-        boxes[count++] = rowsBox(s.rows[0], s.inside[0] - 1);
-      if (inParts && s.inside[1] < s.rows[1])
-        boxes[count++] = rowsBox(s.inside[1] + 1, s.rows[1]);
-      break;
-    case AlongStrip:
-      if (s.kind == SliceShowing::Along && !inParts) boxes[count++] = rowsBox(0, height - 1);
-      break;
-    case ChosenStrip:
-      if (s.kind == SliceShowing::Chosen) boxes[count++] = rowsBox(0, height - 1);
-      break;
-  }
-  return count;
-}
+constexpr StripGroup StripGroups[] = {{SliceStripPart::WholeStrip, UprightOpen},
+                                      {SliceStripPart::InsideRows, UprightOpen},
+                                      {SliceStripPart::OutsideRows, Upright},
+                                      {SliceStripPart::AlongStrip, Upright},
+                                      {SliceStripPart::ChosenStrip, AnyAngle}};
+constexpr int StripGroupCount = int(std::size(StripGroups));
 
 // Draws strips, switching programs, lanes and scissor boxes only where they change: each switch
 // makes the renderer store its fragment state anew.
@@ -280,7 +253,7 @@ struct StripDrawer {
   int32_t width, height;
   uint32_t current;
   float laneCoord[4];
-  ScissorBox box;
+  SliceScissorBox box;
 };
 
 // Clip A's (clip 0) or clip B's (clip 1) parts `group` of the strips of `sample`, on top of the
@@ -289,9 +262,10 @@ void DrawGroup(StripDrawer& drawer, const StripSample& sample, int clip, const S
   const GlFunctionTable& gl = drawer.gl;
   const StripProgram& program = drawer.programs.kinds[group.kind];
   for (int32_t i = 0; i < sample.count; ++i) {
-    ScissorBox boxes[2];
-    const int count =
-        PartBoxes(sample, clip, i, group.part, drawer.width, drawer.height, boxes);
+    const int32_t laneColumns = sample.columns.first[i + 1] - sample.columns.first[i];
+    SliceScissorBox boxes[2];
+    const int count = SlicePartBoxes(sample.showing[clip][i], laneColumns, group.part,
+                                     drawer.width, drawer.height, boxes);
     if (count == 0) continue;
     if (drawer.current != program.id ||
         std::memcmp(drawer.laneCoord, sample.laneCoord, sizeof drawer.laneCoord) != 0) {
@@ -311,7 +285,7 @@ void DrawGroup(StripDrawer& drawer, const StripSample& sample, int clip, const S
       glTranslated(place.moveA[0], place.moveA[1], 0.0);
     if (clip == 1) glTranslated(-place.behind[0], -place.behind[1], 0.0);
     for (int b = 0; b < count; ++b) {
-      const ScissorBox& box = boxes[b];
+      const SliceScissorBox& box = boxes[b];
       if (std::memcmp(&drawer.box, &box, sizeof box) != 0) {
         glScissor(box.x0, box.y0, box.x1 - box.x0 + 1, box.y1 - box.y0 + 1);
         drawer.box = box;
@@ -378,36 +352,53 @@ void SliceJitter(int32_t width, int32_t height, float time, double jitter[2]) {
   jitter[1] = double(std::fmod(GaussRandom(), 1.0f)) * 4.0 / height * weight;
 }
 
-namespace {
-
-// The ids of a strip pass's programs in use, StripProgramKind by kind (0: none).
-void ProgramIds(uint32_t own, const SliceTwinRecords& twins, uint32_t (&ids)[3]) {
-  ids[Tested] = own;
-  ids[Upright] = twins.upright ? twins.upright->program : 0;
-  ids[Open] = twins.open ? twins.open->program : 0;
+int SlicePartBoxes(const SliceStripShowing& s, int32_t laneColumns, SliceStripPart part,
+                   int32_t width, int32_t height, SliceScissorBox boxes[2]) {
+  const int64_t insideFragments = int64_t(laneColumns) * std::max(0, s.inside[1] - s.inside[0] + 1);
+  const bool inParts = s.kind == SliceShowing::Along && insideFragments >= SliceSplitFragments;
+  const auto rowsBox = [&](int32_t first, int32_t last) {
+    return SliceScissorBox{0, first, width - 1, last};
+  };
+  int count = 0;
+  switch (part) {
+    case SliceStripPart::WholeStrip:
+      if (s.kind == SliceShowing::Whole) boxes[count++] = rowsBox(0, height - 1);
+      break;
+    case SliceStripPart::InsideRows:
+      if (inParts) boxes[count++] = rowsBox(s.inside[0], s.inside[1]);
+      break;
+    case SliceStripPart::OutsideRows:
+      if (inParts && s.rows[0] < s.inside[0])
+        boxes[count++] = rowsBox(s.rows[0], s.inside[0] - 1);
+      if (inParts && s.inside[1] < s.rows[1])
+        boxes[count++] = rowsBox(s.inside[1] + 1, s.rows[1]);
+      break;
+    case SliceStripPart::AlongStrip:
+      if (s.kind == SliceShowing::Along && !inParts) boxes[count++] = rowsBox(0, height - 1);
+      break;
+    case SliceStripPart::ChosenStrip:
+      if (s.kind == SliceShowing::Chosen) boxes[count++] = rowsBox(0, height - 1);
+      break;
+  }
+  return count;
 }
-
-}  // namespace
 
 RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags,
-                              const SliceTwinRecords& twins, uint32_t textureA, uint32_t textureB,
-                              uint32_t target, int32_t width, int32_t height, float pixelAspect,
-                              uint32_t, int32_t, float blurAmount, float angle, int32_t slices,
-                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
-                              int32_t burnColor, float burnWhite, uint32_t* vertexBuffer,
-                              uint32_t* indexBuffer, float burnWidth, float endCenter,
-                              float burnAmount) {
+                              const SliceVariantRecords& variants, uint32_t textureA,
+                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
+                              float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
+                              int32_t slices, const SliceSchedule& schedule, float progress,
+                              int32_t sampleCount, int32_t burnColor, float burnWhite,
+                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float burnWidth,
+                              float endCenter, float burnAmount) {
   const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
     const SliceBurnUniforms values =
         SliceBurnUniformsFor(progress, burnWidth, burnColor, burnWhite);
     const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
-    uint32_t ids[3];
-    ProgramIds(prog, twins, ids);
-    const StripPrograms programs =
-        UseStripPrograms(gl, ids, BurnStripUniforms, outline, [&](uint32_t p, int kind) {
-          SliceBurnShaders& u = SliceBurnTexts[kind];
+    const StripPrograms programs = UseStripPrograms(
+        gl, prog, variants, BurnUniforms, outline, [&](uint32_t p, BurnLocations& u) {
           gl.glUniform1f(CachedUniform(gl, p, u.amountoverprogress, "amountoverprogress"),
                          values.amountOverProgress);
           gl.glUniform1f(CachedUniform(gl, p, u.burnAmount, "BurnAmount"), burnAmount);
@@ -445,25 +436,24 @@ RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
     }
     FinishStripDraw(gl);
   };
-  return RunShaderPass(SliceBurnTexts[Tested], SliceBurnPassBase, true, slots, slotIndex, program,
+  return RunShaderPass(SliceBurnTexts, SliceBurnPassBase, true, slots, slotIndex, program,
                        flags, draw);
 }
 
 RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags,
-                              const SliceTwinRecords& twins, uint32_t textureA, uint32_t textureB,
-                              uint32_t target, int32_t width, int32_t height, float pixelAspect,
-                              uint32_t, int32_t, float blurAmount, float angle, int32_t slices,
-                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
-                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float endCenter) {
+                              const SliceVariantRecords& variants, uint32_t textureA,
+                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
+                              float pixelAspect, uint32_t, int32_t, float blurAmount, float angle,
+                              int32_t slices, const SliceSchedule& schedule, float progress,
+                              int32_t sampleCount, uint32_t* vertexBuffer, uint32_t* indexBuffer,
+                              float endCenter) {
   const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
     AttachTarget(gl, target);
     const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
-    uint32_t ids[3];
-    ProgramIds(prog, twins, ids);
-    const StripPrograms programs =
-        UseStripPrograms(gl, ids, MeshStripUniforms, outline, [&](uint32_t p, int kind) {
-          BindSampler(gl, CachedUniform(gl, p, SliceMeshTexts[kind].tex0, "tex0"), 0, textureB);
+    const StripPrograms programs = UseStripPrograms(
+        gl, prog, variants, MeshUniforms, outline, [&](uint32_t p, MeshLocations& u) {
+          BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, textureB);
         });
 
     const float ratio = SliceFrameRatio(width, height, pixelAspect);
@@ -496,13 +486,13 @@ RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
     }
     FinishStripDraw(gl);
   };
-  return RunShaderPass(SliceMeshTexts[Tested], SliceMeshPassBase, true, slots, slotIndex, program,
+  return RunShaderPass(SliceMeshTexts, SliceMeshPassBase, true, slots, slotIndex, program,
                        flags, draw);
 }
 
 RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags,
-                              const SliceTwinRecords& twins, uint32_t source, uint32_t,
+                              const SliceVariantRecords& variants, uint32_t source, uint32_t,
                               uint32_t target, int32_t width, int32_t height, float pixelAspect,
                               uint32_t, float angle, int32_t, int32_t slices, float progress,
                               int32_t stepCount, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
@@ -511,11 +501,8 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
     float block[2];
     SliceNextBlock(width, height, pixelAspect, angle, slices, block);
     const SliceOutline outline = SliceOutlineFor(width, height, pixelAspect, angle, slices);
-    uint32_t ids[3];
-    ProgramIds(prog, twins, ids);
-    const StripPrograms programs =
-        UseStripPrograms(gl, ids, StepStripUniforms, outline, [&](uint32_t p, int kind) {
-          SliceStepShaders& u = SliceStepTexts[kind];
+    const StripPrograms programs = UseStripPrograms(
+        gl, prog, variants, StepUniforms, outline, [&](uint32_t p, StepLocations& u) {
           gl.glUniform1f(CachedUniform(gl, p, u.stepsToDraw, "StepsToDraw"), float(stepCount));
           gl.glUniform2f(CachedUniform(gl, p, u.resolution, "resolution"), float(width),
                          float(height));
@@ -541,7 +528,7 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
       SliceLaneCoord(outline, jitter, laneCoord);
       const SliceLaneColumns columns = SliceLaneColumnsFor(laneCoord, width);
       const StripProgram& used =
-          UseProgramWithLanes(gl, programs.kinds[columns.upright ? Upright : Tested], laneCoord);
+          UseProgramWithLanes(gl, programs.kinds[columns.upright ? Upright : AnyAngle], laneCoord);
       glPushMatrix();
       glTranslated(jitter[0], jitter[1], 0.0);
       for (int32_t i = 0; i < count; ++i) {
@@ -552,38 +539,15 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
     }
     FinishStripDraw(gl);
   };
-  return RunShaderPass(SliceStepTexts[Tested], SliceStepPassBase, true, slots, slotIndex, program,
+  return RunShaderPass(SliceStepTexts, SliceStepPassBase, true, slots, slotIndex, program,
                        flags, draw);
 }
 
-RenderErrorCode SliceBuildUprightBurnProgram(GlContextSlot* slots, int32_t slotIndex,
-                                             ShaderProgramRecord* program) {
-  return BuildIfAsked(slots, slotIndex, program, PassBuild, SliceBurnTexts[Upright],
-                      SliceBurnPassBase);
-}
-
-RenderErrorCode SliceBuildOpenBurnProgram(GlContextSlot* slots, int32_t slotIndex,
-                                          ShaderProgramRecord* program) {
-  return BuildIfAsked(slots, slotIndex, program, PassBuild, SliceBurnTexts[Open],
-                      SliceBurnPassBase);
-}
-
-RenderErrorCode SliceBuildUprightMeshProgram(GlContextSlot* slots, int32_t slotIndex,
-                                             ShaderProgramRecord* program) {
-  return BuildIfAsked(slots, slotIndex, program, PassBuild, SliceMeshTexts[Upright],
-                      SliceMeshPassBase);
-}
-
-RenderErrorCode SliceBuildOpenMeshProgram(GlContextSlot* slots, int32_t slotIndex,
-                                          ShaderProgramRecord* program) {
-  return BuildIfAsked(slots, slotIndex, program, PassBuild, SliceMeshTexts[Open],
-                      SliceMeshPassBase);
-}
-
-RenderErrorCode SliceBuildUprightStepProgram(GlContextSlot* slots, int32_t slotIndex,
-                                             ShaderProgramRecord* program) {
-  return BuildIfAsked(slots, slotIndex, program, PassBuild, SliceStepTexts[Upright],
-                      SliceStepPassBase);
+RenderErrorCode SliceBuildVariant(SliceVariant variant, GlContextSlot* slots, int32_t slotIndex,
+                                  ShaderProgramRecord* program) {
+  const VariantProgram& v = VariantPrograms[variant];
+  return BuildPassProgram(slots, slotIndex, program, v.texts.vertexSource, v.texts.fragmentSource,
+                          v.errorBase);
 }
 
 RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,

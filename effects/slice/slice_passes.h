@@ -50,63 +50,98 @@ constexpr int32_t SliceJitterSeed = 0;
 // unjittered.
 void SliceJitter(int32_t width, int32_t height, float time, double jitter[2]);
 
-// The twins of a strip pass's program, each built into a record of its own by its
-// SliceBuild...Program function: UPRIGHT_LANES, and UPRIGHT_LANES with OPEN_STRIP (none for the
-// step pass). The pass draws with them where the cuts stand upright (slice_mesh.frag).
-struct SliceTwinRecords {
+// The variants of the strip passes' programs for upright cuts (slice_lanes.glsl): each pass's
+// text with UPRIGHT_LANES defined, and with UPRIGHT_LANES and OPEN_STRIP (none for the step
+// pass). Each is built into a record of its own (slice_render.h) and fails with its pass's base.
+enum SliceVariant : int32_t {
+  SliceUprightBurn,
+  SliceOpenBurn,
+  SliceUprightMesh,
+  SliceOpenMesh,
+  SliceUprightStep,
+};
+
+// Builds a variant's program into a new slot. Build failures: its pass's base + PassBuildError.
+RenderErrorCode SliceBuildVariant(SliceVariant variant, GlContextSlot* slots, int32_t slotIndex,
+                                  ShaderProgramRecord* program);
+
+// The PassBuildFunction of a variant, e.g. SliceBuildVariantProgram<SliceOpenMesh>.
+template <SliceVariant Variant>
+RenderErrorCode SliceBuildVariantProgram(GlContextSlot* slots, int32_t slotIndex,
+                                         ShaderProgramRecord* program) {
+  return SliceBuildVariant(Variant, slots, slotIndex, program);
+}
+
+// The records of a strip pass's variants: UPRIGHT_LANES, and UPRIGHT_LANES with OPEN_STRIP. A
+// pass given no record of a variant draws its strips with the pass's own program, which keeps
+// the same fragments at a higher cost.
+struct SliceVariantRecords {
   const ShaderProgramRecord* upright;
   const ShaderProgramRecord* open;
 };
 
-// The burn and mesh passes move the strips by the frame's `schedule` (SliceScheduleFor), which
-// neither works out again; `angle` is the cuts' angle (SliceCutAngle). A build builds the pass's
-// own program.
+// The parts in which the burn and mesh passes draw a strip where the cuts stand upright, each
+// with one program, as SliceStripShowingFor sorts the strip: one whose every fragment ShowsHere
+// keeps (Whole) whole, with the open variant; one that chooses along its length (Along) whole,
+// with the upright variant, or, where its rows inside its own picture hold at least
+// SliceSplitFragments fragments, in parts: those rows with the open variant, the rows above and
+// below them with the upright one; the rest (Chosen) with the pass's own program. A hidden strip
+// has no part.
+enum class SliceStripPart { WholeStrip, InsideRows, OutsideRows, AlongStrip, ChosenStrip };
+
+// Each part is drawn in a scissor box, which makes the renderer store its fragment state anew:
+// that costs about as much as choosing for ten thousand fragments.
+constexpr int64_t SliceSplitFragments = 10000;
+
+// A scissor box of window pixels: columns x0 to x1 and rows y0 to y1.
+struct SliceScissorBox {
+  int32_t x0, y0, x1, y1;
+};
+
+// The scissor boxes of `part` of a strip that shows as `showing` in a lane `laneColumns` columns
+// wide, in a frame of width by height pixels; their count, 0 to 2. A part drawn whole has the
+// whole frame as its box.
+int SlicePartBoxes(const SliceStripShowing& showing, int32_t laneColumns, SliceStripPart part,
+                   int32_t width, int32_t height, SliceScissorBox boxes[2]);
+
+// The strip passes draw each strip with their own program or, where the cuts stand upright, with
+// one of their variants. The burn and mesh passes move the strips by the frame's `schedule`
+// (SliceScheduleFor), which neither works out again; `angle` is the cuts' angle (SliceCutAngle).
+// A build builds the pass's own program.
 RenderErrorCode SliceBurnPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags,
-                              const SliceTwinRecords& twins, uint32_t textureA, uint32_t textureB,
-                              uint32_t target, int32_t width, int32_t height, float pixelAspect,
-                              uint32_t inputFlags, int32_t motionBlurOn, float blurAmount,
-                              float angle, int32_t slices, const SliceSchedule& schedule,
-                              float progress, int32_t sampleCount, int32_t burnColor,
-                              float burnWhite, uint32_t* vertexBuffer, uint32_t* indexBuffer,
-                              float burnWidth, float endCenter, float burnAmount);
+                              const SliceVariantRecords& variants, uint32_t textureA,
+                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
+                              float pixelAspect, uint32_t inputFlags, int32_t motionBlurOn,
+                              float blurAmount, float angle, int32_t slices,
+                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
+                              int32_t burnColor, float burnWhite, uint32_t* vertexBuffer,
+                              uint32_t* indexBuffer, float burnWidth, float endCenter,
+                              float burnAmount);
 
 RenderErrorCode SliceMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags,
-                              const SliceTwinRecords& twins, uint32_t textureA, uint32_t textureB,
-                              uint32_t target, int32_t width, int32_t height, float pixelAspect,
-                              uint32_t inputFlags, int32_t motionBlurOn, float blurAmount,
-                              float angle, int32_t slices, const SliceSchedule& schedule,
-                              float progress, int32_t sampleCount, uint32_t* vertexBuffer,
-                              uint32_t* indexBuffer, float endCenter);
+                              const SliceVariantRecords& variants, uint32_t textureA,
+                              uint32_t textureB, uint32_t target, int32_t width, int32_t height,
+                              float pixelAspect, uint32_t inputFlags, int32_t motionBlurOn,
+                              float blurAmount, float angle, int32_t slices,
+                              const SliceSchedule& schedule, float progress, int32_t sampleCount,
+                              uint32_t* vertexBuffer, uint32_t* indexBuffer, float endCenter);
 
 RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags,
-                              const SliceTwinRecords& twins, uint32_t source,
+                              const SliceVariantRecords& variants, uint32_t source,
                               uint32_t secondTexture, uint32_t target, int32_t width,
                               int32_t height, float pixelAspect, uint32_t inputFlags, float angle,
                               int32_t horizontal, int32_t slices, float progress,
                               int32_t stepCount, uint32_t* vertexBuffer, uint32_t* indexBuffer);
-
-// The twins of the burn, mesh and step passes' programs, built into a new slot. Build failures:
-// the pass's base + PassBuildError.
-RenderErrorCode SliceBuildUprightBurnProgram(GlContextSlot* slots, int32_t slotIndex,
-                                             ShaderProgramRecord* program);
-RenderErrorCode SliceBuildOpenBurnProgram(GlContextSlot* slots, int32_t slotIndex,
-                                          ShaderProgramRecord* program);
-RenderErrorCode SliceBuildUprightMeshProgram(GlContextSlot* slots, int32_t slotIndex,
-                                             ShaderProgramRecord* program);
-RenderErrorCode SliceBuildOpenMeshProgram(GlContextSlot* slots, int32_t slotIndex,
-                                          ShaderProgramRecord* program);
-RenderErrorCode SliceBuildUprightStepProgram(GlContextSlot* slots, int32_t slotIndex,
-                                             ShaderProgramRecord* program);
 
 RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,
                                ShaderProgramRecord* program, uint32_t flags, uint32_t source,
                                uint32_t target, int32_t width, int32_t height, float pixelAspect);
 
 RenderErrorCode SliceMotionBlurPass(GlContextSlot* slots, int32_t slotIndex,
-                                    ShaderProgramRecord* program, uint32_t flags,
-                                    uint32_t texture0, uint32_t texture1, uint32_t target,
-                                    int32_t width, int32_t height, float progress,
-                                    float pixelAspect, int32_t sampleCount);
+                                    ShaderProgramRecord* program, uint32_t flags, uint32_t texture0,
+                                    uint32_t texture1, uint32_t target, int32_t width,
+                                    int32_t height, float progress, float pixelAspect,
+                                    int32_t sampleCount);

@@ -34,11 +34,11 @@ constexpr SlotProgram SliceAePrograms[] = {
     {BuildProgramOf<SliceMeshPass>, SliceMeshRecord},
     {BuildProgramOf<SliceMotionBlurPass>, SliceMotionBlurRecord},
     {BuildProgramOf<DirectionalBlurPass>, SliceBlurRecord},
-    {SliceBuildUprightBurnProgram, SliceUprightBurnRecord},
-    {SliceBuildOpenBurnProgram, SliceOpenBurnRecord},
-    {SliceBuildUprightMeshProgram, SliceUprightMeshRecord},
-    {SliceBuildOpenMeshProgram, SliceOpenMeshRecord},
-    {SliceBuildUprightStepProgram, SliceUprightStepRecord},
+    {SliceBuildVariantProgram<SliceUprightBurn>, SliceUprightBurnRecord},
+    {SliceBuildVariantProgram<SliceOpenBurn>, SliceOpenBurnRecord},
+    {SliceBuildVariantProgram<SliceUprightMesh>, SliceUprightMeshRecord},
+    {SliceBuildVariantProgram<SliceOpenMesh>, SliceOpenMeshRecord},
+    {SliceBuildVariantProgram<SliceUprightStep>, SliceUprightStepRecord},
 };
 
 constexpr SlotProgram SliceGpuPrograms[] = {
@@ -49,11 +49,11 @@ constexpr SlotProgram SliceGpuPrograms[] = {
     {BuildProgramOf<SliceMeshPass>, SliceMeshRecord},
     {BuildProgramOf<SliceMotionBlurPass>, SliceMotionBlurRecord},
     {BuildProgramOf<DirectionalBlurPass>, SliceBlurRecord},
-    {SliceBuildUprightBurnProgram, SliceUprightBurnRecord},
-    {SliceBuildOpenBurnProgram, SliceOpenBurnRecord},
-    {SliceBuildUprightMeshProgram, SliceUprightMeshRecord},
-    {SliceBuildOpenMeshProgram, SliceOpenMeshRecord},
-    {SliceBuildUprightStepProgram, SliceUprightStepRecord},
+    {SliceBuildVariantProgram<SliceUprightBurn>, SliceUprightBurnRecord},
+    {SliceBuildVariantProgram<SliceOpenBurn>, SliceOpenBurnRecord},
+    {SliceBuildVariantProgram<SliceUprightMesh>, SliceUprightMeshRecord},
+    {SliceBuildVariantProgram<SliceOpenMesh>, SliceOpenMeshRecord},
+    {SliceBuildVariantProgram<SliceUprightStep>, SliceUprightStepRecord},
 };
 
 // The inputs are sampled linearly, without mipmaps; a strip's picture ends at the clip's edge

@@ -23,7 +23,7 @@ constexpr int32_t SliceMeshRecord = 8;
 constexpr int32_t SliceMotionBlurRecord = 9;
 constexpr int32_t SliceStepRecord = 10;
 constexpr int32_t SliceBlendRecord = 11;
-// The twins of the burn, mesh and step passes' programs (SliceTwinRecords); record 2 is free on
+// The variants of the burn, mesh and step passes' programs (SliceVariant); record 2 is free on
 // both paths.
 constexpr int32_t SliceUprightStepRecord = 2;
 constexpr int32_t SliceUprightMeshRecord = 12;

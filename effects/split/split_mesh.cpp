@@ -19,7 +19,7 @@ struct SplitMeshShaders {
   // Uniform locations, in the order they are cached.
   GLint move, movetex, zoom, centerpoint, tex0, edgeinset;
 };
-// One program per edge behaviour: only Transparent's can discard a fragment.
+// One program per edge behaviour: only Transparent's, the variant, can discard a fragment.
 SplitMeshShaders SplitMeshTexts{kSplitMeshVert, kSplitMeshFrag, -1, -1, -1, -1, -1, -1};
 SplitMeshShaders SplitTransparentMeshTexts{kSplitMeshVert, kSplitMeshTransparentFrag,
                                            -1, -1, -1, -1, -1, -1};
@@ -135,7 +135,8 @@ SplitPieceUniforms SplitPieceAt(const SplitGeometry& g, float angle, int32_t str
 }
 
 RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
-                              ShaderProgramRecord* program, uint32_t flags, uint32_t pieces,
+                              ShaderProgramRecord* program, uint32_t flags,
+                              ShaderProgramRecord* transparentProgram, uint32_t pieces,
                               uint32_t background, uint32_t depth, uint32_t target, int32_t width,
                               int32_t height, float pixelAspect, int32_t sampleCount,
                               float blurAmount, int32_t strips, int32_t segments, float progress,
@@ -217,7 +218,8 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
     glDisable(GL_DEPTH_TEST);
     gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, 0, 0);
   };
-  return RunShaderPass(u, SplitMeshPassBase, true, slots, slotIndex, program, flags, draw);
+  return RunShaderPass(u, SplitMeshPassBase, true, slots, slotIndex,
+                       transparent ? transparentProgram : program, flags, draw);
 }
 
 RenderErrorCode SplitBuildTransparentMeshProgram(GlContextSlot* slots, int32_t slotIndex,

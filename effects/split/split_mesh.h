@@ -77,11 +77,13 @@ struct SplitPieceUniforms {
 SplitPieceUniforms SplitPieceAt(const SplitGeometry& geometry, float angle, int32_t strip,
                                 int32_t strips, float travel, float stretch, float scale);
 
-// The mesh pass. Each edge behaviour draws with a program of its own, kept in its own record
-// (split_render.h): `program` must be the one built for `edgeBehavior`; a build builds that one.
-// Build failures: SplitMeshPassBase + PassBuildError.
+// The mesh pass. Mirror Repeat draws with the pass's own program, in `program`; Transparent with
+// its variant TRANSPARENT_EDGES (shaders/split_mesh.frag), in `transparentProgram`: the pass
+// chooses the record by `edgeBehavior`, and a build builds the program of that record. Build
+// failures: SplitMeshPassBase + PassBuildError.
 RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
-                              ShaderProgramRecord* program, uint32_t flags, uint32_t pieces,
+                              ShaderProgramRecord* program, uint32_t flags,
+                              ShaderProgramRecord* transparentProgram, uint32_t pieces,
                               uint32_t background, uint32_t depth, uint32_t target, int32_t width,
                               int32_t height, float pixelAspect, int32_t sampleCount,
                               float blurAmount, int32_t strips, int32_t segments, float progress,

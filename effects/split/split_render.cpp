@@ -113,12 +113,12 @@ RenderErrorCode SplitDrawChain(ChainFrame& f, const SplitParams& p) {
                               GL_RGBA32F, nullptr, 0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER,
                               GL_CLAMP_TO_BORDER);
   if (code == RenderOk)
-    code = SplitMeshPass(slots, si, &records[SplitMeshRecordOf(p.edgeBehavior)], PassDraw,
-                         pieces, background, depth, accumulation, f.width, f.height,
-                         f.pixelAspect, p.sampleCount, p.blurAmount, SplitStrips, SplitSegments,
-                         progress, &mesh.vertexBuffer, &mesh.indexBuffer, p.ease, p.stop,
-                         p.drive, p.angle, p.splitX, p.splitY, p.stretch, p.scale,
-                         p.backgroundZoom, p.edgeBehavior);
+    code = SplitMeshPass(slots, si, &records[SplitMeshRecord], PassDraw,
+                         &records[SplitTransparentMeshRecord], pieces, background, depth,
+                         accumulation, f.width, f.height, f.pixelAspect, p.sampleCount,
+                         p.blurAmount, SplitStrips, SplitSegments, progress, &mesh.vertexBuffer,
+                         &mesh.indexBuffer, p.ease, p.stop, p.drive, p.angle, p.splitX, p.splitY,
+                         p.stretch, p.scale, p.backgroundZoom, p.edgeBehavior);
   DeleteFrameTexture(*f.textures, &f.inputA);
   DeleteFrameTexture(*f.textures, &f.inputB);
   DeleteFrameTexture(*f.textures, &depth);

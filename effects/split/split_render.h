@@ -17,11 +17,6 @@ constexpr int32_t SplitResolveRecord = 6;
 constexpr int32_t SplitMeshRecord = 8;             // the mesh pass with Mirror Repeat
 constexpr int32_t SplitTransparentMeshRecord = 9;  // the mesh pass with Transparent
 
-// The record of the mesh pass's program for an edge behaviour index.
-constexpr int32_t SplitMeshRecordOf(int32_t edgeBehavior) {
-  return edgeBehavior == SplitEdgeTransparent ? SplitTransparentMeshRecord : SplitMeshRecord;
-}
-
 // The Mode popup counted from 0.
 enum SplitModeIndex : int32_t { SplitModeOpen = 0, SplitModeClose = 1 };
 

@@ -788,7 +788,7 @@ const Transition kTransitions[] = {
      MotionBlur{SliceEnableMotionBlur, {{"96 and 12 samples", {{SliceMotionBlur, 100}}}}, 1e-5f},
      Alpha{Clips::LightAndSaturated, Opaque{kSliceOpaque}, Transparent{}},
      // The effect-API slot builds burn, step, blend, input prepass, mesh, motion blur and
-     // directional blur, then the twins of the burn, mesh and step programs (upright and open
+     // directional blur, then the variants of the burn, mesh and step programs (upright and open
      // burn, upright and open mesh, upright step), whose failures carry their pass's code; the
      // GPU slot the input prepass and the framework's three, then all but the effect-API
      // slot's own prepass.

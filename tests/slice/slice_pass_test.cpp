@@ -5,6 +5,7 @@
 // behind.
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,17 +54,17 @@ struct SlicePassTest : public GlTest {
     ASSERT_EQ(BuildProgramOf<SliceBlendPass>(slots, 0, &r[SliceBlendRecord]), 0);
     ASSERT_EQ(BuildProgramOf<SliceMotionBlurPass>(slots, 0, &r[SliceMotionBlurRecord]), 0);
     ASSERT_EQ(BuildProgramOf<DirectionalBlurPass>(slots, 0, &r[SliceBlurRecord]), 0);
-    ASSERT_EQ(SliceBuildUprightBurnProgram(slots, 0, &r[SliceUprightBurnRecord]), 0);
-    ASSERT_EQ(SliceBuildOpenBurnProgram(slots, 0, &r[SliceOpenBurnRecord]), 0);
-    ASSERT_EQ(SliceBuildUprightMeshProgram(slots, 0, &r[SliceUprightMeshRecord]), 0);
-    ASSERT_EQ(SliceBuildOpenMeshProgram(slots, 0, &r[SliceOpenMeshRecord]), 0);
-    ASSERT_EQ(SliceBuildUprightStepProgram(slots, 0, &r[SliceUprightStepRecord]), 0);
+    ASSERT_EQ(SliceBuildVariant(SliceUprightBurn, slots, 0, &r[SliceUprightBurnRecord]), 0);
+    ASSERT_EQ(SliceBuildVariant(SliceOpenBurn, slots, 0, &r[SliceOpenBurnRecord]), 0);
+    ASSERT_EQ(SliceBuildVariant(SliceUprightMesh, slots, 0, &r[SliceUprightMeshRecord]), 0);
+    ASSERT_EQ(SliceBuildVariant(SliceOpenMesh, slots, 0, &r[SliceOpenMeshRecord]), 0);
+    ASSERT_EQ(SliceBuildVariant(SliceUprightStep, slots, 0, &r[SliceUprightStepRecord]), 0);
   }
 
-  SliceTwinRecords MeshTwins() {
+  SliceVariantRecords MeshVariants() {
     return {Record(SliceUprightMeshRecord), Record(SliceOpenMeshRecord)};
   }
-  SliceTwinRecords StepTwins() { return {Record(SliceUprightStepRecord), nullptr}; }
+  SliceVariantRecords StepVariants() { return {Record(SliceUprightStepRecord), nullptr}; }
 
   // A w x h float texture of one colour, sampled as the chain samples its inputs.
   uint32_t Plain(float r, float g, float b, float a) {
@@ -78,7 +79,7 @@ struct SlicePassTest : public GlTest {
   RenderErrorCode Mesh(uint32_t a, uint32_t b, uint32_t target, float progress, float angle,
                        int32_t slices, int32_t samples, int32_t randomOrder = 0) {
     const SliceSchedule schedule = SliceScheduleFor(slices, 1, randomOrder, 5, 0.0f, 1.0f);
-    return SliceMeshPass(slots, 0, Record(SliceMeshRecord), PassDraw, MeshTwins(), a, b, target,
+    return SliceMeshPass(slots, 0, Record(SliceMeshRecord), PassDraw, MeshVariants(), a, b, target,
                          W, H, 1.0f, 0, 1, 0.3268f, angle, slices, schedule, progress, samples,
                          &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, 1.0f);
   }
@@ -136,30 +137,148 @@ TEST_F(SlicePassTest, EveryVertexAtRestSamplesTheFrameWhereItIsDrawn) {
 }
 
 TEST_F(SlicePassTest, MeshPassDrawsClipAsStripsThenClipBsPerSample) {
-  // At 30 degrees every strip is drawn, with the pass's own program: three samples of five
-  // strips, clip A's five and then clip B's five.
+  // Five strips, three samples; each sample's draws as {strip, record of the program}.
   BuildAll();
   const uint32_t a = Plain(1, 0, 0, 1), b = Plain(0, 0, 1, 1), target = FloatTarget(W, H);
-  const float angle = float(30 * -Pi / 180);
-  BuildMesh(W, H, angle, 5);
-  GlRecorder recorder(slots[0].functions, kRecordRangeDraws);
-  ASSERT_EQ(Mesh(a, b, target, 0.5f, angle, 5, 3), 0);
-  const GlRecording r = recorder.Finish();
+  struct Case {
+    double degrees;
+    float progress;
+    std::vector<std::pair<int32_t, int32_t>> sample;
+  };
+  constexpr int32_t Own = SliceMeshRecord, Upright = SliceUprightMeshRecord,
+                    Open = SliceOpenMeshRecord;
+  const Case cases[] = {
+      // Every strip with the pass's own program: clip A's five, then clip B's five.
+      {30, 0.5f,
+       {{0, Own}, {1, Own}, {2, Own}, {3, Own}, {4, Own},
+        {0, Own}, {1, Own}, {2, Own}, {3, Own}, {4, Own}}},
+      // Upright cuts, group by group. Start Center 0 sends strips 0 and 1 first: clip A's
+      // resting strips 2 to 4 read inside their picture (the open variant), its moving strips
+      // choose along their length (the upright variant), then clip B's moving strips; B's
+      // resting strips, a full travel away, hide behind A's picture and are not drawn. Clip B's
+      // groups run the other way round, so the program does not change between the clips.
+      {0, 0.2f, {{2, Open}, {3, Open}, {4, Open}, {0, Upright}, {1, Upright}, {0, Upright},
+                 {1, Upright}}},
+      // Near the end only strip 4, the last to leave, still moves: clip A's strip 4, then clip
+      // B's groups the other way round, its strip 4 and then its resting strips 0 to 3. Clip A's
+      // strips 0 to 3 have left the frame.
+      {0, 0.93f, {{4, Upright}, {4, Upright}, {0, Open}, {1, Open}, {2, Open}, {3, Open}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.degrees << " degrees");
+    if (AeMeshBuffers.vertexBuffer) ReleaseMesh(slots[0].functions, AeMeshBuffers);
+    const float angle = float(c.degrees * -Pi / 180);
+    BuildMesh(W, H, angle, 5);
+    // The mesh pass sets one float uniform, `stripindex`, once before each draw.
+    GlRecorder recorder(slots[0].functions, kRecordRangeDraws | kRecordUniform1f);
+    ASSERT_EQ(Mesh(a, b, target, c.progress, angle, 5, 3), 0);
+    const GlRecording r = recorder.Finish();
 
-  ASSERT_EQ(r.draws.size(), 3u * 2u * 5u);
-  for (size_t k = 0; k < r.draws.size(); ++k) {
-    const RangeDraw& d = r.draws[k];
-    EXPECT_EQ(d.mode, GLenum(GL_TRIANGLE_STRIP));
-    EXPECT_EQ(d.start, 0u);
-    EXPECT_EQ(d.end, 20u);
-    EXPECT_EQ(d.count, 4);
-    EXPECT_EQ(d.type, GLenum(GL_UNSIGNED_INT));
-    EXPECT_EQ(d.offset, 16u * (k % 5)) << k;
+    ASSERT_EQ(r.draws.size(), 3 * c.sample.size());
+    ASSERT_EQ(r.uniforms.size(), r.draws.size());
+    for (size_t k = 0; k < r.draws.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "draw " << k);
+      const auto [strip, record] = c.sample[k % c.sample.size()];
+      const RangeDraw& d = r.draws[k];
+      EXPECT_EQ(d.mode, GLenum(GL_TRIANGLE_STRIP));
+      EXPECT_EQ(d.start, 0u);
+      EXPECT_EQ(d.end, 20u);
+      EXPECT_EQ(d.count, 4);
+      EXPECT_EQ(d.type, GLenum(GL_UNSIGNED_INT));
+      EXPECT_EQ(d.offset, 16u * strip);
+      EXPECT_EQ(r.uniforms[k].values, std::vector<float>{float(strip)});
+      EXPECT_EQ(r.uniforms[k].program, Record(record)->program);
+    }
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLint binding = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &binding);
+    EXPECT_EQ(binding, 0);
   }
-  EXPECT_FALSE(glIsEnabled(GL_BLEND));
-  GLint binding = -1;
-  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &binding);
-  EXPECT_EQ(binding, 0);
+}
+
+TEST_F(SlicePassTest, VariantsKeepTheFragmentsOfThePassesOwnPrograms) {
+  // Where the cuts stand upright the strip passes draw most strips with their variants, which
+  // leave out the tests that those strips' fragments do not need. Drawn with each pass's own
+  // program alone (a pass given no variant records), the targets come out the same, bit for bit:
+  // the strips are drawn in the same order, and the programs keep the same fragments. Two slices
+  // over 320 x 180 make lanes wide enough for strips drawn in scissor parts; a pixel aspect of
+  // 0.5 jitters the outer strips off the frame's rim. The clips and the burn layer are ramps, so
+  // that a fragment kept by another strip, or read at another place, shows.
+  BuildAll();
+  struct Case {
+    int32_t width, height, slices;
+    float pixelAspect, progress;
+    int32_t randomOrder;
+  };
+  const Case cases[] = {
+      {320, 180, 2, 1.0f, 0.3f, 0},
+      {320, 180, 2, 1.0f, 0.8f, 1},
+      {96, 54, 7, 0.5f, 0.5f, 0},
+      {96, 54, 5, 1.0f, 0.93f, 0},
+  };
+  enum Pass { MeshPass, BurnPass, StepPass };
+  const char* const names[] = {"mesh", "burn", "step"};
+  for (const Case& c : cases) {
+    const int32_t w = c.width, h = c.height;
+    std::vector<float> ramp(size_t(w) * h * 4), otherRamp(ramp.size());
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        float* a = &ramp[(size_t(y) * w + x) * 4];
+        float* b = &otherRamp[(size_t(y) * w + x) * 4];
+        a[0] = float(x) / w, a[1] = float(y) / h, a[2] = 0.25f, a[3] = 1;
+        b[0] = 0.5f, b[1] = float(x) / w, b[2] = float(y) / h, b[3] = 1;
+      }
+    }
+    const uint32_t a = FloatTexture(w, h, ramp, GL_LINEAR, GL_CLAMP_TO_EDGE);
+    const uint32_t b = FloatTexture(w, h, otherRamp, GL_LINEAR, GL_CLAMP_TO_EDGE);
+    const uint32_t target = FloatTarget(w, h);
+    if (AeMeshBuffers.vertexBuffer) ReleaseMesh(slots[0].functions, AeMeshBuffers);
+    SliceBuildMesh(slots, 0, Record(SliceBurnRecord), PassDraw, w, h, c.pixelAspect, 0.0f,
+                   c.slices, &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer);
+    const SliceSchedule schedule = SliceScheduleFor(c.slices, 1, c.randomOrder, 5, 0.0f, 1.0f);
+    for (const Pass pass : {MeshPass, BurnPass, StepPass}) {
+      SCOPED_TRACE(testing::Message() << names[pass] << " pass, " << w << " x " << h << ", "
+                                      << c.slices << " slices at " << c.progress);
+      // The pass drawn with `variants`: its target, and into `programs` those that drew a strip.
+      const auto draw = [&](const SliceVariantRecords& variants, std::set<uint32_t>& programs) {
+        GlRecorder recorder(slots[0].functions, kRecordUniform1f);
+        RenderErrorCode code = 0;
+        if (pass == MeshPass)
+          code = SliceMeshPass(slots, 0, Record(SliceMeshRecord), PassDraw, variants, a, b, target,
+                               w, h, c.pixelAspect, 0, 1, 0.3268f, 0.0f, c.slices, schedule,
+                               c.progress, 12, &AeMeshBuffers.vertexBuffer,
+                               &AeMeshBuffers.indexBuffer, 1.0f);
+        else if (pass == BurnPass)
+          code = SliceBurnPass(slots, 0, Record(SliceBurnRecord), PassDraw, variants, a, b, target,
+                               w, h, c.pixelAspect, 0, 1, 0.3268f, 0.0f, c.slices, schedule,
+                               c.progress, 16, 0xFF8000, 0.5f, &AeMeshBuffers.vertexBuffer,
+                               &AeMeshBuffers.indexBuffer, 0.4f, 1.0f, 1.0f);
+        else
+          code = SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, variants, a, a, target,
+                               w, h, c.pixelAspect, 0, 0.0f, 1, c.slices, c.progress, 1,
+                               &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer);
+        EXPECT_EQ(code, 0);
+        for (const UniformCall& u : recorder.Finish().uniforms)
+          if (u.location == slots[0].functions.glGetUniformLocation(u.program, "stripindex"))
+            programs.insert(u.program);
+        return ReadRgba(w, h);
+      };
+      const SliceVariantRecords variants[] = {
+          {Record(SliceUprightMeshRecord), Record(SliceOpenMeshRecord)},
+          {Record(SliceUprightBurnRecord), Record(SliceOpenBurnRecord)},
+          {Record(SliceUprightStepRecord), nullptr}};
+      std::set<uint32_t> withVariants, ownOnly;
+      SeedGaussRandom(7);
+      const std::vector<float> drawn = draw(variants[pass], withVariants);
+      SeedGaussRandom(7);
+      EXPECT_EQ(draw({nullptr, nullptr}, ownOnly), drawn);
+      // The variants drew, and without them only the pass's own program.
+      EXPECT_TRUE(withVariants.count(variants[pass].upright->program) ||
+                  (variants[pass].open && withVariants.count(variants[pass].open->program)));
+      const int32_t own[] = {SliceMeshRecord, SliceBurnRecord, SliceStepRecord};
+      EXPECT_EQ(ownOnly, std::set<uint32_t>{Record(own[pass])->program});
+    }
+  }
 }
 
 TEST_F(SlicePassTest, AtTheEndsTheSamplesSumOneClipWithoutGapsOrOverlaps) {
@@ -208,9 +327,10 @@ TEST_F(SlicePassTest, StepPassDrawsEveryPixelOnceWhereverTheJitterMovesTheStrips
                        slices, &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer);
         for (const float progress : {0.3f, 0.5f}) {
           SeedGaussRandom(int32_t(progress * 1000));
-          ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, StepTwins(), layer,
-                                  layer, target, W, H, pixelAspect, 0, angle, 1, slices, progress,
-                                  1, &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer),
+          ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, StepVariants(),
+                                  layer, layer, target, W, H, pixelAspect, 0, angle, 1, slices,
+                                  progress, 1, &AeMeshBuffers.vertexBuffer,
+                                  &AeMeshBuffers.indexBuffer),
                     0);
           const std::vector<float> drawn = ReadRgba(W, H);
           const float expected[4] = {0.25f, 0.5f, 0.125f, 0.5f};
@@ -254,8 +374,8 @@ TEST_F(SlicePassTest, StepPassGoesOnWithTheGeneratorTheMeshPassSeeded) {
   const uint32_t sum = FloatTarget(W, H), step = FloatTarget(W, H);
   BuildMesh(W, H, 0.0f, 7);
   ASSERT_EQ(Mesh(a, b, sum, 0.37f, 0.0f, 7, 6, 1), 0);
-  ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, StepTwins(), sum, sum, step,
-                          W, H, 1.0f, 0, 0.0f, 1, 7, 0.37f, 1, &AeMeshBuffers.vertexBuffer,
+  ASSERT_EQ(SliceStepPass(slots, 0, Record(SliceStepRecord), PassDraw, StepVariants(), sum, sum,
+                          step, W, H, 1.0f, 0, 0.0f, 1, 7, 0.37f, 1, &AeMeshBuffers.vertexBuffer,
                           &AeMeshBuffers.indexBuffer),
             0);
   // The mesh pass seeds its jitter after its schedule, with the same seed at every progress,

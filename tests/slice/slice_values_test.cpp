@@ -1,8 +1,10 @@
 // Vazud's numbers: the schedule of the strips, their travel and local progress, the sample
-// times, the burn pass's uniforms, the step pass's NextBlock, and the values both workers read
+// times, the burn pass's uniforms, the step pass's NextBlock, the upright lanes' columns, how an
+// upright strip shows and the scissor parts it is drawn in, and the values both workers read
 // (effect-API parameters and the GPU path's GetParam records).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -207,6 +209,123 @@ TEST(SliceStepValuesTest, JitterIsSubPixelAndVanishesAtTheEnds) {
     SliceJitter(96, 54, 0.5f, jitter);
     EXPECT_LT(std::fabs(jitter[0]), 4.0 / 96);
     EXPECT_LT(std::fabs(jitter[1]), 4.0 / 54);
+  }
+}
+
+TEST(SliceLanesTest, UprightLanesAreTheColumnsWhoseCentresTheShaderPutsInThem) {
+  // The first column of each lane, as InOwnLane's single-precision steps place each column's
+  // centre: floor((x + 0.5) lanecoord.x + lanecoord.z), clamped to the lanes 0 to lanecoord.w.
+  struct Case {
+    const char* name;
+    float laneCoord[4];
+    int32_t width;
+    std::vector<int32_t> first;  // lanecoord.w + 2 entries
+  };
+  const Case cases[] = {
+      {"two lanes of four columns", {0.25f, 0, 0, 1}, 8, {0, 4, 8}},
+      // Column 0's centre lies before lane 0, columns 5 to 7 beyond lane 1: both clamp.
+      {"jittered to the right", {0.5f, 0, -0.5f, 1}, 8, {0, 3, 8}},
+      // Lanes narrower than a column: lanes 1 and 3 hold no column centre.
+      {"lanes narrower than a column", {1.5f, 0, 0, 3}, 2, {0, 1, 1, 2, 2}},
+      // Column 9's centre lies below lane 1 by less than half a float step at 1: 9.5 x 0.1f
+      // rounds up, and so does its sum with lanecoord.z, whose floor is then 1.
+      {"rounded as the shader rounds", {0.1f, 0, 0.04999998211860657f, 1}, 20, {0, 9, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SliceLaneColumns columns = SliceLaneColumnsFor(c.laneCoord, c.width);
+    ASSERT_TRUE(columns.upright);
+    EXPECT_EQ(std::vector<int32_t>(columns.first, columns.first + c.first.size()), c.first);
+  }
+  // Lanes that cross the rows, or run from right to left, are not upright.
+  const float turned[][4] = {{0.25f, 1e-9f, 0, 1}, {-0.25f, 0, 2, 1}, {0, 0.25f, 0, 1}};
+  for (const auto& laneCoord : turned) EXPECT_FALSE(SliceLaneColumnsFor(laneCoord, 8).upright);
+}
+
+TEST(SliceLanesTest, AnUprightStripShowsAsItsPicturesStand) {
+  // A 96 x 54 frame, its strips drawn 1.5 pixels longer at both ends; the lane of columns 24 to
+  // 47 unless the case says otherwise. Shifts are window pixels from rest, y up; ShowsHere's tie
+  // plus the coordinates' error is 1.2e-4 x 54 = 0.00648 pixels.
+  struct Case {
+    const char* name;
+    int32_t firstColumn, lastColumn;
+    double own[2], other[2];
+    SliceShowing kind;
+    int32_t rows[2], inside[2];
+  };
+  using S = SliceShowing;
+  const Case cases[] = {
+      {"at rest", 24, 47, {0, 0}, {0, -54}, S::Whole, {0, 53}, {0, 53}},
+      {"half way up", 24, 47, {0, 27}, {0, -27}, S::Along, {24, 53}, {27, 53}},
+      // Column 0's centre reads outside the picture across.
+      {"jittered off the rim", 0, 23, {0.7, 27}, {0.7, -27}, S::Chosen, {24, 53}, {1, 0}},
+      {"moved out of the frame", 24, 47, {0, 57}, {0, 3}, S::Hidden, {54, 53}, {57, 53}},
+      // Rows 52 and 53 lie below the picture, where the other picture covers them.
+      {"beyond its picture", 24, 47, {0, 55}, {0, 1}, S::Hidden, {52, 53}, {55, 53}},
+      {"beyond by more than the tie", 24, 47, {0, 53.51}, {0, -0.49}, S::Hidden, {51, 53},
+       {54, 53}},
+      {"beyond by less than the tie", 24, 47, {0, 53.505}, {0, -0.495}, S::Along, {51, 53},
+       {54, 53}},
+      {"beyond, the other picture not there", 24, 47, {0, 55}, {0, 53}, S::Along, {52, 53},
+       {55, 53}},
+      {"a lane without columns", 30, 29, {0, 0}, {0, -54}, S::Hidden, {0, 53}, {0, 53}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SliceStripShowing s =
+        SliceStripShowingFor(96, 54, c.firstColumn, c.lastColumn, c.own, c.other, 1.5);
+    EXPECT_EQ(int(s.kind), int(c.kind));
+    EXPECT_EQ(std::vector<int32_t>(s.rows, s.rows + 2), std::vector<int32_t>(c.rows, c.rows + 2));
+    EXPECT_EQ(std::vector<int32_t>(s.inside, s.inside + 2),
+              std::vector<int32_t>(c.inside, c.inside + 2));
+  }
+}
+
+TEST(SliceLanesTest, AStripIsDrawnInScissorPartsWhenItsInsideRowsHoldEnoughFragments) {
+  // A 320 x 180 frame; every part's boxes, as {part, x0, y0, x1, y1}, in the order of the parts.
+  using P = SliceStripPart;
+  using S = SliceShowing;
+  struct Case {
+    const char* name;
+    SliceStripShowing showing;
+    int32_t laneColumns;
+    std::vector<std::array<int32_t, 5>> boxes;
+  };
+  const auto part = [](P p) { return int32_t(p); };
+  const Case cases[] = {
+      {"whole", {S::Whole, {0, 179}, {0, 179}}, 100, {{part(P::WholeStrip), 0, 0, 319, 179}}},
+      {"hidden", {S::Hidden, {52, 179}, {200, 179}}, 100, {}},
+      {"chosen", {S::Chosen, {0, 179}, {1, 0}}, 100, {{part(P::ChosenStrip), 0, 0, 319, 179}}},
+      {"along, 100 x 120 inside, the outside rows below",
+       {S::Along, {50, 179}, {60, 179}},
+       100,
+       {{part(P::InsideRows), 0, 60, 319, 179}, {part(P::OutsideRows), 0, 50, 319, 59}}},
+      {"along, exactly 100 x 100 inside, outside rows on both sides",
+       {S::Along, {0, 179}, {40, 139}},
+       100,
+       {{part(P::InsideRows), 0, 40, 319, 139},
+        {part(P::OutsideRows), 0, 0, 319, 39},
+        {part(P::OutsideRows), 0, 140, 319, 179}}},
+      {"along, 100 x 99 inside: whole",
+       {S::Along, {0, 179}, {40, 138}},
+       100,
+       {{part(P::AlongStrip), 0, 0, 319, 179}}},
+      {"along, nothing inside: whole",
+       {S::Along, {0, 179}, {1, 0}},
+       320,
+       {{part(P::AlongStrip), 0, 0, 319, 179}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::array<int32_t, 5>> boxes;
+    for (const P p :
+         {P::WholeStrip, P::InsideRows, P::OutsideRows, P::AlongStrip, P::ChosenStrip}) {
+      SliceScissorBox found[2];
+      const int count = SlicePartBoxes(c.showing, c.laneColumns, p, 320, 180, found);
+      for (int b = 0; b < count; ++b)
+        boxes.push_back({part(p), found[b].x0, found[b].y0, found[b].x1, found[b].y1});
+    }
+    EXPECT_EQ(boxes, c.boxes);
   }
 }
 

@@ -145,12 +145,12 @@ class SplitMeshTest : public GlTest {
 
   RenderErrorCode Pass(uint32_t flags, const PassValues& v, uint32_t pieces, uint32_t behind,
                        uint32_t depth, uint32_t target) {
-    return SplitMeshPass(slots, 0, &slots[0].records[SplitMeshRecordOf(v.edgeBehavior)], flags,
-                         pieces, behind, depth, target, v.width, v.height, v.pixelAspect,
-                         v.sampleCount, v.blurAmount, SplitStrips, SplitSegments, v.progress,
-                         &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer, v.ease, v.stop,
-                         v.drive, v.angle, v.splitX, v.splitY, v.stretch, v.scale,
-                         v.backgroundZoom, v.edgeBehavior);
+    return SplitMeshPass(slots, 0, &slots[0].records[SplitMeshRecord], flags,
+                         &slots[0].records[SplitTransparentMeshRecord], pieces, behind, depth,
+                         target, v.width, v.height, v.pixelAspect, v.sampleCount, v.blurAmount,
+                         SplitStrips, SplitSegments, v.progress, &AeMeshBuffers.vertexBuffer,
+                         &AeMeshBuffers.indexBuffer, v.ease, v.stop, v.drive, v.angle, v.splitX,
+                         v.splitY, v.stretch, v.scale, v.backgroundZoom, v.edgeBehavior);
   }
 
   void Build(const PassValues& v) {
@@ -238,16 +238,18 @@ TEST_F(SplitMeshTest, EachSampleDrawsBothPiecesThenThePictureBehind) {
       EXPECT_EQ(r.draws[i].offset, 16u * (i % 2)) << i;
     }
 
-    // Each edge behaviour draws with its own program, in its own record.
-    const uint32_t program = slots[0].records[SplitMeshRecordOf(edge)].program;
+    // Each edge behaviour draws with its own program, in its own record: the pass chooses it.
+    const bool transparent = edge == SplitEdgeTransparent;
+    const uint32_t program =
+        slots[0].records[transparent ? SplitTransparentMeshRecord : SplitMeshRecord].program;
     ASSERT_NE(program, 0u);
+    for (const UniformCall& u : r.uniforms) EXPECT_EQ(u.program, program);
     auto location = [&](const char* name) {
       return slots[0].functions.glGetUniformLocation(program, name);
     };
     // centerpoint and tex0 once; then per sample move, movetex and zoom before each of the 3
     // draws that move (two pieces and the picture behind, which draws both strips); with
     // Transparent also edgeinset for the pieces (half a texel) and 0 before the picture behind.
-    const bool transparent = edge == SplitEdgeTransparent;
     ASSERT_EQ(r.uniforms.size(), 2u + 3u * ((transparent ? 2u : 0u) + 3u * 3u));
     EXPECT_EQ(r.uniforms[0].location, location("centerpoint"));
     EXPECT_EQ(r.uniforms[0].values, (std::vector<float>{0.5f, 0.5f}));

@@ -14,27 +14,15 @@
 // transparent border on one frame and the rim's light on the next.
 //
 // The pass sums its steps, so each step brings 1 / StepsToDraw of the layer. Each fragment is
-// kept by one strip only (InOwnLane, as in slice_mesh.frag): the strips are drawn with a margin
-// (slice_strip.vert), and the sum would count their overlap twice. Where the cuts stand upright
-// the pass draws with this text's twin UPRIGHT_LANES, whose InOwnLane compares the fragment's
-// column with the lane's (slice_mesh.frag).
+// kept by one strip only (InOwnLane, slice_lanes.glsl, with the variant UPRIGHT_LANES where the
+// cuts stand upright): the strips are drawn with a margin (slice_strip.vert), and the sum would
+// count their overlap twice.
 uniform sampler2D tex0;
 uniform vec2 NextBlock;
 uniform float StepsToDraw;
 uniform vec2 resolution;
-uniform vec4 lanecoord;
-varying vec2 tags;  // the corner tags red (x) and green (y), run on past 0 and 1 in the margin
-varying vec4 strip;  // stripindex in w, from slice_strip.vert
-varying vec2 span;   // the lane's columns where the cuts stand upright, from slice_strip.vert
 
-bool InOwnLane() {
-#ifdef UPRIGHT_LANES
-  return gl_FragCoord.x > span.x && gl_FragCoord.x < span.y;
-#else
-  float lane = floor(dot(gl_FragCoord.xy, lanecoord.xy) + lanecoord.z);
-  return clamp(lane, 0.0, lanecoord.w) == strip.w;
-#endif
-}
+#include "slice_lanes.glsl"
 
 vec4 Layer(vec2 st) {
   vec2 inner = 0.5 / resolution;
