@@ -1,6 +1,7 @@
 // Three passes compiled into every plug-in that draws them: InputCopyPass on the copy pass's
-// frame, Filter3x3Pass on the effect-API input prepass's frame, and Soften3x3Pass, which softens a
-// picture in the transition's middle. Each keeps its error base in every plug-in.
+// frame; Filter3x3Pass on the effect-API input prepass's frame, which only premultiplies (its
+// 3 x 3 filter weighs the centre texel alone); and Soften3x3Pass, which softens a picture in the
+// transition's middle. Each keeps its error base in every plug-in.
 #pragma once
 
 #include <cstdint>
@@ -41,3 +42,8 @@ RenderErrorCode Soften3x3Pass(GlContextSlot* slots, int32_t slotIndex,
 
 // 4 p (1 - p), in float.
 float Soften3x3Strength(float progress);
+
+// How near to either end of the transition, in completion, a chain that must show its clips
+// exactly there leaves the softening out (Lens Blur): a completion that misses 0 or 1 by a
+// rounding would otherwise still soften by a trace.
+constexpr float Soften3x3EndMargin = 0.001f;

@@ -145,7 +145,7 @@ RenderErrorCode LensBlurDrawChain(ChainFrame& f, const LensBlurParams& p) {
   if (code == RenderOk) code = floatTexture(&work, GL_LINEAR, p.wrap);
   // Softened in the transition's middle, about a texel, which evens out the bokeh lattice (held
   // at 0 near both ends so that they stay exact), and premultiplied for the bokeh's sums.
-  const bool middle = f.progress > 0.001f && f.progress < 0.999f;
+  const bool middle = f.progress > Soften3x3EndMargin && f.progress < 1.0f - Soften3x3EndMargin;
   if (code == RenderOk)
     code = Soften3x3Pass(slots, si, &records[LensBlurSoftenRecord], PassDraw, mix, work, W, H,
                          middle ? Soften3x3Strength(f.progress) : 0.0f, true);

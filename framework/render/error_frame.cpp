@@ -11,7 +11,8 @@ namespace {
 template <typename Put>
 void PaintPattern(int32_t width, int32_t height, RenderErrorCode code, Put put) {
   for (int32_t y = 0; y < height; ++y) {
-    const bool text = y >= ErrorFrameTextRow(height) && y < ErrorFrameTextRow(height) + 9;
+    const bool text =
+        y >= ErrorFrameTextRow(height) && y < ErrorFrameTextRow(height) + ErrorFrameTextRows;
     const ErrorFramePaint row = ErrorFramePaintAt(width, height, code, -1, y);
     for (int32_t x = 0; x < width; ++x)
       put(x, y, text ? ErrorFramePaintAt(width, height, code, x, y) : row);

@@ -4,7 +4,8 @@
 
 namespace {
 
-// '#' is painted black. Top row first; the painters count glyph rows from the bottom.
+// '#' is painted black. Top row first; the painters count glyph rows from the bottom. The word's
+// columns end where the first digit's cell begins.
 constexpr int LabelColumns = 58;
 constexpr int LabelRows = 8;
 constexpr const char* LabelGlyph[LabelRows] = {
@@ -18,10 +19,8 @@ constexpr const char* LabelGlyph[LabelRows] = {
     "########..####...##.####...##....###....####...##.........",  // row 0 (bottom)
 };
 
-constexpr int DigitColumns = 10;
-constexpr int DigitRows = 9;
 // DigitGlyph[row from the top][digit]
-constexpr const char* DigitGlyph[DigitRows][10] = {
+constexpr const char* DigitGlyph[ErrorFrameTextRows][10] = {
     {"....##....", ".....#....", "....###...", "...####...", ".....##...", "...#####..", ".....###..", "..######..", "....###...", "....###..."},  // row 8 (top)
     {"...#..#...", "..####....", "...#...#..", "..#....#..", ".....##...", "...#......", "....#.....", "..#....#..", "...#...#..", "...#...#.."},  // row 7
     {"..#....#..", ".....#....", "..#....#..", ".......#..", "....#.#...", "...#......", "...#......", "......#...", "...#...#..", "...#...#.."},  // row 6
@@ -36,7 +35,7 @@ constexpr const char* DigitGlyph[DigitRows][10] = {
 // Digit `k` (0 the leftmost of six) of the code as painted.
 int DigitOf(RenderErrorCode code, int k) {
   int32_t n = std::min<int32_t>(std::max<int32_t>(code, 0), 999999);
-  for (int i = 5; i > k; --i) n /= 10;
+  for (int i = ErrorFrameDigitCount - 1; i > k; --i) n /= 10;
   return n % 10;
 }
 
@@ -44,17 +43,21 @@ int DigitOf(RenderErrorCode code, int k) {
 
 ErrorFramePaint ErrorFramePaintAt(int32_t width, int32_t height, RenderErrorCode code, int32_t x,
                                   int32_t y) {
-  const int32_t midX = width / 2, midY = height / 2;
   // Glyph row r counts from the bottom of the text.
   const int32_t r = y - ErrorFrameTextRow(height);
-  const int32_t labelColumn = x - (midX - 59), digitColumn = x - (midX - 1);
+  const int32_t digitColumn = x - ErrorFrameDigitColumn(width, 0);
+  const int32_t labelColumn = digitColumn + LabelColumns;
   if (r >= 0 && r < LabelRows && labelColumn >= 0 && labelColumn < LabelColumns &&
       LabelGlyph[LabelRows - 1 - r][labelColumn] == '#')
     return ErrorFramePaint::Black;
-  if (r >= 0 && r < DigitRows && digitColumn >= 0 && digitColumn < 6 * DigitColumns) {
-    const int k = digitColumn / DigitColumns;
-    if (DigitGlyph[DigitRows - 1 - r][DigitOf(code, k)][digitColumn % DigitColumns] == '#')
+  if (r >= 0 && r < ErrorFrameTextRows && digitColumn >= 0 &&
+      digitColumn < ErrorFrameDigitCount * ErrorFrameDigitColumns) {
+    const int k = digitColumn / ErrorFrameDigitColumns;
+    const int column = digitColumn % ErrorFrameDigitColumns;
+    if (DigitGlyph[ErrorFrameTextRows - 1 - r][DigitOf(code, k)][column] == '#')
       return ErrorFramePaint::Black;
   }
-  return y >= midY - 8 && y < midY + 8 ? ErrorFramePaint::Yellow : ErrorFramePaint::Red;
+  const int32_t band = ErrorFrameBandRow(height);
+  return y >= band && y < band + ErrorFrameBandRows ? ErrorFramePaint::Yellow
+                                                    : ErrorFramePaint::Red;
 }

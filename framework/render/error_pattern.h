@@ -16,6 +16,20 @@ enum class ErrorFramePaint : uint8_t { Red, Yellow, Black };
 ErrorFramePaint ErrorFramePaintAt(int32_t width, int32_t height, RenderErrorCode code, int32_t x,
                                   int32_t y);
 
-// The first of the nine rows that hold the text (the word and the digits) in a frame `height`
-// rows high; every pixel of any other row is one colour.
+// Where the parts of the error frame lie, in the frame's columns and in the painters' rows.
+constexpr int32_t ErrorFrameBandRows = 16;      // the yellow band across the middle
+constexpr int32_t ErrorFrameTextRows = 9;       // the word and the digits, a digit's full height
+constexpr int ErrorFrameDigitCount = 6;         // the code, one digit a cell, left to right
+constexpr int32_t ErrorFrameDigitColumns = 10;  // one digit's cell, ErrorFrameTextRows high
+
+// The first row of the yellow band in a frame `height` rows high.
+inline int32_t ErrorFrameBandRow(int32_t height) { return height / 2 - ErrorFrameBandRows / 2; }
+
+// The first of the rows that hold the text in a frame `height` rows high; every pixel of any
+// other row is one colour.
 inline int32_t ErrorFrameTextRow(int32_t height) { return height / 2 - 4; }
+
+// The first column of the cell of digit `k` (0 the leftmost) in a frame `width` columns wide.
+inline int32_t ErrorFrameDigitColumn(int32_t width, int k) {
+  return width / 2 - 1 + ErrorFrameDigitColumns * k;
+}

@@ -12,9 +12,8 @@
 // Reads GL's error flags until none is left: what the frame's steps raise from now on is theirs.
 void ClearGlErrors();
 
-// The last digit of a step's code for a GL error: its distance from GL_INVALID_ENUM (0 invalid
-// enum, 1 invalid value, 2 invalid operation, 5 out of memory, 6 invalid framebuffer operation),
-// 9 for any other error.
+// The last digit of a step's code for a GL error: its distance from GL_INVALID_ENUM, 9 for any
+// other error (GlErrorDigitMeanings names each digit).
 RenderErrorCode GlErrorDigit(GLenum error);
 
 // 0 when GL reports no error since the last question or ClearGlErrors, else `base` + GlErrorDigit

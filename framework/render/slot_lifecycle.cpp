@@ -176,6 +176,9 @@ RenderErrorCode AbandonFirstUse(GlContextSlot& slot, bool tableLoaded, RenderErr
   return code;
 }
 
+static_assert(SlotWithoutDcLast == SlotWithoutDcBase + SlotWithoutDcStep * (GpuSlotCount - 1),
+              "the codes of slots without a device context end at the last GPU slot's");
+
 // Makes the context of an initialised slot current on this thread for a later frame or the
 // teardown.
 RenderErrorCode MakeSlotCurrent(GlContextSlot* slots, int32_t slotIndex) {
@@ -188,7 +191,7 @@ RenderErrorCode MakeSlotCurrent(GlContextSlot* slots, int32_t slotIndex) {
   slot.frameWindow = MakeHiddenWindow(FrameWindowStyle, slot.instance);
   if (!slot.frameWindow) return WindowNotCreated;
   if (RenderErrorCode code = TakeWindowDc(slot, slot.frameWindow)) return code;
-  if (!slot.dc) return SlotWithoutDcBase + 10000 * slotIndex;
+  if (!slot.dc) return SlotWithoutDcBase + SlotWithoutDcStep * slotIndex;
   if (!slot.context) return SlotWithoutContext;
   if (!wglMakeCurrent(slot.dc, slot.context))
     return SystemErrorBase + RenderErrorCode(GetLastError());

@@ -62,7 +62,9 @@ RenderErrorCode BeginSlotFrame(GlContextSlot* slots, int32_t slotIndex);
 // internal format), in the slot's context, which is current: 0, or the code of the first of the
 // context's limits it exceeds (texture size, renderbuffer size, viewport, then a texture of that
 // size and format at all). Asked before the frame's first texture, so that a frame the context
-// cannot hold fails at once and allocates nothing.
+// cannot hold fails at once and allocates nothing. Only the frame's own format is asked about: a
+// pass's float accumulation textures (GL_RGBA32F, twice the bytes of the half-float textures of
+// 8-bit frames) can still be refused later, when the frame fails with a TextureNotMadeBase code.
 RenderErrorCode CheckFrameSize(const GlContextSlot& slot, int32_t width, int32_t height,
                                uint32_t formatCode);
 

@@ -4,18 +4,25 @@
 
 #include "framework/render/error_frame.h"
 #include "framework/render/gl_errors.h"
+#include "framework/render/small_frame_cap.h"
 #include "framework/render/textures.h"
 
 void ClampPixelChannels(void* pixels, int32_t rowBytes, int32_t width, int32_t height,
                         float limit) {
   if (height < 1) return;
-  const uint8_t cap = uint8_t(int32_t(limit * 255.0f));
+  const uint8_t cap = CapByteOf(limit);
   auto* row = static_cast<uint8_t*>(pixels);
   const ptrdiff_t stride = ptrdiff_t(rowBytes / 4) * 4;
   for (int32_t y = 0; y < height; ++y, row += stride)
     for (int32_t x = 0; x < width; ++x)
       for (int channel = 1; channel < 4; ++channel)
         row[x * 4 + channel] = std::min(row[x * 4 + channel], cap);
+}
+
+void CapSmallFrame(const MyThreadInData& job) {
+  if (IsCappedSmallFrame(job.width, job.height, job.pixelFormat))
+    ClampPixelChannels(job.dataOut, job.rowBytesOut, SmallFrameWidth, SmallFrameHeight,
+                       SmallFrameCapLimit);
 }
 
 bool AeJobIsRenderable(const MyThreadInData& job) {
@@ -58,8 +65,6 @@ void FinishAeFrame(GlContextSlot* slots, int32_t slotIndex, const MyThreadInData
     else
       PaintErrorFrameBgra32f(job, code);
   }
-  // An 8-bit frame of exactly 160 x 120, error frames included, is capped at 90 %.
-  if (job.width == 160 && job.height == 120 && job.pixelFormat == PrPixelFormat_BGRA_4444_8u)
-    ClampPixelChannels(job.dataOut, job.rowBytesOut, 160, 120, 0.9f);
+  CapSmallFrame(job);
   EndSlotFrame(slots, slotIndex, textures);
 }

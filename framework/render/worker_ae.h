@@ -7,7 +7,7 @@
 // where the effect's RenderChain (chain.h) names the programs its slot builds, its prepass, its
 // reader of the parameters, its input stage and its chain. Everything else is the worker's: the
 // slot steps, the uploads, the blank textures of missing clips, the readback, the error frame,
-// the 160 x 120 cap and the frame's end. Started without a job it tears the effect-API slot
+// the small-frame cap and the frame's end. Started without a job it tears the effect-API slot
 // down.
 #pragma once
 
@@ -18,8 +18,11 @@
 #include "framework/render/slot_lifecycle.h"
 
 // Caps bytes 1, 2 and 3 of every 32-bit pixel (green, red and alpha of 8-bit BGRA) at
-// trunc(limit x 255); byte 0 stays. Rows are rowBytes / 4 pixels apart.
+// CapByteOf(limit); byte 0 stays. Rows are rowBytes / 4 pixels apart.
 void ClampPixelChannels(void* pixels, int32_t rowBytes, int32_t width, int32_t height, float limit);
+
+// The small-frame cap (small_frame_cap.h) on the job's output, when the job's frame is one.
+void CapSmallFrame(const MyThreadInData& job);
 
 // --- The worker's steps, shared by every effect's worker ------------------------------------
 
@@ -38,7 +41,7 @@ RenderErrorCode PrepareAeInputs(ChainFrame& frame, const MyThreadInData& job,
                                 const InputStage& stage, const InputPrepassStep& prepass);
 
 // Readback into the output world, or the error frame (also when the readback fails); the
-// 160 x 120 cap; the frame's end.
+// small-frame cap; the frame's end.
 void FinishAeFrame(GlContextSlot* slots, int32_t slotIndex, const MyThreadInData& job,
                    FrameTextures& textures, RenderErrorCode code);
 

@@ -26,9 +26,10 @@ struct Session {
 // false (with a message on stderr) when the plug-in cannot be loaded.
 bool OpenSession(const std::string& plugin, Session* session);
 
-// A parameter by name ("Group/Name" where names repeat) or "#<index>"; -1, with the reason in
-// *error, when the name fits none or several.
-int FindParam(const Session& session, const std::string& name, std::string* error);
+// A parameter as a user types it: by name ("Group/Name" where names repeat) or "#<index>"; -1,
+// with the reason in *error, when the text fits none or several. host::FindParamByName takes
+// names only and gives no reason.
+int FindParamAsTyped(const Session& session, const std::string& name, std::string* error);
 
 // Writes a value typed by a user into the host's copy of the parameter, by its kind: a decimal
 // number (float slider), degrees (angle), "x,y" in layer pixels (point), "#rrggbb" (colour), an
@@ -96,12 +97,13 @@ bool ChooseFrames(const FrameOptions& options, const std::vector<double>& defaul
 // "progress 0.2500", or on a timeline "frame 3, progress 0.1000".
 std::string FrameLabel(const host::FrameSequence& frames, const host::TransitionFrame& frame);
 
-// Whether a rendered frame holds a picture: the render call returned success (`result`) and the
-// plug-in did not paint its error frame into `frame` (a frame of the GPU path when `gpuPath`).
-// Otherwise says on stderr that the frame labelled `label` failed, with its code and what the
-// code means, and puts what --hash prints for it in *failure ("error <code>").
-bool FrameHoldsPicture(int32_t result, const host::World& frame, bool gpuPath,
-                       const std::string& label, std::string* failure);
+// true when a rendered frame holds a picture: the render call returned success (`result`) and
+// the plug-in did not paint its error frame into `frame` (a frame of the GPU path when
+// `gpuPath`). Otherwise reports the failure: says on stderr that the frame labelled `label`
+// failed, with its code and what the code means, puts what --hash prints for it in *failure
+// ("error <code>") and returns false.
+bool CheckRenderedFrame(int32_t result, const host::World& frame, bool gpuPath,
+                        const std::string& label, std::string* failure);
 
 // The pixel format of the frames the plug-in is given (host::ChooseRenderFormat): a note when it
 // takes only float frames and 8-bit were asked for; false, with a message, when it takes none

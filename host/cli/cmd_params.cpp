@@ -62,7 +62,7 @@ int CommandPress(const Args& args) {
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
   std::string error;
-  const int index = FindParam(s, args[1], &error);
+  const int index = FindParamAsTyped(s, args[1], &error);
   if (index >= 0 && s.instance.params[index].param_type != PF_Param_BUTTON)
     error = "it is no button";
   if (!error.empty()) {

@@ -201,7 +201,7 @@ int CommandRender(const Args& args) {
             : host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
     const std::string label = FrameLabel(frames, frame);
     std::string failure;
-    const bool rendered = FrameHoldsPicture(err, output, gpu, label, &failure);
+    const bool rendered = CheckRenderedFrame(err, output, gpu, label, &failure);
     if (o.hash) {
       const double progress = double(frame.index) / double(frame.length);
       if (rendered)

@@ -158,9 +158,9 @@ int CommandSheet(const Args& args) {
                                                  host::EffectTimeOf(frame));
       // A sheet with a failed frame in it is not written.
       std::string failure;
-      if (!FrameHoldsPicture(err, tile, false,
-                             "row " + std::to_string(r + 1) + ", " + FrameLabel(frames, frame),
-                             &failure))
+      if (!CheckRenderedFrame(err, tile, false,
+                              "row " + std::to_string(r + 1) + ", " + FrameLabel(frames, frame),
+                              &failure))
         return 1;
       Place(tile, o.gap + c * (tileW + o.gap), o.gap + r * (tileH + o.gap), &sheet);
       std::fprintf(stderr, "[%zu/%zu] row %d, %s\n", size_t(r) * columns + size_t(c) + 1,

@@ -24,7 +24,7 @@ bool NewInstanceShowsButton(Session& s) {
   instance.plugin = &s.plugin;
   instance.instanceId = s.instance.instanceId + 1;
   if (host::SendParamsSetup(instance) != PF_Err_NONE) return false;
-  const int32_t button = host::FindParam(instance, kUpdateButton);
+  const int32_t button = host::FindParamByName(instance, kUpdateButton);
   return button >= 0 && !(instance.params[button].ui_flags & PF_PUI_INVISIBLE);
 }
 
@@ -55,7 +55,7 @@ int CommandUpdate(const Args& args) {
   }
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
-  if (host::FindParam(s.instance, kUpdateButton) < 0) {
+  if (host::FindParamByName(s.instance, kUpdateButton) < 0) {
     std::fprintf(stderr, "kelda-host: %s has no \"%s\" button\n", args[0].c_str(), kUpdateButton);
     return 1;
   }

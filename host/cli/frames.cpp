@@ -105,8 +105,8 @@ std::string FrameLabel(const host::FrameSequence& frames, const host::Transition
   return label;
 }
 
-bool FrameHoldsPicture(int32_t result, const host::World& frame, bool gpuPath,
-                       const std::string& label, std::string* failure) {
+bool CheckRenderedFrame(int32_t result, const host::World& frame, bool gpuPath,
+                        const std::string& label, std::string* failure) {
   RenderErrorCode code = 0;
   if (result != 0) {
     // The render call's own failure (the Dissolve plug-in's, or a frame the host could not

@@ -39,7 +39,7 @@ bool OpenSession(const std::string& name, Session* s) {
   return true;
 }
 
-int FindParam(const Session& s, const std::string& name, std::string* error) {
+int FindParamAsTyped(const Session& s, const std::string& name, std::string* error) {
   int64_t index = -1;
   if (!name.empty() && name[0] == '#') {
     if (ReadWholeNumber(name.substr(1), 1, int64_t(s.instance.params.size()) - 1, &index))
@@ -224,7 +224,8 @@ bool SetParamValue(PF_ParamDef& p, const std::string& text, std::string* note,
 int SetAssignment(Session& s, const std::string& assignment) {
   const size_t eq = assignment.find('=');
   std::string note, error = "an assignment is <name>=<value>";
-  const int index = eq == std::string::npos ? -1 : FindParam(s, assignment.substr(0, eq), &error);
+  const int index =
+      eq == std::string::npos ? -1 : FindParamAsTyped(s, assignment.substr(0, eq), &error);
   if (index < 0 ||
       !SetParamValue(s.instance.params[size_t(index)], assignment.substr(eq + 1), &note, &error)) {
     std::fprintf(stderr, "kelda-host: cannot set %s: %s\n", assignment.c_str(), error.c_str());

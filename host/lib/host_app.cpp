@@ -196,7 +196,7 @@ std::vector<ParamMatch> MatchParams(const EffectInstance& instance, const std::s
   return matches;
 }
 
-int32_t FindParam(const EffectInstance& instance, const std::string& name) {
+int32_t FindParamByName(const EffectInstance& instance, const std::string& name) {
   const std::vector<ParamMatch> matches = MatchParams(instance, name);
   return matches.size() == 1 ? matches[0].index : -1;
 }

@@ -96,6 +96,6 @@ struct ParamMatch {
 // inside that group.
 std::vector<ParamMatch> MatchParams(const EffectInstance& instance, const std::string& name);
 // Index of the one parameter `name` fits (MatchParams); -1 when it fits none or several.
-int32_t FindParam(const EffectInstance& instance, const std::string& name);
+int32_t FindParamByName(const EffectInstance& instance, const std::string& name);
 
 }  // namespace host

@@ -1,13 +1,20 @@
 // The host reads a failed frame back as the error frame the plug-ins paint, and says what its
-// code means: in 8-bit and float frames of the effect-API path (an 8-bit frame of 160 x 120
-// capped at 90 % as the plug-ins cap it), in the float worlds of the GPU path (bottom-up, blue
+// code means: in 8-bit and float frames of the effect-API path (an 8-bit frame of the small-frame
+// cap's size capped as the plug-ins cap it), in the float worlds of the GPU path (bottom-up, blue
 // with a cyan band), at sizes odd and even; a frame too narrow for its digits is still a failed
-// frame; a picture, even one an error frame with one pixel changed, is not.
+// frame; a picture, even one an error frame with one pixel changed, is not. Every code that
+// error_codes.h lists has a meaning.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 
 #include "framework/render/error_frame.h"
+#include "framework/render/small_frame_cap.h"
+#include "framework/render/worker_ae.h"
 #include "host/lib/render_errors.h"
 
 namespace {
@@ -28,30 +35,27 @@ void PaintErrorWorld(const ReadCase& c, host::World* world) {
                                               : PrPixelFormat_BGRA_4444_32f);
   MyThreadInData job{};
   job.width = c.width, job.height = c.height, job.rowBytesOut = world->def.rowbytes;
-  job.dataOut = world->def.data;
+  job.dataOut = world->def.data, job.pixelFormat = world->format;
   switch (c.painter) {
     case Painter::Bgra8: PaintErrorFrameBgra8(job, c.code); break;
     case Painter::Bgra32f: PaintErrorFrameBgra32f(job, c.code); break;
     case Painter::Gpu:
       PaintErrorFrameGpu(world->def.data, world->def.rowbytes, 16, c.width, c.height, c.code);
-      break;
+      return;
   }
-  // The plug-ins cap an 8-bit frame of exactly 160 x 120, error frames included, at 90 %.
-  if (c.painter == Painter::Bgra8 && c.width == 160 && c.height == 120)
-    for (int32_t y = 0; y < c.height; ++y)
-      for (int32_t i = 0; i < c.width * 4; ++i)
-        if (i % 4 != 0 && world->Row(y)[i] > 229) world->Row(y)[i] = 229;
+  // As the effect-API worker finishes every frame.
+  CapSmallFrame(job);
 }
 
 TEST(RenderErrors, ErrorFramesReadBackWithTheirCode) {
   const ReadCase cases[] = {
       {Painter::Bgra8, 128, 72, TextureNotMadeBase + 5},
-      {Painter::Bgra8, 160, 120, 600999},
+      {Painter::Bgra8, SmallFrameWidth, SmallFrameHeight, 600999},
       {Painter::Bgra8, 131, 61, GpuJobWithoutDeviceSuite},
       {Painter::Bgra32f, 128, 72, OpenClErrorBase - 30},
       {Painter::Bgra32f, 400, 9, MissingHalfFloatPixel},
       {Painter::Gpu, 128, 72, FrameAboveTextureMemory},
-      {Painter::Gpu, 301, 200, 818102 + 20000},
+      {Painter::Gpu, 301, 200, SlotWithoutDcBase + 2 * SlotWithoutDcStep},
   };
   for (const ReadCase& c : cases) {
     host::World world;
@@ -92,6 +96,52 @@ TEST(RenderErrors, PicturesAreNotErrorFrames) {
   EXPECT_EQ(host::ReadErrorFrame(almost, false, &read), host::FrameReading::Picture);
 }
 
+// The codes of error_codes.h's code lists, read from its text by name: the compiler cannot list
+// an enumeration's members. A value is a number, or a code named above it, plus or minus a number.
+std::map<std::string, RenderErrorCode> ListedCodes() {
+  std::ifstream in(std::string(KELDA_SOURCE_DIR) + "/framework/render/error_codes.h");
+  EXPECT_TRUE(in) << "error_codes.h is not where the test reads it";
+  const std::regex enumerator(R"(^ +(\w+) = (\w+)(?: ([-+]) (\d+))?,)");
+  std::map<std::string, RenderErrorCode> codes;
+  bool inList = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "enum : RenderErrorCode {") inList = true;
+    if (line == "};") inList = false;
+    if (!inList || line.rfind("enum", 0) == 0 || line.find_first_not_of(' ') == line.find("//"))
+      continue;
+    std::smatch m;
+    if (!std::regex_search(line, m, enumerator)) {
+      ADD_FAILURE() << "cannot read the code of: " << line;
+      continue;
+    }
+    const std::string value = m[2];
+    RenderErrorCode code = 0;
+    if (std::isdigit(static_cast<unsigned char>(value[0])))
+      code = std::stoi(value);
+    else if (codes.count(value))
+      code = codes[value];
+    else
+      ADD_FAILURE() << "cannot read the code of: " << line;
+    if (m[3].matched) code += (m[3] == "-" ? -1 : 1) * std::stoi(m[4]);
+    codes[m[1]] = code;
+  }
+  return codes;
+}
+
+TEST(RenderErrors, EveryListedCodeHasAMeaning) {
+  const std::map<std::string, RenderErrorCode> codes = ListedCodes();
+  // Read as compiled: the first code, one in the middle and the last framework pass's base.
+  ASSERT_EQ(codes.count("GpuJobWithoutDeviceSuite"), 1u);
+  EXPECT_EQ(codes.at("GpuJobWithoutDeviceSuite"), GpuJobWithoutDeviceSuite);
+  EXPECT_EQ(codes.at("GlVersionBase"), GlVersionBase);
+  EXPECT_EQ(codes.at("InputPrepassBase"), InputPrepassBase);
+  for (const auto& [name, code] : codes) {
+    if (code == RenderOk) continue;  // success, never painted
+    EXPECT_EQ(host::RenderErrorMeaning(code).find("does not name"), std::string::npos)
+        << name << " = " << code << " has no meaning in RenderErrorMeanings";
+  }
+}
+
 TEST(RenderErrors, MeaningsNameTheStepAndItsNumber) {
   const struct {
     RenderErrorCode code;
@@ -101,11 +151,15 @@ TEST(RenderErrors, MeaningsNameTheStepAndItsNumber) {
       {ReadbackFailedBase + 1, "read the frame back: invalid value"},
       {FrameAboveViewport, "largest viewport"},
       {400281, "(pass 400280): its fragment shader did not compile"},
+      {400284, "(pass 400280): no memory for its vertex shader text"},
       {600700, "a CUDA driver call failed (CUDA result 700)"},
       {OpenClErrorBase - 30, "an OpenCL call failed (OpenCL status -30)"},
       {SystemErrorBase + 5, "current on its window (system error 5)"},
       {GlVersionBase + 140, "older than 2.1 (version 1.40)"},
-      {SlotWithoutDcBase + 30000, "no device context"},
+      {SlotWithoutDcBase + 3 * SlotWithoutDcStep, "no device context"},
+      {SlotWithoutDcLast, "no device context"},
+      {SlotWithoutDcBase + 5, "does not name"},
+      {SlotWithoutDcLast + SlotWithoutDcStep, "does not name"},
       {MissingTextureRg, "GL_ARB_texture_rg"},
       {123, "does not name"},
   };

@@ -267,7 +267,7 @@ TEST_F(SlotLifecycleTest, ARefusedDepthBufferPaintsItsCodeAndTheNextFrameMakesIt
   for (const int32_t w : {40, 24}) {
     SCOPED_TRACE(w);
     CompatResetCallCounts();
-    CompatFailCall("glRenderbufferStorageEXT", 0x0505 /* GL_OUT_OF_MEMORY */, 0, 1);
+    CompatFailCall("glRenderbufferStorageEXT", GL_OUT_OF_MEMORY, 0, 1);
     EXPECT_EQ(Frame(w, 12, DepthWorker), ErrorFrame(RenderbufferNotMadeBase + 5, w, 12));
     EXPECT_EQ(CompatCallCount("glDeleteRenderbuffersEXT"), 1u);
     EXPECT_EQ(AeContextSlot.depthBuffer, 0u);

@@ -28,6 +28,7 @@
 #include "effects/stretch_wipe/stretch_wipe_params.h"
 #include "effects/warp/warp_params.h"
 #include "framework/host/param_frame.h"
+#include "framework/render/gl.h"
 #include "tests/dezarir/dezarir_settings.h"
 #include "tests/grunge/grunge_settings.h"
 #include "tests/support/render_fixture.h"
@@ -1281,7 +1282,7 @@ class TransitionFixture : public PluginRenderTest {
         if (fault.glVersion)
           CompatGlSetString(COMPAT_GL_VERSION, fault.glVersion);
         else
-          CompatFailCall(fault.call, 0x0505 /* GL_OUT_OF_MEMORY */, fault.skip, 1);
+          CompatFailCall(fault.call, GL_OUT_OF_MEMORY, fault.skip, 1);
         EXPECT_EQ(
             MaxDifference(path.renderShowingTheCode(progress), path.errorFrame(fault.code)), 0.0f)
             << fault.what << ", " << path.name << " at " << progress;
@@ -1320,7 +1321,7 @@ class TransitionFixture : public PluginRenderTest {
         for (const unsigned skip : skips) {
           const std::string what = std::string(fault.call) + " " + std::to_string(skip + 1) +
                                    " of " + std::to_string(calls[f]) + ", " + path.name;
-          CompatFailCall(fault.call, 0x0505 /* GL_OUT_OF_MEMORY */, skip, 1);
+          CompatFailCall(fault.call, GL_OUT_OF_MEMORY, skip, 1);
           const Frame failed = path.renderShowingTheCode(progress);
           CompatClearFaults();
           bool painted = false;
