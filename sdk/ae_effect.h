@@ -78,7 +78,12 @@ constexpr uint32_t PF_VERSION(uint32_t major, uint32_t minor, uint32_t patch, ui
                               uint32_t build) {
   return (major << 19) | (minor << 15) | (patch << 11) | (stage << 9) | build;
 }
-enum : uint32_t { PF_Stage_DEVELOP = 0, PF_Stage_ALPHA = 1, PF_Stage_BETA = 2, PF_Stage_RELEASE = 3 };
+enum : uint32_t {
+  PF_Stage_DEVELOP = 0,
+  PF_Stage_ALPHA = 1,
+  PF_Stage_BETA = 2,
+  PF_Stage_RELEASE = 3
+};
 
 // --- Pixels and worlds ----------------------------------------------------------------------
 struct PF_Pixel {

@@ -30,7 +30,8 @@ def pascal(text):
 def prop(key, data, length=None):
     """One 8BIM property; `length` overrides the length field (eINF counts its 2 bytes only)."""
     padded = pad4(data)
-    return fourcc("8BIM") + fourcc(key) + struct.pack("<II", 0, len(padded) if length is None else length) + padded
+    size = len(padded) if length is None else length
+    return fourcc("8BIM") + fourcc(key) + struct.pack("<II", 0, size) + padded
 
 
 def pipl_bytes(desc):
@@ -61,7 +62,8 @@ def read_description(path):
                 continue
             key, _, value = line.partition("=")
             desc[key.strip()] = value.strip()
-    missing = {"name", "category", "global_out_flags", "global_out_flags2", "match_name"} - desc.keys()
+    required = {"name", "category", "global_out_flags", "global_out_flags2", "match_name"}
+    missing = required - desc.keys()
     if missing:
         raise SystemExit(f"{path}: missing {', '.join(sorted(missing))}")
     return desc

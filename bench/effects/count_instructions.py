@@ -2,7 +2,8 @@
 """Counts the instructions of one frame of every transition under callgrind, for one build of
 the plug-ins or several, and prints them as a table with each build's ratio to the first:
 
-    bench/effects/count_instructions.py --build old=/path/to/old/plugins --build new=build/linux/plugins
+    bench/effects/count_instructions.py --build old=/path/to/old/plugins \
+                                        --build new=build/linux/plugins
 
 Each count comes from a process of its own (effects_bench --plugin=NAME): one plug-in, one frame
 size, one format and one progress, warmed by three frames just before the counted frame (llvmpipe

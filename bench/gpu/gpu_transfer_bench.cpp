@@ -84,7 +84,8 @@ BENCHMARK(BM_CudaHostCopyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CudaInteropFrame(benchmark::State& state) {
   const double seconds = RenderFrames(state, true);
-  if (hostCopySecondsPerFrame > 0) state.counters["vs_host_copy"] = seconds / hostCopySecondsPerFrame;
+  if (hostCopySecondsPerFrame > 0)
+    state.counters["vs_host_copy"] = seconds / hostCopySecondsPerFrame;
 }
 BENCHMARK(BM_CudaInteropFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

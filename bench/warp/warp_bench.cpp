@@ -39,7 +39,8 @@ struct Zizo {
     instance.layerWidth = W, instance.layerHeight = H;
     // Parameter setup places the points on the W x H layer.
     if (host::SendGlobalSetup(instance) || host::SendParamsSetup(instance)) return;
-    for (host::World* w : {&clipA, &clipB, &out}) host::MakeWorld(w, W, H, PrPixelFormat_BGRA_4444_32f);
+    for (host::World* w : {&clipA, &clipB, &out})
+      host::MakeWorld(w, W, H, PrPixelFormat_BGRA_4444_32f);
     host::FillSampleFrame(&clipA, 0);
     host::FillSampleFrame(&clipB, 1);
     ready = true;

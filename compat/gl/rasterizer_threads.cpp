@@ -75,7 +75,8 @@ void FitRasterizerThreadsToAddressSpace() {
 // started here at once, each with the default stack that the driver's threads get, and ended.
 bool RasterizerThreadsCanStart() {
   unsigned wanted = DriverDefaultThreads();
-  if (const char* n = std::getenv("LP_NUM_THREADS")) wanted = unsigned(std::strtoul(n, nullptr, 10));
+  if (const char* n = std::getenv("LP_NUM_THREADS"))
+    wanted = unsigned(std::strtoul(n, nullptr, 10));
   std::vector<std::thread> threads;
   std::mutex lock;
   std::condition_variable released;

@@ -50,7 +50,8 @@ constexpr CurlErrorRow kCurlErrors[] = {
     {CURLE_OPERATION_TIMEDOUT, ERROR_WINHTTP_TIMEOUT, Phase::Receive},
     {CURLE_GOT_NOTHING, ERROR_WINHTTP_INVALID_SERVER_RESPONSE, Phase::Receive},
     {CURLE_WEIRD_SERVER_REPLY, ERROR_WINHTTP_INVALID_SERVER_RESPONSE, Phase::Receive},
-    {CURLE_UNSUPPORTED_PROTOCOL, ERROR_WINHTTP_INVALID_SERVER_RESPONSE, Phase::Receive},  // HTTP/0.9
+    // HTTP/0.9
+    {CURLE_UNSUPPORTED_PROTOCOL, ERROR_WINHTTP_INVALID_SERVER_RESPONSE, Phase::Receive},
     {CURLE_TOO_MANY_REDIRECTS, ERROR_WINHTTP_REDIRECT_FAILED, Phase::Receive},
     {CURLE_RECV_ERROR, ERROR_WINHTTP_CONNECTION_ERROR, Phase::Receive},
     {CURLE_PARTIAL_FILE, ERROR_WINHTTP_CONNECTION_ERROR, Phase::Receive},
@@ -387,7 +388,8 @@ BOOL WinHttpReceiveResponse(HINTERNET requestHandle, LPVOID) {
   if (!request) return FALSE;
   const Transfer& t = request->transfer;
   if (!request->started || t.sendError) return FailWith(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
-  if (!t.headersDone) return FailWith(t.receiveError ? t.receiveError : ERROR_WINHTTP_INTERNAL_ERROR);
+  if (!t.headersDone)
+    return FailWith(t.receiveError ? t.receiveError : ERROR_WINHTTP_INTERNAL_ERROR);
   request->responseReceived = true;
   return TRUE;
 }

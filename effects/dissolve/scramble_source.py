@@ -23,10 +23,12 @@ def main():
     scrambled = bytes(b ^ key(i) for i, b in enumerate(text))
     if 0 in scrambled:
         sys.exit(f"{source_path}: a scrambled byte is NUL")
-    rows = [", ".join(f"0x{b:02x}" for b in scrambled[i:i + 16]) for i in range(0, len(scrambled), 16)]
+    rows = [", ".join(f"0x{b:02x}" for b in scrambled[i:i + 16])
+            for i in range(0, len(scrambled), 16)]
     body = ",\n  ".join(rows)
     with open(output_path, "w") as out:
-        out.write(f"// Generated from {source_path.split('/')[-1]} by scramble_source.py; do not edit.\n")
+        name = source_path.split('/')[-1]
+        out.write(f"// Generated from {name} by scramble_source.py; do not edit.\n")
         out.write("#include <cstddef>\n\n")
         out.write(f"extern const unsigned char {symbol}[] = {{\n  {body}\n}};\n")
         out.write(f"extern const size_t {symbol}Size = {len(scrambled)};\n")

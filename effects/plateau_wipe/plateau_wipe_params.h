@@ -43,7 +43,9 @@ static_assert(FirstOwnParam + sizeof(kPlateauWipeRows) / sizeof(kPlateauWipeRows
               "the reserved slots follow Plateau Wipe's last own row");
 
 // The row at an index of Plateau Wipe's list: the timing group's and its own.
-inline const ParamRow* PlateauWipeParamRow(int32_t index) { return FrameRowAt(kPlateauWipeRows, index); }
+inline const ParamRow* PlateauWipeParamRow(int32_t index) {
+  return FrameRowAt(kPlateauWipeRows, index);
+}
 
 PF_Err PlateauWipeParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                               PF_LayerDef* output);

@@ -102,7 +102,8 @@ int32_t SliceBuildMesh(GlContextSlot* slots, int32_t slotIndex, ShaderProgramRec
       // t = y / 8 + 0.5.
       const double u = StripCorners[n].u < 0 ? uMinus : uPlus;
       const double w = StripCorners[n].v < 0 ? vMinus : vPlus;
-      v.texCoord[0] = float((double(float(double(c) * u - double(s) * w + 0.5)) - 0.5) / ratio + 0.5);
+      v.texCoord[0] =
+          float((double(float(double(c) * u - double(s) * w + 0.5)) - 0.5) / ratio + 0.5);
       v.texCoord[1] = float(double(s) * u + double(c) * w + 0.5);
       v.colour[0] = StripCorners[n].red;
       v.colour[1] = StripCorners[n].green;
@@ -314,6 +315,7 @@ float SliceSampleTime(int32_t j, int32_t sampleCount, float blurAmount, float pr
   const float sigma = float(double(blurAmount) * 0.06);
   const float samples = float(sampleCount);
   const float base = float((double(sigma) * 2.0 + 1.0) * double(progress) - double(sigma));
-  const float tau = float((double(float(j)) + 0.5) * double(sigma) / double(samples) + double(base));
+  const float tau =
+      float((double(float(j)) + 0.5) * double(sigma) / double(samples) + double(base));
   return std::clamp(tau, 0.0f, 1.0f);
 }

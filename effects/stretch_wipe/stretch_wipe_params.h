@@ -47,7 +47,9 @@ static_assert(FirstOwnParam + sizeof(kStretchWipeRows) / sizeof(kStretchWipeRows
               "the reserved slots follow Vudurad Iror's last own row");
 
 // The row at an index of Vudurad Iror's list: the timing group's and its own.
-inline const ParamRow* StretchWipeParamRow(int32_t index) { return FrameRowAt(kStretchWipeRows, index); }
+inline const ParamRow* StretchWipeParamRow(int32_t index) {
+  return FrameRowAt(kStretchWipeRows, index);
+}
 
 PF_Err StretchWipeParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                               PF_LayerDef* output);

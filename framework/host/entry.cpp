@@ -14,7 +14,8 @@ PF_Err DispatchEffectCommand(const PluginDescription& plugin, PF_Cmd cmd, PF_InD
     // No C++ exception may cross into the host: a thread or an allocation that fails inside a
     // handler ends the command with an error instead.
     try {
-      if (row.handlerWithExtra) return row.handlerWithExtra(in_data, out_data, params, output, extra);
+      if (row.handlerWithExtra)
+        return row.handlerWithExtra(in_data, out_data, params, output, extra);
       return row.handler(in_data, out_data, params, output);
     } catch (const std::bad_alloc&) {
       return PF_Err_OUT_OF_MEMORY;

@@ -253,7 +253,8 @@ ReferenceFrame DescribeReferenceFrame(const PrGPUFilterBase& filter, PPixHand re
   ReferenceFrame ref{};
   ref.pixelFormat = PrPixelFormat_Invalid;
   ref.aspectNumerator = ref.aspectDenominator = 1;
-  if (filter.gpuDeviceSuite) filter.gpuDeviceSuite->GetGPUPPixDeviceIndex(reference, &ref.deviceIndex);
+  if (filter.gpuDeviceSuite)
+    filter.gpuDeviceSuite->GetGPUPPixDeviceIndex(reference, &ref.deviceIndex);
   prRect bounds{};
   if (filter.ppixSuite) {
     filter.ppixSuite->GetPixelFormat(reference, &ref.pixelFormat);

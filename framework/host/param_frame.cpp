@@ -160,7 +160,8 @@ void ParamUiUpdates::Update(int32_t index, const PF_ParamDef& def) {
   if (!suite_) {
     SPBasicSuite* basic = in_data_ ? in_data_->pica_basicP : nullptr;
     const void* suite = nullptr;
-    if (!basic || basic->AcquireSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3, &suite) != 0 ||
+    if (!basic ||
+        basic->AcquireSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3, &suite) != 0 ||
         !suite) {
       result_ = PF_Err_BAD_CALLBACK_PARAM;
       return;

@@ -68,14 +68,17 @@ constexpr ParamRow ClampedFloatSlider(const char* label, double dflt, float vali
 }
 constexpr ParamRow Popup(const char* label, int16_t choices, int16_t dflt, const char* items,
                          int32_t flags, int32_t uiFlags = 0) {
-  return {ParamKind::Popup, label, flags, uiFlags, double(dflt), 0, 0, 0, 0, choices, items, 0, 0, {}};
+  return {ParamKind::Popup, label, flags, uiFlags, double(dflt), 0, 0, 0, 0, choices, items, 0, 0,
+          {}};
 }
 constexpr ParamRow Checkbox(const char* label, bool on, int32_t flags, int32_t uiFlags = 0) {
-  return {ParamKind::Checkbox, label, flags, uiFlags, on ? 1.0 : 0.0, 0, 0, 0, 0, 0, nullptr, 0, 0, {}};
+  return {ParamKind::Checkbox, label, flags, uiFlags, on ? 1.0 : 0.0, 0, 0, 0, 0, 0, nullptr, 0, 0,
+          {}};
 }
 constexpr ParamRow Point(const char* label, double xPercent, double yPercent, int32_t flags,
                          int32_t uiFlags = 0) {
-  return {ParamKind::Point, label, flags, uiFlags, 0, 0, 0, 0, 0, 0, nullptr, xPercent, yPercent, {}};
+  return {ParamKind::Point, label, flags, uiFlags, 0, 0, 0, 0, 0, 0, nullptr, xPercent, yPercent,
+          {}};
 }
 // A point the host keeps within the layer.
 constexpr ParamRow RestrictedPoint(const char* label, double xPercent, double yPercent,

@@ -261,8 +261,8 @@ RenderErrorCode CopyIntoInteropBuffers(const GpuTransfer& t, const CudaDriverApi
   if (count == 0) return RenderOk;
   RenderErrorCode code = RenderOk;
   for (unsigned i = 0; i < count && code == RenderOk; ++i)
-    code = CudaCode(
-        cuda.cuGraphicsResourceSetMapFlags(resources[i], CU_GRAPHICS_MAP_RESOURCE_FLAGS_WRITE_DISCARD));
+    code = CudaCode(cuda.cuGraphicsResourceSetMapFlags(
+        resources[i], CU_GRAPHICS_MAP_RESOURCE_FLAGS_WRITE_DISCARD));
   if (code == RenderOk) code = CudaCode(cuda.cuGraphicsMapResources(count, resources, stream));
   if (code != RenderOk) return code;
   for (unsigned i = 0; i < count && code == RenderOk; ++i) {
@@ -454,7 +454,8 @@ RenderErrorCode DownloadOpenCl(const GpuTransfer& t, uint32_t outputTexture) {
   cl_mem image = cl->CreateFromGLTexture2D(static_cast<cl_context>(t.device->outContextHandle),
                                            CL_MEM_READ_ONLY, GL_TEXTURE_2D, 0, outputTexture,
                                            &status);
-  if (status != CL_SUCCESS || !image) return ClCode(status != CL_SUCCESS ? status : CL_INVALID_GL_OBJECT);
+  if (status != CL_SUCCESS || !image)
+    return ClCode(status != CL_SUCCESS ? status : CL_INVALID_GL_OBJECT);
   cl_mem packed = frameOut;
   if (pitchBytes != g.packedRow)
     packed = cl->CreateBuffer(static_cast<cl_context>(t.device->outContextHandle),
@@ -517,7 +518,8 @@ bool CopyErrorFrameToDevice(const GpuTransfer& t, RenderErrorCode code) {
   void* painted = std::malloc(g.frameBytes ? g.frameBytes : 1);
   if (!painted) return false;
   PaintErrorFrameGpu(painted, int32_t(g.packedRow), g.bpp, g.width, g.height, code);
-  const RenderErrorCode copied = cuda ? WriteCudaFrame(t, g, painted) : WriteOpenClFrame(t, g, painted);
+  const RenderErrorCode copied =
+      cuda ? WriteCudaFrame(t, g, painted) : WriteOpenClFrame(t, g, painted);
   std::free(painted);
   return copied == RenderOk;
 }

@@ -42,8 +42,8 @@ extern MeshBuffers GpuMeshBuffers;
 // Returns 0, or MeshBufferNotMadeBase + the GL error's digit when GL could not hold the arrays;
 // the ids are set either way, for ReleaseMesh.
 RenderErrorCode UploadMesh(GlContextSlot* slots, int32_t slotIndex, const MeshVertex* vertices,
-                size_t vertexCount, const uint32_t* indices, size_t indexCount,
-                uint32_t* vertexBuffer, uint32_t* indexBuffer);
+                           size_t vertexCount, const uint32_t* indices, size_t indexCount,
+                           uint32_t* vertexBuffer, uint32_t* indexBuffer);
 
 // What a grid builder sets on a vertex beyond its place and texture coordinate: the grid point
 // (i, j) of a rows x columns grid, `upper` on the strip's second grid line.
@@ -57,10 +57,11 @@ using GridVertexTag = void (*)(MeshVertex& vertex, int32_t i, int32_t j, int32_t
 // frame point it covers, then `tag` adds the effect's own values. The other slots of the
 // `capacity` vertices stay zero. Uploads rows x columns x 4 vertices and `capacity` indices
 // 0, 1, 2, ... through UploadMesh, and returns its result.
-RenderErrorCode BuildRotatedGrid(GlContextSlot* slots, int32_t slotIndex, int32_t width, int32_t height,
-                      float pixelAspect, float angle, int32_t rows, int32_t columns,
-                      MeshVertex* vertices, uint32_t* indices, int32_t capacity, GridVertexTag tag,
-                      uint32_t* vertexBuffer, uint32_t* indexBuffer);
+RenderErrorCode BuildRotatedGrid(GlContextSlot* slots, int32_t slotIndex, int32_t width,
+                                 int32_t height, float pixelAspect, float angle, int32_t rows,
+                                 int32_t columns, MeshVertex* vertices, uint32_t* indices,
+                                 int32_t capacity, GridVertexTag tag, uint32_t* vertexBuffer,
+                                 uint32_t* indexBuffer);
 
 // Binds both buffers and enables the vertex, texture-coordinate and colour arrays.
 void BeginMeshDraw(const GlFunctionTable& gl, uint32_t vertexBuffer, uint32_t indexBuffer);

@@ -65,15 +65,16 @@ RenderErrorCode FinishGpuChain(ChainFrame& frame, const GpuTransfer& transfer) {
   const GlFunctionTable& gl = frame.slots[frame.slotIndex].functions;
   GLint result = 0;
   gl.glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
-                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &result);
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &result);
   uint32_t output = 0;
   RenderErrorCode code = CreateFrameTexture(frame.slots, frame.slotIndex, *frame.textures, &output,
                                             frame.width, frame.height, frame.formatCode, nullptr,
                                             0, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER,
                                             GL_CLAMP_TO_BORDER);
   if (code == RenderOk)
-    code = CopyPass(frame.slots, frame.slotIndex, &frame.slots[frame.slotIndex].records[GpuCopyRecord],
-                    PassDraw, uint32_t(result), output, frame.width, frame.height);
+    code =
+        CopyPass(frame.slots, frame.slotIndex, &frame.slots[frame.slotIndex].records[GpuCopyRecord],
+                 PassDraw, uint32_t(result), output, frame.width, frame.height);
   if (code == RenderOk) code = DownloadGpuOutput(transfer, output);
   return code;
 }

@@ -70,7 +70,8 @@ int CommandUpdate(const Args& args) {
     if (NewInstanceShowsButton(s)) {
       const auto ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      std::printf("update available: the button shows (after %lld ms)\n", static_cast<long long>(ms));
+      std::printf("update available: the button shows (after %lld ms)\n",
+                  static_cast<long long>(ms));
       return 0;
     }
     if (ended) {

@@ -28,14 +28,16 @@ const Command kCommands[] = {
     {"press", "press <plugin> <button>           press a button", cli::CommandPress},
     {"graph", "graph <plugin> [<name>=<value>...] -o out.png   draw its curve graph (graph --help)",
      cli::CommandGraph},
-    {"dialog", "dialog <plugin> [--yes|--no]      the effect's dialog; answer Yes or No", cli::CommandDialog},
+    {"dialog", "dialog <plugin> [--yes|--no]      the effect's dialog; answer Yes or No",
+     cli::CommandDialog},
     {"update",
      "update <plugin> [--wait SECONDS]  wait at most SECONDS (default 20) for the background "
      "update check to end",
      cli::CommandUpdate},
     {"render", "render <plugin> [options] [<name>=<value>...]   render frames (render --help)",
      cli::CommandRender},
-    {"sheet", "sheet <plugin> [options] --out sheet.png   contact sheet of a transition (sheet --help)",
+    {"sheet",
+     "sheet <plugin> [options] --out sheet.png   contact sheet of a transition (sheet --help)",
      cli::CommandSheet},
 };
 

@@ -47,14 +47,16 @@ std::string DescribeParam(int index, const PF_ParamDef& p) {
                     p.u.pd.namesptr ? p.u.pd.namesptr : "");
       break;
     case PF_Param_POINT:
-      std::snprintf(value, sizeof value, "(%g, %g)", p.u.td.x_value / 65536.0, p.u.td.y_value / 65536.0);
+      std::snprintf(value, sizeof value, "(%g, %g)", p.u.td.x_value / 65536.0,
+                    p.u.td.y_value / 65536.0);
       break;
     case PF_Param_COLOR:
-      std::snprintf(value, sizeof value, "argb(%d, %d, %d, %d)", p.u.cd.value.alpha, p.u.cd.value.red,
-                    p.u.cd.value.green, p.u.cd.value.blue);
+      std::snprintf(value, sizeof value, "argb(%d, %d, %d, %d)", p.u.cd.value.alpha,
+                    p.u.cd.value.red, p.u.cd.value.green, p.u.cd.value.blue);
       break;
     case PF_Param_BUTTON:
-      std::snprintf(value, sizeof value, "[%s]", p.u.button_d.namesptr ? p.u.button_d.namesptr : "");
+      std::snprintf(value, sizeof value, "[%s]",
+                    p.u.button_d.namesptr ? p.u.button_d.namesptr : "");
       break;
     case PF_Param_ARBITRARY_DATA:
       std::snprintf(value, sizeof value, "id %d", p.u.arb_d.id);

@@ -87,7 +87,9 @@ void ResetHost() {
   ClearSuiteLog();
 }
 
-EffectInstance* InstanceOf(PF_ProgPtr effect_ref) { return static_cast<EffectInstance*>(effect_ref); }
+EffectInstance* InstanceOf(PF_ProgPtr effect_ref) {
+  return static_cast<EffectInstance*>(effect_ref);
+}
 
 PF_InData MakeInData(EffectInstance& instance) {
   PF_InData in{};
@@ -121,7 +123,8 @@ PF_Err SendCommand(EffectInstance& instance, PF_Cmd cmd, void* extra, PF_LayerDe
   const std::vector<PF_ParamDef> handedOut = working;
   std::vector<PF_ParamDef*> pointers;
   for (PF_ParamDef& p : working) pointers.push_back(&p);
-  PF_Err err = instance.plugin->effectMain(cmd, &in, &instance.outData, pointers.data(), output, extra);
+  PF_Err err =
+      instance.plugin->effectMain(cmd, &in, &instance.outData, pointers.data(), output, extra);
   if (std::memcmp(working.data(), handedOut.data(), working.size() * sizeof(PF_ParamDef)) != 0)
     instance.paramArrayWritten = true;
   if (cmd == PF_Cmd_PARAMS_SETUP) instance.numParams = instance.outData.num_params;

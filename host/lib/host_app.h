@@ -55,13 +55,16 @@ struct EffectInstance {
   std::vector<PF_ParamDef> addedParams;
   int32_t numParams = 0;  // what the effect reported in PF_OutData::num_params
 
-  PF_OutData outData{};   // out data of the last command
-  std::vector<UiUpdate> uiUpdates;              // PF_UpdateParamUI calls, in order
-  std::vector<CustomUiRegistration> customUi;            // register_ui calls
-  std::vector<TransitionInputRegistration> transitionInputs;  // RegisterTransitionInputParam calls
-  std::vector<PrPixelFormat> pixelFormats;      // AddSupportedPixelFormat calls since the last clear
-  int wantsMatchingFrames = 0;                  // EffectWantsCheckedOutFramesToMatchRenderPixelFormat calls
-  bool paramArrayWritten = false;               // a command wrote its parameter array
+  PF_OutData outData{};                        // of the last command
+  std::vector<UiUpdate> uiUpdates;             // PF_UpdateParamUI calls, in order
+  std::vector<CustomUiRegistration> customUi;  // register_ui calls
+  // RegisterTransitionInputParam calls
+  std::vector<TransitionInputRegistration> transitionInputs;
+  // AddSupportedPixelFormat calls since the last clear
+  std::vector<PrPixelFormat> pixelFormats;
+  // EffectWantsCheckedOutFramesToMatchRenderPixelFormat calls
+  int wantsMatchingFrames = 0;
+  bool paramArrayWritten = false;  // a command wrote its parameter array
 };
 
 // Builds the in data of one command for `instance` at the current settings.

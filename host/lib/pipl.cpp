@@ -11,7 +11,9 @@ namespace {
 uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
 // Four-character codes are little-endian integers: the file's bytes run backwards.
-std::string FourCharCode(const uint8_t* p) { return {char(p[3]), char(p[2]), char(p[1]), char(p[0])}; }
+std::string FourCharCode(const uint8_t* p) {
+  return {char(p[3]), char(p[2]), char(p[1]), char(p[0])};
+}
 
 }  // namespace
 
@@ -75,7 +77,8 @@ bool ReadPiplFile(const std::string& path, Pipl* pipl, std::string* error) {
     *error = "cannot open " + path;
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   return DecodePipl(bytes, pipl, error);
 }
 

@@ -88,7 +88,8 @@ TEST(GaussRandomTest, DrawsAreStandardNormal) {
     double distance = 0;
     for (size_t i = 0; i < x.size(); ++i) {
       const double f = Phi(x[i]);
-      distance = std::max({distance, std::fabs(f - double(i) / n), std::fabs(double(i + 1) / n - f)});
+      distance =
+          std::max({distance, std::fabs(f - double(i) / n), std::fabs(double(i + 1) / n - f)});
     }
     EXPECT_LT(distance, 1.63 / std::sqrt(n)) << seed;
   }

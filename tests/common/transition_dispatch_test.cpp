@@ -48,7 +48,8 @@ TEST(TransitionDispatch, BothBindingsAnswerTheSameSixCommands) {
   // Global setup and the dialog are the framework's in both; the rest is each plug-in's own.
   for (size_t i = 0; i < TransitionDispatchCommandCount; ++i) {
     EXPECT_EQ(kOne[i].command, kOther[i].command);
-    const bool shared = kOne[i].command == PF_Cmd_GLOBAL_SETUP || kOne[i].command == PF_Cmd_DO_DIALOG;
+    const bool shared =
+        kOne[i].command == PF_Cmd_GLOBAL_SETUP || kOne[i].command == PF_Cmd_DO_DIALOG;
     EXPECT_EQ(kOne[i].handler == kOther[i].handler &&
                   kOne[i].handlerWithExtra == kOther[i].handlerWithExtra,
               shared)

@@ -87,7 +87,8 @@ TEST_F(WinHttp, SendsAPlainGetAndReadsTheBodyWhateverTheStatus) {
 
 TEST_F(WinHttp, ChunkedAndEmptyBodies) {
   LoopbackHttpServer chunked(
-      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
   EXPECT_EQ(Get(chunked.port()).body, "hello world");
   LoopbackHttpServer empty(HttpResponse(200, ""));
   const Exchange x = Get(empty.port());
@@ -174,7 +175,8 @@ TEST_F(WinHttp, RequestsOnTwoThreadsAtOnce) {
 TEST_F(WinHttp, HandlesAreCheckedForKindStateAndLife) {
   HINTERNET session = WinHttpOpen(L"agent", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, nullptr, nullptr, 0);
   HINTERNET connection = WinHttpConnect(session, L"127.0.0.1", 9, 0);
-  HINTERNET request = WinHttpOpenRequest(connection, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+  HINTERNET request =
+      WinHttpOpenRequest(connection, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
   ASSERT_NE(request, nullptr);
 
   EXPECT_EQ(WinHttpConnect(request, L"127.0.0.1", 80, 0), nullptr);
@@ -225,7 +227,8 @@ TEST_F(WinHttp, StatusCodeIsQueriedAsANumber) {
   const std::pair<uint16_t, DWORD> cases[] = {
       {target.port(), 200}, {redirect.port(), 200}, {missing.port(), 404}, {failing.port(), 503}};
   for (const auto& c : cases) {
-    HINTERNET session = WinHttpOpen(L"agent", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, nullptr, nullptr, 0);
+    HINTERNET session =
+        WinHttpOpen(L"agent", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, nullptr, nullptr, 0);
     HINTERNET connection = WinHttpConnect(session, L"127.0.0.1", c.first, 0);
     HINTERNET request = WinHttpOpenRequest(connection, L"GET", L"/", nullptr, nullptr, nullptr, 0);
     const DWORD query = WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER;
@@ -267,7 +270,8 @@ TEST_F(WinHttp, ThreadsThatOpenedASessionAreCountedUntilTheyEnd) {
   std::condition_variable changed;
   int step = 0;  // 1: the thread has closed its session; 2: it may end
   std::thread worker([&] {
-    WinHttpCloseHandle(WinHttpOpen(L"agent", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, nullptr, nullptr, 0));
+    WinHttpCloseHandle(
+        WinHttpOpen(L"agent", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, nullptr, nullptr, 0));
     std::unique_lock<std::mutex> lock(mutex);
     step = 1;
     changed.notify_all();

@@ -80,7 +80,8 @@ TEST_F(DezarirRenderTest, StepsAlternateFromClipBAndEndOnClipBUnchanged) {
   // Strobe 1, four dezarirs: B A B A B A B A, then B without effect.
   const char* shown = "BABABABABB";
   for (const PrPixelFormat f : kEffectApiFormats) {
-    for (const Settings* s : {&kDezarirDefaults, &kDezarirMoving, &kDezarirGraded, &kDezarirEverything}) {
+    for (const Settings* s :
+         {&kDezarirDefaults, &kDezarirMoving, &kDezarirGraded, &kDezarirEverything}) {
       Apply(*s);
       for (int32_t frame = 0; frame < 10; ++frame) {
         const Frame out = RenderFrame(f, frame);
@@ -319,8 +320,9 @@ TEST_P(DezarirGpuTest, AMissingShownClipIsTransparentBlack) {
 
 // The GPU path held to the effect-API float path over the whole transition, the completion
 // running: both paths draw the clips through input prepasses that make the same texture of them,
-// so no path shows a picture softer than the other. Saturated clips with detail down to single pixels show any softening; the dezarirs run to
-// the end, and past the counted ones clip B shows untreated.
+// so no path shows a picture softer than the other. Saturated clips with detail down to single
+// pixels show any softening; the dezarirs run to the end, and past the counted ones clip B shows
+// untreated.
 TEST_P(DezarirGpuTest, AgreesWithTheEffectApiFloatPathOverTheWholeTransition) {
   UseOwnClips(OwnClip::SaturatedA, OwnClip::SaturatedB);
   for (const Settings* s : {&kDezarirDefaults, &kDezarirMoving, &kDezarirGraded}) {

@@ -107,7 +107,8 @@ TEST_F(TestCudaDriver, CopiesAndFillsNeedACurrentContext) {
   ASSERT_EQ(cuCtxSetCurrent(context), CUDA_SUCCESS);
   EXPECT_EQ(cuMemsetD2D32_v2(device, 32, 0x01020304, 8, 2), CUDA_SUCCESS);
   EXPECT_EQ(reinterpret_cast<uint32_t*>(uintptr_t(device))[15], 0x01020304u);
-  EXPECT_EQ(cuCtxSetCurrent(reinterpret_cast<CUcontext>(uintptr_t(0x1000))), CUDA_ERROR_INVALID_CONTEXT)
+  EXPECT_EQ(cuCtxSetCurrent(reinterpret_cast<CUcontext>(uintptr_t(0x1000))),
+            CUDA_ERROR_INVALID_CONTEXT)
       << "not a context of the driver";
   FakeCudaFree(device);
 }

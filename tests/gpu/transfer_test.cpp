@@ -267,7 +267,8 @@ TEST_F(PassThroughGpuTest, RenderCommandMovesWorldsThroughDeviceFrames) {
           const auto* got = reinterpret_cast<const float*>(output.Row(y));
           const auto* want = reinterpret_cast<const float*>(shown.second->Row(y));
           for (int32_t i = 0; i < 16 * 4; ++i) {
-            const float expected = float32 ? want[i] : host::HalfToFloat(host::FloatToHalf(want[i]));
+            const float expected =
+                float32 ? want[i] : host::HalfToFloat(host::FloatToHalf(want[i]));
             ASSERT_EQ(got[i], expected) << "row " << y << " float " << i;
           }
         }

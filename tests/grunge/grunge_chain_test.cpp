@@ -53,7 +53,8 @@ class GrungeChainTest : public GlTest {
       ASSERT_EQ(p.build(slots, 0, &slots[0].records[p.record]), 0);
   }
   void TearDown() override {
-    for (const int r : {5, 6, 7, 8, 9, 10}) DestroyPassProgram(slots, 0, &slots[0].records[r], true);
+    for (const int r : {5, 6, 7, 8, 9, 10})
+      DestroyPassProgram(slots, 0, &slots[0].records[r], true);
     GlTest::TearDown();
   }
 

@@ -134,8 +134,9 @@ TEST(CliTest, SaysWhatThePluginDoesWithASmallerClipB) {
        "clip B (24x12) is smaller than clip A (48x24): Kelda Zizo takes clip B as missing"},
   };
   for (const SmallerClipCase& c : cases) {
-    const HostRun run = RunHostCommandLine("render " + Plugin(c.plugin) + " --a " + dir + "a.png --b " + dir +
-                                "b.png --out " + dir + "smaller.png");
+    const HostRun run =
+        RunHostCommandLine("render " + Plugin(c.plugin) + " --a " + dir + "a.png --b " + dir +
+                           "b.png --out " + dir + "smaller.png");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
   }
@@ -198,8 +199,9 @@ TEST(CliTest, BadTimeOptionsAreRefusedWithAMessage) {
   const std::string out = testing::TempDir() + "bad.png";
   for (const char* command : {"render", "sheet"}) {
     for (const BadInput& c : cases) {
-      const HostRun run = RunHostCommandLine(std::string(command) + " " + Plugin("AE_Kelda_Grunge") +
-                                  " --out " + out + " " + c.options);
+      const HostRun run =
+          RunHostCommandLine(std::string(command) + " " + Plugin("AE_Kelda_Grunge") + " --out " +
+                             out + " " + c.options);
       EXPECT_EQ(run.exitCode, 2) << command << " " << c.options << "\n" << run.output;
       EXPECT_NE(run.output.find(c.says), std::string::npos) << c.options << "\n" << run.output;
       EXPECT_NE(std::remove(out.c_str()), 0) << c.options << ": a file was written";

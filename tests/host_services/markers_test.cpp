@@ -98,7 +98,8 @@ TEST_P(MarkerFiles, PresenceFollowsTheFoldersInOrder) {
   const MarkerCase& c = GetParam();
   for (const MarkerProbe& probe : kProbes) {
     TempFolder roaming, programData;
-    CompatSetKnownFolder(&FOLDERID_RoamingAppData, c.roamingFolder ? roaming.path.c_str() : nullptr);
+    CompatSetKnownFolder(&FOLDERID_RoamingAppData,
+                         c.roamingFolder ? roaming.path.c_str() : nullptr);
     CompatSetKnownFolder(&FOLDERID_ProgramData, programData.path.c_str());
     const int heldRoaming = Place(roaming.path, probe.file, c.roaming);
     const int heldProgramData = Place(programData.path, probe.file, c.programData);
@@ -116,9 +117,9 @@ TEST_P(MarkerFiles, PresenceFollowsTheFoldersInOrder) {
     if (heldProgramData >= 0) close(heldProgramData);
     // Every handle the probe opened was closed again: the markers open without sharing.
     for (const std::string& folder : {roaming.path, programData.path}) {
-      const std::wstring path =
-          std::wstring(folder.begin(), folder.end()) + L"\\Adobe\\Premiere Pro\\Orvane Plugin Data\\" +
-          std::wstring(probe.file, probe.file + strlen(probe.file));
+      const std::wstring path = std::wstring(folder.begin(), folder.end()) +
+                                L"\\Adobe\\Premiere Pro\\Orvane Plugin Data\\" +
+                                std::wstring(probe.file, probe.file + strlen(probe.file));
       HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file != INVALID_HANDLE_VALUE)

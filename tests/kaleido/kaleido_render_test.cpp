@@ -1,8 +1,9 @@
 // Whole Kaleido frames through the plug-in in the bundled host, 8-bit and float: the mark turns
 // with the half-turns and the angle while clip B stays upright, clip B comes in behind the wipe,
-// and the sample mask's depth buffer lasts from frame to frame. What every transition shares (ends, opacity, missing clips, failed builds, the GPU path)
-// is held in tests/render/transition_invariants_test.cpp; Kaleido's seams under many settings, and
-// that its frames move and blur their motion, in kaleido_opaque_test.cpp.
+// and the sample mask's depth buffer lasts from frame to frame. What every transition shares (ends,
+// opacity, missing clips, failed builds, the GPU path) is held in
+// tests/render/transition_invariants_test.cpp; Kaleido's seams under many settings, and that its
+// frames move and blur their motion, in kaleido_opaque_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -88,7 +88,8 @@ class PagePeelPassTest : public GlTest {
                         kRecordRangeDraws | kRecordAttachments);
     const uint32_t a = Plain(8, 8, {1, 0, 0, 1}), b = Plain(8, 8, {0, 0, 1, 1});
     const uint32_t target = FloatTarget(v.width, v.height);
-    const uint32_t depth = face == PagePeelFrontRun ? DepthTexture(v.width, v.height, GL_CLAMP_TO_EDGE) : 0;
+    const uint32_t depth =
+        face == PagePeelFrontRun ? DepthTexture(v.width, v.height, GL_CLAMP_TO_EDGE) : 0;
     Build(v);
     recorder.Noted().attachments.clear();
     EXPECT_EQ(Page(PassBuild | PassDraw, v, a, b, depth, target, face), 0);
@@ -195,8 +196,8 @@ TEST_F(PagePeelPassTest, NoSamplesLeaveTheTargetClear) {
     glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     Build(v);
-    ASSERT_EQ(Page(PassBuild | PassDraw, v, a, b, face ? 0 : DepthTexture(v.width, v.height, GL_CLAMP_TO_EDGE), target,
-                   face),
+    ASSERT_EQ(Page(PassBuild | PassDraw, v, a, b,
+                   face ? 0 : DepthTexture(v.width, v.height, GL_CLAMP_TO_EDGE), target, face),
               0);
     EXPECT_EQ(ReadRgba(v.width, v.height),
               std::vector<float>(size_t(v.width) * v.height * 4, 0.0f))
@@ -219,8 +220,8 @@ class PagePeelRunTest : public PagePeelPassTest {
     RunSums sums;
     Build(v);
     const uint32_t front = FloatTarget(v.width, v.height);
-    EXPECT_EQ(Page(PassBuild | PassDraw, v, a, b, DepthTexture(v.width, v.height, GL_CLAMP_TO_EDGE), front,
-                   PagePeelFrontRun),
+    EXPECT_EQ(Page(PassBuild | PassDraw, v, a, b, DepthTexture(v.width, v.height, GL_CLAMP_TO_EDGE),
+                   front, PagePeelFrontRun),
               0);
     sums.front = ReadRgba(v.width, v.height);
     const uint32_t back = FloatTarget(v.width, v.height);

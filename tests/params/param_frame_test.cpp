@@ -271,7 +271,8 @@ TEST_P(ParamFrameTest, OnlyHostEightPointOneGoesWithoutTheDialogFlag) {
 }
 
 TEST_P(ParamFrameTest, AMissingSuiteFailsGlobalSetupWithTheMessageAndReleasesWhatWasAcquired) {
-  for (const char* suite : {"PF Pixel Format Suite", "PF Utility Suite", "MediaCore App Info Suite"}) {
+  for (const char* suite :
+       {"PF Pixel Format Suite", "PF Utility Suite", "MediaCore App Info Suite"}) {
     SCOPED_TRACE(suite);
     LoadedEffect effect(Plugin().matchName);
     host::SetSuiteMissing(suite);
@@ -456,9 +457,10 @@ TEST_P(ParamFrameTest, TheDialogCommandAndAButtonPressRunTheInteractiveCheck) {
   ASSERT_EQ(dialog.boxes.size(), 2u);
   for (const DialogRecorder::Box& box : dialog.boxes) {
     EXPECT_EQ(box.caption, "Veltro 4 Update Availabe");
-    EXPECT_EQ(box.text,
-              "Veltro 4 Update Available!\n\nInstalled version: \t\t3.6.4\nAvailable version:\t\t3.7.3"
-              "\n\nVisit Update Portal?\n");
+    EXPECT_EQ(
+        box.text,
+        "Veltro 4 Update Available!\n\nInstalled version: \t\t3.6.4\nAvailable version:\t\t3.7.3"
+        "\n\nVisit Update Portal?\n");
     EXPECT_EQ(box.type, unsigned(MB_YESNO | MB_TASKMODAL));
   }
   EXPECT_EQ(dialog.opened, (std::vector<std::wstring>(2, L"https://portal.kelda.test/get")));

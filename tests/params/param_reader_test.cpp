@@ -87,7 +87,8 @@ TEST_F(ParamReaderTest, SlidersAreTheirValueAndPercentsItsHundredth) {
 TEST_F(ParamReaderTest, CheckboxesAreOnForAnyNonZeroValue) {
   for (const int32_t value : {0, 1, 7}) {
     defs[CheckboxRow].u.bd.value = value;
-    const auto read = OnBothPaths([](const ParamReader& r) { return ReadCheckbox(r, CheckboxRow); });
+    const auto read =
+        OnBothPaths([](const ParamReader& r) { return ReadCheckbox(r, CheckboxRow); });
     EXPECT_EQ(read.first, value != 0) << value;
     EXPECT_EQ(read.second, value != 0) << value;
   }

@@ -126,7 +126,9 @@ TEST(ErrorFrameTest, FloatPainterClearsGreenAndRedForGlyphs) {
   MyThreadInData job{};
   job.width = w, job.height = h, job.rowBytesOut = w * 16, job.dataOut = px.data();
   PaintErrorFrameBgra32f(job, 400853);
-  auto at = [&](int32_t x, int32_t y) { return std::vector<float>(&px[(y * w + x) * 4], &px[(y * w + x) * 4] + 4); };
+  auto at = [&](int32_t x, int32_t y) {
+    return std::vector<float>(&px[(y * w + x) * 4], &px[(y * w + x) * 4] + 4);
+  };
   EXPECT_EQ(at(0, 0), (std::vector<float>{0, 0, 1, 1}));
   EXPECT_EQ(at(0, 20), (std::vector<float>{0, 1, 1, 1}));
   // Label bottom row, first column: w/2 - 59 = 41 on row h/2 - 4 = 16.

@@ -13,7 +13,9 @@ struct ErrorCase {
   bool laterFrame;  // the failing step belongs to a frame after the slot's first use
 };
 
-void Fail(const char* call, DWORD error, unsigned skip = 0) { CompatFailCall(call, error, skip, 1); }
+void Fail(const char* call, DWORD error, unsigned skip = 0) {
+  CompatFailCall(call, error, skip, 1);
+}
 
 // The plug-in builds CopyPass (base 400960) first, then InputPrepassWithRatio (400850).
 const ErrorCase kErrors[] = {
@@ -25,7 +27,8 @@ const ErrorCase kErrors[] = {
     {"ContextCurrent", [] { Fail("wglMakeCurrent", 170); }, 500007, false},
     {"Version20", [] { CompatGlSetString(COMPAT_GL_VERSION, "2.0 Mesa 22.3.6"); }, 800200, false},
     {"Version14", [] { CompatGlSetString(COMPAT_GL_VERSION, "1.4"); }, 800140, false},
-    {"FramebufferObject", [] { CompatGlHideExtension("GL_EXT_framebuffer_object"); }, 900211, false},
+    {"FramebufferObject", [] { CompatGlHideExtension("GL_EXT_framebuffer_object"); }, 900211,
+     false},
     {"TextureRg", [] { CompatGlHideExtension("GL_ARB_texture_rg"); }, 900212, false},
     {"TextureFloat", [] { CompatGlHideExtension("GL_ARB_texture_float"); }, 900213, false},
     {"HalfFloatPixel", [] { CompatGlHideExtension("GL_ARB_half_float_pixel"); }, 900214, false},
@@ -44,7 +47,8 @@ const ErrorCase kErrors[] = {
     {"FrameFramebuffer", [] { Fail("glCheckFramebufferStatusEXT", 1); }, 400000, true},
 };
 
-class PassThroughErrorTest : public PassThroughTest, public testing::WithParamInterface<ErrorCase> {};
+class PassThroughErrorTest : public PassThroughTest,
+                             public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(PassThroughErrorTest, PaintsTheCodeAndTheNextFrameRenders) {
   for (const PrPixelFormat format : {PrPixelFormat_BGRA_4444_8u, PrPixelFormat_BGRA_4444_32f}) {

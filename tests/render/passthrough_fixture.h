@@ -40,8 +40,9 @@ class PassThroughTest : public testing::Test {
       if (w->format == PrPixelFormat_BGRA_4444_32f) {
         auto* f = reinterpret_cast<float*>(row);
         for (int32_t i = 0; i < w->def.width * 4; ++i)
-          f[i] = float(int32_t((seed + uint32_t(y) * 7919u + uint32_t(i) * 104729u) % 20011u) - 3000) /
-                 9973.0f;  // some below 0 and above 1
+          f[i] =
+              float(int32_t((seed + uint32_t(y) * 7919u + uint32_t(i) * 104729u) % 20011u) - 3000) /
+              9973.0f;  // some below 0 and above 1
       } else {
         for (int32_t i = 0; i < w->def.width * 4; ++i)
           row[i] = uint8_t((seed + uint32_t(y) * 31u + uint32_t(i) * 7u) & 0xFF);

@@ -128,8 +128,8 @@ TEST_F(PassThroughTest, SmallFrameCap) {
       }
     ASSERT_EQ(Render(&a, &a, &out), PF_Err_NONE);
     if (c.format == PrPixelFormat_BGRA_4444_8u) {
-      const uint8_t expected[4] = {255, uint8_t(c.capped ? 229 : 255), uint8_t(c.capped ? 229 : 255),
-                                   uint8_t(c.capped ? 229 : 255)};
+      const uint8_t expected[4] = {255, uint8_t(c.capped ? 229 : 255),
+                                   uint8_t(c.capped ? 229 : 255), uint8_t(c.capped ? 229 : 255)};
       EXPECT_EQ(std::memcmp(out.Row(c.h - 1) + (c.w - 1) * 4, expected, 4), 0) << c.w << "x" << c.h;
       EXPECT_EQ(std::memcmp(out.Row(0), expected, 4), 0);
     } else {

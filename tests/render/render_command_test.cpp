@@ -36,7 +36,8 @@ TEST(RenderCommandTest, WritesTheSampleClipThroughThePlugin) {
   for (const FileCase& c : cases) {
     const std::string path = dir + c.file;
     const std::string log =
-        RunRender(std::string(c.options) + " --size 48x27 --progress 0.25 \"Input Filter=Nearest\" --out " + path);
+        RunRender(std::string(c.options) +
+                  " --size 48x27 --progress 0.25 \"Input Filter=Nearest\" --out " + path);
     EXPECT_NE(log.find("[1/1] progress 0.2500: " + path), std::string::npos) << log;
     host::World written, sample;
     std::string error;

@@ -175,8 +175,9 @@ TEST_F(RenderFrameTest, EmptyLayersGetSubstitutesOfTheOutputSize) {
 }
 
 TEST_F(RenderFrameTest, AWorldWithoutRowsOrSizeIsEmpty) {
-  for (auto empty : {+[](PF_LayerDef& w) { w.rowbytes = 0; }, +[](PF_LayerDef& w) { w.width = 0; },
-                     +[](PF_LayerDef& w) { w.height = 0; }, +[](PF_LayerDef& w) { w.data = nullptr; }}) {
+  for (auto empty :
+       {+[](PF_LayerDef& w) { w.rowbytes = 0; }, +[](PF_LayerDef& w) { w.width = 0; },
+        +[](PF_LayerDef& w) { w.height = 0; }, +[](PF_LayerDef& w) { w.data = nullptr; }}) {
     host::MakeWorld(&clipB, W, H, PrPixelFormat_BGRA_4444_8u);
     empty(clipB.def);
     ASSERT_EQ(Render(), PF_Err_NONE);

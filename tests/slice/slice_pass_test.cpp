@@ -120,7 +120,8 @@ TEST_F(SlicePassTest, EveryVertexAtRestSamplesTheFrameWhereItIsDrawn) {
       const std::vector<MeshVertex> v = ReadMeshVertices(slots[0], AeMeshBuffers);
       const double ratio = 16.0 / 9;
       for (int32_t i = 0; i < 4 * slices; ++i) {
-        EXPECT_NEAR(v[i].texCoord[0], v[i].position[0] / (8 * ratio) + 0.5, 1e-5) << degrees << " " << i;
+        EXPECT_NEAR(v[i].texCoord[0], v[i].position[0] / (8 * ratio) + 0.5, 1e-5)
+            << degrees << " " << i;
         EXPECT_NEAR(v[i].texCoord[1], v[i].position[1] / 8 + 0.5, 1e-5) << degrees << " " << i;
       }
       // Neighbouring strips share their cut: strip i's u+ corners are strip i + 1's u- corners.
@@ -359,7 +360,8 @@ TEST_F(SlicePassTest, BurnLightsTheCutsOnlyInTheMiddle) {
   auto red = [&](int32_t x, int32_t y) { return burn[(size_t(y) * W + x) * 4]; };
   auto blue = [&](int32_t x, int32_t y) { return burn[(size_t(y) * W + x) * 4 + 2]; };
   for (int32_t y = 0; y < H; ++y) {
-    for (const int32_t middle : {12, 36, 60, 84}) EXPECT_EQ(red(middle, y), 0.0f) << middle << " " << y;
+    for (const int32_t middle : {12, 36, 60, 84})
+      EXPECT_EQ(red(middle, y), 0.0f) << middle << " " << y;
     for (const int32_t cut : {24, 48, 72}) {
       EXPECT_GT(std::max(red(cut - 1, y), red(cut, y)), 0.0f) << cut << " " << y;
       EXPECT_EQ(blue(cut, y), std::max(0.0f, blue(cut, y))) << "no negative light";

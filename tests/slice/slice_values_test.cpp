@@ -160,7 +160,8 @@ TEST(SliceSampleTest, SamplesSpreadAroundTheProgressAndClampAtTheEnds) {
         EXPECT_EQ(SliceSampleTime(j, count, blur, 0.0f), 0.0f);
         EXPECT_EQ(SliceSampleTime(j, count, blur, 1.0f), 1.0f);
       }
-      EXPECT_LT(SliceSampleTime(0, count, blur, 0.5f), SliceSampleTime(count - 1, count, blur, 0.5f));
+      EXPECT_LT(SliceSampleTime(0, count, blur, 0.5f),
+                SliceSampleTime(count - 1, count, blur, 0.5f));
     }
   }
 }

@@ -1,5 +1,5 @@
-// Vudurad Iror's own parameter rows as the host stores them in projects; the rows and rules it shares
-// with the other OpenGL transitions are checked in tests/params.
+// Vudurad Iror's own parameter rows as the host stores them in projects; the rows and rules it
+// shares with the other OpenGL transitions are checked in tests/params.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -236,8 +236,8 @@ TEST_F(StretchWipePassTest, SamplesAtTheEndsAddUpTheClipsUnmoved) {
       v.samples = 5, v.blurAmount = 1.0f, v.progress = progress, v.angle = angle, v.feather = 2;
       ASSERT_EQ(Mesh(PassDraw, v, a, b, target), 0);
       const std::vector<float> sum = ReadRgba(W, H);
-      const std::vector<float> expected =
-          progress == 0 ? std::vector<float>{1.25f, 2.5f, 0.625f, 5} : std::vector<float>{0, 3.75f, 5, 5};
+      const std::vector<float> expected = progress == 0 ? std::vector<float>{1.25f, 2.5f, 0.625f, 5}
+                                                        : std::vector<float>{0, 3.75f, 5, 5};
       for (size_t i = 0; i < sum.size(); ++i)
         ASSERT_EQ(sum[i], expected[i % 4]) << angle << " " << progress << " at " << i / 4;
     }

@@ -24,7 +24,8 @@ std::vector<T> ReadBuffer(const GlFunctionTable& gl, GLenum target, uint32_t buf
 }
 
 // The vertices of `mesh`'s vertex buffer as GL holds them.
-inline std::vector<MeshVertex> ReadMeshVertices(const GlContextSlot& slot, const MeshBuffers& mesh) {
+inline std::vector<MeshVertex> ReadMeshVertices(const GlContextSlot& slot,
+                                                const MeshBuffers& mesh) {
   return ReadBuffer<MeshVertex>(slot.functions, GL_ARRAY_BUFFER, mesh.vertexBuffer);
 }
 

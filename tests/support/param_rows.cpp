@@ -25,8 +25,8 @@ std::vector<ExpectedRow> TimingRows() {
 std::vector<ExpectedRow> TailRows(int32_t input, bool buttonVisible) {
   return {
       {input, PF_Param_LAYER, "Input", 0, 0, 0, 0, 0, 0, 0, nullptr},
-      {input + 1, PF_Param_BUTTON, "Update Available!", 0x42, buttonVisible ? 0 : kHidden, 0, 0, 0, 0, 0,
-       nullptr},
+      {input + 1, PF_Param_BUTTON, "Update Available!", 0x42, buttonVisible ? 0 : kHidden, 0, 0, 0,
+       0, 0, nullptr},
   };
 }
 

@@ -155,7 +155,8 @@ TEST_F(WarpMeshTest, EachSampleSetsFiveUniformsAndDrawsEveryRow) {
     const float e = EaseBezier(times[i], 0.32f, 1.0f);
     EXPECT_NEAR(u["timev"][i][0], e, 1e-6) << i;
     EXPECT_NEAR(u["sintimev"][i][0], std::sin(3.141592653589793 * e), 1e-6) << i;
-    EXPECT_NEAR(u["temp_zoom"][i][0], 1.0 / (1.0 + 4.0 * std::sin(3.141592653589793 * e)), 1e-5) << i;
+    EXPECT_NEAR(u["temp_zoom"][i][0], 1.0 / (1.0 + 4.0 * std::sin(3.141592653589793 * e)), 1e-5)
+        << i;
     EXPECT_NEAR(u["zoom"][i][0], e / 10 + (1 - e), 1e-5) << i;
     EXPECT_NEAR(u["zoom"][i][1], (1 - e) * 10 + e, 1e-4) << i;
     EXPECT_EQ(u["dissolve"][i][0], cut[i]) << i;
@@ -257,7 +258,8 @@ TEST_F(WarpMeshTest, ChainDeletesItsTexturesAndBuffers) {
 
   EXPECT_EQ(AeMeshBuffers.vertexBuffer, 0xFFFFFFFFu);
   EXPECT_EQ(AeMeshBuffers.indexBuffer, 0xFFFFFFFFu);
-  const auto isBuffer = reinterpret_cast<PFNGLISBUFFERPROC>(reinterpret_cast<void*>(wglGetProcAddress("glIsBuffer")));
+  const auto isBuffer =
+      reinterpret_cast<PFNGLISBUFFERPROC>(reinterpret_cast<void*>(wglGetProcAddress("glIsBuffer")));
   for (uint32_t id = 1; id < 64; ++id) EXPECT_FALSE(isBuffer(id)) << "buffer " << id;
   for (const uint32_t id : inputs) EXPECT_FALSE(glIsTexture(id)) << id;
   // Only the result is left for the readback; the frame's end deletes it.

@@ -89,7 +89,8 @@ def expected_pipl(desc, match_name):
 
     def prop(key, data, length=None):
         data = padded(data)
-        return code("8BIM") + code(key) + struct.pack("<II", 0, len(data) if length is None else length) + data
+        size = len(data) if length is None else length
+        return code("8BIM") + code(key) + struct.pack("<II", 0, size) + data
 
     u32 = lambda v: struct.pack("<I", v)
     props = [
@@ -165,7 +166,8 @@ def main():
     failures = []
 
     def check(ok, what, detail=""):
-        print(f"{'ok  ' if ok else 'FAIL'} {match_name}: {what}{': ' + detail if detail and not ok else ''}")
+        shown = ': ' + detail if detail and not ok else ''
+        print(f"{'ok  ' if ok else 'FAIL'} {match_name}: {what}{shown}")
         if not ok:
             failures.append(what)
 
@@ -188,9 +190,10 @@ def main():
           f"{desc.get('match_name')!r}")
     want = expected_pipl(desc, match_name)
     got = found.get(pipl_key, b"")
+    first_difference = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                            min(len(got), len(want)))
     check(got == want, f"PiPL bytes ({len(want)}) follow the layout",
-          f"{len(got)} bytes; first difference at byte "
-          f"{next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))}")
+          f"{len(got)} bytes; first difference at byte {first_difference}")
 
     images = fatbin_images(args.dll)
     if match_name in FATBIN_PLUGINS:

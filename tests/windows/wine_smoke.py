@@ -62,8 +62,8 @@ class Report:
         self.passed = self.failed = 0
 
     def check(self, ok, name, what, detail=""):
-        print(f"{'ok  ' if ok else 'FAIL'} {name}: {what}{'' if ok or not detail else ': ' + detail}",
-              flush=True)
+        shown = '' if ok or not detail else ': ' + detail
+        print(f"{'ok  ' if ok else 'FAIL'} {name}: {what}{shown}", flush=True)
         if ok:
             self.passed += 1
         else:
@@ -148,7 +148,8 @@ class WineSession:
         return os.path.join(self.prefix, "drive_c", *windows_path[3:].split("\\"))
 
     def known_folders(self):
-        return {"roaming": f"C:\\users\\{self.user}\\AppData\\Roaming", "program": "C:\\ProgramData"}
+        return {"roaming": f"C:\\users\\{self.user}\\AppData\\Roaming",
+                "program": "C:\\ProgramData"}
 
     def run(self, args, trace=False, timeout=300):
         env = dict(self.env, WINEDEBUG="trace+file") if trace else self.env

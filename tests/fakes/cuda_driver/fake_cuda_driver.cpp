@@ -382,8 +382,9 @@ FAKE_CUDA_API CUresult cuGraphicsMapResources(unsigned int count, CUgraphicsReso
   }
   for (unsigned i = 0; i < count; ++i) {
     Resource* r = FindResource(d, resources[i]);
-    WithBufferBound(r->buffer,
-                    [&] { r->mapped = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, MapAccess(r->mapFlags)); });
+    WithBufferBound(r->buffer, [&] {
+      r->mapped = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, MapAccess(r->mapFlags));
+    });
     if (!r->mapped) {
       // All or nothing: the ones mapped so far are unmapped again.
       for (unsigned j = 0; j < i; ++j) Unmap(d, FindResource(d, resources[j]));
@@ -444,7 +445,8 @@ FAKE_CUDA_API CUresult cuMemsetD2D32_v2(CUdeviceptr destination, size_t pitch, u
   FAKE_CALL("cuMemsetD2D32_v2");
   if (!tCurrent) return CUDA_ERROR_INVALID_CONTEXT;
   if (width * 4 > pitch || destination % 4 != 0) return CUDA_ERROR_INVALID_VALUE;
-  uint8_t* dst = Side(d, CU_MEMORYTYPE_DEVICE, nullptr, destination, 0, 0, pitch, width * 4, height);
+  uint8_t* dst =
+      Side(d, CU_MEMORYTYPE_DEVICE, nullptr, destination, 0, 0, pitch, width * 4, height);
   if (!dst) return CUDA_ERROR_INVALID_VALUE;
   for (size_t row = 0; row < height; ++row)
     for (size_t i = 0; i < width; ++i) std::memcpy(dst + row * pitch + i * 4, &value, 4);
