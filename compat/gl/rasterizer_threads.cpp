@@ -50,6 +50,27 @@ uint64_t AddressSpaceInUse() {
   return uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
+// The address-space limit, or 0 when there is none.
+uint64_t AddressSpaceLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return limit.rlim_cur;
+}
+
+// A value the user gave LP_NUM_THREADS; an empty one is this library's own, named at load.
+bool ThreadsChosenByUser() {
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  return threads && *threads;
+}
+
+// The count is only known at the first context, when other threads (a background update check's
+// HTTP client among them) may be reading the environment, and adding a variable then can move the
+// environment's array from under them. So under a limit the variable is named empty at load,
+// while the process has one thread (Mesa reads an empty one as unset), and the first context only
+// replaces its value, which leaves the array in place.
+[[maybe_unused]] const bool kThreadsNamed =
+    !ThreadsChosenByUser() && AddressSpaceLimit() != 0 && setenv("LP_NUM_THREADS", "", 0) == 0;
+
 }  // namespace
 
 unsigned RasterizerThreadsFor(uint64_t limitBytes, uint64_t usedBytes, unsigned processorThreads,
@@ -61,12 +82,11 @@ unsigned RasterizerThreadsFor(uint64_t limitBytes, uint64_t usedBytes, unsigned 
 }
 
 void FitRasterizerThreadsToAddressSpace() {
-  if (std::getenv("LP_NUM_THREADS")) return;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
-  const unsigned threads = RasterizerThreadsFor(limit.rlim_cur, AddressSpaceInUse(),
-                                                DriverDefaultThreads(), DefaultThreadStackBytes());
-  setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+  const uint64_t limit = AddressSpaceLimit();
+  if (ThreadsChosenByUser() || limit == 0) return;
+  const unsigned threads = RasterizerThreadsFor(limit, AddressSpaceInUse(), DriverDefaultThreads(),
+                                                DefaultThreadStackBytes());
+  setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
 }
 
 // When even the threads the limit left room for cannot start (memory taken since), the driver
@@ -74,9 +94,9 @@ void FitRasterizerThreadsToAddressSpace() {
 // refused, as a driver short of memory refuses one. As many threads as the rasterizer starts are
 // started here at once, each with the default stack that the driver's threads get, and ended.
 bool RasterizerThreadsCanStart() {
-  unsigned wanted = DriverDefaultThreads();
-  if (const char* n = std::getenv("LP_NUM_THREADS"))
-    wanted = unsigned(std::strtoul(n, nullptr, 10));
+  const char* chosen = std::getenv("LP_NUM_THREADS");
+  const unsigned wanted =
+      chosen && *chosen ? unsigned(std::strtoul(chosen, nullptr, 10)) : DriverDefaultThreads();
   std::vector<std::thread> threads;
   std::mutex lock;
   std::condition_variable released;

@@ -28,8 +28,9 @@ unsigned RasterizerThreadsFor(uint64_t limitBytes, uint64_t usedBytes, unsigned 
                               uint64_t stackBytes, const RasterizerCosts& costs = {});
 
 // Where the process runs under a finite address-space limit (RLIMIT_AS) and the user has not set
-// LP_NUM_THREADS, sets it to what RasterizerThreadsFor leaves room for. Mesa reads it when the
-// display is initialised, so this comes first. Without a limit nothing changes.
+// LP_NUM_THREADS (an empty value is this library's own), sets it to what RasterizerThreadsFor
+// leaves room for. Mesa reads it when the display is initialised, so this comes first. Without a
+// limit nothing changes.
 void FitRasterizerThreadsToAddressSpace();
 
 // Whether the threads that the rasterizer starts with a new context can all be started now.

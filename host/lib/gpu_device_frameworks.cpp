@@ -19,6 +19,10 @@ namespace {
 // already set (another driver chosen by the user) is kept.
 [[maybe_unused]] const int kTestCudaDriverNamed =
     setenv("KELDA_CUDA_DRIVER", KELDA_FAKE_CUDA_PATH, 0);
+// For the same reason, the variable that PoCL sets as the OpenCL device is first made (to keep
+// hwloc's plug-ins out) is named here with the value PoCL gives it: PoCL then replaces a value,
+// which leaves the environment's array where the other threads read it.
+[[maybe_unused]] const int kPoclHwlocNamed = setenv("HWLOC_PLUGINS_PATH", "/dev/null", 0);
 
 bool MakeOpenClDevice(PrGPUDeviceInfo* info) {
   cl_platform_id platform = nullptr;

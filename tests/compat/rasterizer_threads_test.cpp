@@ -45,7 +45,7 @@ TEST(RasterizerThreads, AreWhatTheLimitLeavesRoomFor) {
 }
 
 // In a child: optionally a limit on the address space, then the fit; the child's exit code is
-// the LP_NUM_THREADS it leaves (100 when unset).
+// the LP_NUM_THREADS it leaves (100 when unset, 102 when empty).
 void FitAndExit(rlim_t limit) {
   if (limit != RLIM_INFINITY) {
     const rlimit bound{limit, limit};
@@ -53,7 +53,7 @@ void FitAndExit(rlim_t limit) {
   }
   compat_gl::FitRasterizerThreadsToAddressSpace();
   const char* threads = std::getenv("LP_NUM_THREADS");
-  std::_Exit(threads ? std::atoi(threads) : 100);
+  std::_Exit(!threads ? 100 : !*threads ? 102 : std::atoi(threads));
 }
 
 // A limit `bytes` above the address space this process has mapped now (VmSize).
@@ -75,6 +75,11 @@ TEST(RasterizerThreadsDeathTest, AreSetOnlyUnderALimitAndNeverOverTheUsersChoice
         << "no limit: Mesa's own default";
     EXPECT_EXIT(FitAndExit(InUsePlus(300 * kMiB)), testing::ExitedWithCode(0), "")
         << "room for the driver only: it draws on the calling thread";
+  }
+  {
+    ScopedEnv named("LP_NUM_THREADS", "");
+    EXPECT_EXIT(FitAndExit(InUsePlus(300 * kMiB)), testing::ExitedWithCode(0), "")
+        << "the empty name given at load is the library's own, and takes the count";
   }
   ScopedEnv chosen("LP_NUM_THREADS", "5");
   EXPECT_EXIT(FitAndExit(InUsePlus(300 * kMiB)), testing::ExitedWithCode(5), "")
