@@ -40,7 +40,31 @@ uint64_t DefaultThreadStackBytes() {
   return uint64_t(stack) + guard;
 }
 
-// VmSize: the address space the process has mapped.
+// The address-space limit, or 0 when there is none.
+uint64_t AddressSpaceLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return limit.rlim_cur;
+}
+
+// The value the user gave LP_NUM_THREADS, or null; an empty one is this library's own, named at
+// load.
+const char* ThreadsChosenByUser() {
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  return threads && *threads ? threads : nullptr;
+}
+
+// The count is only known at the first context, when other threads (a background update check's
+// HTTP client among them) may be reading the environment, and adding a variable then can move the
+// environment's array from under them. So under a limit the variable is named empty at load,
+// while the process has one thread (Mesa reads an empty one as unset), and the first context only
+// replaces its value, which leaves the array in place. A value already there, the user's, is
+// kept.
+[[maybe_unused]] const bool kThreadsNamed =
+    AddressSpaceLimit() != 0 && setenv("LP_NUM_THREADS", "", 0) == 0;
+
+}  // namespace
+
 uint64_t AddressSpaceInUse() {
   unsigned long pages = 0;
   if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
@@ -49,29 +73,6 @@ uint64_t AddressSpaceInUse() {
   }
   return uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
 }
-
-// The address-space limit, or 0 when there is none.
-uint64_t AddressSpaceLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
-  return limit.rlim_cur;
-}
-
-// A value the user gave LP_NUM_THREADS; an empty one is this library's own, named at load.
-bool ThreadsChosenByUser() {
-  const char* threads = std::getenv("LP_NUM_THREADS");
-  return threads && *threads;
-}
-
-// The count is only known at the first context, when other threads (a background update check's
-// HTTP client among them) may be reading the environment, and adding a variable then can move the
-// environment's array from under them. So under a limit the variable is named empty at load,
-// while the process has one thread (Mesa reads an empty one as unset), and the first context only
-// replaces its value, which leaves the array in place.
-[[maybe_unused]] const bool kThreadsNamed =
-    !ThreadsChosenByUser() && AddressSpaceLimit() != 0 && setenv("LP_NUM_THREADS", "", 0) == 0;
-
-}  // namespace
 
 unsigned RasterizerThreadsFor(uint64_t limitBytes, uint64_t usedBytes, unsigned processorThreads,
                               uint64_t stackBytes, const RasterizerCosts& costs) {
@@ -94,9 +95,9 @@ void FitRasterizerThreadsToAddressSpace() {
 // refused, as a driver short of memory refuses one. As many threads as the rasterizer starts are
 // started here at once, each with the default stack that the driver's threads get, and ended.
 bool RasterizerThreadsCanStart() {
-  const char* chosen = std::getenv("LP_NUM_THREADS");
-  const unsigned wanted =
-      chosen && *chosen ? unsigned(std::strtoul(chosen, nullptr, 10)) : DriverDefaultThreads();
+  const char* chosen = ThreadsChosenByUser();
+  const unsigned wanted = chosen ? unsigned(std::strtoul(chosen, nullptr, 10))
+                                 : DriverDefaultThreads();
   std::vector<std::thread> threads;
   std::mutex lock;
   std::condition_variable released;

@@ -20,6 +20,9 @@ struct RasterizerCosts {
   uint64_t arenaBytes = 64ull << 20;
 };
 
+// VmSize: the address space the process has mapped.
+uint64_t AddressSpaceInUse();
+
 // How many threads (LP_NUM_THREADS) the rasterizer can be given in an address space of
 // `limitBytes`, of which `usedBytes` are taken, when it would start `processorThreads`. Each one
 // starts a rasterizer thread and a thread of the compute pool, each with a stack of `stackBytes`

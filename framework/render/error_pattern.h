@@ -27,7 +27,7 @@ inline int32_t ErrorFrameBandRow(int32_t height) { return height / 2 - ErrorFram
 
 // The first of the rows that hold the text in a frame `height` rows high; every pixel of any
 // other row is one colour.
-inline int32_t ErrorFrameTextRow(int32_t height) { return height / 2 - 4; }
+inline int32_t ErrorFrameTextRow(int32_t height) { return height / 2 - ErrorFrameTextRows / 2; }
 
 // The first column of the cell of digit `k` (0 the leftmost) in a frame `width` columns wide.
 inline int32_t ErrorFrameDigitColumn(int32_t width, int k) {

@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 
 #include "tests/compat/scoped_env.h"
@@ -56,16 +53,8 @@ void FitAndExit(rlim_t limit) {
   std::_Exit(!threads ? 100 : !*threads ? 102 : std::atoi(threads));
 }
 
-// A limit `bytes` above the address space this process has mapped now (VmSize).
-rlim_t InUsePlus(uint64_t bytes) {
-  FILE* statm = std::fopen("/proc/self/statm", "r");
-  unsigned long pages = 0;
-  if (statm) {
-    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + bytes;
-}
+// A limit `bytes` above the address space this process has mapped now.
+rlim_t InUsePlus(uint64_t bytes) { return rlim_t(compat_gl::AddressSpaceInUse() + bytes); }
 
 TEST(RasterizerThreadsDeathTest, AreSetOnlyUnderALimitAndNeverOverTheUsersChoice) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -4,21 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/host/host_process.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
-constexpr uint64_t kMiB = 1 << 20;
+using testing_support::FileBytes;
 
-std::vector<char> FileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(file), {});
-}
+constexpr uint64_t kMiB = 1 << 20;
 
 // Limits at which Mesa 22's llvmpipe, given a thread per processor, hung or crashed in most
 // runs of these transitions at 1280 x 720; 400 MiB leaves the driver too little for the frame.
@@ -35,23 +32,25 @@ TEST(AddressSpaceTest, ARenderUnderALimitEndsWithTheFrameOrItsError) {
       {"AE_Kelda_Slice", 400, false},
   };
   const std::string out = testing::TempDir() + "address_space.raw";
-  const std::string unbounded = testing::TempDir() + "address_space_unbounded.raw";
+  std::map<std::string, std::vector<uint8_t>> unbounded;  // each plug-in's frame without a limit
   for (const auto& c : cases) {
     const std::string name = std::string(c.plugin) + " under " + std::to_string(c.limitMiB) +
                              " MiB";
-    std::vector<std::string> arguments = {"render", Plugin(c.plugin), "--size", "1280x720",
-                                          "--progress", "0.5", "--out", unbounded};
-    ASSERT_EQ(RunHost(arguments).exitCode, 0) << name;
+    const std::vector<std::string> arguments = {"render", Plugin(c.plugin), "--size", "1280x720",
+                                                "--progress", "0.5", "--out", out};
+    if (!unbounded.count(c.plugin)) {
+      ASSERT_EQ(RunHost(arguments).exitCode, 0) << c.plugin;
+      unbounded[c.plugin] = FileBytes(out);
+    }
 
     std::remove(out.c_str());
-    arguments.back() = out;
     HostLimits limits;
     limits.memoryBytes = c.limitMiB * kMiB;
     limits.runSeconds = 90;
     const HostRun run = RunHost(arguments, limits);
     EXPECT_FALSE(run.overran) << name << ": the render did not end";
     if (run.exitCode == 0) {
-      EXPECT_EQ(FileBytes(out), FileBytes(unbounded)) << name << ": not the unbounded frame";
+      EXPECT_EQ(FileBytes(out), unbounded[c.plugin]) << name << ": not the unbounded frame";
     } else {
       EXPECT_FALSE(c.frameFits) << name << ": " << run.output;
       EXPECT_EQ(run.exitCode, 1) << name << ": " << run.output;

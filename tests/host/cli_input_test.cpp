@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/compat/loopback_http_server.h"
+#include "tests/compat/temp_folder.h"
 #include "tests/host/damaged_frames.h"
 #include "tests/host/host_process.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 using namespace test_frames;
 using testing_support::FolderNames;
-using testing_support::NewFolder;
 
 constexpr uint64_t kMegabyte = 1024 * 1024;
 // Enough for the host to load a plug-in and read a clip, far from a frame of 16384 a side.
@@ -391,7 +391,8 @@ TEST(CliInputTest, AFileIsWrittenWholeOrNotAtAll) {
   limited.fileBytes = 1024;
   const Bytes earlier(700, 'e');
   for (const WriteCase& c : cases) {
-    const std::string folder = NewFolder(Temp(c.file) + "_");
+    const TempFolder temp;
+    const std::string& folder = temp.path;
     ASSERT_FALSE(folder.empty()) << c.file;
     const std::string path = folder + "/" + c.file;
     std::vector<std::string> arguments = c.arguments;
@@ -415,8 +416,6 @@ TEST(CliInputTest, AFileIsWrittenWholeOrNotAtAll) {
     // Whole: the host reads it as a clip.
     const HostRun read = RunHost({"render", Warp(), "--a", path, "--hash"});
     EXPECT_EQ(read.exitCode, 0) << c.file << "\n" << read.output;
-    std::remove(path.c_str());
-    rmdir(folder.c_str());
   }
 }
 

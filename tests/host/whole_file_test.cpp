@@ -8,12 +8,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/compat/temp_folder.h"
 #include "tests/support/file_bytes.h"
 
 namespace {
@@ -22,10 +22,6 @@ using Bytes = std::vector<uint8_t>;
 using testing_support::FileBytes;
 using testing_support::FolderNames;
 using testing_support::WriteBytes;
-
-std::string NewFolder() {
-  return testing_support::NewFolder(testing::TempDir() + "whole_file_");
-}
 
 host::FileWriter Writing(const std::string& text) {
   return [text](FILE* file, std::string*) {
@@ -72,7 +68,9 @@ TEST(WholeFileTest, AFailedWriteLeavesTheEarlierFileAndNothingElse) {
   };
   for (const Case& c : cases) {
     for (const bool existed : {false, true}) {
-      const std::string folder = NewFolder(), path = folder + "/frame.raw";
+      const TempFolder temp;
+      const std::string& folder = temp.path;
+      const std::string path = folder + "/frame.raw";
       ASSERT_FALSE(folder.empty());
       const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
       if (existed) WriteBytes(path, earlier);
@@ -88,8 +86,6 @@ TEST(WholeFileTest, AFailedWriteLeavesTheEarlierFileAndNothingElse) {
                 existed ? std::vector<std::string>{"frame.raw"} : std::vector<std::string>{})
           << c.what;
       EXPECT_EQ(FileBytes(path), existed ? earlier : Bytes{}) << c.what;
-      std::remove(path.c_str());
-      rmdir(folder.c_str());
     }
   }
 }
@@ -98,7 +94,9 @@ TEST(WholeFileTest, AFailedWriteLeavesTheEarlierFileAndNothingElse) {
 // starts and ends while the first is under way: each writes a hidden file of its own, and the
 // name holds the whole of the write that ended last.
 TEST(WholeFileTest, TwoWritesOfOneNameAtOnceEachHaveTheirOwnTemporaryFile) {
-  const std::string folder = NewFolder(), path = folder + "/frame.png";
+  const TempFolder temp;
+  const std::string& folder = temp.path;
+  const std::string path = folder + "/frame.png";
   ASSERT_FALSE(folder.empty());
   std::string innerError, error;
   std::vector<std::string> whileWriting;
@@ -125,7 +123,9 @@ TEST(WholeFileTest, TwoWritesOfOneNameAtOnceEachHaveTheirOwnTemporaryFile) {
 // A new file gets 0666 less the umask, as from fopen; one written over an earlier file keeps that
 // file's permissions, as fopen, which writes into it, keeps them.
 TEST(WholeFileTest, PermissionsAreThoseFopenWouldGive) {
-  const std::string folder = NewFolder(), path = folder + "/frame.exr";
+  const TempFolder temp;
+  const std::string& folder = temp.path;
+  const std::string path = folder + "/frame.exr";
   ASSERT_FALSE(folder.empty());
   std::string error;
   const mode_t savedMask = umask(027);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <dirent.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,12 +23,6 @@ inline std::vector<uint8_t> FileBytes(const std::string& path) {
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// A new empty folder, `start` followed by six letters; "" when it cannot be made.
-inline std::string NewFolder(const std::string& start) {
-  std::string folder = start + "XXXXXX";
-  return mkdtemp(&folder[0]) ? folder : "";
 }
 
 // The names in a folder, "." and ".." left out, in order.
