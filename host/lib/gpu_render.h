@@ -70,9 +70,11 @@ bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework
 // Renders clip A and clip B (float worlds of the output's size) at `clipTime` with
 // `ticksPerFrame` into `output`, a float world. A null clip is handed to the filter as no frame
 // (at least one must be given). Returns the render callback's result, or suiteError_Fail when the
-// frames cannot be moved.
+// host could not make or fill the device frames or read the result back: `hostFailure` (when not
+// null) then says which, with the device's reason where it gives one.
 prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, const World* clipB,
-                               World* output, PrTime clipTime, PrTime ticksPerFrame);
+                               World* output, PrTime clipTime, PrTime ticksPerFrame,
+                               std::string* hostFailure = nullptr);
 // The same at `progress` of the session's duration, one tick per frame.
 prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World* clipA, const World* clipB,
                              World* output, double progress);
