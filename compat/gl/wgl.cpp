@@ -33,7 +33,8 @@ thread_local Context* tCurrent = nullptr;
 
 EGLDisplay Display() {
   static EGLDisplay display = [] {
-    compat_threads::DivideThreadBudget();
+    // The contexts' frames are not known here: their textures are among the driver's costs.
+    compat_threads::DivideThreadBudget(0);
     EGLDisplay d = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
                                          reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
     EGLint major = 0, minor = 0;

@@ -27,10 +27,11 @@ COMPAT_API int CompatReplaceNamedVariable(const char* variable, const char* valu
 // when its device is first made, and starts that many worker threads). Under a finite
 // address-space limit, and unless the user set the variable, gives PoCL the workers that its
 // share of the limit leaves room for: its share and the software rasterizer's are divided
-// once, by whichever of the two comes first. Returns the workers PoCL will start, or 0 when not
-// even the runtime and one worker fit what is left of the limit, or cannot start now: the
-// device is then not to be made. Without a limit, the workers PoCL starts by itself.
-COMPAT_API unsigned CompatFitOpenClWorkers(void);
+// once, by whichever of the two comes first, after `renderBytes` (what the caller's render will
+// take besides what the process holds, such as its frames). Returns the workers PoCL will start,
+// or 0 when not even the runtime and one worker fit what is left of the limit, or cannot start
+// now: the device is then not to be made. Without a limit, the workers PoCL starts by itself.
+COMPAT_API unsigned CompatFitOpenClWorkers(uint64_t renderBytes);
 
 #ifdef __cplusplus
 }

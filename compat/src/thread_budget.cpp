@@ -135,7 +135,7 @@ void NameThreadCountsUnderALimit() {
                      std::to_string(DefaultCount(OpenClWorkers)).c_str());
 }
 
-void DivideThreadBudget() {
+void DivideThreadBudget(uint64_t renderBytes) {
   static std::mutex lock;
   static bool divided = false;
   std::lock_guard<std::mutex> hold(lock);
@@ -149,7 +149,7 @@ void DivideThreadBudget() {
   for (int p = 0; p < ThreadPoolCount; ++p)
     pools[p] = {DefaultCount(ThreadPool(p)),
                 !NamedWhileSingleThreaded(kThreadPoolCosts[p].variable), CountOf(ThreadPool(p))};
-  DivideThreads(limit, AddressSpaceInUse(), DefaultThreadStackBytes(), pools);
+  DivideThreads(limit, AddressSpaceInUse() + renderBytes, DefaultThreadStackBytes(), pools);
   for (int p = 0; p < ThreadPoolCount; ++p)
     if (!pools[p].stands)
       CompatReplaceNamedVariable(kThreadPoolCosts[p].variable,
@@ -165,9 +165,9 @@ bool RasterizerThreadsCanStart() {
 
 }  // namespace compat_threads
 
-extern "C" COMPAT_API unsigned CompatFitOpenClWorkers(void) {
+extern "C" COMPAT_API unsigned CompatFitOpenClWorkers(uint64_t renderBytes) {
   using namespace compat_threads;
-  DivideThreadBudget();
+  DivideThreadBudget(renderBytes);
   const unsigned workers = CountOf(OpenClWorkers);
   const uint64_t limit = AddressSpaceLimit();
   if (limit == 0) return workers;

@@ -65,9 +65,10 @@ uint64_t AddressSpaceInUse();
 // so that the division, which comes when other threads may run, only replaces values.
 void NameThreadCountsUnderALimit();
 
-// Divides the limit between the pools, once per process, at the first of the two runtimes: sets
-// the variables named at load. Without a limit, or once divided, nothing changes.
-void DivideThreadBudget();
+// Divides the limit between the pools, once per process, at the first of the two runtimes, after
+// `renderBytes` that the caller's render will take besides what the process holds: sets the
+// variables named at load. Without a limit, or once divided, nothing changes.
+void DivideThreadBudget(uint64_t renderBytes);
 
 // The threads that the rasterizer starts with a context (Mesa reads LP_NUM_THREADS when the
 // display is initialised, so DivideThreadBudget comes first), and whether they can all start now.

@@ -195,14 +195,14 @@ int CommandRender(const Args& args) {
     if (o.field) time.field = PF_Field_UPPER;
     time.pixelAspect = {o.aspectNumerator, o.aspectDenominator};
     const host::GpuFrameTime gpuTime = host::GpuTimeOf(frame);
-    std::string hostFailure;
+    std::string explained;
     const PF_Err err =
         gpu ? host::RenderGpuWorldsAt(gpuSession, shownA, shownB, &output, gpuTime.clipTime,
-                                      gpuTime.ticksPerFrame, &hostFailure)
+                                      gpuTime.ticksPerFrame, &explained)
             : host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
     const std::string label = FrameLabel(frames, frame);
     std::string failure;
-    const bool rendered = CheckRenderedFrame(err, output, gpu, label, &failure, hostFailure);
+    const bool rendered = CheckRenderedFrame(err, output, gpu, label, &failure, explained);
     if (o.hash) {
       const double progress = double(frame.index) / double(frame.length);
       if (rendered)

@@ -29,11 +29,11 @@ std::string StatusReason(cl_int status) {
   return name ? name : "OpenCL status " + std::to_string(status);
 }
 
-bool MakeOpenClDevice(PrGPUDeviceInfo* info, std::string* failure) {
+bool MakeOpenClDevice(PrGPUDeviceInfo* info, uint64_t renderBytes, std::string* failure) {
   // PoCL starts its worker threads as its device is first made: under an address-space limit
   // they are fitted first, and a device whose runtime and one worker do not fit is not made (PoCL
   // would abort where a worker does not start).
-  if (CompatFitOpenClWorkers() == 0) {
+  if (CompatFitOpenClWorkers(renderBytes) == 0) {
     *failure = "no OpenCL device could be made: the address-space limit leaves no room for the "
                "OpenCL runtime and a worker thread";
     return false;
@@ -69,7 +69,7 @@ bool MakeOpenClDevice(PrGPUDeviceInfo* info, std::string* failure) {
 
 }  // namespace
 
-bool OpenDeviceFramework(PrGPUDeviceInfo* info, std::string* failure) {
+bool OpenDeviceFramework(PrGPUDeviceInfo* info, uint64_t renderBytes, std::string* failure) {
   switch (info->outDeviceFramework) {
     case PrGPUDeviceFramework_CUDA: {
       const CUcontext context = FakeCudaCreateContext(int(GpuDeviceCount()));
@@ -78,7 +78,7 @@ bool OpenDeviceFramework(PrGPUDeviceInfo* info, std::string* failure) {
       return true;
     }
     case PrGPUDeviceFramework_OpenCL:
-      return MakeOpenClDevice(info, failure);
+      return MakeOpenClDevice(info, renderBytes, failure);
     default:
       return true;
   }

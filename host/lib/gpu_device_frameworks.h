@@ -13,10 +13,11 @@
 
 namespace host {
 
-// Fills the device info's context and queue for its framework (outDeviceFramework). false when
-// the framework cannot be had here: `failure` is left empty where the machine has no device of
-// it, and says why where a device could not be made.
-bool OpenDeviceFramework(PrGPUDeviceInfo* info, std::string* failure);
+// Fills the device info's context and queue for its framework (outDeviceFramework), leaving room
+// for `renderBytes` of the renders on it (GpuDeviceOptions). false when the framework cannot be
+// had here: `failure` is left empty where the machine has no device of it, and says why where a
+// device could not be made.
+bool OpenDeviceFramework(PrGPUDeviceInfo* info, uint64_t renderBytes, std::string* failure);
 void CloseDeviceFramework(const PrGPUDeviceInfo& info);
 
 // Where a device refuses an allocation or a copy below, `reason` (when not null) receives the

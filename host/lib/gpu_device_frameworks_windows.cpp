@@ -8,7 +8,7 @@
 
 namespace host {
 
-bool OpenDeviceFramework(PrGPUDeviceInfo* info, std::string*) {
+bool OpenDeviceFramework(PrGPUDeviceInfo* info, uint64_t, std::string*) {
   return info->outDeviceFramework != PrGPUDeviceFramework_OpenCL;
 }
 

@@ -29,6 +29,7 @@ struct Devices {
   std::recursive_mutex lock;
   std::vector<std::unique_ptr<Device>> devices;
   std::set<GpuFrameInfo*> frames;
+  FrameRefusals refusals;
 };
 
 Devices& State() {
@@ -75,7 +76,7 @@ int32_t AddGpuDevice(const GpuDeviceOptions& options, std::string* failure) {
   device->info.outDeviceFramework = options.framework;
   device->info.outMeetsMinimumRequirementsForAcceleration = options.meetsMinimum ? 1 : 0;
   std::string why;
-  if (!OpenDeviceFramework(&device->info, &why)) {
+  if (!OpenDeviceFramework(&device->info, options.renderBytes, &why)) {
     if (failure) *failure = why;
     return -1;
   }
@@ -149,8 +150,14 @@ PPixHand NewGpuFrame(uint32_t index, PrPixelFormat format, int32_t width, int32_
   frame->aspectNumerator = frame->aspectDenominator = 1;
   frame->fieldOrder = prFieldsNone;
   frame->size = size_t(frame->rowBytes) * size_t(height);
-  frame->data = AllocateFrameMemory(device->info, frame->size ? frame->size : 1, reason);
-  if (!frame->data) return nullptr;
+  std::string why;
+  frame->data = AllocateFrameMemory(device->info, frame->size ? frame->size : 1, &why);
+  if (!frame->data) {
+    ++d.refusals.count;
+    d.refusals.lastReason = why;
+    if (reason) *reason = why;
+    return nullptr;
+  }
   GpuFrameInfo* made = frame.release();
   d.frames.insert(made);
   return reinterpret_cast<PPixHand>(made);
@@ -164,6 +171,11 @@ void DisposeGpuFrame(PPixHand handle) {
   FreeFrameMemory(*frame);
   d.frames.erase(frame);
   delete frame;
+}
+
+FrameRefusals RefusedFrames() {
+  std::lock_guard<std::recursive_mutex> hold(State().lock);
+  return State().refusals;
 }
 
 int OutstandingGpuFrames() {

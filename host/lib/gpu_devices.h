@@ -22,6 +22,9 @@ struct GpuDeviceOptions {
   // Spare bytes after each row of every frame made on the device (its row pitch is the packed
   // row plus these).
   int32_t rowPadding = 0;
+  // What the renders on the device will take in the process besides what it holds now (their
+  // frames): under an address-space limit, an OpenCL device leaves room for it.
+  uint64_t renderBytes = 0;
 };
 
 // Adds a device at the next index and returns the index, or -1 when the framework cannot be
@@ -52,6 +55,14 @@ int32_t GpuFrameBytesPerPixel(PrPixelFormat format);
 PPixHand NewGpuFrame(uint32_t index, PrPixelFormat format, int32_t width, int32_t height,
                      int32_t rowBytes = 0, std::string* reason = nullptr);
 void DisposeGpuFrame(PPixHand frame);
+// The frames the devices could not make since the process started, and the device's reason for
+// the last of them where it gave one. A plug-in that a frame was refused to fails its render
+// with no more than its API's generic failure: the host says what it saw.
+struct FrameRefusals {
+  int count = 0;
+  std::string lastReason;
+};
+FrameRefusals RefusedFrames();
 // Frames made and not disposed of.
 int OutstandingGpuFrames();
 

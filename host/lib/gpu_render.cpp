@@ -15,6 +15,12 @@
 namespace host {
 namespace {
 
+// A render on the GPU path holds some twelve frames of its size at its peak besides its clips:
+// the device's three, the host's picture and output world, the plug-in's host copies, and the GL
+// layer's textures and their copies. (VmPeak grew by 9 to 15 frames' bytes from 1280 x 720 to
+// 2560 x 1440 float frames.)
+constexpr uint64_t kFramesOfAGpuRender = 12;
+
 std::mutex nodesLock;
 std::map<int32_t, EffectInstance*> transitionNodes;  // node id -> the effect behind it
 
@@ -137,13 +143,15 @@ bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework
                           GpuRenderSession* session, std::string* error) {
   GpuDeviceOptions options;
   options.framework = framework;
+  session->format = float32 ? PrPixelFormat_GPU_BGRA_4444_32f : PrPixelFormat_GPU_BGRA_4444_16f;
+  options.renderBytes = kFramesOfAGpuRender * uint64_t(effect.layerWidth) *
+                        uint64_t(effect.layerHeight) * uint64_t(GpuFrameBytesPerPixel(session->format));
   std::string failure;
   session->device = AddGpuDevice(options, &failure);
   if (session->device < 0) {
     *error = failure.empty() ? "no GPU device of that framework on this machine" : failure;
     return false;
   }
-  session->format = float32 ? PrPixelFormat_GPU_BGRA_4444_32f : PrPixelFormat_GPU_BGRA_4444_16f;
   const int32_t node = AddGpuTransitionNode(effect, session->duration);
   const prSuiteError result =
       CreateGpuInstance(&session->transition, effect, node, uint32_t(session->device));
@@ -162,7 +170,7 @@ prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World* clipA, cons
 
 prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, const World* clipB,
                                World* output, PrTime clipTime, PrTime ticksPerFrame,
-                               std::string* hostFailure) {
+                               std::string* explained) {
   const int32_t w = output->def.width, h = output->def.height;
   const bool half = session.format != PrPixelFormat_GPU_BGRA_4444_32f;
   const int32_t bpp = GpuFrameBytesPerPixel(session.format);
@@ -201,8 +209,10 @@ prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, co
   PPixHand frames[2] = {toDevice(clipA), toDevice(clipB)};
   PPixHand out = nullptr;
   prSuiteError result = suiteError_Fail;
+  const int refusedBefore = RefusedFrames().count;
   if (failedStep.empty())
     result = RenderGpuFrame(session.transition, clipTime, frames, 2, &out, ticksPerFrame);
+  const FrameRefusals refused = RefusedFrames();
   if (result == suiteError_NoError && out) {
     picture.assign(size_t(w) * size_t(h) * size_t(bpp), 0);
     if (ReadGpuFrame(out, picture.data(), w * bpp, &reason)) {
@@ -224,8 +234,12 @@ prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, co
       failedStep = "read the rendered frame back";
     }
   }
-  if (hostFailure && !failedStep.empty())
-    *hostFailure = "the host could not " + failedStep + (reason.empty() ? "" : ": " + reason);
+  if (explained && !failedStep.empty()) {
+    *explained = "the host could not " + failedStep + (reason.empty() ? "" : ": " + reason);
+  } else if (explained && result != suiteError_NoError && refused.count != refusedBefore) {
+    *explained = ApiResultText(result) + "; the device could not make a frame the plug-in asked for" +
+                 (refused.lastReason.empty() ? "" : ": " + refused.lastReason);
+  }
   DisposeGpuFrame(out);
   DisposeGpuFrame(frames[0]);
   DisposeGpuFrame(frames[1]);

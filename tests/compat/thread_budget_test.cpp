@@ -78,8 +78,8 @@ void DivideAndExit(uint64_t room, bool limitAtLoad) {
     if (setrlimit(RLIMIT_AS, &bound) != 0) std::_Exit(101);
   }
   if (limitAtLoad) NameThreadCountsUnderALimit();
-  DivideThreadBudget();
-  const unsigned workers = CompatFitOpenClWorkers();
+  DivideThreadBudget(0);
+  const unsigned workers = CompatFitOpenClWorkers(0);
   std::fprintf(stderr, "LP_NUM_THREADS=%s POCL_MAX_PTHREAD_COUNT=%s workers=%u\n",
                Shown("LP_NUM_THREADS"), Shown("POCL_MAX_PTHREAD_COUNT"), workers);
   std::_Exit(0);
