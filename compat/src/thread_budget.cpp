@@ -58,9 +58,10 @@ unsigned CountOf(ThreadPool pool) {
   return std::max(unsigned(std::strtoul(value, nullptr, 10)), kThreadPoolCosts[pool].fewestCount);
 }
 
-uint64_t CountBytes(ThreadPool pool, uint64_t stackBytes) {
+// The threads of one unit of `pool`'s count, each with `extraBytes` besides its stack and its own.
+uint64_t CountBytes(ThreadPool pool, uint64_t stackBytes, uint64_t extraBytes = 0) {
   const ThreadPoolCosts& c = kThreadPoolCosts[pool];
-  return c.threadsPerCount * (stackBytes + c.threadOwnBytes);
+  return c.threadsPerCount * (stackBytes + c.threadOwnBytes + extraBytes);
 }
 
 // Whether `count` threads with the default stack can all be started at once now. They are
@@ -99,10 +100,11 @@ void DivideThreads(uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes,
   for (int p = 0; p < ThreadPoolCount; ++p) {
     const ThreadPoolCosts& c = kThreadPoolCosts[p];
     taken += c.runtimeBytes + c.workBytes;
+    const uint64_t countBytes = CountBytes(ThreadPool(p), stackBytes, kArenaMakingBytes);
     if (pools[p].stands)
-      taken += pools[p].count * CountBytes(ThreadPool(p), stackBytes);
+      taken += pools[p].count * countBytes;
     else
-      sharedCountBytes += CountBytes(ThreadPool(p), stackBytes);
+      sharedCountBytes += countBytes;
   }
   const uint64_t shared =
       limitBytes > taken && sharedCountBytes > 0 ? (limitBytes - taken) / sharedCountBytes : 0;

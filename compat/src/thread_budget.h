@@ -40,6 +40,12 @@ inline constexpr ThreadPoolCosts kThreadPoolCosts[ThreadPoolCount] = {
     {"POCL_MAX_PTHREAD_COUNT", 256 * kMiB, 128 * kMiB, 68 * kMiB, 1, 1},
 };
 
+// What each thread adds while the threads of a count start together and make their arenas at
+// once: glibc maps twice an arena's 64 MiB to align it, and unmaps the rest. (The highest VmPeak
+// of nine runs grew by 290 to 320 MiB a count of both pools, their median by 220.) One worker
+// alone makes its arena alone.
+constexpr uint64_t kArenaMakingBytes = 32 * kMiB;
+
 // A pool's count as the division sees it.
 struct PoolCount {
   unsigned defaultCount;  // the count its runtime chooses by itself
@@ -50,7 +56,8 @@ struct PoolCount {
 // Divides what a limit of `limitBytes` leaves, beside the `usedBytes` the process holds, between
 // the pools whose count does not stand, after each runtime and its work and the threads of the
 // counts that stand: each gets the same count n, the most that fits with the other's n, and never
-// more than its runtime's default or fewer than its fewest. A thread's stack is `stackBytes`.
+// more than its runtime's default or fewer than its fewest. A thread's stack is `stackBytes`, and
+// each thread counts kArenaMakingBytes besides its own.
 void DivideThreads(uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes,
                    PoolCount (&pools)[ThreadPoolCount]);
 

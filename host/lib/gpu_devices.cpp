@@ -150,14 +150,8 @@ PPixHand NewGpuFrame(uint32_t index, PrPixelFormat format, int32_t width, int32_
   frame->aspectNumerator = frame->aspectDenominator = 1;
   frame->fieldOrder = prFieldsNone;
   frame->size = size_t(frame->rowBytes) * size_t(height);
-  std::string why;
-  frame->data = AllocateFrameMemory(device->info, frame->size ? frame->size : 1, &why);
-  if (!frame->data) {
-    ++d.refusals.count;
-    d.refusals.lastReason = why;
-    if (reason) *reason = why;
-    return nullptr;
-  }
+  frame->data = AllocateFrameMemory(device->info, frame->size ? frame->size : 1, reason);
+  if (!frame->data) return nullptr;
   GpuFrameInfo* made = frame.release();
   d.frames.insert(made);
   return reinterpret_cast<PPixHand>(made);
@@ -176,6 +170,13 @@ void DisposeGpuFrame(PPixHand handle) {
 FrameRefusals RefusedFrames() {
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   return State().refusals;
+}
+
+// Used by the GPU device suite.
+void CountRefusedFrame(const std::string& reason) {
+  std::lock_guard<std::recursive_mutex> hold(State().lock);
+  ++State().refusals.count;
+  State().refusals.lastReason = reason;
 }
 
 int OutstandingGpuFrames() {

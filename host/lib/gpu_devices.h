@@ -55,9 +55,9 @@ int32_t GpuFrameBytesPerPixel(PrPixelFormat format);
 PPixHand NewGpuFrame(uint32_t index, PrPixelFormat format, int32_t width, int32_t height,
                      int32_t rowBytes = 0, std::string* reason = nullptr);
 void DisposeGpuFrame(PPixHand frame);
-// The frames the devices could not make since the process started, and the device's reason for
-// the last of them where it gave one. A plug-in that a frame was refused to fails its render
-// with no more than its API's generic failure: the host says what it saw.
+// The frames the plug-ins asked for (CreateGPUPPix) that the host could not give them since the
+// process started, and the device's reason for the last where it gave one. A plug-in refused a
+// frame fails its render with no more than its API's generic failure: the host says what it saw.
 struct FrameRefusals {
   int count = 0;
   std::string lastReason;

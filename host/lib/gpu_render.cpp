@@ -237,7 +237,7 @@ prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, co
   if (explained && !failedStep.empty()) {
     *explained = "the host could not " + failedStep + (reason.empty() ? "" : ": " + reason);
   } else if (explained && result != suiteError_NoError && refused.count != refusedBefore) {
-    *explained = ApiResultText(result) + "; the device could not make a frame the plug-in asked for" +
+    *explained = ApiResultText(result) + "; the host could not give the plug-in a frame it asked for" +
                  (refused.lastReason.empty() ? "" : ": " + refused.lastReason);
   }
   DisposeGpuFrame(out);

@@ -19,8 +19,8 @@ namespace {
 using namespace compat_threads;
 
 // With the measured costs: the two runtimes and their work take 448 + 384 = 832 MiB; a count
-// takes 2 x (stack + 64 MiB) of the rasterizer and stack + 68 MiB of PoCL, 220 MiB together with
-// 8 MiB stacks.
+// takes 2 x (stack + 64 + 32 MiB) of the rasterizer and stack + 68 + 32 MiB of PoCL, 316 MiB
+// together with 8 MiB stacks.
 TEST(ThreadBudget, GivesBothTheSameCountOfWhatTheLimitLeaves) {
   constexpr int kOwn = -1;  // the division's to choose
   const struct {
@@ -34,15 +34,16 @@ TEST(ThreadBudget, GivesBothTheSameCountOfWhatTheLimitLeaves) {
       {"the runtimes, no count beside them: 1126 - 1032 = 94", 1126, 200, 8, {8, 8},
        {kOwn, kOwn}, {0, 1}},
       {"one each: 1434 - 1032 = 402", 1434, 200, 8, {8, 8}, {kOwn, kOwn}, {1, 1}},
-      {"four each: 1016 / 220", 2048, 200, 8, {8, 8}, {kOwn, kOwn}, {4, 4}},
-      {"what the process holds counts: 316 / 220", 2048, 900, 8, {8, 8}, {kOwn, kOwn}, {1, 1}},
-      {"smaller stacks, more threads: 1016 / 202", 2048, 200, 2, {8, 8}, {kOwn, kOwn}, {5, 5}},
+      {"three each: 1016 / 316", 2048, 200, 8, {8, 8}, {kOwn, kOwn}, {3, 3}},
+      {"what the process holds counts: 316 / 316", 2048, 900, 8, {8, 8}, {kOwn, kOwn}, {1, 1}},
+      {"four each: 1528 / 316", 2560, 200, 8, {8, 8}, {kOwn, kOwn}, {4, 4}},
+      {"smaller stacks, more threads: 1528 / 298", 2560, 200, 2, {8, 8}, {kOwn, kOwn}, {5, 5}},
       {"never more than the runtime's own", 64 << 10, 200, 8, {8, 6}, {kOwn, kOwn}, {8, 6}},
       {"one processor: Mesa starts no thread", 64 << 10, 200, 8, {0, 1}, {kOwn, kOwn}, {0, 1}},
-      {"the user's threads come first: (1016 - 5 x 144) / 76", 2048, 200, 8, {8, 8}, {5, kOwn},
-       {5, 3}},
-      {"the user's workers come first: (1016 - 8 x 76) / 144", 2048, 200, 8, {8, 8}, {kOwn, 8},
-       {2, 8}},
+      {"the user's threads come first: (1016 - 2 x 208) / 108", 2048, 200, 8, {8, 8}, {2, kOwn},
+       {2, 5}},
+      {"the user's workers come first: (1016 - 4 x 108) / 208", 2048, 200, 8, {8, 8}, {kOwn, 4},
+       {2, 4}},
       {"both chosen: they stand, however little room", 500, 200, 8, {8, 8}, {3, 2}, {3, 2}},
   };
   for (const auto& c : cases) {
@@ -102,9 +103,9 @@ TEST(ThreadBudgetDeathTest, SetsOnlyTheVariablesNamedAtLoadAndNeverTheUsers) {
        "LP_NUM_THREADS=unset POCL_MAX_PTHREAD_COUNT=unset workers=" + processors},
       {"room for the runtimes only: the rasterizer draws on the calling thread", 900, true,
        nullptr, nullptr, "LP_NUM_THREADS=0 POCL_MAX_PTHREAD_COUNT=1 workers=1"},
-      {"room for two each: 832 + 2 x 220 and some", 1382, true, nullptr, nullptr,
+      {"room for two each: 832 + 2 x 316 and some", 1614, true, nullptr, nullptr,
        "LP_NUM_THREADS=2 POCL_MAX_PTHREAD_COUNT=2 workers=2"},
-      {"the user's threads stand, the workers take the rest: (336 - 144) / 76", 1168, true, "1",
+      {"the user's threads stand, the workers take the rest: (478 - 208) / 108", 1310, true, "1",
        nullptr, "LP_NUM_THREADS=1 POCL_MAX_PTHREAD_COUNT=2 workers=2"},
       {"the user's workers stand", 900, true, nullptr, "3",
        "LP_NUM_THREADS=0 POCL_MAX_PTHREAD_COUNT=3 workers=3"},

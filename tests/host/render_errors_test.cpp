@@ -15,7 +15,9 @@
 #include "framework/render/error_frame.h"
 #include "framework/render/small_frame_cap.h"
 #include "framework/render/worker_ae.h"
+#include "host/lib/error_names.h"
 #include "host/lib/render_errors.h"
+#include "sdk/premiere_types.h"
 
 namespace {
 
@@ -168,6 +170,14 @@ TEST(RenderErrors, MeaningsNameTheStepAndItsNumber) {
   for (const auto& c : cases)
     EXPECT_NE(host::RenderErrorMeaning(c.code).find(c.says), std::string::npos)
         << c.code << ": " << host::RenderErrorMeaning(c.code);
+}
+
+// A render call's failure, of either API the host speaks, by its name and meaning.
+TEST(RenderErrors, ApiResultsAreNamed) {
+  EXPECT_EQ(host::ApiResultText(PF_Err_OUT_OF_MEMORY), "PF_Err_OUT_OF_MEMORY (4), out of memory");
+  EXPECT_EQ(host::ApiResultText(suiteError_Fail),
+            "suiteError_Fail (-2147483648), the GPU filter API's generic failure");
+  EXPECT_EQ(host::ApiResultText(12345), "error 12345, which neither API names");
 }
 
 }  // namespace
