@@ -117,8 +117,8 @@ void DivideThreads(uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes,
 
 bool FewestFit(ThreadPool pool, uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes) {
   const ThreadPoolCosts& c = kThreadPoolCosts[pool];
-  return usedBytes + c.runtimeBytes + c.workBytes + c.fewestCount * CountBytes(pool, stackBytes) <=
-         limitBytes;
+  const uint64_t fewest = c.fewestCount * CountBytes(pool, stackBytes);
+  return usedBytes + c.runtimeBytes + c.workBytes + fewest <= limitBytes;
 }
 
 uint64_t AddressSpaceInUse() {

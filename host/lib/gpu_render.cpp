@@ -144,8 +144,9 @@ bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework
   GpuDeviceOptions options;
   options.framework = framework;
   session->format = float32 ? PrPixelFormat_GPU_BGRA_4444_32f : PrPixelFormat_GPU_BGRA_4444_16f;
-  options.renderBytes = kFramesOfAGpuRender * uint64_t(effect.layerWidth) *
-                        uint64_t(effect.layerHeight) * uint64_t(GpuFrameBytesPerPixel(session->format));
+  const uint64_t frameBytes = uint64_t(effect.layerWidth) * uint64_t(effect.layerHeight) *
+                              uint64_t(GpuFrameBytesPerPixel(session->format));
+  options.renderBytes = kFramesOfAGpuRender * frameBytes;
   std::string failure;
   session->device = AddGpuDevice(options, &failure);
   if (session->device < 0) {
@@ -237,7 +238,8 @@ prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, co
   if (explained && !failedStep.empty()) {
     *explained = "the host could not " + failedStep + (reason.empty() ? "" : ": " + reason);
   } else if (explained && result != suiteError_NoError && refused.count != refusedBefore) {
-    *explained = ApiResultText(result) + "; the host could not give the plug-in a frame it asked for" +
+    *explained = ApiResultText(result) +
+                 "; the host could not give the plug-in a frame it asked for" +
                  (refused.lastReason.empty() ? "" : ": " + refused.lastReason);
   }
   DisposeGpuFrame(out);

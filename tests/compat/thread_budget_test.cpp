@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,7 +50,7 @@ TEST(ThreadBudget, GivesBothTheSameCountOfWhatTheLimitLeaves) {
   for (const auto& c : cases) {
     PoolCount pools[ThreadPoolCount];
     for (int p = 0; p < ThreadPoolCount; ++p)
-      pools[p] = {c.defaults[p], c.chosen[p] != kOwn, unsigned(c.chosen[p] == kOwn ? 0 : c.chosen[p])};
+      pools[p] = {c.defaults[p], c.chosen[p] != kOwn, unsigned(std::max(c.chosen[p], 0))};
     DivideThreads(c.limit * kMiB, c.used * kMiB, c.stack * kMiB, pools);
     EXPECT_EQ(pools[Rasterizer].count, c.counts[Rasterizer]) << c.name;
     EXPECT_EQ(pools[OpenClWorkers].count, c.counts[OpenClWorkers]) << c.name;
