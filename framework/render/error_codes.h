@@ -25,7 +25,7 @@ using RenderErrorCode = int32_t;
   /* Allocations and transfers that GL refused, each asked once after its step: the base plus \
      GlErrorDigit of the error GL reported (5: GL_OUT_OF_MEMORY). */ \
   BAND(TextureNotMadeBase, 400010, TextureNotMadeBase, TextureNotMadeBase + 9, GlError, \
-       "GL could not make a texture") \
+       "GL could not make a texture") /* its storage, or the mipmaps it was given */ \
   BAND(RenderbufferNotMadeBase, 400020, RenderbufferNotMadeBase, RenderbufferNotMadeBase + 9, \
        GlError, "GL could not make a renderbuffer") \
   BAND(PixelBufferNotMadeBase, 400030, PixelBufferNotMadeBase, PixelBufferNotMadeBase + 9, \
@@ -37,13 +37,14 @@ using RenderErrorCode = int32_t;
   BAND(MeshBufferNotMadeBase, 400060, MeshBufferNotMadeBase, MeshBufferNotMadeBase + 9, \
        GlError, "GL could not hold the effect's mesh") \
   /* A frame larger than the slot's context can hold, refused before its first texture. */ \
-  CODE(FrameAboveTextureSize, 400071, \
+  CODE(FrameAboveTextureSize, 400071, /* GL_MAX_TEXTURE_SIZE */ \
        "the frame is wider or taller than the largest texture of the GL context") \
-  CODE(FrameAboveRenderbufferSize, 400072, \
+  CODE(FrameAboveRenderbufferSize, 400072, /* GL_MAX_RENDERBUFFER_SIZE */ \
        "the frame is wider or taller than the largest renderbuffer of the GL context") \
-  CODE(FrameAboveViewport, 400073, \
+  CODE(FrameAboveViewport, 400073, /* GL_MAX_VIEWPORT_DIMS */ \
        "the frame is wider or taller than the largest viewport of the GL context") \
-  CODE(FrameAboveBufferSize, 400074, "the frame holds more bytes than a GL buffer can") \
+  CODE(FrameAboveBufferSize, 400074, /* the GPU path */ \
+       "the frame holds more bytes than a GL buffer can") \
   CODE(FrameAboveTextureMemory, 400075, \
        "the GL context can hold no texture of the frame's size and format") \
   /* Every pass's base, the framework's and the effects', lies in this band with its codes. */ \
@@ -70,12 +71,13 @@ using RenderErrorCode = int32_t;
        "a CUDA driver call failed") \
   BAND(OpenClErrorBase, 700000, OpenClErrorBase - 9999, OpenClErrorBase - 1, OpenClStatus, \
        "an OpenCL call failed") \
-  /* GetLastError() of making a frame window's context current */ \
+  /* + GetLastError() of making a frame window's context current */ \
   BAND(SystemErrorBase, 700000, SystemErrorBase, HostDcSystemErrorBase - 1, SystemError, \
        "the GL context could not be made current on its window") \
-  /* GetLastError() on the host's device context */ \
+  /* + GetLastError() on the host's device context */ \
   BAND(HostDcSystemErrorBase, 700010, HostDcSystemErrorBase, SystemErrorBase + 99999, \
        SystemError, "the GL context could not be made current on the host's device context") \
+  /* + trunc(100 x version), below 2.1 */ \
   BAND(GlVersionBase, 800000, GlVersionBase, GlVersionLast, GlVersion, \
        "the GL context is older than 2.1") \
   CODE(SlotWithoutContext, 818101, "the render slot has no GL context") \
