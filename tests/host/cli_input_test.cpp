@@ -24,6 +24,7 @@ namespace {
 
 using namespace test_frames;
 using testing_support::FolderNames;
+using testing_support::LinkText;
 
 constexpr uint64_t kMegabyte = 1024 * 1024;
 // Enough for the host to load a plug-in and read a clip, far from a frame of 16384 a side.
@@ -438,13 +439,6 @@ TEST(CliInputTest, AFrameThatCannotBeWrittenStopsTheRender) {
       << run.output;
   EXPECT_EQ(run.output.find("[2/"), std::string::npos) << run.output;
   EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{});
-}
-
-// What the symbolic link at `path` holds; empty when there is none.
-std::string LinkText(const std::string& path) {
-  char text[4096];
-  const ssize_t length = readlink(path.c_str(), text, sizeof text);
-  return length < 0 ? std::string() : std::string(text, size_t(length));
 }
 
 // A symbolic link at the output name is written through, as cp writes through one: the link

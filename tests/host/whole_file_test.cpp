@@ -24,6 +24,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testing_support::FileBytes;
 using testing_support::FolderNames;
+using testing_support::LinkText;
 using testing_support::WriteBytes;
 
 host::FileWriter Writing(const std::string& text) {
@@ -162,13 +163,6 @@ TEST(WholeFileTest, PermissionsAreThoseFopenWouldGive) {
   EXPECT_TRUE(host::WriteWholeFile(path, Writing("again"), &error)) << error;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0604u);
-}
-
-// What the symbolic link at `path` holds; empty when there is none.
-std::string LinkText(const std::string& path) {
-  char text[4096];
-  const ssize_t length = readlink(path.c_str(), text, sizeof text);
-  return length < 0 ? std::string() : std::string(text, size_t(length));
 }
 
 // A link at the name is written through, as cp writes through one: the link stays as it was and
