@@ -162,13 +162,11 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error) {
   std::string target, reason;
   TemporaryFile temporary;
-  if (FollowLinks(path, &target, &reason) && CreateTemporary(target, &temporary, &reason)) {
-    if (!write(temporary.stream, &reason)) {
-      if (reason.empty()) reason = "the write failed";
-    } else if (PutInPlace(&temporary, target, &reason)) {
-      return true;
-    }
-  }
+  if (FollowLinks(path, &target, &reason) && CreateTemporary(target, &temporary, &reason) &&
+      write(temporary.stream, &reason) && PutInPlace(&temporary, target, &reason))
+    return true;
+  // Every step but the writer says why it failed.
+  if (reason.empty()) reason = "the write failed";
   *error = path + ": " + reason;
   return false;
 }
