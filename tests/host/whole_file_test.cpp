@@ -136,7 +136,7 @@ TEST(WholeFileTest, TwoWritesOfOneNameAtOnceEachHaveTheirOwnTemporaryFile) {
       &error);
   EXPECT_TRUE(outer) << error << innerError;
   ASSERT_EQ(whileWriting.size(), 1u);
-  // ".frame.png." and six letters or digits: hidden, and not named as a frame.
+  // ".frame.png." and random letters or digits: hidden, and not named as a frame.
   EXPECT_EQ(whileWriting[0].rfind(".frame.png.", 0), 0u) << whileWriting[0];
   EXPECT_EQ(whileWriting[0].size(), std::string(".frame.png.").size() + host::kTemporaryLetters)
       << whileWriting[0];
