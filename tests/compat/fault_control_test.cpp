@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "compat_control.h"
-#include "tests/compat/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "compat_control.h"
-#include "tests/compat/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "compat_control.h"
 #include "tests/compat/scoped_env.h"
-#include "tests/compat/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "compat_control.h"
-#include "tests/compat/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "host/lib/host_calls.h"
 #include "host/lib/render.h"
 #include "host/lib/suite_registry.h"
-#include "tests/compat/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/dissolve/kernel_check.h"
 #include "tests/fakes/cuda_driver/fake_cuda_control.h"
 #include "tests/support/plugin_fixture.h"

@@ -10,7 +10,7 @@
 #include "host/lib/host_calls.h"
 #include "host/lib/pipl.h"
 #include "host/lib/suite_registry.h"
-#include "tests/compat/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/compat/loopback_http_server.h"
-#include "tests/compat/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/host/damaged_frames.h"
 #include "tests/host/host_process.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/compat/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
 
 namespace {

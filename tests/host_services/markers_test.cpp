@@ -14,7 +14,7 @@
 
 #include "compat_control.h"
 #include "framework/host/markers.h"
-#include "tests/compat/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

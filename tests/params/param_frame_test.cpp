@@ -23,7 +23,7 @@
 #include "host/lib/suite_registry.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/compat/scoped_env.h"
-#include "tests/compat/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/param_rows.h"
 #include "tests/support/param_rules.h"
 #include "tests/support/pipl_bytes.h"
