@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "tests/host/host_process.h"
+#include "tests/support/byte_units.h"
 #include "tests/support/file_bytes.h"
 
 namespace {
 
 using testing_support::FileBytes;
-
-constexpr uint64_t kMiB = 1 << 20;
 
 // Limits at which Mesa 22's llvmpipe, given a thread per processor, hung or crashed in most
 // runs of these transitions at 1280 x 720; 400 MiB leaves the driver too little for the frame.

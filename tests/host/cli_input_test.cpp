@@ -18,17 +18,17 @@
 #include "tests/support/temp_folder.h"
 #include "tests/host/damaged_frames.h"
 #include "tests/host/host_process.h"
+#include "tests/support/byte_units.h"
 
 namespace {
 
 using namespace test_frames;
 using testing_support::FolderNames;
 
-constexpr uint64_t kMegabyte = 1024 * 1024;
 // Enough for the host to load a plug-in and read a clip, far from a frame of 16384 a side.
-constexpr uint64_t kBoundForClips = 768 * kMegabyte;
+constexpr uint64_t kBoundForClips = 768 * kMiB;
 // Enough to render small frames as well.
-constexpr uint64_t kBoundForRenders = 2048 * kMegabyte;
+constexpr uint64_t kBoundForRenders = 2048 * kMiB;
 
 std::string Temp(const std::string& name) { return testing::TempDir() + "cli_" + name; }
 
