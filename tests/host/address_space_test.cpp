@@ -11,6 +11,7 @@
 #include "tests/host/host_process.h"
 #include "tests/support/byte_units.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ TEST(AddressSpaceTest, ARenderUnderALimitEndsWithTheFrameOrItsError) {
       {"AE_Kelda_Slice", 700, true},
       {"AE_Kelda_Slice", 400, false},
   };
-  const std::string out = testing::TempDir() + "address_space.raw";
+  const TempFolder temp;
+  const std::string out = temp.path + "/address_space.raw";
   std::map<std::string, std::vector<uint8_t>> unbounded;  // each plug-in's frame without a limit
   for (const auto& c : cases) {
     const std::string name = std::string(c.plugin) + " under " + std::to_string(c.limitMiB) +

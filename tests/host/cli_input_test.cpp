@@ -30,7 +30,12 @@ constexpr uint64_t kBoundForClips = 768 * kMiB;
 // Enough to render small frames as well.
 constexpr uint64_t kBoundForRenders = 2048 * kMiB;
 
-std::string Temp(const std::string& name) { return testing::TempDir() + "cli_" + name; }
+// Each case runs in a process of its own (ctest runs every case apart), so the process's folder
+// is the case's own.
+std::string Temp(const std::string& name) {
+  static const TempFolder folder;
+  return folder.path + "/cli_" + name;
+}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -62,7 +67,7 @@ void PrintTo(const InputCase& c, std::ostream* os) {
 
 // An EXR of 8 x 4 grey pixels in whose layers a luminance channel each makes a picture.
 Bytes LayeredExr(const std::vector<std::string>& layers) {
-  const std::string path = Temp("layered_" + std::to_string(getpid()) + ".exr");
+  const std::string path = Temp("layered.exr");
   std::vector<float> grey(8 * 4, 0.5f);
   Imf::Header header(8, 4);
   Imf::FrameBuffer frame;
