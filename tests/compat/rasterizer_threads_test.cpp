@@ -8,12 +8,11 @@
 #include <cstdlib>
 
 #include "tests/compat/scoped_env.h"
+#include "tests/support/byte_units.h"
 
 namespace {
 
 using compat_gl::RasterizerThreadsFor;
-
-constexpr uint64_t kMiB = 1 << 20;
 
 // With the measured costs: the driver without threads takes 256 MiB and its first threads' scenes
 // 192 MiB; each thread a 64 MiB arena and its stack, two threads for each that LP_NUM_THREADS

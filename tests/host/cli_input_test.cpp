@@ -19,6 +19,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/host/damaged_frames.h"
 #include "tests/host/host_process.h"
+#include "tests/support/byte_units.h"
 
 namespace {
 
@@ -26,13 +27,17 @@ using namespace test_frames;
 using testing_support::FolderNames;
 using testing_support::LinkText;
 
-constexpr uint64_t kMegabyte = 1024 * 1024;
 // Enough for the host to load a plug-in and read a clip, far from a frame of 16384 a side.
-constexpr uint64_t kBoundForClips = 768 * kMegabyte;
+constexpr uint64_t kBoundForClips = 768 * kMiB;
 // Enough to render small frames as well.
-constexpr uint64_t kBoundForRenders = 2048 * kMegabyte;
+constexpr uint64_t kBoundForRenders = 2048 * kMiB;
 
-std::string Temp(const std::string& name) { return testing::TempDir() + "cli_" + name; }
+// Each case runs in a process of its own (ctest runs every case apart), so the process's folder
+// is the case's own.
+std::string Temp(const std::string& name) {
+  static const TempFolder folder;
+  return folder.path + "/cli_" + name;
+}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -64,7 +69,7 @@ void PrintTo(const InputCase& c, std::ostream* os) {
 
 // An EXR of 8 x 4 grey pixels in whose layers a luminance channel each makes a picture.
 Bytes LayeredExr(const std::vector<std::string>& layers) {
-  const std::string path = Temp("layered_" + std::to_string(getpid()) + ".exr");
+  const std::string path = Temp("layered.exr");
   std::vector<float> grey(8 * 4, 0.5f);
   Imf::Header header(8, 4);
   Imf::FrameBuffer frame;
