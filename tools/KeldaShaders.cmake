@@ -29,11 +29,13 @@ endfunction()
 # kelda_shader_variant(<variable> <shader> [<suffix> <define>...])
 #
 # Writes a variant of a shader text into the build tree and appends its path to <variable>, for
-# kelda_add_shader_texts: the text of <shader> with each <define> defined after its version line,
-# named <shader's name>_<suffix> (slice_mesh.frag, suffix open: slice_mesh_open.frag, stored as
-# kSliceMeshOpenFrag). Every line `#include "<file>"` of the text is replaced by that file, read
-# from the shader's folder, so that several shaders share one text. Without a suffix the variant
-# is the shader itself with its included texts, under its own name.
+# kelda_add_shader_texts: the text of <shader> with each <define>, a name without a value, defined
+# after its version line (`#define <define>`), named <shader's name>_<suffix> (slice_mesh.frag,
+# suffix whole: slice_mesh_whole.frag, stored as kSliceMeshWholeFrag). Every line
+# `#include "<file>"` of the text is replaced by that file, read from the shader's folder, so that
+# several shaders share one text. Without a suffix the variant is the shader itself with its
+# included texts, under its own name. A pass builds a variant's program with BuildVariantOf
+# (framework/render/passes.h).
 function(kelda_shader_variant variable shader)
   get_filename_component(path ${shader} ABSOLUTE)
   get_filename_component(name ${path} NAME)
@@ -44,6 +46,11 @@ function(kelda_shader_variant variable shader)
     set(name ${stem}_${ARGV2}${extension})
     list(SUBLIST ARGN 1 -1 defines)
   endif()
+  foreach(define ${defines})
+    if(NOT define MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+      message(FATAL_ERROR "kelda_shader_variant: ${define} is not a name: a define has no value")
+    endif()
+  endforeach()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/shader_variants/${name})
   string(REPLACE ";" "," defines "${defines}")
   add_custom_command(

@@ -1,7 +1,8 @@
 # Writes a shader variant (kelda_shader_variant in KeldaShaders.cmake): the text SHADER with each
-# of DEFINES (a comma-separated list) defined after its version line and each line
-# `#include "<file>"` replaced by that file from the shader's folder, into VARIANT; and the files
-# it read into VARIANT.d, so that the build writes it again when any of them changes.
+# name of DEFINES (a comma-separated list of names, without values) defined after its version
+# line, `#define NAME`, and each line `#include "<file>"` replaced by that file from the shader's
+# folder, into VARIANT; and the files it read into VARIANT.d, so that the build writes it again
+# when any of them changes.
 file(READ ${SHADER} text)
 if(NOT text MATCHES "^#version [0-9]+\n")
   message(FATAL_ERROR "${SHADER} does not begin with a version line")

@@ -26,26 +26,11 @@ constexpr StripTexts SliceBurnTexts{kSliceStripVert, kSliceBurnFrag};
 constexpr StripTexts SliceMeshTexts{kSliceStripVert, kSliceMeshFrag};
 constexpr StripTexts SliceStepTexts{kSliceStripVert, kSliceStepFrag};
 
-// Their variants' programs by SliceVariant, each with the error base of its pass.
-struct VariantProgram {
-  StripTexts texts;
-  RenderErrorCode errorBase;
-};
-constexpr VariantProgram VariantPrograms[] = {
-    {{kSliceStripVert, kSliceBurnUprightFrag}, SliceBurnPassBase},  // SliceUprightBurn
-    {{kSliceStripVert, kSliceBurnOpenFrag}, SliceBurnPassBase},     // SliceOpenBurn
-    {{kSliceStripVert, kSliceMeshUprightFrag}, SliceMeshPassBase},  // SliceUprightMesh
-    {{kSliceStripVert, kSliceMeshOpenFrag}, SliceMeshPassBase},     // SliceOpenMesh
-    {{kSliceStripVert, kSliceStepUprightFrag}, SliceStepPassBase},  // SliceUprightStep
-};
-static_assert(std::size(VariantPrograms) == SliceUprightStep + 1, "a row per SliceVariant");
-
 // A strip pass's programs: its own, which works each fragment's lane out and chooses between the
 // lane's strips across and along them, at every angle; and its variants for upright cuts, which
-// take the lane's columns: UPRIGHT_LANES, which chooses along the strips only, and UPRIGHT_LANES
-// with OPEN_STRIP, which keeps every fragment of the lane.
-enum StripProgramKind { AnyAngle, Upright, UprightOpen };
-constexpr int StripProgramKinds = 3;
+// take the lane's columns: the upright one, which chooses along the strips only, and the whole
+// one, which keeps every fragment of the lane.
+enum StripProgramKind { AnyAngle, Upright, Whole, StripProgramKinds };
 
 // The locations of the uniforms that every strip program has (slice_strip.vert and
 // slice_lanes.glsl), looked up as CachedUniform looks up.
@@ -66,7 +51,7 @@ struct MeshLocations {
 };
 struct StepLocations {
   StripLocations strip;
-  GLint stepsToDraw = -1, resolution = -1, nextBlock = -1, tex0 = -1, time = -1, progress = -1;
+  GLint stepsToDraw = -1, resolution = -1, nextBlock = -1, tex0 = -1;
 };
 BurnLocations BurnUniforms[StripProgramKinds];
 MeshLocations MeshUniforms[StripProgramKinds];
@@ -126,7 +111,7 @@ StripPrograms UseStripPrograms(const GlFunctionTable& gl, uint32_t own,
                                Locations (&locations)[StripProgramKinds],
                                const SliceOutline& outline, SetUniforms setUniforms) {
   const uint32_t ids[StripProgramKinds] = {own, variants.upright ? variants.upright->program : 0,
-                                           variants.open ? variants.open->program : 0};
+                                           variants.whole ? variants.whole->program : 0};
   StripPrograms programs{};
   for (int kind = AnyAngle; kind < StripProgramKinds; ++kind) {
     const uint32_t id = ids[kind];
@@ -238,8 +223,8 @@ struct StripGroup {
   SliceStripPart part;
   StripProgramKind kind;
 };
-constexpr StripGroup StripGroups[] = {{SliceStripPart::WholeStrip, UprightOpen},
-                                      {SliceStripPart::InsideRows, UprightOpen},
+constexpr StripGroup StripGroups[] = {{SliceStripPart::WholeStrip, Whole},
+                                      {SliceStripPart::InsideRows, Whole},
                                       {SliceStripPart::OutsideRows, Upright},
                                       {SliceStripPart::AlongStrip, Upright},
                                       {SliceStripPart::ChosenStrip, AnyAngle}};
@@ -318,6 +303,12 @@ void FinishStripDraw(const GlFunctionTable& gl) {
 }
 
 }  // namespace
+
+const ShaderVariant SliceUprightBurn{kSliceStripVert, kSliceBurnUprightFrag, SliceBurnPassBase};
+const ShaderVariant SliceWholeBurn{kSliceStripVert, kSliceBurnWholeFrag, SliceBurnPassBase};
+const ShaderVariant SliceUprightMesh{kSliceStripVert, kSliceMeshUprightFrag, SliceMeshPassBase};
+const ShaderVariant SliceWholeMesh{kSliceStripVert, kSliceMeshWholeFrag, SliceMeshPassBase};
+const ShaderVariant SliceUprightStep{kSliceStripVert, kSliceStepUprightFrag, SliceStepPassBase};
 
 SliceBurnUniforms SliceBurnUniformsFor(float progress, float burnWidth, int32_t burnColor,
                                        float burnWhite) {
@@ -507,9 +498,6 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
           gl.glUniform2f(CachedUniform(gl, p, u.resolution, "resolution"), float(width),
                          float(height));
           gl.glUniform2f(CachedUniform(gl, p, u.nextBlock, "NextBlock"), block[0], block[1]);
-          // The program's `time` and `progress` are looked up and never set: they stay 0.
-          CachedUniform(gl, p, u.time, "time");
-          CachedUniform(gl, p, u.progress, "progress");
           BindSampler(gl, CachedUniform(gl, p, u.tex0, "tex0"), 0, source);
         });
 
@@ -541,13 +529,6 @@ RenderErrorCode SliceStepPass(GlContextSlot* slots, int32_t slotIndex,
   };
   return RunShaderPass(SliceStepTexts, SliceStepPassBase, true, slots, slotIndex, program,
                        flags, draw);
-}
-
-RenderErrorCode SliceBuildVariant(SliceVariant variant, GlContextSlot* slots, int32_t slotIndex,
-                                  ShaderProgramRecord* program) {
-  const VariantProgram& v = VariantPrograms[variant];
-  return BuildPassProgram(slots, slotIndex, program, v.texts.vertexSource, v.texts.fragmentSource,
-                          v.errorBase);
 }
 
 RenderErrorCode SliceBlendPass(GlContextSlot* slots, int32_t slotIndex,

@@ -18,6 +18,7 @@
 
 #include "effects/slice/slice_mesh.h"
 #include "framework/render/error_codes.h"
+#include "framework/render/passes.h"
 #include "framework/render/slot.h"
 
 constexpr RenderErrorCode SliceBurnPassBase = 400170;
@@ -50,47 +51,36 @@ constexpr int32_t SliceJitterSeed = 0;
 // unjittered.
 void SliceJitter(int32_t width, int32_t height, float time, double jitter[2]);
 
-// The variants of the strip passes' programs for upright cuts (slice_lanes.glsl): each pass's
-// text with UPRIGHT_LANES defined, and with UPRIGHT_LANES and OPEN_STRIP (none for the step
-// pass). Each is built into a record of its own (slice_render.h) and fails with its pass's base.
-enum SliceVariant : int32_t {
-  SliceUprightBurn,
-  SliceOpenBurn,
-  SliceUprightMesh,
-  SliceOpenMesh,
-  SliceUprightStep,
-};
+// The variants of the strip passes' programs for upright cuts (slice_lanes.glsl), each built into
+// a record of its own (slice_render.h): the upright variants, each pass's text with UPRIGHT_LANES
+// defined, and the whole variants, the burn and mesh passes' with UPRIGHT_LANES and WHOLE_STRIP.
+extern const ShaderVariant SliceUprightBurn;
+extern const ShaderVariant SliceWholeBurn;
+extern const ShaderVariant SliceUprightMesh;
+extern const ShaderVariant SliceWholeMesh;
+extern const ShaderVariant SliceUprightStep;
 
-// Builds a variant's program into a new slot. Build failures: its pass's base + PassBuildError.
-RenderErrorCode SliceBuildVariant(SliceVariant variant, GlContextSlot* slots, int32_t slotIndex,
-                                  ShaderProgramRecord* program);
-
-// The PassBuildFunction of a variant, e.g. SliceBuildVariantProgram<SliceOpenMesh>.
-template <SliceVariant Variant>
-RenderErrorCode SliceBuildVariantProgram(GlContextSlot* slots, int32_t slotIndex,
-                                         ShaderProgramRecord* program) {
-  return SliceBuildVariant(Variant, slots, slotIndex, program);
-}
-
-// The records of a strip pass's variants: UPRIGHT_LANES, and UPRIGHT_LANES with OPEN_STRIP. A
-// pass given no record of a variant draws its strips with the pass's own program, which keeps
-// the same fragments at a higher cost.
+// The records of a strip pass's variants (the step pass has no whole variant). A pass given no
+// record of a variant draws its strips with the pass's own program, which keeps the same
+// fragments at a higher cost.
 struct SliceVariantRecords {
   const ShaderProgramRecord* upright;
-  const ShaderProgramRecord* open;
+  const ShaderProgramRecord* whole;
 };
 
-// The parts in which the burn and mesh passes draw a strip where the cuts stand upright, each
-// with one program, as SliceStripShowingFor sorts the strip: one whose every fragment ShowsHere
-// keeps (Whole) whole, with the open variant; one that chooses along its length (Along) whole,
-// with the upright variant, or, where its rows inside its own picture hold at least
-// SliceSplitFragments fragments, in parts: those rows with the open variant, the rows above and
-// below them with the upright one; the rest (Chosen) with the pass's own program. A hidden strip
-// has no part.
-enum class SliceStripPart { WholeStrip, InsideRows, OutsideRows, AlongStrip, ChosenStrip };
+// The parts in which the burn and mesh passes draw a strip where the cuts stand upright, as
+// SliceStripShowingFor sorts the strip, each with one program. A hidden strip has no part.
+enum class SliceStripPart {
+  WholeStrip,   // a Whole strip, with the whole variant
+  InsideRows,   // an Along strip's rows inside its own picture, with the whole variant
+  OutsideRows,  // the rows above and below those, with the upright variant
+  AlongStrip,   // an Along strip not drawn in parts, with the upright variant
+  ChosenStrip,  // a Chosen strip, with the pass's own program
+};
 
-// Each part is drawn in a scissor box, which makes the renderer store its fragment state anew:
-// that costs about as much as choosing for ten thousand fragments.
+// An Along strip is drawn in parts where its rows inside its own picture hold at least this many
+// fragments. Each part is drawn in a scissor box, which makes the renderer store its fragment
+// state anew: that costs about as much as choosing for ten thousand fragments.
 constexpr int64_t SliceSplitFragments = 10000;
 
 // A scissor box of window pixels: columns x0 to x1 and rows y0 to y1.

@@ -34,11 +34,11 @@ constexpr SlotProgram SliceAePrograms[] = {
     {BuildProgramOf<SliceMeshPass>, SliceMeshRecord},
     {BuildProgramOf<SliceMotionBlurPass>, SliceMotionBlurRecord},
     {BuildProgramOf<DirectionalBlurPass>, SliceBlurRecord},
-    {SliceBuildVariantProgram<SliceUprightBurn>, SliceUprightBurnRecord},
-    {SliceBuildVariantProgram<SliceOpenBurn>, SliceOpenBurnRecord},
-    {SliceBuildVariantProgram<SliceUprightMesh>, SliceUprightMeshRecord},
-    {SliceBuildVariantProgram<SliceOpenMesh>, SliceOpenMeshRecord},
-    {SliceBuildVariantProgram<SliceUprightStep>, SliceUprightStepRecord},
+    {BuildVariantOf<SliceUprightBurn>, SliceUprightBurnRecord},
+    {BuildVariantOf<SliceWholeBurn>, SliceWholeBurnRecord},
+    {BuildVariantOf<SliceUprightMesh>, SliceUprightMeshRecord},
+    {BuildVariantOf<SliceWholeMesh>, SliceWholeMeshRecord},
+    {BuildVariantOf<SliceUprightStep>, SliceUprightStepRecord},
 };
 
 constexpr SlotProgram SliceGpuPrograms[] = {
@@ -49,11 +49,11 @@ constexpr SlotProgram SliceGpuPrograms[] = {
     {BuildProgramOf<SliceMeshPass>, SliceMeshRecord},
     {BuildProgramOf<SliceMotionBlurPass>, SliceMotionBlurRecord},
     {BuildProgramOf<DirectionalBlurPass>, SliceBlurRecord},
-    {SliceBuildVariantProgram<SliceUprightBurn>, SliceUprightBurnRecord},
-    {SliceBuildVariantProgram<SliceOpenBurn>, SliceOpenBurnRecord},
-    {SliceBuildVariantProgram<SliceUprightMesh>, SliceUprightMeshRecord},
-    {SliceBuildVariantProgram<SliceOpenMesh>, SliceOpenMeshRecord},
-    {SliceBuildVariantProgram<SliceUprightStep>, SliceUprightStepRecord},
+    {BuildVariantOf<SliceUprightBurn>, SliceUprightBurnRecord},
+    {BuildVariantOf<SliceWholeBurn>, SliceWholeBurnRecord},
+    {BuildVariantOf<SliceUprightMesh>, SliceUprightMeshRecord},
+    {BuildVariantOf<SliceWholeMesh>, SliceWholeMeshRecord},
+    {BuildVariantOf<SliceUprightStep>, SliceUprightStepRecord},
 };
 
 // The inputs are sampled linearly, without mipmaps; a strip's picture ends at the clip's edge
@@ -159,14 +159,14 @@ RenderErrorCode SliceDrawChain(ChainFrame& f, const SliceParams& read) {
                               GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER);
   if (code == RenderOk)
     code = SliceBurnPass(slots, si, &records[SliceBurnRecord], PassDraw,
-                         {&records[SliceUprightBurnRecord], &records[SliceOpenBurnRecord]},
+                         {&records[SliceUprightBurnRecord], &records[SliceWholeBurnRecord]},
                          f.inputA, f.inputB, burn, w, h, aspect, f.flags, p.motionBlurOn,
                          p.blurAmount, cutAngle, p.slices, schedule, progress,
                          SliceBurnSampleCount, burnColor, p.burnWhite, &mesh.vertexBuffer,
                          &mesh.indexBuffer, p.burnWidth, p.endCenter, p.burnAmount);
   if (code == RenderOk)
     code = SliceMeshPass(slots, si, &records[SliceMeshRecord], PassDraw,
-                         {&records[SliceUprightMeshRecord], &records[SliceOpenMeshRecord]},
+                         {&records[SliceUprightMeshRecord], &records[SliceWholeMeshRecord]},
                          f.inputA, f.inputB, slice, w, h, aspect, f.flags, p.motionBlurOn,
                          p.blurAmount, cutAngle, p.slices, schedule, progress, p.sampleCount,
                          &mesh.vertexBuffer, &mesh.indexBuffer, p.endCenter);

@@ -23,13 +23,13 @@ constexpr int32_t SliceMeshRecord = 8;
 constexpr int32_t SliceMotionBlurRecord = 9;
 constexpr int32_t SliceStepRecord = 10;
 constexpr int32_t SliceBlendRecord = 11;
-// The variants of the burn, mesh and step passes' programs (SliceVariant); record 2 is free on
+// The variants of the burn, mesh and step passes' programs (slice_passes.h); record 2 is free on
 // both paths.
 constexpr int32_t SliceUprightStepRecord = 2;
 constexpr int32_t SliceUprightMeshRecord = 12;
-constexpr int32_t SliceOpenMeshRecord = 13;
+constexpr int32_t SliceWholeMeshRecord = 13;
 constexpr int32_t SliceUprightBurnRecord = 14;
-constexpr int32_t SliceOpenBurnRecord = 15;
+constexpr int32_t SliceWholeBurnRecord = 15;
 
 // The burn pass draws this many time samples whatever the motion-blur setting.
 constexpr int32_t SliceBurnSampleCount = 16;

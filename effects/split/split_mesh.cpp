@@ -13,16 +13,19 @@
 
 namespace {
 
-struct SplitMeshShaders {
+// The texts of the pass's own program, Mirror Repeat's.
+struct SplitMeshTexts {
   const char* vertexSource;
   const char* fragmentSource;
-  // Uniform locations, in the order they are cached.
-  GLint move, movetex, zoom, centerpoint, tex0, edgeinset;
 };
-// One program per edge behaviour: only Transparent's, the variant, can discard a fragment.
-SplitMeshShaders SplitMeshTexts{kSplitMeshVert, kSplitMeshFrag, -1, -1, -1, -1, -1, -1};
-SplitMeshShaders SplitTransparentMeshTexts{kSplitMeshVert, kSplitMeshTransparentFrag,
-                                           -1, -1, -1, -1, -1, -1};
+constexpr SplitMeshTexts SplitMeshOwnTexts{kSplitMeshVert, kSplitMeshFrag};
+
+// The uniform locations of one of the pass's programs, in the order they are cached.
+struct SplitMeshLocations {
+  GLint move = -1, movetex = -1, zoom = -1, centerpoint = -1, tex0 = -1, edgeinset = -1;
+};
+// The pass's own program's, then SplitTransparentMesh's.
+SplitMeshLocations MeshUniforms[2];
 
 // The mesh's vertices and indices; every frame runs under RenderMutex, so one builder at a time
 // fills them.
@@ -30,6 +33,9 @@ MeshVertex StripVertices[SplitMeshVertexCount];
 uint32_t StripIndices[SplitMeshVertexCount];
 
 }  // namespace
+
+const ShaderVariant SplitTransparentMesh{kSplitMeshVert, kSplitMeshTransparentFrag,
+                                         SplitMeshPassBase};
 
 SplitGeometry SplitGeometryOf(int32_t width, int32_t height, float pixelAspect, float angle,
                               float splitX, float splitY) {
@@ -136,7 +142,7 @@ SplitPieceUniforms SplitPieceAt(const SplitGeometry& g, float angle, int32_t str
 
 RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags,
-                              ShaderProgramRecord* transparentProgram, uint32_t pieces,
+                              const SplitVariantRecords& variants, uint32_t pieces,
                               uint32_t background, uint32_t depth, uint32_t target, int32_t width,
                               int32_t height, float pixelAspect, int32_t sampleCount,
                               float blurAmount, int32_t strips, int32_t segments, float progress,
@@ -145,8 +151,9 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               float stretch, float scale, float backgroundZoom,
                               int32_t edgeBehavior) {
   const bool transparent = edgeBehavior == SplitEdgeTransparent;
-  SplitMeshShaders& u = transparent ? SplitTransparentMeshTexts : SplitMeshTexts;
-  const auto draw = [&](const GlFunctionTable& gl, uint32_t prog) {
+  SplitMeshLocations& u = MeshUniforms[transparent ? 1 : 0];
+  const auto draw = [&](const GlFunctionTable& gl, uint32_t own) {
+    const uint32_t prog = transparent ? variants.transparent->program : own;
     AttachTarget(gl, target);
     gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth,
                                  0);
@@ -218,12 +225,6 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
     glDisable(GL_DEPTH_TEST);
     gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, 0, 0);
   };
-  return RunShaderPass(u, SplitMeshPassBase, true, slots, slotIndex,
-                       transparent ? transparentProgram : program, flags, draw);
-}
-
-RenderErrorCode SplitBuildTransparentMeshProgram(GlContextSlot* slots, int32_t slotIndex,
-                                                 ShaderProgramRecord* program) {
-  return BuildIfAsked(slots, slotIndex, program, PassBuild, SplitTransparentMeshTexts,
-                      SplitMeshPassBase);
+  return RunShaderPass(SplitMeshOwnTexts, SplitMeshPassBase, true, slots, slotIndex, program,
+                       flags, draw);
 }

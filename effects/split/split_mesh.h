@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "framework/render/error_codes.h"
+#include "framework/render/passes.h"
 #include "framework/render/slot.h"
 
 constexpr RenderErrorCode SplitMeshPassBase = 400330;
@@ -77,13 +78,21 @@ struct SplitPieceUniforms {
 SplitPieceUniforms SplitPieceAt(const SplitGeometry& geometry, float angle, int32_t strip,
                                 int32_t strips, float travel, float stretch, float scale);
 
+// Transparent's program: the mesh pass's texts with TRANSPARENT_EDGES defined, the only one that
+// can discard a fragment (shaders/split_mesh.frag says why).
+extern const ShaderVariant SplitTransparentMesh;
+
+// The records of the mesh pass's variants.
+struct SplitVariantRecords {
+  const ShaderProgramRecord* transparent;  // SplitTransparentMesh's
+};
+
 // The mesh pass. Mirror Repeat draws with the pass's own program, in `program`; Transparent with
-// its variant TRANSPARENT_EDGES (shaders/split_mesh.frag), in `transparentProgram`: the pass
-// chooses the record by `edgeBehavior`, and a build builds the program of that record. Build
-// failures: SplitMeshPassBase + PassBuildError.
+// its variant, which must have been built into `variants.transparent`. A build builds the pass's
+// own program. Build failures: SplitMeshPassBase + PassBuildError.
 RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               ShaderProgramRecord* program, uint32_t flags,
-                              ShaderProgramRecord* transparentProgram, uint32_t pieces,
+                              const SplitVariantRecords& variants, uint32_t pieces,
                               uint32_t background, uint32_t depth, uint32_t target, int32_t width,
                               int32_t height, float pixelAspect, int32_t sampleCount,
                               float blurAmount, int32_t strips, int32_t segments, float progress,
@@ -91,8 +100,3 @@ RenderErrorCode SplitMeshPass(GlContextSlot* slots, int32_t slotIndex,
                               float stop, float drive, float angle, float splitX, float splitY,
                               float stretch, float scale, float backgroundZoom,
                               int32_t edgeBehavior);
-
-// Builds the Transparent program of the mesh pass into a new slot (BuildProgramOf<SplitMeshPass>
-// builds the Mirror Repeat one: the pass gets edge behaviour 0).
-RenderErrorCode SplitBuildTransparentMeshProgram(GlContextSlot* slots, int32_t slotIndex,
-                                                 ShaderProgramRecord* program);

@@ -25,14 +25,14 @@ constexpr int32_t SplitUnblurredSamples = 12;
 constexpr SlotProgram SplitAePrograms[] = {
     {BuildProgramOf<PremultipliedInputPrepassWithRatio>, SplitAePrepassRecord},
     {BuildProgramOf<SplitMeshPass>, SplitMeshRecord},
-    {SplitBuildTransparentMeshProgram, SplitTransparentMeshRecord},
+    {BuildVariantOf<SplitTransparentMesh>, SplitTransparentMeshRecord},
     {BuildProgramOf<MotionBlurResolvePass>, SplitResolveRecord},
 };
 
 constexpr SlotProgram SplitGpuPrograms[] = {
     KELDA_GPU_FRAMEWORK_PROGRAMS_WITH(PremultipliedInputPrepass),
     {BuildProgramOf<SplitMeshPass>, SplitMeshRecord},
-    {SplitBuildTransparentMeshProgram, SplitTransparentMeshRecord},
+    {BuildVariantOf<SplitTransparentMesh>, SplitTransparentMeshRecord},
     {BuildProgramOf<MotionBlurResolvePass>, SplitResolveRecord},
 };
 
@@ -114,7 +114,7 @@ RenderErrorCode SplitDrawChain(ChainFrame& f, const SplitParams& p) {
                               GL_CLAMP_TO_BORDER);
   if (code == RenderOk)
     code = SplitMeshPass(slots, si, &records[SplitMeshRecord], PassDraw,
-                         &records[SplitTransparentMeshRecord], pieces, background, depth,
+                         {&records[SplitTransparentMeshRecord]}, pieces, background, depth,
                          accumulation, f.width, f.height, f.pixelAspect, p.sampleCount,
                          p.blurAmount, SplitStrips, SplitSegments, progress, &mesh.vertexBuffer,
                          &mesh.indexBuffer, p.ease, p.stop, p.drive, p.angle, p.splitX, p.splitY,

@@ -109,6 +109,26 @@ RenderErrorCode BuildProgramOf(GlContextSlot* slots, int32_t slotIndex,
   return CallPassBuild(Pass, slots, slotIndex, program);
 }
 
+// A variant of a pass's program: the pass's texts with names defined (kelda_shader_variant in
+// tools/KeldaShaders.cmake), for the frames where the pass can draw with less. A variant has a
+// record of its own in the slot, built beside the pass's own by BuildVariantOf. The pass takes its
+// variants' records after `flags`, in a record of its effect's that names each; its build builds
+// its own program only, and its draw draws with the variant where that applies.
+struct ShaderVariant {
+  const char* vertexSource;
+  const char* fragmentSource;
+  RenderErrorCode errorBase;  // the pass's
+};
+
+// The PassBuildFunction of a variant, e.g. BuildVariantOf<SplitTransparentMesh>. It fails as its
+// pass's build does: the pass's base plus a PassBuildError.
+template <const ShaderVariant& Variant>
+RenderErrorCode BuildVariantOf(GlContextSlot* slots, int32_t slotIndex,
+                               ShaderProgramRecord* program) {
+  return BuildPassProgram(slots, slotIndex, program, Variant.vertexSource, Variant.fragmentSource,
+                          Variant.errorBase);
+}
+
 // --- Full-frame draws ----------------------------------------------------------------------
 
 // The vertex text of every pass that draws a full-frame quad and reads no more than unit 0's

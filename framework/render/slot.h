@@ -1,12 +1,13 @@
-// The per-context GL state of a plug-in: one effect-API slot and twelve GPU slots, each with its
-// context, its extension entry points and the programs of its passes. Process-wide statics of
-// each plug-in library, zero at load, kept until global setdown.
+// The per-context GL state of a plug-in: one effect-API slot and GpuSlotCount GPU slots, each
+// with its context, its extension entry points and the programs of its passes. Process-wide
+// statics of each plug-in library, zero at load, kept until global setdown.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "framework/render/gl.h"
+#include "framework/render/slot_count.h"
 
 // The CUDA driver's handle of a registered graphics resource (declared as the driver declares
 // it, so that the GPU path can include the driver's header beside this one).
@@ -172,7 +173,6 @@ struct ShaderProgramRecord {
 };
 
 constexpr int SlotRecordCount = 16;
-constexpr int GpuSlotCount = 12;
 
 struct GlContextSlot {
   uint32_t initialised;   // 1 once first use has completed

@@ -176,9 +176,6 @@ RenderErrorCode AbandonFirstUse(GlContextSlot& slot, bool tableLoaded, RenderErr
   return code;
 }
 
-static_assert(SlotWithoutDcLast == SlotWithoutDcBase + SlotWithoutDcStep * (GpuSlotCount - 1),
-              "the codes of slots without a device context end at the last GPU slot's");
-
 // Makes the context of an initialised slot current on this thread for a later frame or the
 // teardown.
 RenderErrorCode MakeSlotCurrent(GlContextSlot* slots, int32_t slotIndex) {

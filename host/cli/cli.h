@@ -60,6 +60,9 @@ bool ReadFrameSize(const std::string& text, int32_t* width, int32_t* height);
 bool RefuseOption(const std::string& option, const std::string& what, const std::string& text);
 // false, with a message, for an output path whose kind of file the host does not write.
 bool CheckOutputPath(const std::string& option, const std::string& path);
+// false, with the system's message, for an output path whose folder takes no file
+// (host::CheckWholeFileFolder): a file written after long work is tried before it.
+bool CheckOutputFolder(const std::string& path);
 
 // The value of the option at args[*i], with *i moved to it; false, with a message, when the
 // option is the last argument.

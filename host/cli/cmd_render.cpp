@@ -146,6 +146,10 @@ int CommandRender(const Args& args) {
     std::fputs("kelda-host render --help lists the options\n", stderr);
     return 2;
   }
+  const size_t frameCount = host::FrameCount(frames);
+  // Each frame is written as it is made, yet one large frame can take minutes: a folder that
+  // cannot take the frames stops the run before the first.
+  if (!o.hash && !CheckOutputFolder(FramePath(o.clips.out, 0, frameCount))) return 1;
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
 
@@ -176,7 +180,6 @@ int CommandRender(const Args& args) {
     std::fprintf(stderr, "kelda-host: the GPU path needs clips of one size\n");
     return 1;
   }
-  const size_t frameCount = host::FrameCount(frames);
   gpuSession.duration = host::GpuTimeOf(host::FrameAt(frames, 0)).duration;
   if (gpu && !host::OpenGpuRenderSession(s.instance,
                                          o.path == "gpu-cuda" ? PrGPUDeviceFramework_CUDA

@@ -125,6 +125,9 @@ int CommandSheet(const Args& args) {
     std::fputs("kelda-host sheet --help lists the options\n", stderr);
     return 2;
   }
+  // The sheet is written once, after its last tile: a folder that cannot take it stops the run
+  // before the first.
+  if (!CheckOutputFolder(o.clips.out)) return 1;
   const size_t columns = host::FrameCount(frames), rows = o.rows.size();
   host::World clipA, clipB, sheet;
   PrPixelFormat format = PrPixelFormat_BGRA_4444_8u;

@@ -9,6 +9,7 @@
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
 #include "host/lib/frame_limits.h"
+#include "host/lib/whole_file.h"
 
 namespace cli {
 
@@ -91,6 +92,13 @@ bool CheckOutputPath(const std::string& option, const std::string& path) {
   std::string error;
   if (host::CheckFrameFileName(path, &error)) return true;
   std::fprintf(stderr, "kelda-host: %s %s\n", option.c_str(), error.c_str());
+  return false;
+}
+
+bool CheckOutputFolder(const std::string& path) {
+  std::string error;
+  if (host::CheckWholeFileFolder(path, &error)) return true;
+  std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
   return false;
 }
 

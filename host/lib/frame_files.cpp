@@ -64,7 +64,7 @@ struct ExrCompression {
   uint64_t linesPerChunk;
   uint64_t pictureBytesPerFileByte;
 };
-const ExrCompression kExrCompressions[] = {
+constexpr ExrCompression kExrCompressions[] = {
     {Imf::NO_COMPRESSION, 1, 1},
     {Imf::RLE_COMPRESSION, 1, 64},
     {Imf::ZIPS_COMPRESSION, 1, kDeflateRatio},
@@ -174,9 +174,15 @@ bool WriteExrFrame(const std::string& path, const World& w, std::string* error) 
       error);
 }
 
+constexpr uint64_t TallestChunk() {
+  uint64_t lines = 0;
+  for (const ExrCompression& c : kExrCompressions) lines = std::max(lines, c.linesPerChunk);
+  return lines;
+}
+
 // A compression that OpenEXR knows and the table does not (one of an OpenEXR newer than 3.1): no
 // known ratio, and chunks as tall as the tallest the table knows.
-const ExrCompression kUnknownCompression = {Imf::NUM_COMPRESSION_METHODS, 256, 0};
+constexpr ExrCompression kUnknownCompression = {Imf::NUM_COMPRESSION_METHODS, TallestChunk(), 0};
 
 // The row of kExrCompressions of a compression that the header's own check has let through.
 const ExrCompression& CompressionOf(const Imf::Header& header) {

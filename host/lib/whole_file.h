@@ -1,15 +1,24 @@
 // Files written whole or not at all. The bytes go to a new hidden file beside the name,
-// ".<name>.XXXXXX" (six random letters and digits; made only where no file has that name, so
-// runs writing into one folder at once never share one), which takes the name only once every
-// write and the close have worked: a full disk or a file-size limit never leaves part of a file,
-// nor takes the file that stood under the name before.
+// ".<name>.XXXXXX" (kTemporaryLetters random letters and digits; made only where no file has
+// that name, so runs writing into one folder at once never share one), which takes the name only
+// once every write and the close have worked: a full disk or a file-size limit never leaves part
+// of a file, nor takes the file that stood under the name before.
+//
+// A symbolic link at the name is written through, as cp, an editor or a shell's ">" write
+// through it: the link stays, and the file it names (link after link, a relative one from its
+// own folder) is the one replaced, by a temporary made beside it. A link to no file yet makes
+// that file. The Windows build replaces a link at the name like any file.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 namespace host {
+
+// The random letters at the end of a temporary file's name.
+constexpr size_t kTemporaryLetters = 6;
 
 // Writes the file's bytes into `file`; false, with the reason (for a write the system refused,
 // its own: strerror), when it could not.
@@ -18,7 +27,13 @@ using FileWriter = std::function<bool(FILE* file, std::string* reason)>;
 // Writes the file at `path` through `write`. A new file gets the permissions fopen would give it
 // (0666 less the umask); one written over an earlier file keeps that file's. false, with
 // "<path>: <reason>", when the file could not be made, written, closed or put in place; the
-// temporary file is then removed and an earlier file is left as it was.
+// temporary file is then removed and an earlier file is left as it was, also when `write`
+// throws (the exception goes on to the caller).
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error);
+
+// Makes and removes the temporary file WriteWholeFile would make for `path`: false, with the
+// message WriteWholeFile would give, when its folder takes no file. A file written at the end of
+// long work is tried before the work.
+bool CheckWholeFileFolder(const std::string& path, std::string* error);
 
 }  // namespace host

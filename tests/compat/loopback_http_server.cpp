@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <random>
 
 namespace {
 
@@ -17,6 +18,8 @@ constexpr int kRequestWaitMs = 5000;
 constexpr size_t kMaxRequestHead = 64 * 1024;
 // Long enough that the client has taken each byte of a slow body before the next one comes.
 constexpr auto kSlowBytePause = std::chrono::milliseconds(20);
+// Addresses tried for a fixed port before giving up: one is taken only by a rare coincidence.
+constexpr int kFixedPortAddresses = 8;
 
 // Sends bytes [from, to) of `data`; false when the connection fails.
 bool SendAll(int connection, const std::string& data, size_t from, size_t to) {
@@ -28,24 +31,30 @@ bool SendAll(int connection, const std::string& data, size_t from, size_t to) {
   return true;
 }
 
-// A TCP socket bound to 127.0.0.1:port; -1 when that fails. Stores the bound port.
-int BindLoopback(uint16_t port, uint16_t* boundPort) {
+// A TCP socket bound to address:port (`address` in host order); -1 when that fails. Stores the
+// bound port.
+int BindLoopback(uint32_t address, uint16_t port, uint16_t* boundPort) {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return -1;
   const int on = 1;
   setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  socklen_t length = sizeof address;
-  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_addr.s_addr = htonl(address);
+  bound.sin_port = htons(port);
+  socklen_t length = sizeof bound;
+  if (bind(s, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
     close(s);
     return -1;
   }
-  *boundPort = ntohs(address.sin_port);
+  *boundPort = ntohs(bound.sin_port);
   return s;
+}
+
+std::string DottedAddress(uint32_t address) {
+  return std::to_string(address >> 24) + "." + std::to_string(address >> 16 & 0xFF) + "." +
+         std::to_string(address >> 8 & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
 }  // namespace
@@ -58,10 +67,19 @@ std::string HttpResponse(int status, const std::string& body) {
 LoopbackHttpServer::LoopbackHttpServer(std::optional<std::string> reply, uint16_t port,
                                        ReplyPace pace)
     : reply_(std::move(reply)), pace_(pace) {
-  listener_ = BindLoopback(port, &port_);
-  if (listener_ < 0 || listen(listener_, 8) != 0) {
-    if (listener_ >= 0) close(listener_);
-    listener_ = -1;
+  std::random_device random;
+  std::uniform_int_distribution<uint32_t> hostPart(2, 0xFFFFFE);  // not 127.0.0.1
+  const int addresses = port == 0 ? 1 : kFixedPortAddresses;
+  for (int i = 0; i < addresses && listener_ < 0; ++i) {
+    const uint32_t address = port == 0 ? INADDR_LOOPBACK : 127u << 24 | hostPart(random);
+    host_ = DottedAddress(address);
+    listener_ = BindLoopback(address, port, &port_);
+    if (listener_ >= 0 && listen(listener_, 8) != 0) {
+      close(listener_);
+      listener_ = -1;
+    }
+  }
+  if (listener_ < 0) {
     port_ = 0;
     return;
   }
@@ -75,7 +93,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 std::string LoopbackHttpServer::HostAndPort() const {
-  return "127.0.0.1:" + std::to_string(port_);
+  return host_ + ":" + std::to_string(port_);
 }
 
 std::vector<std::string> LoopbackHttpServer::Requests() const {
@@ -128,7 +146,7 @@ void LoopbackHttpServer::Answer(int connection) {
   shutdown(connection, SHUT_WR);
 }
 
-RefusingPort::RefusingPort() { socket_ = BindLoopback(0, &port_); }
+RefusingPort::RefusingPort() { socket_ = BindLoopback(INADDR_LOOPBACK, 0, &port_); }
 
 RefusingPort::~RefusingPort() {
   if (socket_ >= 0) close(socket_);

@@ -1,5 +1,5 @@
-// HTTP peers on 127.0.0.1 for one test: a server that answers every connection with the same
-// raw bytes, and a port that refuses connections.
+// HTTP peers on the loopback network for one test: a server that answers every connection with
+// the same raw bytes, and a port that refuses connections.
 #pragma once
 
 #include <atomic>
@@ -22,7 +22,9 @@ enum class ReplyPace { AllAtOnce, BodyByteByByte };
 // without a reply the connection is closed unanswered.
 class LoopbackHttpServer {
  public:
-  // Port 0: an ephemeral port. A fixed port that cannot be bound leaves port() 0.
+  // Port 0: an ephemeral port on 127.0.0.1. A fixed port is bound on an address of the loopback
+  // network picked at random (127.x.y.z), since another suite on the machine may hold it on
+  // 127.0.0.1 or ask for it at the same moment. A fixed port that cannot be bound leaves port() 0.
   explicit LoopbackHttpServer(std::optional<std::string> reply, uint16_t port = 0,
                               ReplyPace pace = ReplyPace::AllAtOnce);
   ~LoopbackHttpServer();
@@ -30,7 +32,8 @@ class LoopbackHttpServer {
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
   uint16_t port() const { return port_; }
-  std::string HostAndPort() const;  // "127.0.0.1:<port>"
+  const std::string& Host() const { return host_; }  // the address, "127.x.y.z"
+  std::string HostAndPort() const;                    // "<address>:<port>"
   std::vector<std::string> Requests() const;
 
  private:
@@ -40,6 +43,7 @@ class LoopbackHttpServer {
   std::optional<std::string> reply_;
   ReplyPace pace_;
   int listener_ = -1;
+  std::string host_;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "tests/host/host_process.h"
+#include "tests/support/byte_units.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using testing_support::FileBytes;
-
-constexpr uint64_t kMiB = 1 << 20;
 
 // Limits at which Mesa 22's llvmpipe, given a thread per processor, hung or crashed in most
 // runs of these transitions at 1280 x 720; 400 MiB leaves the driver too little for the frame.
@@ -31,7 +31,8 @@ TEST(AddressSpaceTest, ARenderUnderALimitEndsWithTheFrameOrItsError) {
       {"AE_Kelda_Slice", 700, true},
       {"AE_Kelda_Slice", 400, false},
   };
-  const std::string out = testing::TempDir() + "address_space.raw";
+  const TempFolder temp;
+  const std::string out = temp.path + "/address_space.raw";
   std::map<std::string, std::vector<uint8_t>> unbounded;  // each plug-in's frame without a limit
   for (const auto& c : cases) {
     const std::string name = std::string(c.plugin) + " under " + std::to_string(c.limitMiB) +

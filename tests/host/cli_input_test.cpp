@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -18,19 +19,25 @@
 #include "tests/support/temp_folder.h"
 #include "tests/host/damaged_frames.h"
 #include "tests/host/host_process.h"
+#include "tests/support/byte_units.h"
 
 namespace {
 
 using namespace test_frames;
 using testing_support::FolderNames;
+using testing_support::LinkText;
 
-constexpr uint64_t kMegabyte = 1024 * 1024;
 // Enough for the host to load a plug-in and read a clip, far from a frame of 16384 a side.
-constexpr uint64_t kBoundForClips = 768 * kMegabyte;
+constexpr uint64_t kBoundForClips = 768 * kMiB;
 // Enough to render small frames as well.
-constexpr uint64_t kBoundForRenders = 2048 * kMegabyte;
+constexpr uint64_t kBoundForRenders = 2048 * kMiB;
 
-std::string Temp(const std::string& name) { return testing::TempDir() + "cli_" + name; }
+// Each case runs in a process of its own (ctest runs every case apart), so the process's folder
+// is the case's own.
+std::string Temp(const std::string& name) {
+  static const TempFolder folder;
+  return folder.path + "/cli_" + name;
+}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -62,7 +69,7 @@ void PrintTo(const InputCase& c, std::ostream* os) {
 
 // An EXR of 8 x 4 grey pixels in whose layers a luminance channel each makes a picture.
 Bytes LayeredExr(const std::vector<std::string>& layers) {
-  const std::string path = Temp("layered_" + std::to_string(getpid()) + ".exr");
+  const std::string path = Temp("layered.exr");
   std::vector<float> grey(8 * 4, 0.5f);
   Imf::Header header(8, 4);
   Imf::FrameBuffer frame;
@@ -336,8 +343,9 @@ TEST(CliInputTest, PopupsTakeAnItemOrItsNumber) {
   }
 }
 
-// An output that cannot be written stops the run: render at the first of a billion frames; sheet,
-// which writes once at the end, says so there.
+// An output whose folder takes no file stops the run before any work, with the message the write
+// would give: render before the first of a billion frames, and sheet, which writes once at the
+// end, before it draws a tile.
 TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   HostLimits limits;
   limits.runSeconds = 30;
@@ -345,11 +353,10 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
                                   "--out", "/nonexistent/f.png"},
                                  limits);
   EXPECT_EQ(render.exitCode, 1) << render.output;
-  EXPECT_NE(render.output.find("[1/1000000000] progress 0.0000: /nonexistent/f_0000.png: No such "
-                               "file or directory\n"),
+  EXPECT_NE(render.output.find("kelda-host: /nonexistent/f_0000.png: No such file or directory\n"),
             std::string::npos)
       << render.output;
-  EXPECT_EQ(render.output.find("[2/"), std::string::npos) << render.output;
+  EXPECT_EQ(render.output.find("[1/"), std::string::npos) << render.output;
 
   const HostRun sheet =
       RunHost({"sheet", Warp(), "--size", "8x4", "--out", "/nonexistent/s.png"}, limits);
@@ -357,6 +364,7 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   EXPECT_NE(sheet.output.find("kelda-host: /nonexistent/s.png: No such file or directory\n"),
             std::string::npos)
       << sheet.output;
+  EXPECT_EQ(sheet.output.find("[1/"), std::string::npos) << sheet.output;
 
   // A run that fails leaves a file that is there as it was.
   const std::string kept = Temp("kept.png");
@@ -417,6 +425,87 @@ TEST(CliInputTest, AFileIsWrittenWholeOrNotAtAll) {
     const HostRun read = RunHost({"render", Warp(), "--a", path, "--hash"});
     EXPECT_EQ(read.exitCode, 0) << c.file << "\n" << read.output;
   }
+}
+
+// A frame whose write fails part way stops the render: the frames after it would go the same way.
+TEST(CliInputTest, AFrameThatCannotBeWrittenStopsTheRender) {
+  const TempFolder temp;
+  ASSERT_FALSE(temp.path.empty());
+  HostLimits limits;
+  limits.fileBytes = 1024;  // less than a frame of 64x36
+  limits.runSeconds = 30;
+  const HostRun run = RunHost({"render", Warp(), "--size", "64x36", "--frames", "1000000000",
+                               "--out", temp.path + "/f.raw"},
+                              limits);
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("[1/1000000000] progress 0.0000: " + temp.path +
+                            "/f_0000.raw: File too large\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("[2/"), std::string::npos) << run.output;
+  EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{});
+}
+
+// A symbolic link at the output name is written through, as cp writes through one: the link
+// stays and the file it names (here relative to the link's folder) takes the whole new file, or
+// stays as it was when the write fails. A link into a folder that is not there stops a sheet
+// before its first tile.
+TEST(CliInputTest, ALinkAtTheOutputNameIsWrittenThrough) {
+  struct LinkCase {
+    const char* file;  // the link's name, and the name of the file it names in real/
+    std::vector<std::string> arguments;  // before the output's option
+    const char* outOption;
+  };
+  const LinkCase cases[] = {
+      {"frame.raw", {"render", Warp(), "--size", "64x36"}, "--out"},
+      {"sheet.png", {"sheet", Warp(), "--size", "16x8"}, "--out"},
+      {"graph.raw", {"graph", Warp()}, "-o"},
+  };
+  HostLimits limited;
+  limited.fileBytes = 1024;  // less than each of these files
+  const Bytes earlier(700, 'e');
+  for (const LinkCase& c : cases) {
+    const TempFolder temp;
+    ASSERT_FALSE(temp.path.empty()) << c.file;
+    const std::string link = temp.path + "/" + c.file, named = std::string("real/") + c.file;
+    const std::string target = temp.AddFolder("real") + "/" + c.file;
+    ASSERT_EQ(symlink(named.c_str(), link.c_str()), 0) << c.file;
+    WriteBytes(target, earlier);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {c.outOption, link});
+    std::vector<std::string> names = {c.file, "real"};
+    std::sort(names.begin(), names.end());
+
+    const HostRun failed = RunHost(arguments, limited);
+    EXPECT_EQ(failed.exitCode, 1) << c.file << "\n" << failed.output;
+    EXPECT_NE(failed.output.find(link + ": File too large\n"), std::string::npos)
+        << c.file << "\n" << failed.output;
+    EXPECT_EQ(LinkText(link), named) << c.file;
+    EXPECT_EQ(FileBytes(target), earlier) << c.file;
+    EXPECT_EQ(FolderNames(temp.path), names) << c.file;
+    EXPECT_EQ(FolderNames(temp.path + "/real"), std::vector<std::string>{c.file}) << c.file;
+
+    const HostRun written = RunHost(arguments);
+    EXPECT_EQ(written.exitCode, 0) << c.file << "\n" << written.output;
+    EXPECT_EQ(LinkText(link), named) << c.file;
+    EXPECT_EQ(FolderNames(temp.path), names) << c.file;
+    EXPECT_EQ(FolderNames(temp.path + "/real"), std::vector<std::string>{c.file}) << c.file;
+    // The whole new file: the host reads it as a clip.
+    const HostRun read = RunHost({"render", Warp(), "--a", target, "--hash"});
+    EXPECT_EQ(read.exitCode, 0) << c.file << "\n" << read.output;
+  }
+
+  const TempFolder temp;
+  ASSERT_FALSE(temp.path.empty());
+  const std::string link = temp.path + "/sheet.png";
+  ASSERT_EQ(symlink("gone/sheet.png", link.c_str()), 0);
+  const HostRun sheet = RunHost({"sheet", Warp(), "--size", "8x4", "--out", link});
+  EXPECT_EQ(sheet.exitCode, 1) << sheet.output;
+  EXPECT_NE(sheet.output.find("kelda-host: " + link + ": No such file or directory\n"),
+            std::string::npos)
+      << sheet.output;
+  EXPECT_EQ(sheet.output.find("[1/"), std::string::npos) << sheet.output;
+  EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{"sheet.png"});
 }
 
 // Every frame of a run of any length is made as it is drawn: a billion frames, or every frame of

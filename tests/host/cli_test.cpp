@@ -11,6 +11,7 @@
 
 #include "host/lib/frame_files.h"
 #include "tests/host/host_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ std::vector<uint8_t> Read(const std::string& path, PrPixelFormat format,
 // 8-bit file holds that picture: handed 8-bit frames, which it ignores, it would leave the output
 // untouched and transparent.
 TEST(CliTest, DissolveWithoutFloatWritesItsFloatPictureInEightBits) {
-  const std::string dir = testing::TempDir();
+  const TempFolder temp;
+  const std::string dir = temp.path + "/";
   const std::string common =
       "render " + Plugin("AE_Kelda_Dissolve") + " --size 96x54 --progress 0.4";
   const HostRun eight = RunHostCommandLine(common + " --out " + dir + "dissolve.png");
@@ -74,20 +76,18 @@ class TimelineStrobe : public ::testing::TestWithParam<StrobeCase> {};
 // with Strobe 1 a new picture every frame.
 TEST_P(TimelineStrobe, HoldsEachPictureForStrobeFrames) {
   const StrobeCase& c = GetParam();
-  std::string rate = c.rate;
-  for (char& ch : rate) ch = ch == '/' ? '-' : ch;
-  const std::string base = testing::TempDir() + "strobe_" + c.plugin + "_" + c.path + "_" + rate +
-                           "_" + std::to_string(c.strobe) + ".raw";
+  const TempFolder temp;
+  const std::string base = temp.path + "/strobe";
   const HostRun run =
       RunHostCommandLine("render " + Plugin(c.plugin) + " --size 32x18 --path " + c.path +
               " --timeline 30 --frame-rate " + c.rate + " Strobe=" + std::to_string(c.strobe) +
-              " " + c.settings + " --out " + base);
+              " " + c.settings + " --out " + base + ".raw");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   std::vector<std::vector<uint8_t>> pictures;
   for (int k = 0; k < 30; ++k) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "_%04d.raw", k);
-    pictures.push_back(Read(base.substr(0, base.size() - 4) + suffix, PrPixelFormat_BGRA_4444_32f));
+    pictures.push_back(Read(base + suffix, PrPixelFormat_BGRA_4444_32f));
   }
   for (int k = 1; k < 30; ++k) {
     const bool newStep = k % c.strobe == 0;
@@ -118,7 +118,8 @@ struct SmallerClipCase {
 };
 
 TEST(CliTest, SaysWhatThePluginDoesWithASmallerClipB) {
-  const std::string dir = testing::TempDir();
+  const TempFolder temp;
+  const std::string dir = temp.path + "/";
   for (const auto& clip : {std::make_pair("a.png", 48), std::make_pair("b.png", 24)}) {
     host::World world;
     host::MakeWorld(&world, clip.second, clip.second / 2, PrPixelFormat_BGRA_4444_8u);
@@ -149,7 +150,8 @@ TEST(CliTest, SaysWhatThePluginDoesWithASmallerClipB) {
 // a gigabyte are too slow for the sanitizer build.
 TEST(CliTest, ARenderAboveTheDriversLimitEndsWithItsErrorAndWritesNothing) {
   if (kSanitizedAllocator) GTEST_SKIP() << "gigabyte frames in the sanitizer build";
-  const std::string out = testing::TempDir() + "above_the_limit.png";
+  const TempFolder temp;
+  const std::string out = temp.path + "/above_the_limit.png";
   const struct {
     const char* path;
     const char* says;
@@ -171,7 +173,7 @@ TEST(CliTest, ARenderAboveTheDriversLimitEndsWithItsErrorAndWritesNothing) {
     EXPECT_NE(run.output.find(c.says), std::string::npos) << c.path << ": " << run.output;
     EXPECT_EQ(run.output.find("progress 0.3333"), std::string::npos) << "the run went on";
     for (const char* file : {"above_the_limit_0000.png", "above_the_limit_0000.exr"})
-      EXPECT_EQ(std::fopen((testing::TempDir() + file).c_str(), "rb"), nullptr) << file;
+      EXPECT_EQ(std::fopen((temp.path + "/" + file).c_str(), "rb"), nullptr) << file;
   }
 }
 
@@ -196,7 +198,8 @@ TEST(CliTest, BadTimeOptionsAreRefusedWithAMessage) {
       {"--progress 0.5 --timeline 3", "goes with neither --progress nor --frames"},
       {"--frames 0", "--frames takes a whole number"},
   };
-  const std::string out = testing::TempDir() + "bad.png";
+  const TempFolder temp;
+  const std::string out = temp.path + "/bad.png";
   for (const char* command : {"render", "sheet"}) {
     for (const BadInput& c : cases) {
       const HostRun run =
@@ -211,7 +214,8 @@ TEST(CliTest, BadTimeOptionsAreRefusedWithAMessage) {
 
 // A sheet's columns are the frames of a timeline too: with Strobe 2 the columns come in pairs.
 TEST(CliTest, SheetOfATimelineShowsTheStrobe) {
-  const std::string path = testing::TempDir() + "sheet.png";
+  const TempFolder temp;
+  const std::string path = temp.path + "/sheet.png";
   const HostRun run = RunHostCommandLine("sheet " + Plugin("AE_Kelda_Grunge") +
                               " --size 16x8 --gap 0 --timeline 4 --row Strobe=2 --out " + path);
   ASSERT_EQ(run.exitCode, 0) << run.output;

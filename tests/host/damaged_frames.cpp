@@ -6,14 +6,13 @@
 #include <ImfOutputFile.h>
 #include <ImfTiledOutputFile.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "sdk/premiere_types.h"
+#include "tests/support/temp_folder.h"
 
 namespace test_frames {
 namespace {
@@ -83,8 +82,8 @@ Bytes ClaimingRaw(uint32_t width, uint32_t height) {
 
 Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth,
                   int32_t tileSide, int channels) {
-  // Test processes run side by side: each writes a file of its own.
-  const std::string path = testing::TempDir() + "written_" + std::to_string(getpid()) + ".exr";
+  const TempFolder temp;
+  const std::string path = temp.path + "/written.exr";
   std::vector<float> zeros(size_t(width) * 4);
   Imf::Header header(width, height);
   header.compression() = compression;
@@ -99,7 +98,6 @@ Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, i
   }
   WriteExr(path, header, frame);
   Bytes exr = FileBytes(path);
-  std::remove(path.c_str());
   const char name[] = "dataWindow\0box2i";
   auto at = std::search(exr.begin(), exr.end(), name, name + sizeof name);
   EXPECT_NE(at, exr.end());

@@ -24,6 +24,7 @@
 
 #include "host/lib/frame_limits.h"
 #include "tests/host/damaged_frames.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -87,8 +88,9 @@ TEST(FrameFilesTest, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeAllocati
        ClaimingExr(1, 16, Imf::PIZ_COMPRESSION, 16384, 0, 1001),
        "its header claims 16384 x 16 pixels in 1001 channels, decoded 32 lines at a time"},
   };
+  const TempFolder temp;
   for (const ClaimCase& c : cases) {
-    const std::string path = testing::TempDir() + c.file;
+    const std::string path = temp.path + "/" + c.file;
     WriteBytes(path, c.bytes);
     for (PrPixelFormat format : {PrPixelFormat_BGRA_4444_8u, PrPixelFormat_BGRA_4444_32f}) {
       const long before = PeakKilobytes();
@@ -105,7 +107,8 @@ TEST(FrameFilesTest, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeAllocati
 }
 
 TEST(FrameFilesTest, ExrFramesAreWrittenUncompressedAndReadBackExactly) {
-  const std::string path = testing::TempDir() + "frame.exr";
+  const TempFolder temp;
+  const std::string path = temp.path + "/frame.exr";
   struct Case {
     PrPixelFormat format;
     int32_t rowPadding;
@@ -145,7 +148,8 @@ TEST(FrameFilesTest, WholeFilesOfEveryLayoutReadAsTheirLibraryReadsThem) {
   host::World picture;
   host::MakeWorld(&picture, width, height, PrPixelFormat_BGRA_4444_32f);
   host::FillSampleFrame(&picture, 0);
-  const std::string path = testing::TempDir() + "layout.exr";
+  const TempFolder temp;
+  const std::string path = temp.path + "/layout.exr";
   for (const Imf::Compression compression :
        {Imf::NO_COMPRESSION, Imf::RLE_COMPRESSION, Imf::ZIPS_COMPRESSION, Imf::ZIP_COMPRESSION,
         Imf::PIZ_COMPRESSION, Imf::PXR24_COMPRESSION, Imf::B44_COMPRESSION,
@@ -193,8 +197,8 @@ TEST(FrameFilesTest, WholeFilesOfEveryLayoutReadAsTheirLibraryReadsThem) {
   // The same 8-bit picture written with interlaced rows by libpng, and plainly by the host.
   host::World bytes, plain, interlaced;
   host::ConvertWorld(picture, PrPixelFormat_BGRA_4444_8u, &bytes);
-  const std::string plainPath = testing::TempDir() + "plain.png";
-  const std::string interlacedPath = testing::TempDir() + "interlaced.png";
+  const std::string plainPath = temp.path + "/plain.png";
+  const std::string interlacedPath = temp.path + "/interlaced.png";
   std::string error;
   ASSERT_TRUE(host::WriteFrameFile(plainPath, bytes, &error)) << error;
   FILE* file = std::fopen(interlacedPath.c_str(), "wb");
@@ -297,7 +301,8 @@ TEST(FrameFilesTest, ExrLuminanceChromaAndLayersReadAsColour) {
       {"a mask and a layer's depth", {{"depth.Z", ramp}, {"mask", ramp}}, {}, 0,
        "none of its channels (depth.Z, mask) make a picture"},
   };
-  const std::string path = testing::TempDir() + "channels.exr";
+  const TempFolder temp;
+  const std::string path = temp.path + "/channels.exr";
   for (const Case& c : cases) {
     if (c.channels.empty())
       WriteExrChroma(path, 2, 2, Imf::Rgba(0.5f, 0.25f, 0.125f, 1.0f));
@@ -335,7 +340,8 @@ TEST(FrameFilesTest, SixteenBitPngsReadInTheEncodingOfEightBitOnes) {
                                                   {Chunk::Srgb, "sRGB"},
                                                   {Chunk::Linear, "gAMA 1"}};
   const std::vector<uint16_t> samples = {0, 1, 1000, 32768, 50000, 65534, 65535};
-  const std::string path = testing::TempDir() + "ramp16.png";
+  const TempFolder temp;
+  const std::string path = temp.path + "/ramp16.png";
   for (const auto& entry : chunks) {
     const Chunk chunk = entry.first;
     const char* what = entry.second;
@@ -387,7 +393,8 @@ TEST(FrameFilesTest, SixteenBitPngsReadInTheEncodingOfEightBitOnes) {
 }
 
 TEST(FrameFilesTest, PngFramesHoldFloatPicturesInEightBits) {
-  const std::string path = testing::TempDir() + "floats.png";
+  const TempFolder temp;
+  const std::string path = temp.path + "/floats.png";
   host::World floats, back;
   host::MakeWorld(&floats, 4, 1, PrPixelFormat_BGRA_4444_32f);
   const float values[16] = {-0.5f,  0.0f,   0.5f, 2.0f, 1.0f / 255, 0.25f, 0.75f, 1.0f,

@@ -12,11 +12,11 @@
 #include <cstring>
 #include <map>
 
+#include "tests/support/byte_units.h"
+
 extern char** environ;
 
 namespace {
-
-constexpr uint64_t kMegabyte = 1024 * 1024;
 
 // The test's environment with `limits`' settings on top, as "NAME=value" strings.
 std::vector<std::string> ChildEnvironment(const HostLimits& limits) {
@@ -29,7 +29,7 @@ std::vector<std::string> ChildEnvironment(const HostLimits& limits) {
   if (limits.memoryBytes > 0 && kSanitizedAllocator) {
     std::string& options = variables["ASAN_OPTIONS"];
     options += (options.empty() ? "" : ":") + std::string("max_allocation_size_mb=") +
-               std::to_string(limits.memoryBytes / kMegabyte);
+               std::to_string(limits.memoryBytes / kMiB);
   }
   std::vector<std::string> strings;
   for (const auto& v : variables) strings.push_back(v.first + "=" + v.second);

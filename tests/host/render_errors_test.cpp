@@ -2,14 +2,10 @@
 // code means: in 8-bit and float frames of the effect-API path (an 8-bit frame of the small-frame
 // cap's size capped as the plug-ins cap it), in the float worlds of the GPU path (bottom-up, blue
 // with a cyan band), at sizes odd and even; a frame too narrow for its digits is still a failed
-// frame; a picture, even one an error frame with one pixel changed, is not. Every code that
-// error_codes.h lists has a meaning.
+// frame; a picture, even one an error frame with one pixel changed, is not. Every code of
+// error_codes.h's list is said with its own meaning.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <fstream>
-#include <map>
-#include <regex>
 #include <string>
 
 #include "framework/render/error_frame.h"
@@ -98,49 +94,17 @@ TEST(RenderErrors, PicturesAreNotErrorFrames) {
   EXPECT_EQ(host::ReadErrorFrame(almost, false, &read), host::FrameReading::Picture);
 }
 
-// The codes of error_codes.h's code lists, read from its text by name: the compiler cannot list
-// an enumeration's members. A value is a number, or a code named above it, plus or minus a number.
-std::map<std::string, RenderErrorCode> ListedCodes() {
-  std::ifstream in(std::string(KELDA_SOURCE_DIR) + "/framework/render/error_codes.h");
-  EXPECT_TRUE(in) << "error_codes.h is not where the test reads it";
-  const std::regex enumerator(R"(^ +(\w+) = (\w+)(?: ([-+]) (\d+))?,)");
-  std::map<std::string, RenderErrorCode> codes;
-  bool inList = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line == "enum : RenderErrorCode {") inList = true;
-    if (line == "};") inList = false;
-    if (!inList || line.rfind("enum", 0) == 0 || line.find_first_not_of(' ') == line.find("//"))
-      continue;
-    std::smatch m;
-    if (!std::regex_search(line, m, enumerator)) {
-      ADD_FAILURE() << "cannot read the code of: " << line;
-      continue;
+// Each row of error_codes.h's list, at its first and at its last code, is said with its own
+// words: a row without words fails, and so does one whose codes an earlier row holds (a band that
+// reaches into the next, or two codes of one value).
+TEST(RenderErrors, EveryListedCodeIsSaidWithItsOwnMeaning) {
+  for (const RenderErrorBand& row : RenderErrorMeanings) {
+    ASSERT_NE(row.meaning, nullptr) << row.first;
+    EXPECT_STRNE(row.meaning, "") << row.first;
+    for (const RenderErrorCode code : {row.first, row.last}) {
+      const std::string said = host::RenderErrorMeaning(code);
+      EXPECT_EQ(said.rfind(row.meaning, 0), 0u) << code << " is said as: " << said;
     }
-    const std::string value = m[2];
-    RenderErrorCode code = 0;
-    if (std::isdigit(static_cast<unsigned char>(value[0])))
-      code = std::stoi(value);
-    else if (codes.count(value))
-      code = codes[value];
-    else
-      ADD_FAILURE() << "cannot read the code of: " << line;
-    if (m[3].matched) code += (m[3] == "-" ? -1 : 1) * std::stoi(m[4]);
-    codes[m[1]] = code;
-  }
-  return codes;
-}
-
-TEST(RenderErrors, EveryListedCodeHasAMeaning) {
-  const std::map<std::string, RenderErrorCode> codes = ListedCodes();
-  // Read as compiled: the first code, one in the middle and the last framework pass's base.
-  ASSERT_EQ(codes.count("GpuJobWithoutDeviceSuite"), 1u);
-  EXPECT_EQ(codes.at("GpuJobWithoutDeviceSuite"), GpuJobWithoutDeviceSuite);
-  EXPECT_EQ(codes.at("GlVersionBase"), GlVersionBase);
-  EXPECT_EQ(codes.at("InputPrepassBase"), InputPrepassBase);
-  for (const auto& [name, code] : codes) {
-    if (code == RenderOk) continue;  // success, never painted
-    EXPECT_EQ(host::RenderErrorMeaning(code).find("does not name"), std::string::npos)
-        << name << " = " << code << " has no meaning in RenderErrorMeanings";
   }
 }
 

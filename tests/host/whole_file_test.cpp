@@ -1,15 +1,18 @@
-// Files written whole or not at all: a write that fails, in the writer or only as the file is
-// closed, leaves the file that stood under the name as it was and nothing beside it; two writes
-// of one name at once each have a temporary file of their own; a written file has the
-// permissions fopen would give it.
+// Files written whole or not at all: a write that fails, in the writer (with a reason, without
+// one, or by throwing) or only as the file is closed, leaves the file that stood under the name
+// as it was, nothing beside it and nothing open; two writes of one name at once each have a
+// temporary file of their own; a written file has the permissions fopen would give it; a link at
+// the name is written through.
 #include "host/lib/whole_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testing_support::FileBytes;
 using testing_support::FolderNames;
+using testing_support::LinkText;
 using testing_support::WriteBytes;
 
 host::FileWriter Writing(const std::string& text) {
@@ -48,12 +52,15 @@ struct FileSizeLimit {
   struct sigaction savedAction {};
 };
 
+// The test process's open files, one name each.
+const char kOpenFiles[] = "/proc/self/fd";
+
 TEST(WholeFileTest, AFailedWriteLeavesTheEarlierFileAndNothingElse) {
   struct Case {
     const char* what;
     host::FileWriter write;
     rlim_t fileBytes;  // the process's file-size limit while it writes; 0: none
-    const char* reason;
+    const char* reason;  // null: the writer throws, and the exception goes on to the caller
   };
   const Case cases[] = {
       {"the writer fails",
@@ -63,6 +70,14 @@ TEST(WholeFileTest, AFailedWriteLeavesTheEarlierFileAndNothingElse) {
          return false;
        },
        0, "the frame could not be converted"},
+      {"the writer fails without a reason", [](FILE*, std::string*) { return false; }, 0,
+       "the write failed"},
+      {"the writer throws",
+       [](FILE* file, std::string*) -> bool {
+         std::fputs("half a frame", file);
+         throw std::runtime_error("out of memory");
+       },
+       0, nullptr},
       // The writer's bytes all fit in the stream's buffer: the limit shows only as it closes.
       {"the close fails", Writing(std::string(200, 'x')), 100, "File too large"},
   };
@@ -75,13 +90,22 @@ TEST(WholeFileTest, AFailedWriteLeavesTheEarlierFileAndNothingElse) {
       const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
       if (existed) WriteBytes(path, earlier);
       std::string error;
-      bool written = false;
+      bool written = false, threw = false;
+      const std::vector<std::string> openFiles = FolderNames(kOpenFiles);
       {
         const FileSizeLimit limit(c.fileBytes ? c.fileBytes : RLIM_INFINITY);
-        written = host::WriteWholeFile(path, c.write, &error);
+        try {
+          written = host::WriteWholeFile(path, c.write, &error);
+        } catch (const std::runtime_error&) {
+          threw = true;
+        }
       }
       EXPECT_FALSE(written) << c.what;
-      EXPECT_EQ(error, path + ": " + c.reason) << c.what;
+      EXPECT_EQ(threw, c.reason == nullptr) << c.what;
+      if (c.reason) {
+        EXPECT_EQ(error, path + ": " + c.reason) << c.what;
+      }
+      EXPECT_EQ(FolderNames(kOpenFiles), openFiles) << c.what;
       EXPECT_EQ(FolderNames(folder),
                 existed ? std::vector<std::string>{"frame.raw"} : std::vector<std::string>{})
           << c.what;
@@ -112,9 +136,10 @@ TEST(WholeFileTest, TwoWritesOfOneNameAtOnceEachHaveTheirOwnTemporaryFile) {
       &error);
   EXPECT_TRUE(outer) << error << innerError;
   ASSERT_EQ(whileWriting.size(), 1u);
-  // ".frame.png." and six letters or digits: hidden, and not named as a frame.
+  // ".frame.png." and random letters or digits: hidden, and not named as a frame.
   EXPECT_EQ(whileWriting[0].rfind(".frame.png.", 0), 0u) << whileWriting[0];
-  EXPECT_EQ(whileWriting[0].size(), std::string(".frame.png.").size() + 6) << whileWriting[0];
+  EXPECT_EQ(whileWriting[0].size(), std::string(".frame.png.").size() + host::kTemporaryLetters)
+      << whileWriting[0];
   EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"frame.png"});
   const std::string expected = "first write";
   EXPECT_EQ(FileBytes(path), Bytes(expected.begin(), expected.end()));
@@ -138,6 +163,89 @@ TEST(WholeFileTest, PermissionsAreThoseFopenWouldGive) {
   EXPECT_TRUE(host::WriteWholeFile(path, Writing("again"), &error)) << error;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0604u);
+}
+
+// A link at the name is written through, as cp writes through one: the link stays as it was and
+// the file it names, link after link, takes the new bytes and keeps its permissions; a link to no
+// file makes that file. A write that fails leaves the file as it was, and no temporary beside the
+// link or the file.
+TEST(WholeFileTest, ALinkAtTheNameIsWrittenThrough) {
+  struct Link {
+    const char* name;  // under the test's folder
+    const char* to;    // what the link holds; "@" stands for the test's folder
+  };
+  // Each chain of links starts at out.raw and ends at real/t.raw.
+  const std::vector<Link> cases[] = {
+      {{"out.raw", "real/t.raw"}},
+      {{"out.raw", "@/real/t.raw"}},
+      // The second link is read from its own folder, not the first's nor the process's.
+      {{"out.raw", "links/l.raw"}, {"links/l.raw", "../real/t.raw"}},
+  };
+  for (const std::vector<Link>& links : cases) {
+    for (const bool existed : {true, false}) {
+      const std::string what = std::string(links.back().to) + (existed ? "" : ", no file yet");
+      const TempFolder temp;
+      ASSERT_FALSE(temp.path.empty());
+      temp.AddFolder("real");
+      temp.AddFolder("links");
+      for (const Link& link : links) {
+        std::string to = link.to;
+        if (to[0] == '@') to = temp.path + to.substr(1);
+        ASSERT_EQ(symlink(to.c_str(), (temp.path + "/" + link.name).c_str()), 0) << what;
+      }
+      const std::string path = temp.path + "/out.raw", file = temp.path + "/real/t.raw";
+      const std::string held = LinkText(path);
+      const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+      if (existed) {
+        WriteBytes(file, earlier);
+        chmod(file.c_str(), 0604);
+      }
+      const auto names = [&] {
+        return std::vector<std::vector<std::string>>{FolderNames(temp.path),
+                                                     FolderNames(temp.path + "/links"),
+                                                     FolderNames(temp.path + "/real")};
+      };
+      std::vector<std::vector<std::string>> expected = names();
+
+      std::string error;
+      EXPECT_FALSE(host::WriteWholeFile(
+          path,
+          [](FILE* out, std::string* reason) {
+            std::fputs("half", out);
+            *reason = "the frame could not be converted";
+            return false;
+          },
+          &error))
+          << what;
+      EXPECT_EQ(error, path + ": the frame could not be converted") << what;
+      EXPECT_EQ(names(), expected) << what;
+      EXPECT_EQ(FileBytes(file), existed ? earlier : Bytes{}) << what;
+
+      EXPECT_TRUE(host::WriteWholeFile(path, Writing("new"), &error)) << what << ": " << error;
+      EXPECT_EQ(LinkText(path), held) << what;
+      EXPECT_EQ(FileBytes(file), Bytes({'n', 'e', 'w'})) << what;
+      expected[2] = {"t.raw"};
+      EXPECT_EQ(names(), expected) << what;
+      struct stat st;
+      ASSERT_EQ(stat(file.c_str(), &st), 0) << what;
+      if (existed) {
+        EXPECT_EQ(st.st_mode & 0777, 0604u) << what;
+      }
+    }
+  }
+}
+
+// Links that lead back to themselves are refused with the system's reason, and nothing is made.
+TEST(WholeFileTest, LinksInALoopAreRefused) {
+  const TempFolder temp;
+  ASSERT_FALSE(temp.path.empty());
+  const std::string path = temp.path + "/out.raw";
+  ASSERT_EQ(symlink("loop.raw", path.c_str()), 0);
+  ASSERT_EQ(symlink("out.raw", (temp.path + "/loop.raw").c_str()), 0);
+  std::string error;
+  EXPECT_FALSE(host::WriteWholeFile(path, Writing("new"), &error));
+  EXPECT_EQ(error, path + ": Too many levels of symbolic links");
+  EXPECT_EQ(FolderNames(temp.path), (std::vector<std::string>{"loop.raw", "out.raw"}));
 }
 
 }  // namespace

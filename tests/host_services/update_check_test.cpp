@@ -343,12 +343,13 @@ TEST_F(UpdateCheck, PortalIsQuotedVerbatim) {
 TEST_F(UpdateCheck, HostWithoutPortIsAskedOnPort80) {
   LoopbackHttpServer server(HttpResponse(200, "3.6.5"), 80);
   if (server.port() != 80) GTEST_SKIP() << "port 80 cannot be bound here";
-  UseHost("127.0.0.1");
+  UseHost(server.Host());
+  noProxy.Set(server.Host().c_str());
   int32_t counter = 0;
   CheckForUpdateInBackground(3, 6, 4, &counter);
   EXPECT_EQ(counter, 1);
   ASSERT_EQ(server.Requests().size(), 1u);
-  EXPECT_NE(server.Requests()[0].find("\r\nHost: 127.0.0.1\r\n"), std::string::npos);
+  EXPECT_NE(server.Requests()[0].find("\r\nHost: " + server.Host() + "\r\n"), std::string::npos);
 }
 
 TEST_F(UpdateCheck, MalformedHostSettingReadsAsNoAnswer) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/lib/frame_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ struct FileCase {
 };
 
 TEST(RenderCommandTest, WritesTheSampleClipThroughThePlugin) {
-  const std::string dir = testing::TempDir();
+  const TempFolder temp;
+  const std::string dir = temp.path + "/";
   const FileCase cases[] = {{"", "frame.png", PrPixelFormat_BGRA_4444_8u},
                             {"--float", "frame.exr", PrPixelFormat_BGRA_4444_32f}};
   for (const FileCase& c : cases) {
@@ -49,12 +51,13 @@ TEST(RenderCommandTest, WritesTheSampleClipThroughThePlugin) {
 }
 
 TEST(RenderCommandTest, NumbersTheFramesOfASequence) {
-  const std::string base = testing::TempDir() + "seq.png";
+  const TempFolder temp;
+  const std::string base = temp.path + "/seq.png";
   const std::string log = RunRender("--size 16x8 --frames 3 --out " + base);
   for (const char* frame : {"seq_0000.png", "seq_0001.png", "seq_0002.png"}) {
     host::World w;
     std::string error;
-    EXPECT_TRUE(host::ReadFrameFile(testing::TempDir() + frame, PrPixelFormat_BGRA_4444_8u, &w,
+    EXPECT_TRUE(host::ReadFrameFile(temp.path + "/" + frame, PrPixelFormat_BGRA_4444_8u, &w,
                                     &error))
         << error << "\n" << log;
   }

@@ -54,15 +54,15 @@ struct SlicePassTest : public GlTest {
     ASSERT_EQ(BuildProgramOf<SliceBlendPass>(slots, 0, &r[SliceBlendRecord]), 0);
     ASSERT_EQ(BuildProgramOf<SliceMotionBlurPass>(slots, 0, &r[SliceMotionBlurRecord]), 0);
     ASSERT_EQ(BuildProgramOf<DirectionalBlurPass>(slots, 0, &r[SliceBlurRecord]), 0);
-    ASSERT_EQ(SliceBuildVariant(SliceUprightBurn, slots, 0, &r[SliceUprightBurnRecord]), 0);
-    ASSERT_EQ(SliceBuildVariant(SliceOpenBurn, slots, 0, &r[SliceOpenBurnRecord]), 0);
-    ASSERT_EQ(SliceBuildVariant(SliceUprightMesh, slots, 0, &r[SliceUprightMeshRecord]), 0);
-    ASSERT_EQ(SliceBuildVariant(SliceOpenMesh, slots, 0, &r[SliceOpenMeshRecord]), 0);
-    ASSERT_EQ(SliceBuildVariant(SliceUprightStep, slots, 0, &r[SliceUprightStepRecord]), 0);
+    ASSERT_EQ(BuildVariantOf<SliceUprightBurn>(slots, 0, &r[SliceUprightBurnRecord]), 0);
+    ASSERT_EQ(BuildVariantOf<SliceWholeBurn>(slots, 0, &r[SliceWholeBurnRecord]), 0);
+    ASSERT_EQ(BuildVariantOf<SliceUprightMesh>(slots, 0, &r[SliceUprightMeshRecord]), 0);
+    ASSERT_EQ(BuildVariantOf<SliceWholeMesh>(slots, 0, &r[SliceWholeMeshRecord]), 0);
+    ASSERT_EQ(BuildVariantOf<SliceUprightStep>(slots, 0, &r[SliceUprightStepRecord]), 0);
   }
 
   SliceVariantRecords MeshVariants() {
-    return {Record(SliceUprightMeshRecord), Record(SliceOpenMeshRecord)};
+    return {Record(SliceUprightMeshRecord), Record(SliceWholeMeshRecord)};
   }
   SliceVariantRecords StepVariants() { return {Record(SliceUprightStepRecord), nullptr}; }
 
@@ -87,7 +87,7 @@ struct SlicePassTest : public GlTest {
   RenderErrorCode Burn(uint32_t a, uint32_t b, uint32_t target, float progress, int32_t slices) {
     const SliceSchedule schedule = SliceScheduleFor(slices, 1, 0, 1, 0.0f, 1.0f);
     return SliceBurnPass(slots, 0, Record(SliceBurnRecord), PassDraw,
-                         {Record(SliceUprightBurnRecord), Record(SliceOpenBurnRecord)}, a, b,
+                         {Record(SliceUprightBurnRecord), Record(SliceWholeBurnRecord)}, a, b,
                          target, W, H, 1.0f, 0, 1, 0.3268f, 0.0f, slices, schedule, progress, 16,
                          0xFF8000, 0.5f, &AeMeshBuffers.vertexBuffer, &AeMeshBuffers.indexBuffer,
                          0.1f, 1.0f, 1.0f);
@@ -147,23 +147,23 @@ TEST_F(SlicePassTest, MeshPassDrawsClipAsStripsThenClipBsPerSample) {
     std::vector<std::pair<int32_t, int32_t>> sample;
   };
   constexpr int32_t Own = SliceMeshRecord, Upright = SliceUprightMeshRecord,
-                    Open = SliceOpenMeshRecord;
+                    Whole = SliceWholeMeshRecord;
   const Case cases[] = {
       // Every strip with the pass's own program: clip A's five, then clip B's five.
       {30, 0.5f,
        {{0, Own}, {1, Own}, {2, Own}, {3, Own}, {4, Own},
         {0, Own}, {1, Own}, {2, Own}, {3, Own}, {4, Own}}},
       // Upright cuts, group by group. Start Center 0 sends strips 0 and 1 first: clip A's
-      // resting strips 2 to 4 read inside their picture (the open variant), its moving strips
+      // resting strips 2 to 4 read inside their picture (the whole variant), its moving strips
       // choose along their length (the upright variant), then clip B's moving strips; B's
       // resting strips, a full travel away, hide behind A's picture and are not drawn. Clip B's
       // groups run the other way round, so the program does not change between the clips.
-      {0, 0.2f, {{2, Open}, {3, Open}, {4, Open}, {0, Upright}, {1, Upright}, {0, Upright},
+      {0, 0.2f, {{2, Whole}, {3, Whole}, {4, Whole}, {0, Upright}, {1, Upright}, {0, Upright},
                  {1, Upright}}},
       // Near the end only strip 4, the last to leave, still moves: clip A's strip 4, then clip
       // B's groups the other way round, its strip 4 and then its resting strips 0 to 3. Clip A's
       // strips 0 to 3 have left the frame.
-      {0, 0.93f, {{4, Upright}, {4, Upright}, {0, Open}, {1, Open}, {2, Open}, {3, Open}}},
+      {0, 0.93f, {{4, Upright}, {4, Upright}, {0, Whole}, {1, Whole}, {2, Whole}, {3, Whole}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.degrees << " degrees");
@@ -265,8 +265,8 @@ TEST_F(SlicePassTest, VariantsKeepTheFragmentsOfThePassesOwnPrograms) {
         return ReadRgba(w, h);
       };
       const SliceVariantRecords variants[] = {
-          {Record(SliceUprightMeshRecord), Record(SliceOpenMeshRecord)},
-          {Record(SliceUprightBurnRecord), Record(SliceOpenBurnRecord)},
+          {Record(SliceUprightMeshRecord), Record(SliceWholeMeshRecord)},
+          {Record(SliceUprightBurnRecord), Record(SliceWholeBurnRecord)},
           {Record(SliceUprightStepRecord), nullptr}};
       std::set<uint32_t> withVariants, ownOnly;
       SeedGaussRandom(7);
@@ -275,7 +275,7 @@ TEST_F(SlicePassTest, VariantsKeepTheFragmentsOfThePassesOwnPrograms) {
       EXPECT_EQ(draw({nullptr, nullptr}, ownOnly), drawn);
       // The variants drew, and without them only the pass's own program.
       EXPECT_TRUE(withVariants.count(variants[pass].upright->program) ||
-                  (variants[pass].open && withVariants.count(variants[pass].open->program)));
+                  (variants[pass].whole && withVariants.count(variants[pass].whole->program)));
       const int32_t own[] = {SliceMeshRecord, SliceBurnRecord, SliceStepRecord};
       EXPECT_EQ(ownOnly, std::set<uint32_t>{Record(own[pass])->program});
     }

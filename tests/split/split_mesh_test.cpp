@@ -146,7 +146,7 @@ class SplitMeshTest : public GlTest {
   RenderErrorCode Pass(uint32_t flags, const PassValues& v, uint32_t pieces, uint32_t behind,
                        uint32_t depth, uint32_t target) {
     return SplitMeshPass(slots, 0, &slots[0].records[SplitMeshRecord], flags,
-                         &slots[0].records[SplitTransparentMeshRecord], pieces, behind, depth,
+                         {&slots[0].records[SplitTransparentMeshRecord]}, pieces, behind, depth,
                          target, v.width, v.height, v.pixelAspect, v.sampleCount, v.blurAmount,
                          SplitStrips, SplitSegments, v.progress, &AeMeshBuffers.vertexBuffer,
                          &AeMeshBuffers.indexBuffer, v.ease, v.stop, v.drive, v.angle, v.splitX,
@@ -165,6 +165,12 @@ class SplitMeshTest : public GlTest {
     const uint32_t depth = DepthTexture(v.width, v.height, GL_CLAMP_TO_BORDER);
     const uint32_t target = FloatTarget(v.width, v.height);
     Build(v);
+    // The pass builds its own program, Mirror Repeat's; Transparent's is built as the slots build
+    // it.
+    ShaderProgramRecord* transparent = &slots[0].records[SplitTransparentMeshRecord];
+    if (!transparent->program) {
+      EXPECT_EQ(BuildVariantOf<SplitTransparentMesh>(slots, 0, transparent), 0);
+    }
     EXPECT_EQ(Pass(PassBuild | PassDraw, v, pieces, behind, depth, target), 0);
     return ReadRgba(v.width, v.height);
   }
@@ -361,7 +367,7 @@ TEST_F(SplitMeshTest, BuildFailuresOfBothProgramsCarryThePassBase) {
   };
   const SlotProgram programs[] = {
       {BuildProgramOf<SplitMeshPass>, SplitMeshRecord},
-      {SplitBuildTransparentMeshProgram, SplitTransparentMeshRecord},
+      {BuildVariantOf<SplitTransparentMesh>, SplitTransparentMeshRecord},
   };
   for (const SlotProgram& p : programs) {
     ShaderProgramRecord* record = &slots[0].records[p.record];

@@ -1,11 +1,12 @@
-// A file's bytes, read and written whole, and the names in a folder, for the tests of the frame
-// files.
+// A file's bytes, read and written whole, the names in a folder and what a link holds, for the
+// tests of the frame files.
 #pragma once
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -36,6 +37,12 @@ inline std::vector<std::string> FolderNames(const std::string& folder) {
   closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// What the symbolic link at `path` holds; empty when there is none.
+inline std::string LinkText(const std::string& path) {
+  std::error_code none;
+  return std::filesystem::read_symlink(path, none).string();
 }
 
 }  // namespace testing_support

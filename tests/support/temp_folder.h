@@ -1,11 +1,14 @@
 // A fresh folder under the system's temporary folder, removed with everything in it at the end
-// of the test.
+// of the test. Every file a test writes goes into one: two suites run at once on one machine, and
+// a fixed name in the shared folder is a file they share.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 // A path as the wide-character Win32 calls take it: each byte widened on its own, so that a path
 // that is not UTF-8 keeps its bytes.
@@ -14,9 +17,11 @@ inline std::wstring Wide(const std::string& path) { return std::wstring(path.beg
 struct TempFolder {
   std::string path;
 
+  // Throws when no folder can be made: an empty path would put the test's files at the root.
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelda-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
+    if (!mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), pattern);
+    path = pattern;
   }
   ~TempFolder() {
     std::error_code ignored;

@@ -11,6 +11,7 @@
 #include "host/lib/frame_files.h"
 #include "host/lib/frame_raw.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ TEST(FrameRawTest, KeepsEveryByteOfThePictureWhateverTheRowLayout) {
       {PrPixelFormat_BGRA_4444_32f, 0, false},
       {PrPixelFormat_BGRA_4444_32f, 16, true},
   };
-  const std::string path = testing::TempDir() + "layout.raw";
+  const TempFolder temp;
+  const std::string path = temp.path + "/layout.raw";
   for (const LayoutCase& c : cases) {
     host::World world, back;
     host::MakeWorld(&world, 7, 5, c.format, c.rowPadding, c.rowsUpward);
@@ -56,7 +58,8 @@ TEST(FrameRawTest, KeepsEveryByteOfThePictureWhateverTheRowLayout) {
 }
 
 TEST(FrameRawTest, ConvertsADumpOfTheOtherFormatAsTheImageFilesDo) {
-  const std::string path = testing::TempDir() + "convert.raw";
+  const TempFolder temp;
+  const std::string path = temp.path + "/convert.raw";
   host::World floats, bytes, back;
   host::MakeWorld(&floats, 4, 1, PrPixelFormat_BGRA_4444_32f);
   const float values[16] = {-0.5f, 0.0f, 0.5f, 2.0f, 1.0f / 255, 0.25f, 0.75f, 1.0f,
@@ -77,7 +80,8 @@ TEST(FrameRawTest, ConvertsADumpOfTheOtherFormatAsTheImageFilesDo) {
 }
 
 TEST(FrameRawTest, RefusesDamagedDumps) {
-  const std::string path = testing::TempDir() + "damaged.raw";
+  const TempFolder temp;
+  const std::string path = temp.path + "/damaged.raw";
   host::World world;
   host::MakeWorld(&world, 3, 2, PrPixelFormat_BGRA_4444_8u);
   std::string error;
@@ -111,7 +115,7 @@ TEST(FrameRawTest, RefusesDamagedDumps) {
     EXPECT_NE(error.find(path), std::string::npos) << d.what;
   }
   // A file that is not there is said to be missing, as the system says it.
-  const std::string absent = testing::TempDir() + "absent.raw";
+  const std::string absent = temp.path + "/absent.raw";
   EXPECT_FALSE(host::ReadRawFrame(absent, PrPixelFormat_BGRA_4444_8u, &world, &error));
   EXPECT_EQ(error, absent + ": No such file or directory");
 }

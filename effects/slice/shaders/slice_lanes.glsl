@@ -19,12 +19,13 @@
 // `marginshare.w` is the margin as a share of a strip's length.
 //
 // Where the cuts stand upright (Angle 0) the passes draw with variants of their programs, their
-// texts with defines (slice_passes.h, SliceVariant): UPRIGHT_LANES, whose InOwnLane compares the
-// fragment's column with the lane's (`span`, which SliceLaneColumnsFor works out once per sample
-// with InOwnLane's own steps, the row's term being 0 there) and whose ShowsHere measures along t
-// only, for strips that read inside the pictures across; and UPRIGHT_LANES with OPEN_STRIP, which
-// leaves ShowsHere out, for a strip whose every fragment reads inside its own picture
-// (SliceStripShowingFor sorts the strips).
+// texts with defines (slice_passes.h): the upright variant, UPRIGHT_LANES, whose InOwnLane
+// compares the fragment's column with the lane's (`span`, which SliceLaneColumnsFor works out
+// once per sample with InOwnLane's own steps, the row's term being 0 there) and whose ShowsHere
+// measures along t only, for strips that read inside the pictures across; and the whole variant,
+// UPRIGHT_LANES with WHOLE_STRIP, which keeps the strip whole in its lane and leaves ShowsHere
+// out, for a strip whose every fragment reads inside its own picture (SliceStripShowingFor sorts
+// the strips).
 uniform vec4 lanecoord;
 uniform vec4 marginshare;
 varying vec2 tags;  // the corner tags red (x) and green (y), run on past 0 and 1 in the margin
@@ -61,7 +62,7 @@ bool ShowsHere(vec2 st, float along) {
 
 // Whether the burn or mesh pass's strip keeps the fragment that reads its clip at st.
 bool StripKeeps(vec2 st) {
-#ifdef OPEN_STRIP
+#ifdef WHOLE_STRIP
   return InOwnLane();
 #else
   return InOwnLane() && ShowsHere(st, tags.y);

@@ -26,7 +26,7 @@
 //
 // What the fragment shaders need of the strip being drawn comes through here, the same at every
 // fragment of the strip: `otherstrip` and `stripindex` as the varying `strip` (xyz: the way from
-// this strip to the lane's other one, slice_mesh.frag; w: the strip's lane), and `lanespan` as
+// this strip to the lane's other one, slice_lanes.glsl; w: the strip's lane), and `lanespan` as
 // `span` (the window columns of the strip's lane where the cuts stand upright). Set between two
 // draws, a value of the vertex stage leaves the fragment stage's state as it was, which the
 // renderer would otherwise store anew for every strip.
