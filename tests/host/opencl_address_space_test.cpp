@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "tests/host/host_process.h"
+#include "tests/support/byte_units.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using testing_support::FileBytes;
-
-constexpr uint64_t kMiB = 1 << 20;
 
 // How the host names a failed render or device: an error frame's code, an API result's name,
 // a step of its own, or a device it could not make.
