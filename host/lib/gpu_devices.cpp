@@ -75,11 +75,9 @@ int32_t AddGpuDevice(const GpuDeviceOptions& options, std::string* failure) {
   device->options = options;
   device->info.outDeviceFramework = options.framework;
   device->info.outMeetsMinimumRequirementsForAcceleration = options.meetsMinimum ? 1 : 0;
-  std::string why;
-  if (!OpenDeviceFramework(&device->info, options.renderBytes, &why)) {
-    if (failure) *failure = why;
+  std::string unsaid;
+  if (!OpenDeviceFramework(&device->info, options.renderBytes, failure ? failure : &unsaid))
     return -1;
-  }
   if (options.hostGlContext) MakeHostGlContext(*device);
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   State().devices.push_back(std::move(device));
