@@ -32,6 +32,10 @@ COMPAT_API int CompatReplaceNamedVariable(const char* variable, const char* valu
 // or 0 when not even the runtime and one worker fit what is left of the limit, or cannot start
 // now: the device is then not to be made. Without a limit, the workers PoCL starts by itself.
 COMPAT_API unsigned CompatFitOpenClWorkers(uint64_t renderBytes);
+// Says that the process will make no OpenCL device, before its first GL context: the rasterizer's
+// division then keeps no share for the OpenCL runtime (and gives PoCL its fewest worker, should
+// a device be made after all).
+COMPAT_API void CompatMakesNoOpenClDevice(void);
 
 #ifdef __cplusplus
 }

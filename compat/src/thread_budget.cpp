@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -92,12 +93,16 @@ bool ThreadsCanStart(unsigned count) {
 
 [[maybe_unused]] const bool kThreadCountsNamed = (NameThreadCountsUnderALimit(), true);
 
+// Set by CompatMakesNoOpenClDevice.
+std::atomic<bool> gNoOpenClDevice{false};
+
 }  // namespace
 
 void DivideThreads(uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes,
                    PoolCount (&pools)[ThreadPoolCount]) {
   uint64_t taken = usedBytes, sharedCountBytes = 0;
   for (int p = 0; p < ThreadPoolCount; ++p) {
+    if (pools[p].unused) continue;
     const ThreadPoolCosts& c = kThreadPoolCosts[p];
     taken += c.runtimeBytes + c.workBytes;
     const uint64_t countBytes = CountBytes(ThreadPool(p), stackBytes, kArenaMakingBytes);
@@ -110,7 +115,8 @@ void DivideThreads(uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes,
       limitBytes > taken && sharedCountBytes > 0 ? (limitBytes - taken) / sharedCountBytes : 0;
   for (int p = 0; p < ThreadPoolCount; ++p) {
     if (pools[p].stands) continue;
-    const unsigned most = unsigned(std::min<uint64_t>(pools[p].defaultCount, shared));
+    const unsigned most =
+        pools[p].unused ? 0 : unsigned(std::min<uint64_t>(pools[p].defaultCount, shared));
     pools[p].count = std::max(most, kThreadPoolCosts[p].fewestCount);
   }
 }
@@ -150,7 +156,8 @@ void DivideThreadBudget(uint64_t renderBytes) {
   PoolCount pools[ThreadPoolCount];
   for (int p = 0; p < ThreadPoolCount; ++p)
     pools[p] = {DefaultCount(ThreadPool(p)),
-                !NamedWhileSingleThreaded(kThreadPoolCosts[p].variable), CountOf(ThreadPool(p))};
+                !NamedWhileSingleThreaded(kThreadPoolCosts[p].variable), CountOf(ThreadPool(p)),
+                p == OpenClWorkers && gNoOpenClDevice};
   DivideThreads(limit, AddressSpaceInUse() + renderBytes, DefaultThreadStackBytes(), pools);
   for (int p = 0; p < ThreadPoolCount; ++p)
     if (!pools[p].stands)
@@ -176,4 +183,8 @@ extern "C" COMPAT_API unsigned CompatFitOpenClWorkers(uint64_t renderBytes) {
   // PoCL aborts where a worker does not start.
   const bool fits = FewestFit(OpenClWorkers, limit, AddressSpaceInUse(), DefaultThreadStackBytes());
   return fits && ThreadsCanStart(workers) ? workers : 0;
+}
+
+extern "C" COMPAT_API void CompatMakesNoOpenClDevice(void) {
+  compat_threads::gNoOpenClDevice = true;
 }

@@ -51,13 +51,14 @@ struct PoolCount {
   unsigned defaultCount;  // the count its runtime chooses by itself
   bool stands;            // `count` is given (the user's), not the division's to choose
   unsigned count;
+  bool unused = false;    // the process will not start the runtime: it takes nothing
 };
 
 // Divides what a limit of `limitBytes` leaves, beside the `usedBytes` the process holds, between
 // the pools whose count does not stand, after each runtime and its work and the threads of the
 // counts that stand: each gets the same count n, the most that fits with the other's n, and never
-// more than its runtime's default or fewer than its fewest. A thread's stack is `stackBytes`, and
-// each thread counts kArenaMakingBytes besides its own.
+// more than its runtime's default or fewer than its fewest; an unused pool gets its fewest. A
+// thread's stack is `stackBytes`, and each thread counts kArenaMakingBytes besides its own.
 void DivideThreads(uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes,
                    PoolCount (&pools)[ThreadPoolCount]);
 
@@ -76,6 +77,8 @@ void NameThreadCountsUnderALimit();
 // `renderBytes` that the caller's render will take besides what the process holds: sets the
 // variables named at load. Without a limit, or once divided, nothing changes.
 void DivideThreadBudget(uint64_t renderBytes);
+
+
 
 // The threads that the rasterizer starts with a context (Mesa reads LP_NUM_THREADS when the
 // display is initialised, so DivideThreadBudget comes first), and whether they can all start now.

@@ -7,6 +7,7 @@
 
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
+#include "host/lib/gpu_device_frameworks.h"
 #include "host/lib/gpu_render.h"
 #include "host/lib/render.h"
 
@@ -146,6 +147,7 @@ int CommandRender(const Args& args) {
     std::fputs("kelda-host render --help lists the options\n", stderr);
     return 2;
   }
+  if (o.path != "gpu-opencl") host::ForgoOpenClDevices();
   const size_t frameCount = host::FrameCount(frames);
   // Each frame is written as it is made, yet one large frame can take minutes: a folder that
   // cannot take the frames stops the run before the first.

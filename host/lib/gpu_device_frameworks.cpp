@@ -84,6 +84,8 @@ bool OpenDeviceFramework(PrGPUDeviceInfo* info, uint64_t renderBytes, std::strin
   }
 }
 
+void ForgoOpenClDevices() { CompatMakesNoOpenClDevice(); }
+
 void CloseDeviceFramework(const PrGPUDeviceInfo& info) {
   switch (info.outDeviceFramework) {
     case PrGPUDeviceFramework_CUDA:

@@ -20,6 +20,10 @@ namespace host {
 bool OpenDeviceFramework(PrGPUDeviceInfo* info, uint64_t renderBytes, std::string* failure);
 void CloseDeviceFramework(const PrGPUDeviceInfo& info);
 
+// Says that the process will make no OpenCL device, before the plug-ins' first GL context: under
+// an address-space limit the GL driver's threads then keep no room for the OpenCL runtime's.
+void ForgoOpenClDevices();
+
 // Where a device refuses an allocation or a copy below, `reason` (when not null) receives the
 // framework's reason where it gives one: an OpenCL status's name.
 

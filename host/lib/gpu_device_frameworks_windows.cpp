@@ -12,6 +12,8 @@ bool OpenDeviceFramework(PrGPUDeviceInfo* info, uint64_t, std::string*) {
   return info->outDeviceFramework != PrGPUDeviceFramework_OpenCL;
 }
 
+void ForgoOpenClDevices() {}
+
 void CloseDeviceFramework(const PrGPUDeviceInfo&) {}
 
 void* AllocateFrameMemory(const PrGPUDeviceInfo&, size_t bytes, std::string*) {

@@ -23,7 +23,8 @@ using namespace compat_threads;
 // takes 2 x (stack + 64 + 32 MiB) of the rasterizer and stack + 68 + 32 MiB of PoCL, 316 MiB
 // together with 8 MiB stacks.
 TEST(ThreadBudget, GivesBothTheSameCountOfWhatTheLimitLeaves) {
-  constexpr int kOwn = -1;  // the division's to choose
+  constexpr int kOwn = -1;   // the division's to choose
+  constexpr int kNone = -2;  // a runtime the process will not start
   const struct {
     const char* name;
     uint64_t limit, used, stack;
@@ -46,11 +47,14 @@ TEST(ThreadBudget, GivesBothTheSameCountOfWhatTheLimitLeaves) {
       {"the user's workers come first: (1016 - 4 x 108) / 208", 2048, 200, 8, {8, 8}, {kOwn, 4},
        {2, 4}},
       {"both chosen: they stand, however little room", 500, 200, 8, {8, 8}, {3, 2}, {3, 2}},
+      {"no OpenCL device: the rasterizer takes it all, 1434 - 648 = 786 / 208", 1434, 200, 8,
+       {8, 8}, {kOwn, kNone}, {3, 1}},
   };
   for (const auto& c : cases) {
     PoolCount pools[ThreadPoolCount];
     for (int p = 0; p < ThreadPoolCount; ++p)
-      pools[p] = {c.defaults[p], c.chosen[p] != kOwn, unsigned(std::max(c.chosen[p], 0))};
+      pools[p] = {c.defaults[p], c.chosen[p] >= 0, unsigned(std::max(c.chosen[p], 0)),
+                  c.chosen[p] == kNone};
     DivideThreads(c.limit * kMiB, c.used * kMiB, c.stack * kMiB, pools);
     EXPECT_EQ(pools[Rasterizer].count, c.counts[Rasterizer]) << c.name;
     EXPECT_EQ(pools[OpenClWorkers].count, c.counts[OpenClWorkers]) << c.name;
