@@ -13,8 +13,8 @@
 
 #include "compat/gl/gl_faults.h"
 #include "compat/gl/objects.h"
-#include "compat/gl/rasterizer_threads.h"
 #include "compat/src/calls.h"
+#include "compat/src/thread_budget.h"
 #include "compat_control.h"
 #include "compat_gl_control.h"
 
@@ -33,7 +33,8 @@ thread_local Context* tCurrent = nullptr;
 
 EGLDisplay Display() {
   static EGLDisplay display = [] {
-    FitRasterizerThreadsToAddressSpace();
+    // The contexts' frames are not known here: their textures are among the driver's costs.
+    compat_threads::DivideThreadBudget(0);
     EGLDisplay d = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
                                          reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
     EGLint major = 0, minor = 0;
@@ -67,7 +68,7 @@ HGLRC CreateContext(HDC dc, HGLRC share, const EGLint* attributes) {
   }
   // The display's first use sets how many threads the rasterizer starts.
   EGLDisplay display = Display();
-  if (!RasterizerThreadsCanStart()) {
+  if (!compat_threads::RasterizerThreadsCanStart()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }

@@ -103,10 +103,12 @@ std::string FrameLabel(const host::FrameSequence& frames, const host::Transition
 // true when a rendered frame holds a picture: the render call returned success (`result`) and
 // the plug-in did not paint its error frame into `frame` (a frame of the GPU path when
 // `gpuPath`). Otherwise reports the failure: says on stderr that the frame labelled `label`
-// failed, with its code and what the code means, puts what --hash prints for it in *failure
-// ("error <code>") and returns false.
+// failed, with its code's name and what the code means (or what the host `explained` of it,
+// host::RenderGpuWorldsAt), puts what --hash prints for it in *failure ("error <code>") and
+// returns false.
 bool CheckRenderedFrame(int32_t result, const host::World& frame, bool gpuPath,
-                        const std::string& label, std::string* failure);
+                        const std::string& label, std::string* failure,
+                        const std::string& explained = std::string());
 
 // The pixel format of the frames the plug-in is given (host::ChooseRenderFormat): a note when it
 // takes only float frames and 8-bit were asked for; false, with a message, when it takes none

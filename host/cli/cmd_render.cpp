@@ -7,6 +7,7 @@
 
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
+#include "host/lib/gpu_device_frameworks.h"
 #include "host/lib/gpu_render.h"
 #include "host/lib/render.h"
 
@@ -146,6 +147,7 @@ int CommandRender(const Args& args) {
     std::fputs("kelda-host render --help lists the options\n", stderr);
     return 2;
   }
+  if (o.path != "gpu-opencl") host::ForgoOpenClDevices();
   const size_t frameCount = host::FrameCount(frames);
   // Each frame is written as it is made, yet one large frame can take minutes: a folder that
   // cannot take the frames stops the run before the first.
@@ -198,13 +200,14 @@ int CommandRender(const Args& args) {
     if (o.field) time.field = PF_Field_UPPER;
     time.pixelAspect = {o.aspectNumerator, o.aspectDenominator};
     const host::GpuFrameTime gpuTime = host::GpuTimeOf(frame);
+    std::string explained;
     const PF_Err err =
         gpu ? host::RenderGpuWorldsAt(gpuSession, shownA, shownB, &output, gpuTime.clipTime,
-                                      gpuTime.ticksPerFrame)
+                                      gpuTime.ticksPerFrame, &explained)
             : host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
     const std::string label = FrameLabel(frames, frame);
     std::string failure;
-    const bool rendered = CheckRenderedFrame(err, output, gpu, label, &failure);
+    const bool rendered = CheckRenderedFrame(err, output, gpu, label, &failure, explained);
     if (o.hash) {
       const double progress = double(frame.index) / double(frame.length);
       if (rendered)

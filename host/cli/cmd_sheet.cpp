@@ -9,6 +9,7 @@
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
 #include "host/lib/frame_limits.h"
+#include "host/lib/gpu_device_frameworks.h"
 #include "host/lib/render.h"
 
 namespace cli {
@@ -128,6 +129,7 @@ int CommandSheet(const Args& args) {
   // The sheet is written once, after its last tile: a folder that cannot take it stops the run
   // before the first.
   if (!CheckOutputFolder(o.clips.out)) return 1;
+  host::ForgoOpenClDevices();  // the sheet renders on the effect path
   const size_t columns = host::FrameCount(frames), rows = o.rows.size();
   host::World clipA, clipB, sheet;
   PrPixelFormat format = PrPixelFormat_BGRA_4444_8u;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/cli/cli.h"
+#include "host/lib/error_names.h"
 #include "host/lib/frame_files.h"
 #include "host/lib/render.h"
 #include "host/lib/render_errors.h"
@@ -106,13 +107,14 @@ std::string FrameLabel(const host::FrameSequence& frames, const host::Transition
 }
 
 bool CheckRenderedFrame(int32_t result, const host::World& frame, bool gpuPath,
-                        const std::string& label, std::string* failure) {
+                        const std::string& label, std::string* failure,
+                        const std::string& explained) {
   RenderErrorCode code = 0;
   if (result != 0) {
-    // The render call's own failure (the Dissolve plug-in's, or a frame the host could not
-    // hand over): a host error code, not one of the render engine's.
-    std::fprintf(stderr, "kelda-host: %s: the render failed with error %d\n", label.c_str(),
-                 int(result));
+    // The render call's own failure (the Dissolve plug-in's, or the effect API's out of memory):
+    // a result of the host's APIs, not one of the render engine's codes.
+    std::fprintf(stderr, "kelda-host: %s: the render failed: %s\n", label.c_str(),
+                 explained.empty() ? host::ApiResultText(result).c_str() : explained.c_str());
     *failure = "error " + std::to_string(int(result));
     return false;
   }

@@ -4,40 +4,61 @@
 
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
+#include <CL/cl_ext.h>
 
 #include <cstdlib>
+#include <string>
 
+#include "compat_process.h"
+#include "host/lib/error_names.h"
 #include "tests/fakes/cuda_driver/fake_cuda_control.h"
 
 namespace host {
 namespace {
 
-// The plug-ins bind the CUDA driver on first use and must then find the test driver. The variable
-// is named before main, while the process has one thread: each plug-in's background update check
-// reads the environment from a thread of its own (its HTTP client looks for proxy settings), and
-// adding a variable while another thread reads the environment can crash that thread. A value
-// already set (another driver chosen by the user) is kept.
+// The plug-ins bind the CUDA driver on first use and must then find the test driver; a driver
+// the user chose is kept. PoCL sets HWLOC_PLUGINS_PATH as its device is first made (to keep
+// hwloc's plug-ins out), with the value named here, and so only replaces it.
 [[maybe_unused]] const int kTestCudaDriverNamed =
-    setenv("KELDA_CUDA_DRIVER", KELDA_FAKE_CUDA_PATH, 0);
-// For the same reason, the variable that PoCL sets as the OpenCL device is first made (to keep
-// hwloc's plug-ins out) is named here with the value PoCL gives it: PoCL then replaces a value,
-// which leaves the environment's array where the other threads read it.
-[[maybe_unused]] const int kPoclHwlocNamed = setenv("HWLOC_PLUGINS_PATH", "/dev/null", 0);
+    CompatNameVariable("KELDA_CUDA_DRIVER", KELDA_FAKE_CUDA_PATH);
+[[maybe_unused]] const int kPoclHwlocNamed = CompatNameVariable("HWLOC_PLUGINS_PATH", "/dev/null");
 
-bool MakeOpenClDevice(PrGPUDeviceInfo* info) {
+// An OpenCL status as the host's messages give it: its name, else its number.
+std::string StatusReason(cl_int status) {
+  const char* name = OpenClStatusName(status);
+  return name ? name : "OpenCL status " + std::to_string(status);
+}
+
+bool MakeOpenClDevice(PrGPUDeviceInfo* info, uint64_t renderBytes, std::string* failure) {
+  // PoCL starts its worker threads as its device is first made: under an address-space limit
+  // they are fitted first, and a device whose runtime and one worker do not fit is not made (PoCL
+  // would abort where a worker does not start).
+  if (CompatFitOpenClWorkers(renderBytes) == 0) {
+    *failure = "no OpenCL device could be made: the address-space limit leaves no room for the "
+               "OpenCL runtime and a worker thread";
+    return false;
+  }
+  const auto refused = [failure](const char* call, cl_int status) {
+    *failure = std::string("the OpenCL device could not be made: ") + call + " answered " +
+               StatusReason(status);
+    return false;
+  };
   cl_platform_id platform = nullptr;
   cl_uint platforms = 0;
-  if (clGetPlatformIDs(1, &platform, &platforms) != CL_SUCCESS || platforms == 0) return false;
-  cl_device_id clDevice = nullptr;
-  if (clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &clDevice, nullptr) != CL_SUCCESS)
+  cl_int status = clGetPlatformIDs(1, &platform, &platforms);
+  if (status == CL_PLATFORM_NOT_FOUND_KHR || (status == CL_SUCCESS && platforms == 0))
     return false;
-  cl_int status = CL_SUCCESS;
+  if (status != CL_SUCCESS) return refused("clGetPlatformIDs", status);
+  cl_device_id clDevice = nullptr;
+  status = clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &clDevice, nullptr);
+  if (status == CL_DEVICE_NOT_FOUND) return false;
+  if (status != CL_SUCCESS) return refused("clGetDeviceIDs", status);
   cl_context context = clCreateContext(nullptr, 1, &clDevice, nullptr, nullptr, &status);
-  if (status != CL_SUCCESS) return false;
+  if (status != CL_SUCCESS) return refused("clCreateContext", status);
   cl_command_queue queue = clCreateCommandQueue(context, clDevice, 0, &status);
   if (status != CL_SUCCESS) {
     clReleaseContext(context);
-    return false;
+    return refused("clCreateCommandQueue", status);
   }
   info->outPlatformHandle = platform;
   info->outDeviceHandle = clDevice;
@@ -48,7 +69,7 @@ bool MakeOpenClDevice(PrGPUDeviceInfo* info) {
 
 }  // namespace
 
-bool OpenDeviceFramework(PrGPUDeviceInfo* info) {
+bool OpenDeviceFramework(PrGPUDeviceInfo* info, uint64_t renderBytes, std::string* failure) {
   switch (info->outDeviceFramework) {
     case PrGPUDeviceFramework_CUDA: {
       const CUcontext context = FakeCudaCreateContext(int(GpuDeviceCount()));
@@ -57,11 +78,13 @@ bool OpenDeviceFramework(PrGPUDeviceInfo* info) {
       return true;
     }
     case PrGPUDeviceFramework_OpenCL:
-      return MakeOpenClDevice(info);
+      return MakeOpenClDevice(info, renderBytes, failure);
     default:
       return true;
   }
 }
+
+void ForgoOpenClDevices() { CompatMakesNoOpenClDevice(); }
 
 void CloseDeviceFramework(const PrGPUDeviceInfo& info) {
   switch (info.outDeviceFramework) {
@@ -78,15 +101,20 @@ void CloseDeviceFramework(const PrGPUDeviceInfo& info) {
   }
 }
 
-void* AllocateFrameMemory(const PrGPUDeviceInfo& info, size_t bytes) {
+void* AllocateFrameMemory(const PrGPUDeviceInfo& info, size_t bytes, std::string* reason) {
   switch (info.outDeviceFramework) {
     case PrGPUDeviceFramework_CUDA:
       return reinterpret_cast<void*>(uintptr_t(FakeCudaAllocate(bytes)));
     case PrGPUDeviceFramework_OpenCL: {
+      // Allocated as the buffer is made, where a failure is answered: PoCL otherwise allocates a
+      // buffer at its first use, and asserts where that fails.
       cl_int status = CL_SUCCESS;
-      cl_mem memory = clCreateBuffer(static_cast<cl_context>(info.outContextHandle),
-                                     CL_MEM_READ_WRITE, bytes, nullptr, &status);
-      return status == CL_SUCCESS ? memory : nullptr;
+      cl_mem memory =
+          clCreateBuffer(static_cast<cl_context>(info.outContextHandle),
+                         CL_MEM_READ_WRITE | CL_MEM_ALLOC_HOST_PTR, bytes, nullptr, &status);
+      if (status == CL_SUCCESS) return memory;
+      if (reason) *reason = StatusReason(status);
+      return nullptr;
     }
     default:
       return std::calloc(1, bytes);
@@ -108,7 +136,7 @@ void ReleaseFrameMemory(const PrGPUDeviceInfo& info, void* memory) {
 }
 
 bool CopyDeviceRows(const PrGPUDeviceInfo& info, const GpuFrameInfo& frame, void* picture,
-                    int32_t pictureRowBytes, bool toFrame) {
+                    int32_t pictureRowBytes, bool toFrame, std::string* reason) {
   // The test CUDA device and the third framework keep frames in host memory.
   if (info.outDeviceFramework != PrGPUDeviceFramework_OpenCL)
     return CopyHostRows(frame, picture, pictureRowBytes, toFrame);
@@ -124,6 +152,7 @@ bool CopyDeviceRows(const PrGPUDeviceInfo& info, const GpuFrameInfo& frame, void
               : clEnqueueReadBufferRect(queue, buffer, CL_TRUE, origin, origin, region,
                                         size_t(frame.rowBytes), 0, size_t(pictureRowBytes), 0,
                                         picture, 0, nullptr, nullptr);
+  if (status != CL_SUCCESS && reason) *reason = StatusReason(status);
   return status == CL_SUCCESS;
 }
 

@@ -7,24 +7,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/lib/gpu_devices.h"
 
 namespace host {
 
-// Fills the device info's context and queue for its framework (outDeviceFramework); false when
-// the framework cannot be had here.
-bool OpenDeviceFramework(PrGPUDeviceInfo* info);
+// Fills the device info's context and queue for its framework (outDeviceFramework), leaving room
+// for `renderBytes` of the renders on it (GpuDeviceOptions). false when the framework cannot be
+// had here: `failure` is left empty where the machine has no device of it, and says why where a
+// device could not be made.
+bool OpenDeviceFramework(PrGPUDeviceInfo* info, uint64_t renderBytes, std::string* failure);
 void CloseDeviceFramework(const PrGPUDeviceInfo& info);
 
+// Says that the process will make no OpenCL device, before the plug-ins' first GL context: under
+// an address-space limit the GL driver's threads then keep no room for the OpenCL runtime's.
+void ForgoOpenClDevices();
+
+// Where a device refuses an allocation or a copy below, `reason` (when not null) receives the
+// framework's reason where it gives one: an OpenCL status's name.
+
 // `bytes` of a device's memory (at least one byte), or null.
-void* AllocateFrameMemory(const PrGPUDeviceInfo& info, size_t bytes);
+void* AllocateFrameMemory(const PrGPUDeviceInfo& info, size_t bytes, std::string* reason);
 void ReleaseFrameMemory(const PrGPUDeviceInfo& info, void* memory);
 
 // Copies a frame's rows between its device memory and a picture, in the direction `toFrame`;
 // false when the device refuses or the frame's rows are shorter than its width.
 bool CopyDeviceRows(const PrGPUDeviceInfo& info, const GpuFrameInfo& frame, void* picture,
-                    int32_t pictureRowBytes, bool toFrame);
+                    int32_t pictureRowBytes, bool toFrame, std::string* reason);
 
 // The copy for frames in host memory.
 bool CopyHostRows(const GpuFrameInfo& frame, void* picture, int32_t pictureRowBytes, bool toFrame);

@@ -8,18 +8,22 @@
 
 namespace host {
 
-bool OpenDeviceFramework(PrGPUDeviceInfo* info) {
+bool OpenDeviceFramework(PrGPUDeviceInfo* info, uint64_t, std::string*) {
   return info->outDeviceFramework != PrGPUDeviceFramework_OpenCL;
 }
 
+void ForgoOpenClDevices() {}
+
 void CloseDeviceFramework(const PrGPUDeviceInfo&) {}
 
-void* AllocateFrameMemory(const PrGPUDeviceInfo&, size_t bytes) { return std::calloc(1, bytes); }
+void* AllocateFrameMemory(const PrGPUDeviceInfo&, size_t bytes, std::string*) {
+  return std::calloc(1, bytes);
+}
 
 void ReleaseFrameMemory(const PrGPUDeviceInfo&, void* memory) { std::free(memory); }
 
 bool CopyDeviceRows(const PrGPUDeviceInfo&, const GpuFrameInfo& frame, void* picture,
-                    int32_t pictureRowBytes, bool toFrame) {
+                    int32_t pictureRowBytes, bool toFrame, std::string*) {
   return CopyHostRows(frame, picture, pictureRowBytes, toFrame);
 }
 

@@ -29,6 +29,7 @@ struct Devices {
   std::recursive_mutex lock;
   std::vector<std::unique_ptr<Device>> devices;
   std::set<GpuFrameInfo*> frames;
+  FrameRefusals refusals;
 };
 
 Devices& State() {
@@ -69,12 +70,14 @@ void FreeFrameMemory(const GpuFrameInfo& frame) {
 
 }  // namespace
 
-int32_t AddGpuDevice(const GpuDeviceOptions& options) {
+int32_t AddGpuDevice(const GpuDeviceOptions& options, std::string* failure) {
   auto device = std::make_unique<Device>();
   device->options = options;
   device->info.outDeviceFramework = options.framework;
   device->info.outMeetsMinimumRequirementsForAcceleration = options.meetsMinimum ? 1 : 0;
-  if (!OpenDeviceFramework(&device->info)) return -1;
+  std::string unsaid;
+  if (!OpenDeviceFramework(&device->info, options.renderBytes, failure ? failure : &unsaid))
+    return -1;
   if (options.hostGlContext) MakeHostGlContext(*device);
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   State().devices.push_back(std::move(device));
@@ -130,7 +133,7 @@ int32_t GpuFrameBytesPerPixel(PrPixelFormat format) {
 }
 
 PPixHand NewGpuFrame(uint32_t index, PrPixelFormat format, int32_t width, int32_t height,
-                     int32_t rowBytes) {
+                     int32_t rowBytes, std::string* reason) {
   Devices& d = State();
   std::lock_guard<std::recursive_mutex> hold(d.lock);
   const Device* device = Find(index);
@@ -145,7 +148,7 @@ PPixHand NewGpuFrame(uint32_t index, PrPixelFormat format, int32_t width, int32_
   frame->aspectNumerator = frame->aspectDenominator = 1;
   frame->fieldOrder = prFieldsNone;
   frame->size = size_t(frame->rowBytes) * size_t(height);
-  frame->data = AllocateFrameMemory(device->info, frame->size ? frame->size : 1);
+  frame->data = AllocateFrameMemory(device->info, frame->size ? frame->size : 1, reason);
   if (!frame->data) return nullptr;
   GpuFrameInfo* made = frame.release();
   d.frames.insert(made);
@@ -162,6 +165,18 @@ void DisposeGpuFrame(PPixHand handle) {
   delete frame;
 }
 
+FrameRefusals RefusedFrames() {
+  std::lock_guard<std::recursive_mutex> hold(State().lock);
+  return State().refusals;
+}
+
+// Used by the GPU device suite.
+void CountRefusedFrame(const std::string& reason) {
+  std::lock_guard<std::recursive_mutex> hold(State().lock);
+  ++State().refusals.count;
+  State().refusals.lastReason = reason;
+}
+
 int OutstandingGpuFrames() {
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   return int(State().frames.size());
@@ -173,19 +188,20 @@ GpuFrameInfo* FindGpuFrame(PPixHand handle) {
   return State().frames.count(frame) ? frame : nullptr;
 }
 
-bool WriteGpuFrame(PPixHand handle, const void* picture, int32_t pictureRowBytes) {
+bool WriteGpuFrame(PPixHand handle, const void* picture, int32_t pictureRowBytes,
+                   std::string* reason) {
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   const GpuFrameInfo* frame = FindGpuFrame(handle);
   const Device* device = frame ? Find(frame->deviceIndex) : nullptr;
-  return device &&
-         CopyDeviceRows(device->info, *frame, const_cast<void*>(picture), pictureRowBytes, true);
+  return device && CopyDeviceRows(device->info, *frame, const_cast<void*>(picture),
+                                  pictureRowBytes, true, reason);
 }
 
-bool ReadGpuFrame(PPixHand handle, void* picture, int32_t pictureRowBytes) {
+bool ReadGpuFrame(PPixHand handle, void* picture, int32_t pictureRowBytes, std::string* reason) {
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   const GpuFrameInfo* frame = FindGpuFrame(handle);
   const Device* device = frame ? Find(frame->deviceIndex) : nullptr;
-  return device && CopyDeviceRows(device->info, *frame, picture, pictureRowBytes, false);
+  return device && CopyDeviceRows(device->info, *frame, picture, pictureRowBytes, false, reason);
 }
 
 bool CopyHostRows(const GpuFrameInfo& frame, void* picture, int32_t pictureRowBytes, bool toFrame) {

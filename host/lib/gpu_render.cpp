@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/lib/error_names.h"
 #include "host/lib/host_calls.h"
 #include "host/lib/suite_registry.h"
 #include "host/lib/suites.h"
@@ -13,6 +14,12 @@
 
 namespace host {
 namespace {
+
+// A render on the GPU path holds some twelve frames of its size at its peak besides its clips:
+// the device's three, the host's picture and output world, the plug-in's host copies, and the GL
+// layer's textures and their copies. (VmPeak grew by 9 to 15 frames' bytes from 1280 x 720 to
+// 2560 x 1440 float frames.)
+constexpr uint64_t kFramesOfAGpuRender = 12;
 
 std::mutex nodesLock;
 std::map<int32_t, EffectInstance*> transitionNodes;  // node id -> the effect behind it
@@ -136,17 +143,21 @@ bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework
                           GpuRenderSession* session, std::string* error) {
   GpuDeviceOptions options;
   options.framework = framework;
-  session->device = AddGpuDevice(options);
+  session->format = float32 ? PrPixelFormat_GPU_BGRA_4444_32f : PrPixelFormat_GPU_BGRA_4444_16f;
+  const uint64_t frameBytes = uint64_t(effect.layerWidth) * uint64_t(effect.layerHeight) *
+                              uint64_t(GpuFrameBytesPerPixel(session->format));
+  options.renderBytes = kFramesOfAGpuRender * frameBytes;
+  std::string failure;
+  session->device = AddGpuDevice(options, &failure);
   if (session->device < 0) {
-    *error = "no GPU device of that framework on this machine";
+    *error = failure.empty() ? "no GPU device of that framework on this machine" : failure;
     return false;
   }
-  session->format = float32 ? PrPixelFormat_GPU_BGRA_4444_32f : PrPixelFormat_GPU_BGRA_4444_16f;
   const int32_t node = AddGpuTransitionNode(effect, session->duration);
   const prSuiteError result =
       CreateGpuInstance(&session->transition, effect, node, uint32_t(session->device));
   if (result < 0) {
-    *error = "the GPU filter refused the device (" + std::to_string(result) + ")";
+    *error = "the GPU filter refused the device: " + ApiResultText(result);
     return false;
   }
   return true;
@@ -159,15 +170,18 @@ prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World* clipA, cons
 }
 
 prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, const World* clipB,
-                               World* output, PrTime clipTime, PrTime ticksPerFrame) {
+                               World* output, PrTime clipTime, PrTime ticksPerFrame,
+                               std::string* explained) {
   const int32_t w = output->def.width, h = output->def.height;
   const bool half = session.format != PrPixelFormat_GPU_BGRA_4444_32f;
   const int32_t bpp = GpuFrameBytesPerPixel(session.format);
   std::vector<uint8_t> picture;
+  // The host's own step that failed, and the device's reason: the render callback is then not
+  // called, or its frame not read.
+  std::string failedStep, reason;
   // A float world's picture in a new device frame: floats as they are, or halves.
-  bool moved = true;
   auto toDevice = [&](const World* world) -> PPixHand {
-    if (!world) return nullptr;
+    if (!world || !failedStep.empty()) return nullptr;
     picture.assign(size_t(w) * size_t(h) * size_t(bpp), 0);
     for (int32_t y = 0; y < h; ++y) {
       const auto* row = reinterpret_cast<const float*>(world->Row(y));
@@ -181,10 +195,13 @@ prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, co
         }
       }
     }
-    PPixHand frame = NewGpuFrame(uint32_t(session.device), session.format, w, h);
+    PPixHand frame = NewGpuFrame(uint32_t(session.device), session.format, w, h, 0, &reason);
     GpuFrameInfo* info = FindGpuFrame(frame);
-    moved = moved && info && WriteGpuFrame(frame, picture.data(), w * bpp);
-    if (info) {
+    if (!info) {
+      failedStep = "make a device frame for a clip";
+    } else if (!WriteGpuFrame(frame, picture.data(), w * bpp, &reason)) {
+      failedStep = "copy a clip into its device frame";
+    } else {
       info->aspectNumerator = session.aspectNumerator;
       info->aspectDenominator = session.aspectDenominator;
     }
@@ -193,10 +210,13 @@ prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, co
   PPixHand frames[2] = {toDevice(clipA), toDevice(clipB)};
   PPixHand out = nullptr;
   prSuiteError result = suiteError_Fail;
-  if (moved) result = RenderGpuFrame(session.transition, clipTime, frames, 2, &out, ticksPerFrame);
+  const int refusedBefore = RefusedFrames().count;
+  if (failedStep.empty())
+    result = RenderGpuFrame(session.transition, clipTime, frames, 2, &out, ticksPerFrame);
+  const FrameRefusals refused = RefusedFrames();
   if (result == suiteError_NoError && out) {
     picture.assign(size_t(w) * size_t(h) * size_t(bpp), 0);
-    if (ReadGpuFrame(out, picture.data(), w * bpp)) {
+    if (ReadGpuFrame(out, picture.data(), w * bpp, &reason)) {
       for (int32_t y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<float*>(output->Row(y));
         const uint8_t* in = picture.data() + size_t(y) * size_t(w) * size_t(bpp);
@@ -212,7 +232,15 @@ prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, co
       }
     } else {
       result = suiteError_Fail;
+      failedStep = "read the rendered frame back";
     }
+  }
+  if (explained && !failedStep.empty()) {
+    *explained = "the host could not " + failedStep + (reason.empty() ? "" : ": " + reason);
+  } else if (explained && result != suiteError_NoError && refused.count != refusedBefore) {
+    *explained = ApiResultText(result) +
+                 "; the host could not give the plug-in a frame it asked for" +
+                 (refused.lastReason.empty() ? "" : ": " + refused.lastReason);
   }
   DisposeGpuFrame(out);
   DisposeGpuFrame(frames[0]);

@@ -70,9 +70,13 @@ bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework
 // Renders clip A and clip B (float worlds of the output's size) at `clipTime` with
 // `ticksPerFrame` into `output`, a float world. A null clip is handed to the filter as no frame
 // (at least one must be given). Returns the render callback's result, or suiteError_Fail when the
-// frames cannot be moved.
+// host could not make or fill the device frames or read the result back. Where the host can say
+// more of a failure than the result, `explained` (when not null) receives it: which of its own
+// steps failed, or that the device refused the plug-in a frame, with the device's reason where
+// it gave one.
 prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, const World* clipB,
-                               World* output, PrTime clipTime, PrTime ticksPerFrame);
+                               World* output, PrTime clipTime, PrTime ticksPerFrame,
+                               std::string* explained = nullptr);
 // The same at `progress` of the session's duration, one tick per frame.
 prSuiteError RenderGpuWorlds(GpuRenderSession& session, const World* clipA, const World* clipB,
                              World* output, double progress);

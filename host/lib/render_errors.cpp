@@ -7,6 +7,7 @@
 
 #include "framework/render/error_pattern.h"
 #include "framework/render/small_frame_cap.h"
+#include "host/lib/error_names.h"
 
 namespace host {
 namespace {
@@ -112,9 +113,12 @@ std::string RenderErrorMeaning(RenderErrorCode code) {
       case RenderErrorDetail::CudaResult:
         text += " (CUDA result " + std::to_string(rest) + ")";
         break;
-      case RenderErrorDetail::OpenClStatus:
-        text += " (OpenCL status " + std::to_string(code - OpenClErrorBase) + ")";
+      case RenderErrorDetail::OpenClStatus: {
+        const char* name = OpenClStatusName(code - OpenClErrorBase);
+        text += " (OpenCL status " + std::to_string(code - OpenClErrorBase) +
+                (name ? std::string(", ") + name : "") + ")";
         break;
+      }
       case RenderErrorDetail::SystemError:
         text += " (system error " + std::to_string(rest) + ")";
         break;

@@ -1,5 +1,7 @@
 // "MediaCore GPU Device Suite" over the devices of gpu_devices.h, and the "MediaCore GPU Image
 // Processing Suite", which the filters acquire but do not use.
+#include <string>
+
 #include "host/lib/gpu_devices.h"
 #include "host/lib/host_calls.h"
 #include "host/lib/suite_registry.h"
@@ -8,6 +10,7 @@
 namespace host {
 
 void CountExclusiveAccess(uint32_t index, bool acquire);
+void CountRefusedFrame(const std::string& reason);
 
 namespace {
 
@@ -49,11 +52,19 @@ prSuiteError FreeDeviceMemory(uint32_t, void*) {
 prSuiteError CreateGPUPPix(uint32_t index, PrPixelFormat format, int32_t width, int32_t height,
                            int32_t parNumerator, int32_t parDenominator, prFieldType field,
                            PPixHand* frame) {
-  HOST_CALL("CreateGPUPPix");
+  int32_t fault = 0;
+  if (CallFails("CreateGPUPPix", &fault)) {
+    CountRefusedFrame("");
+    return fault;
+  }
   if (!frame) return suiteError_InvalidParms;
-  *frame = NewGpuFrame(index, format, width, height);
+  std::string reason;
+  *frame = NewGpuFrame(index, format, width, height, 0, &reason);
   GpuFrameInfo* made = FindGpuFrame(*frame);
-  if (!made) return suiteError_Fail;
+  if (!made) {
+    CountRefusedFrame(reason);
+    return suiteError_Fail;
+  }
   made->aspectNumerator = uint32_t(parNumerator);
   made->aspectDenominator = uint32_t(parDenominator);
   made->fieldOrder = field;

@@ -313,6 +313,30 @@ TEST_P(DissolveGpuRenderTest, AgreesWithTheCpuPathOnInRangeColours) {
   host::CloseGpuRenderSession(&session);
 }
 
+// A render that fails because the host could not give the plug-in its output frame returns the
+// API's generic failure, and the host says what it saw.
+TEST_P(DissolveGpuRenderTest, AFrameTheHostCouldNotGiveIsSaid) {
+  constexpr int32_t kW = 4, kH = 2;
+  std::string error;
+  host::GpuRenderSession session;
+  if (!host::OpenGpuRenderSession(effect.instance, GetParam(), true, &session, &error))
+    GTEST_SKIP() << error;
+  host::World a, b, out;
+  for (host::World* w : {&a, &b, &out}) host::MakeWorld(w, kW, kH, PrPixelFormat_BGRA_4444_32f);
+  host::FailCall("CreateGPUPPix", suiteError_Fail, 1);
+  std::string explained;
+  EXPECT_EQ(host::RenderGpuWorldsAt(session, &a, &b, &out, 350, 1, &explained), suiteError_Fail);
+  EXPECT_EQ(explained,
+            "suiteError_Fail (-2147483648), the GPU filter API's generic failure; the host could "
+            "not give the plug-in a frame it asked for");
+  explained.clear();
+  EXPECT_EQ(host::RenderGpuWorldsAt(session, &a, &b, &out, 350, 1, &explained),
+            suiteError_NoError);
+  EXPECT_EQ(explained, "") << "nothing to say of a frame that rendered";
+  host::ClearFaults();
+  host::CloseGpuRenderSession(&session);
+}
+
 TEST_P(DissolveGpuRenderTest, AnAbsentFirstFrameReadsAsTransparentBlack) {
   constexpr int32_t kW = 8, kH = 5;
   host::GpuTransition* t = Instance(GetParam());

@@ -11,7 +11,9 @@
 #include "framework/render/error_frame.h"
 #include "framework/render/small_frame_cap.h"
 #include "framework/render/worker_ae.h"
+#include "host/lib/error_names.h"
 #include "host/lib/render_errors.h"
+#include "sdk/premiere_types.h"
 
 namespace {
 
@@ -117,7 +119,9 @@ TEST(RenderErrors, MeaningsNameTheStepAndItsNumber) {
       {400281, "(pass 400280): its fragment shader did not compile"},
       {400284, "(pass 400280): no memory for its vertex shader text"},
       {600700, "a CUDA driver call failed (CUDA result 700)"},
-      {OpenClErrorBase - 30, "an OpenCL call failed (OpenCL status -30)"},
+      {OpenClErrorBase - 30, "an OpenCL call failed (OpenCL status -30, CL_INVALID_VALUE)"},
+      {OpenClErrorBase - 6, "(OpenCL status -6, CL_OUT_OF_HOST_MEMORY)"},
+      {OpenClErrorBase - 9999, "(OpenCL status -9999)"},
       {SystemErrorBase + 5, "current on its window (system error 5)"},
       {GlVersionBase + 140, "older than 2.1 (version 1.40)"},
       {SlotWithoutDcBase + 3 * SlotWithoutDcStep, "no device context"},
@@ -130,6 +134,14 @@ TEST(RenderErrors, MeaningsNameTheStepAndItsNumber) {
   for (const auto& c : cases)
     EXPECT_NE(host::RenderErrorMeaning(c.code).find(c.says), std::string::npos)
         << c.code << ": " << host::RenderErrorMeaning(c.code);
+}
+
+// A render call's failure, of either API the host speaks, by its name and meaning.
+TEST(RenderErrors, ApiResultsAreNamed) {
+  EXPECT_EQ(host::ApiResultText(PF_Err_OUT_OF_MEMORY), "PF_Err_OUT_OF_MEMORY (4), out of memory");
+  EXPECT_EQ(host::ApiResultText(suiteError_Fail),
+            "suiteError_Fail (-2147483648), the GPU filter API's generic failure");
+  EXPECT_EQ(host::ApiResultText(12345), "error 12345, which neither API names");
 }
 
 }  // namespace

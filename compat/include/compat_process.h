@@ -1,0 +1,42 @@
+// What the Linux Win32 subset keeps for the whole process on behalf of the bundled host as well
+// as its own GL layer: environment variables named while the process has one thread, and the
+// share of an address-space limit that the OpenCL runtime's worker threads get.
+#pragma once
+
+#include <windows.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Environment variables that are set while other threads may run (a plug-in's background update
+// check reads the environment from a thread of its own: its HTTP client looks for proxy
+// settings). Adding a variable then can move the environment's array from under such a thread
+// and crash it; replacing the value of one that is there leaves the array where it is. So each
+// such variable is named by a static initialiser, of this library or of the program, while the
+// process has one thread, and later changes only replace its value.
+//
+// Names `variable` with `value` unless the environment has it already (the user's value, which
+// is kept). Call it only while the process has one thread. Returns 1 when this call named it.
+COMPAT_API int CompatNameVariable(const char* variable, const char* value);
+// Replaces the value of a variable that CompatNameVariable named. Returns 0, and changes
+// nothing, for any other (the user's among them).
+COMPAT_API int CompatReplaceNamedVariable(const char* variable, const char* value);
+
+// Call before the process makes its first OpenCL device (PoCL reads POCL_MAX_PTHREAD_COUNT
+// when its device is first made, and starts that many worker threads). Under a finite
+// address-space limit, and unless the user set the variable, gives PoCL the workers that its
+// share of the limit leaves room for: its share and the software rasterizer's are divided
+// once, by whichever of the two comes first, after `renderBytes` (what the caller's render will
+// take besides what the process holds, such as its frames). Returns the workers PoCL will start,
+// or 0 when not even the runtime and one worker fit what is left of the limit, or cannot start
+// now: the device is then not to be made. Without a limit, the workers PoCL starts by itself.
+COMPAT_API unsigned CompatFitOpenClWorkers(uint64_t renderBytes);
+// Says that the process will make no OpenCL device, before its first GL context: the rasterizer's
+// division then keeps no share for the OpenCL runtime (and gives PoCL its fewest worker, should
+// a device be made after all).
+COMPAT_API void CompatMakesNoOpenClDevice(void);
+
+#ifdef __cplusplus
+}
+#endif
