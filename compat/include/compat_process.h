@@ -19,19 +19,28 @@ extern "C" {
 // Names `variable` with `value` unless the environment has it already (the user's value, which
 // is kept). Call it only while the process has one thread. Returns 1 when this call named it.
 COMPAT_API int CompatNameVariable(const char* variable, const char* value);
-// Replaces the value of a variable that CompatNameVariable named. Returns 0, and changes
-// nothing, for any other (the user's among them).
+// Replaces the value of a variable that CompatNameVariable named and the environment still has.
+// Returns 0, and changes nothing, for any other (the user's among them): it never adds one.
 COMPAT_API int CompatReplaceNamedVariable(const char* variable, const char* value);
+
+// What CompatFitOpenClWorkers found.
+enum CompatOpenClFit {
+  CompatOpenClFits,               // PoCL may make its device, with the workers given
+  CompatOpenClNoRoom,             // the limit leaves no room for its runtime and one worker
+  CompatOpenClWorkersCannotStart, // the workers given cannot all start now
+  CompatOpenClCountRefused,       // POCL_MAX_PTHREAD_COUNT holds a value PoCL would misread or
+                                  // crash on: anything but a whole number from 0 up
+};
 
 // Call before the process makes its first OpenCL device (PoCL reads POCL_MAX_PTHREAD_COUNT
 // when its device is first made, and starts that many worker threads). Under a finite
-// address-space limit, and unless the user set the variable, gives PoCL the workers that its
-// share of the limit leaves room for: its share and the software rasterizer's are divided
-// once, by whichever of the two comes first, after `renderBytes` (what the caller's render will
-// take besides what the process holds, such as its frames). Returns the workers PoCL will start,
-// or 0 when not even the runtime and one worker fit what is left of the limit, or cannot start
-// now: the device is then not to be made. Without a limit, the workers PoCL starts by itself.
-COMPAT_API unsigned CompatFitOpenClWorkers(uint64_t renderBytes);
+// address-space limit, gives PoCL the workers that its share of the limit leaves room for,
+// lowering the user's count where it does not fit: its share and the software rasterizer's are
+// divided once, by whichever of the two comes first, after `renderBytes` (what the caller's
+// render will take besides what the process holds, such as its frames). Sets `workers` to the
+// workers PoCL will start, and tries them. Anything but CompatOpenClFits: the device is not to
+// be made.
+COMPAT_API int CompatFitOpenClWorkers(uint64_t renderBytes, unsigned* workers);
 // Says that the process will make no OpenCL device, before its first GL context: the rasterizer's
 // division then keeps no share for the OpenCL runtime (and gives PoCL its fewest worker, should
 // a device be made after all).

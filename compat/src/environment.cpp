@@ -29,18 +29,24 @@ bool NamedWhileSingleThreaded(const char* variable) {
   return IsNamed(variable);
 }
 
+bool ReplaceVariable(const char* variable, const char* value) {
+  return std::getenv(variable) && setenv(variable, value, 1) == 0;
+}
+
 extern "C" COMPAT_API int CompatNameVariable(const char* variable, const char* value) {
   std::lock_guard<std::mutex> hold(gNamedLock);
-  if (std::getenv(variable) || gNamedCount == kMostNamed) return 0;
-  char* name = strdup(variable);
-  if (!name || setenv(variable, value, 0) != 0) {
+  if (std::getenv(variable)) return 0;
+  // A name is kept once, however often its variable is named again after being removed.
+  const bool known = IsNamed(variable);
+  char* name = known || gNamedCount == kMostNamed ? nullptr : strdup(variable);
+  if ((!known && !name) || setenv(variable, value, 0) != 0) {
     std::free(name);
     return 0;
   }
-  gNamed[gNamedCount++] = name;
+  if (name) gNamed[gNamedCount++] = name;
   return 1;
 }
 
 extern "C" COMPAT_API int CompatReplaceNamedVariable(const char* variable, const char* value) {
-  return NamedWhileSingleThreaded(variable) && setenv(variable, value, 1) == 0;
+  return NamedWhileSingleThreaded(variable) && ReplaceVariable(variable, value);
 }

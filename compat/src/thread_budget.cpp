@@ -1,17 +1,21 @@
 #include "compat/src/thread_budget.h"
 
+#include <errno.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,52 +47,45 @@ uint64_t AddressSpaceLimit() {
   return limit.rlim_cur;
 }
 
-// The runtimes' own counts: Mesa starts a thread per processor, none on a single processor;
-// PoCL a worker per processor.
-unsigned DefaultCount(ThreadPool pool) {
-  const unsigned processors = std::thread::hardware_concurrency();
-  if (pool == Rasterizer) return processors > 1 ? processors : 0;
-  return std::max(processors, 1u);
+unsigned ProcessorsOfKind(Processors kind) {
+  if (kind == Processors::Online) return unsigned(std::max(get_nprocs(), 0));
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return 1;
+  return unsigned(CPU_COUNT(&allowed));
 }
 
-// The count the pool's runtime will start: its variable's, else its default. Mesa reads an
-// empty LP_NUM_THREADS as unset; PoCL reads an empty or 0 POCL_MAX_PTHREAD_COUNT as its fewest.
-unsigned CountOf(ThreadPool pool) {
-  const char* value = std::getenv(kThreadPoolCosts[pool].variable);
-  if (!value || (pool == Rasterizer && !*value)) return DefaultCount(pool);
-  return std::max(unsigned(std::strtoul(value, nullptr, 10)), kThreadPoolCosts[pool].fewestCount);
+// Mesa's reading: strtol's long, converted to the unsigned it keeps its count in.
+std::optional<unsigned> ReadMesaNumber(const char* value) {
+  char* end = nullptr;
+  const long number = std::strtol(value, &end, 0);
+  if (end == value) return std::nullopt;
+  return unsigned(number);
+}
+
+std::optional<unsigned> ReadWholeNumber(const char* value, unsigned most) {
+  while (std::isspace(static_cast<unsigned char>(*value))) ++value;
+  const char* digits = value;
+  uint64_t number = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*value)); ++value) {
+    number = number * 10 + unsigned(*value - '0');
+    if (number > most) return std::nullopt;
+  }
+  if (value == digits) return std::nullopt;
+  while (std::isspace(static_cast<unsigned char>(*value))) ++value;
+  if (*value) return std::nullopt;
+  return unsigned(number);
 }
 
 // The threads of one unit of `pool`'s count, each with `extraBytes` besides its stack and its own.
 uint64_t CountBytes(ThreadPool pool, uint64_t stackBytes, uint64_t extraBytes = 0) {
-  const ThreadPoolCosts& c = kThreadPoolCosts[pool];
-  return c.threadsPerCount * (stackBytes + c.threadOwnBytes + extraBytes);
+  const ThreadPoolRules& r = kThreadPoolRules[pool];
+  return r.threadsPerCount * (stackBytes + r.threadOwnBytes + extraBytes);
 }
 
-// Whether `count` threads with the default stack can all be started at once now. They are
-// started and ended.
-bool ThreadsCanStart(unsigned count) {
-  std::vector<std::thread> threads;
-  std::mutex lock;
-  std::condition_variable released;
-  bool done = false;
-  bool started = true;
-  try {
-    for (unsigned i = 0; i < count; ++i)
-      threads.emplace_back([&] {
-        std::unique_lock<std::mutex> hold(lock);
-        released.wait(hold, [&] { return done; });
-      });
-  } catch (const std::system_error&) {
-    started = false;
-  }
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    done = true;
-  }
-  released.notify_all();
-  for (std::thread& t : threads) t.join();
-  return started;
+// The count the pool's runtime will start now; none where its variable is refused.
+std::optional<unsigned> CountNow(ThreadPool pool) {
+  return CountOf(pool, std::getenv(kThreadPoolRules[pool].variable),
+                 ProcessorsOfKind(kThreadPoolRules[pool].processors));
 }
 
 [[maybe_unused]] const bool kThreadCountsNamed = (NameThreadCountsUnderALimit(), true);
@@ -98,33 +95,69 @@ std::atomic<bool> gNoOpenClDevice{false};
 
 }  // namespace
 
+std::optional<unsigned> CountOf(ThreadPool pool, const char* value, unsigned processors) {
+  const ThreadPoolRules& r = kThreadPoolRules[pool];
+  const unsigned own = processors > 1 ? std::min(processors, r.mostCount) : r.oneProcessorCount;
+  if (!value) return own;
+  std::optional<unsigned> read;
+  switch (r.text) {
+    case CountText::MesaNumber:
+      read = ReadMesaNumber(value);
+      if (!read) return own;
+      break;
+    case CountText::WholeNumber:
+      read = ReadWholeNumber(value, r.mostCount);
+      if (!read) return std::nullopt;
+      break;
+  }
+  return std::clamp(*read, r.fewestCount, r.mostCount);
+}
+
 void DivideThreads(uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes,
                    PoolCount (&pools)[ThreadPoolCount]) {
-  uint64_t taken = usedBytes, sharedCountBytes = 0;
+  uint64_t taken = usedBytes, askedBytes = 0, fewestBytes = 0;
+  uint64_t askedCountBytes = 0, dividedCountBytes = 0;  // a count of each pool to divide
   for (int p = 0; p < ThreadPoolCount; ++p) {
-    if (pools[p].unused) continue;
-    const ThreadPoolCosts& c = kThreadPoolCosts[p];
-    taken += c.runtimeBytes + c.workBytes;
+    const ThreadPoolRules& r = kThreadPoolRules[p];
     const uint64_t countBytes = CountBytes(ThreadPool(p), stackBytes, kArenaMakingBytes);
-    if (pools[p].stands)
-      taken += pools[p].count * countBytes;
-    else
-      sharedCountBytes += countBytes;
+    switch (pools[p].state) {
+      case PoolState::Unused: continue;
+      case PoolState::Fixed: taken += pools[p].count * countBytes; break;
+      case PoolState::Asked:
+        askedBytes += pools[p].count * countBytes;
+        askedCountBytes += countBytes;
+        break;
+      case PoolState::Divided:
+        fewestBytes += r.fewestCount * countBytes;
+        dividedCountBytes += countBytes;
+        break;
+    }
+    taken += r.runtimeBytes + r.workBytes;
   }
+  const bool askedStand = taken + askedBytes + fewestBytes <= limitBytes;
+  if (askedStand) taken += askedBytes;
+  const uint64_t sharedCountBytes = dividedCountBytes + (askedStand ? 0 : askedCountBytes);
   const uint64_t shared =
       limitBytes > taken && sharedCountBytes > 0 ? (limitBytes - taken) / sharedCountBytes : 0;
   for (int p = 0; p < ThreadPoolCount; ++p) {
-    if (pools[p].stands) continue;
-    const unsigned most =
-        pools[p].unused ? 0 : unsigned(std::min<uint64_t>(pools[p].defaultCount, shared));
-    pools[p].count = std::max(most, kThreadPoolCosts[p].fewestCount);
+    const unsigned fewest = kThreadPoolRules[p].fewestCount;
+    switch (pools[p].state) {
+      case PoolState::Unused: pools[p].count = fewest; break;
+      case PoolState::Fixed: break;
+      case PoolState::Asked:
+        if (askedStand) break;
+        [[fallthrough]];
+      case PoolState::Divided:
+        pools[p].count = std::max(unsigned(std::min<uint64_t>(pools[p].count, shared)), fewest);
+        break;
+    }
   }
 }
 
 bool FewestFit(ThreadPool pool, uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes) {
-  const ThreadPoolCosts& c = kThreadPoolCosts[pool];
-  const uint64_t fewest = c.fewestCount * CountBytes(pool, stackBytes);
-  return usedBytes + c.runtimeBytes + c.workBytes + fewest <= limitBytes;
+  const ThreadPoolRules& r = kThreadPoolRules[pool];
+  const uint64_t fewest = r.fewestCount * CountBytes(pool, stackBytes);
+  return usedBytes + r.runtimeBytes + r.workBytes + fewest <= limitBytes;
 }
 
 uint64_t AddressSpaceInUse() {
@@ -136,11 +169,17 @@ uint64_t AddressSpaceInUse() {
   return uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
+unsigned OwnCount(ThreadPool pool) {
+  return *CountOf(pool, nullptr, ProcessorsOfKind(kThreadPoolRules[pool].processors));
+}
+
 void NameThreadCountsUnderALimit() {
   if (AddressSpaceLimit() == 0) return;
-  CompatNameVariable(kThreadPoolCosts[Rasterizer].variable, "");
-  CompatNameVariable(kThreadPoolCosts[OpenClWorkers].variable,
-                     std::to_string(DefaultCount(OpenClWorkers)).c_str());
+  for (int p = 0; p < ThreadPoolCount; ++p) {
+    const ThreadPoolRules& r = kThreadPoolRules[p];
+    const std::string own = r.emptyIsUnset ? "" : std::to_string(OwnCount(ThreadPool(p)));
+    CompatNameVariable(r.variable, own.c_str());
+  }
 }
 
 void DivideThreadBudget(uint64_t renderBytes) {
@@ -151,38 +190,90 @@ void DivideThreadBudget(uint64_t renderBytes) {
   divided = true;
   const uint64_t limit = AddressSpaceLimit();
   if (limit == 0) return;
-  // A variable the user set, or one not named at load (a limit set since), keeps the count its
-  // runtime will start.
+  // A variable named at load is the division's; one the user set is asked for; an unset one not
+  // named at load (a limit set since) cannot be added, so its runtime's own count is fixed.
   PoolCount pools[ThreadPoolCount];
-  for (int p = 0; p < ThreadPoolCount; ++p)
-    pools[p] = {DefaultCount(ThreadPool(p)),
-                !NamedWhileSingleThreaded(kThreadPoolCosts[p].variable), CountOf(ThreadPool(p)),
-                p == OpenClWorkers && gNoOpenClDevice};
+  bool named[ThreadPoolCount];
+  unsigned asked[ThreadPoolCount] = {};
+  for (int p = 0; p < ThreadPoolCount; ++p) {
+    const ThreadPoolRules& r = kThreadPoolRules[p];
+    const std::optional<unsigned> count = CountNow(ThreadPool(p));
+    named[p] = NamedWhileSingleThreaded(r.variable);
+    if ((r.needsOpenClDevice && gNoOpenClDevice) || !count) {
+      pools[p] = {PoolState::Unused, 0};
+    } else if (named[p]) {
+      pools[p] = {PoolState::Divided, OwnCount(ThreadPool(p))};
+    } else if (std::getenv(r.variable)) {
+      pools[p] = {PoolState::Asked, *count};
+      asked[p] = *count;
+    } else {
+      pools[p] = {PoolState::Fixed, *count};
+    }
+  }
   DivideThreads(limit, AddressSpaceInUse() + renderBytes, DefaultThreadStackBytes(), pools);
-  for (int p = 0; p < ThreadPoolCount; ++p)
-    if (!pools[p].stands)
-      CompatReplaceNamedVariable(kThreadPoolCosts[p].variable,
-                                 std::to_string(pools[p].count).c_str());
+  for (int p = 0; p < ThreadPoolCount; ++p) {
+    const char* variable = kThreadPoolRules[p].variable;
+    const std::string count = std::to_string(pools[p].count);
+    if (named[p]) {
+      CompatReplaceNamedVariable(variable, count.c_str());
+    } else if (pools[p].count < asked[p]) {
+      const std::string value = std::getenv(variable);
+      if (ReplaceVariable(variable, count.c_str()))
+        std::fprintf(stderr, "%s: %s=%s: the address-space limit leaves room for %u, not %u; "
+                     "using %u\n", program_invocation_short_name, variable, value.c_str(),
+                     pools[p].count, asked[p], pools[p].count);
+    }
+  }
+}
+
+bool ThreadsCanStart(unsigned count) {
+  std::vector<std::thread> threads;
+  std::mutex lock;
+  std::condition_variable released;
+  bool done = false;
+  bool started = true;
+  // Any failure (a thread that cannot start, or no memory for the list or a thread's state)
+  // leaves the threads started so far to be released and joined.
+  try {
+    threads.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+      threads.emplace_back([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        released.wait(hold, [&] { return done; });
+      });
+  } catch (const std::exception&) {
+    started = false;
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+  }
+  released.notify_all();
+  for (std::thread& t : threads) t.join();
+  return started;
 }
 
 // When even the threads the division left room for cannot start (memory taken since), the
 // driver would wait for them at the context's first flush and the render never ends: a context
 // is then refused, as a driver short of memory refuses one.
 bool RasterizerThreadsCanStart() {
-  return ThreadsCanStart(CountOf(Rasterizer) * kThreadPoolCosts[Rasterizer].threadsPerCount);
+  return ThreadsCanStart(*CountNow(Rasterizer) * kThreadPoolRules[Rasterizer].threadsPerCount);
 }
 
 }  // namespace compat_threads
 
-extern "C" COMPAT_API unsigned CompatFitOpenClWorkers(uint64_t renderBytes) {
+extern "C" COMPAT_API int CompatFitOpenClWorkers(uint64_t renderBytes, unsigned* workers) {
   using namespace compat_threads;
+  *workers = 0;
+  if (!CountNow(OpenClWorkers)) return CompatOpenClCountRefused;
   DivideThreadBudget(renderBytes);
-  const unsigned workers = CountOf(OpenClWorkers);
-  const uint64_t limit = AddressSpaceLimit();
-  if (limit == 0) return workers;
+  *workers = *CountNow(OpenClWorkers);
   // PoCL aborts where a worker does not start.
-  const bool fits = FewestFit(OpenClWorkers, limit, AddressSpaceInUse(), DefaultThreadStackBytes());
-  return fits && ThreadsCanStart(workers) ? workers : 0;
+  const uint64_t limit = AddressSpaceLimit();
+  if (limit != 0 &&
+      !FewestFit(OpenClWorkers, limit, AddressSpaceInUse(), DefaultThreadStackBytes()))
+    return CompatOpenClNoRoom;
+  return ThreadsCanStart(*workers) ? CompatOpenClFits : CompatOpenClWorkersCannotStart;
 }
 
 extern "C" COMPAT_API void CompatMakesNoOpenClDevice(void) {

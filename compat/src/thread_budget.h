@@ -4,40 +4,70 @@
 // soundly where a thread or an allocation fails for want of room (Mesa 22 waits forever for a
 // rasterizer thread that did not start, or crashes in its compiled code; PoCL 3.1 aborts where a
 // worker does not start). So under a limit each gets only the threads its share leaves room for,
-// down to the fewest it works with.
+// down to the fewest it works with, whether its count is its own or one the user set.
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <optional>
 
 namespace compat_threads {
 
 enum ThreadPool : int { Rasterizer, OpenClWorkers, ThreadPoolCount };
 
-// What a pool takes of the address space, measured in the bundled host: VmPeak and
-// /proc/self/maps against VmSize before the runtime's first use, for every count from 0 or 1 to
-// 8, rendering frames of 1280 x 720 and of 1920 x 1080 float.
-struct ThreadPoolCosts {
+// How a runtime reads the count in its variable.
+enum class CountText {
+  // Mesa's: strtol in any base ("0x10" is 16, "010" is 8), blanks before the number and anything
+  // after it ignored, taken modulo 2^32 ("-1" is 4294967295) and then held at the runtime's most;
+  // a value without a number reads as unset.
+  MesaNumber,
+  // What PoCL's atoi reads as the number written: a whole number from 0 up, blanks around it
+  // allowed. Anything else is refused: PoCL crashes on a negative count or one past INT_MAX, and
+  // reads a value without digits ("", "abc") as 0.
+  WholeNumber,
+};
+
+// Which processors a runtime counts when it chooses its own count.
+enum class Processors {
+  Allowed,  // those the process may run on (sched_getaffinity), as Mesa counts them
+  Online,   // every online processor (get_nprocs), as PoCL's hwloc counts them
+};
+
+// A pool's runtime: how it reads its count, and what it takes of the address space (measured in
+// the bundled host: VmPeak and /proc/self/maps against VmSize before the runtime's first use, for
+// every count from 0 or 1 to 8, rendering frames of 1280 x 720 and of 1920 x 1080 float).
+struct ThreadPoolRules {
   const char* variable;      // the environment variable its runtime reads its count from
+  CountText text;
+  Processors processors;     // its own count is one per processor, up to mostCount
+  unsigned oneProcessorCount;  // its own count on a single processor
+  unsigned fewestCount;      // the count it keeps to when given less
+  unsigned mostCount;        // the count it keeps to when given more
+  bool emptyIsUnset;         // so the value named at load is "" (else its own count, written out)
+  bool needsOpenClDevice;    // unused in a process that makes no OpenCL device
   uint64_t runtimeBytes;     // the runtime without threads: its libraries and its own state
   uint64_t workBytes;        // what its work adds at its peak
   uint64_t threadOwnBytes;   // each thread's own beyond its stack
   unsigned threadsPerCount;  // threads started for each unit of the count
-  unsigned fewestCount;      // the count the runtime keeps to when given less
 };
 
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 
-inline constexpr ThreadPoolCosts kThreadPoolCosts[ThreadPoolCount] = {
-    // Mesa 22.3's llvmpipe: 200 MiB of libraries (LLVM's among them) and a frame's textures,
-    // programs and code (some 50 MiB); scenes queued for the threads while the next is bound (up
-    // to 185 MiB, for Vazud's strips); the 64 MiB arena glibc reserves for each thread that
-    // allocates. Each count starts a rasterizer thread and a thread of the compute pool; at 0 it
-    // draws on the calling thread.
-    {"LP_NUM_THREADS", 256 * kMiB, 192 * kMiB, 64 * kMiB, 2, 0},
-    // PoCL 3.1's pthread device: 230 MiB of libraries (LLVM's and Clang's) and 8 MiB of device;
-    // a kernel built with an empty cache (107 MiB for Dissolve's); per worker its arena and
-    // 2.1 MiB of PoCL's own. It starts one worker at the least.
-    {"POCL_MAX_PTHREAD_COUNT", 256 * kMiB, 128 * kMiB, 68 * kMiB, 1, 1},
+inline constexpr ThreadPoolRules kThreadPoolRules[ThreadPoolCount] = {
+    // Mesa 22.3's llvmpipe: a thread per allowed processor, none on one, at most 32 (its
+    // LP_MAX_THREADS); at 0 it draws on the calling thread. 200 MiB of libraries (LLVM's among
+    // them) and a frame's textures, programs and code (some 50 MiB); scenes queued for the
+    // threads while the next is bound (up to 185 MiB, for Vazud's strips); the 64 MiB arena glibc
+    // reserves for each thread that allocates. Each count starts a rasterizer thread and a thread
+    // of the compute pool.
+    {"LP_NUM_THREADS", CountText::MesaNumber, Processors::Allowed, 0, 0, 32, true, false,
+     256 * kMiB, 192 * kMiB, 64 * kMiB, 2},
+    // PoCL 3.1's pthread device: a worker per online processor, one at the least (0 reads as 1),
+    // and no most of its own (atoi's INT_MAX). 230 MiB of libraries (LLVM's and Clang's) and
+    // 8 MiB of device; a kernel built with an empty cache (107 MiB for Dissolve's); per worker
+    // its arena and 2.1 MiB of PoCL's own.
+    {"POCL_MAX_PTHREAD_COUNT", CountText::WholeNumber, Processors::Online, 1, 1, INT_MAX, false,
+     true, 256 * kMiB, 128 * kMiB, 68 * kMiB, 1},
 };
 
 // What each thread adds while the threads of a count start together and make their arenas at
@@ -46,19 +76,29 @@ inline constexpr ThreadPoolCosts kThreadPoolCosts[ThreadPoolCount] = {
 // alone makes its arena alone.
 constexpr uint64_t kArenaMakingBytes = 32 * kMiB;
 
+// The count `pool`'s runtime starts with `value` in its variable (null: unset) on a machine with
+// `processors` processors of the kind it counts; none where it would misread or crash on it.
+std::optional<unsigned> CountOf(ThreadPool pool, const char* value, unsigned processors);
+
 // A pool's count as the division sees it.
+enum class PoolState {
+  Divided,  // the division's to choose, up to its runtime's own count
+  Asked,    // the user's: it stands where it fits, else the division lowers it
+  Fixed,    // the runtime's own, which the process cannot change (its variable was not named)
+  Unused,   // the process will not start the runtime: it takes nothing, and gets its fewest
+};
 struct PoolCount {
-  unsigned defaultCount;  // the count its runtime chooses by itself
-  bool stands;            // `count` is given (the user's), not the division's to choose
+  PoolState state;
+  // In, the most a divided pool may get, else the count asked or fixed; out, the count it gets.
   unsigned count;
-  bool unused = false;    // the process will not start the runtime: it takes nothing
 };
 
-// Divides what a limit of `limitBytes` leaves, beside the `usedBytes` the process holds, between
-// the pools whose count does not stand, after each runtime and its work and the threads of the
-// counts that stand: each gets the same count n, the most that fits with the other's n, and never
-// more than its runtime's default or fewer than its fewest; an unused pool gets its fewest. A
-// thread's stack is `stackBytes`, and each thread counts kArenaMakingBytes besides its own.
+// Divides what a limit of `limitBytes` leaves, beside the `usedBytes` the process holds, after
+// each runtime and its work and the threads of the fixed counts. The counts asked stand where
+// they fit there beside the fewest of the divided pools, which then share the rest; otherwise
+// they are divided too. The pools divided get the same count n, the most that fits, each never
+// more than its most nor fewer than its fewest. A thread's stack is `stackBytes`, and each
+// thread counts kArenaMakingBytes besides its own.
 void DivideThreads(uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes,
                    PoolCount (&pools)[ThreadPoolCount]);
 
@@ -68,6 +108,9 @@ bool FewestFit(ThreadPool pool, uint64_t limitBytes, uint64_t usedBytes, uint64_
 // VmSize: the address space the process has mapped.
 uint64_t AddressSpaceInUse();
 
+// The count `pool`'s runtime chooses by itself on this machine.
+unsigned OwnCount(ThreadPool pool);
+
 // What the library does at load, while the process has one thread: under a finite limit, names
 // each pool's variable that the user has not set, with a value that changes nothing by itself,
 // so that the division, which comes when other threads may run, only replaces values.
@@ -75,10 +118,13 @@ void NameThreadCountsUnderALimit();
 
 // Divides the limit between the pools, once per process, at the first of the two runtimes, after
 // `renderBytes` that the caller's render will take besides what the process holds: sets the
-// variables named at load. Without a limit, or once divided, nothing changes.
+// variables named at load, and lowers a count the user set that does not fit, saying so on
+// stderr. Without a limit, or once divided, nothing changes.
 void DivideThreadBudget(uint64_t renderBytes);
 
-
+// Whether `count` threads with the default stack can all be started at once now. They are
+// started and ended.
+bool ThreadsCanStart(unsigned count);
 
 // The threads that the rasterizer starts with a context (Mesa reads LP_NUM_THREADS when the
 // display is initialised, so DivideThreadBudget comes first), and whether they can all start now.

@@ -29,13 +29,31 @@ std::string StatusReason(cl_int status) {
   return name ? name : "OpenCL status " + std::to_string(status);
 }
 
+// Why PoCL's device is not to be made, where CompatFitOpenClWorkers says so.
+std::string WorkersUnfit(int fit, unsigned workers) {
+  const char* variable = "POCL_MAX_PTHREAD_COUNT";
+  switch (fit) {
+    case CompatOpenClNoRoom:
+      return "no OpenCL device could be made: the address-space limit leaves no room for the "
+             "OpenCL runtime and a worker thread";
+    case CompatOpenClWorkersCannotStart:
+      return "no OpenCL device could be made: its " + std::to_string(workers) +
+             " worker threads (" + variable + ") cannot start";
+    default: {
+      const char* value = std::getenv(variable);
+      return std::string(variable) + "=\"" + (value ? value : "") +
+             "\" is not a count of worker threads: set a whole number from 0 up, or unset it";
+    }
+  }
+}
+
 bool MakeOpenClDevice(PrGPUDeviceInfo* info, uint64_t renderBytes, std::string* failure) {
-  // PoCL starts its worker threads as its device is first made: under an address-space limit
-  // they are fitted first, and a device whose runtime and one worker do not fit is not made (PoCL
-  // would abort where a worker does not start).
-  if (CompatFitOpenClWorkers(renderBytes) == 0) {
-    *failure = "no OpenCL device could be made: the address-space limit leaves no room for the "
-               "OpenCL runtime and a worker thread";
+  // PoCL starts its worker threads as its device is first made, and aborts where one does not
+  // start: under an address-space limit they are fitted first, and they are tried.
+  unsigned workers = 0;
+  const int fit = CompatFitOpenClWorkers(renderBytes, &workers);
+  if (fit != CompatOpenClFits) {
+    *failure = WorkersUnfit(fit, workers);
     return false;
   }
   const auto refused = [failure](const char* call, cl_int status) {

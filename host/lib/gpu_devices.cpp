@@ -115,7 +115,6 @@ ExclusiveAccessCounts ExclusiveAccessOf(uint32_t index) {
   return device ? device->access : ExclusiveAccessCounts{};
 }
 
-// Used by the GPU device suite.
 void CountExclusiveAccess(uint32_t index, bool acquire) {
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   Device* device = Find(index);
@@ -170,7 +169,6 @@ FrameRefusals RefusedFrames() {
   return State().refusals;
 }
 
-// Used by the GPU device suite.
 void CountRefusedFrame(const std::string& reason) {
   std::lock_guard<std::recursive_mutex> hold(State().lock);
   ++State().refusals.count;

@@ -45,6 +45,8 @@ struct ExclusiveAccessCounts {
   int held;      // acquired and not yet released
 };
 ExclusiveAccessCounts ExclusiveAccessOf(uint32_t index);
+// Counts an AcquireExclusiveDeviceAccess (`acquire`) or a release of device `index`.
+void CountExclusiveAccess(uint32_t index, bool acquire);
 
 // Bytes per pixel of a GPU pixel format: 16 for PrPixelFormat_GPU_BGRA_4444_32f, else 8.
 int32_t GpuFrameBytesPerPixel(PrPixelFormat format);
@@ -63,6 +65,8 @@ struct FrameRefusals {
   std::string lastReason;
 };
 FrameRefusals RefusedFrames();
+// Counts a frame the host could not give a plug-in, with the device's reason where it gave one.
+void CountRefusedFrame(const std::string& reason);
 // Frames made and not disposed of.
 int OutstandingGpuFrames();
 

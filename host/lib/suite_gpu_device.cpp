@@ -9,9 +9,6 @@
 
 namespace host {
 
-void CountExclusiveAccess(uint32_t index, bool acquire);
-void CountRefusedFrame(const std::string& reason);
-
 namespace {
 
 prSuiteError GetDeviceCount(uint32_t* count) {

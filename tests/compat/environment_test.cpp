@@ -35,4 +35,14 @@ TEST(NamedVariables, OnlyANamedVariableIsReplaced) {
   EXPECT_EQ(ValueOf("KELDA_TEST_NAMED_VARIABLE"), "2");
 }
 
+// Adding a variable while other threads run is what naming avoids: a named variable that has
+// been removed since stays removed.
+TEST(NamedVariables, AReplacementNeverAddsAVariable) {
+  ScopedEnv restore("KELDA_TEST_REMOVED_VARIABLE", nullptr);
+  EXPECT_EQ(CompatNameVariable("KELDA_TEST_REMOVED_VARIABLE", "1"), 1);
+  unsetenv("KELDA_TEST_REMOVED_VARIABLE");
+  EXPECT_EQ(CompatReplaceNamedVariable("KELDA_TEST_REMOVED_VARIABLE", "2"), 0);
+  EXPECT_EQ(ValueOf("KELDA_TEST_REMOVED_VARIABLE"), "(unset)");
+}
+
 }  // namespace

@@ -430,7 +430,6 @@ TEST(CliInputTest, AFileIsWrittenWholeOrNotAtAll) {
 // A frame whose write fails part way stops the render: the frames after it would go the same way.
 TEST(CliInputTest, AFrameThatCannotBeWrittenStopsTheRender) {
   const TempFolder temp;
-  ASSERT_FALSE(temp.path.empty());
   HostLimits limits;
   limits.fileBytes = 1024;  // less than a frame of 64x36
   limits.runSeconds = 30;
@@ -466,7 +465,6 @@ TEST(CliInputTest, ALinkAtTheOutputNameIsWrittenThrough) {
   const Bytes earlier(700, 'e');
   for (const LinkCase& c : cases) {
     const TempFolder temp;
-    ASSERT_FALSE(temp.path.empty()) << c.file;
     const std::string link = temp.path + "/" + c.file, named = std::string("real/") + c.file;
     const std::string target = temp.AddFolder("real") + "/" + c.file;
     ASSERT_EQ(symlink(named.c_str(), link.c_str()), 0) << c.file;
@@ -496,7 +494,6 @@ TEST(CliInputTest, ALinkAtTheOutputNameIsWrittenThrough) {
   }
 
   const TempFolder temp;
-  ASSERT_FALSE(temp.path.empty());
   const std::string link = temp.path + "/sheet.png";
   ASSERT_EQ(symlink("gone/sheet.png", link.c_str()), 0);
   const HostRun sheet = RunHost({"sheet", Warp(), "--size", "8x4", "--out", link});

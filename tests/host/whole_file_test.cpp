@@ -185,7 +185,6 @@ TEST(WholeFileTest, ALinkAtTheNameIsWrittenThrough) {
     for (const bool existed : {true, false}) {
       const std::string what = std::string(links.back().to) + (existed ? "" : ", no file yet");
       const TempFolder temp;
-      ASSERT_FALSE(temp.path.empty());
       temp.AddFolder("real");
       temp.AddFolder("links");
       for (const Link& link : links) {
@@ -238,7 +237,6 @@ TEST(WholeFileTest, ALinkAtTheNameIsWrittenThrough) {
 // Links that lead back to themselves are refused with the system's reason, and nothing is made.
 TEST(WholeFileTest, LinksInALoopAreRefused) {
   const TempFolder temp;
-  ASSERT_FALSE(temp.path.empty());
   const std::string path = temp.path + "/out.raw";
   ASSERT_EQ(symlink("loop.raw", path.c_str()), 0);
   ASSERT_EQ(symlink("out.raw", (temp.path + "/loop.raw").c_str()), 0);
