@@ -37,9 +37,9 @@ enum CompatOpenClFit {
 // address-space limit, gives PoCL the workers that its share of the limit leaves room for,
 // lowering the user's count where it does not fit: its share and the software rasterizer's are
 // divided once, by whichever of the two comes first, after `renderBytes` (what the caller's
-// render will take besides what the process holds, such as its frames). Sets `workers` to the
-// workers PoCL will start, and tries them. Anything but CompatOpenClFits: the device is not to
-// be made.
+// render will take besides what the process holds, such as its frames). With a limit or without,
+// lowers the user's count to what the kernel's map limit holds. Sets `workers` to the workers
+// PoCL will start, and tries them. Anything but CompatOpenClFits: the device is not to be made.
 COMPAT_API int CompatFitOpenClWorkers(uint64_t renderBytes, unsigned* workers);
 // Says that the process will make no OpenCL device, before its first GL context: the rasterizer's
 // division then keeps no share for the OpenCL runtime (and gives PoCL its fewest worker, should

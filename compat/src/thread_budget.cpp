@@ -88,6 +88,48 @@ std::optional<unsigned> CountNow(ThreadPool pool) {
                  ProcessorsOfKind(kThreadPoolRules[pool].processors));
 }
 
+// Lowers the count the user set in `pool`'s variable, which asks for `asked`, to `count`, and
+// says so, naming the `limit` that leaves no room for more.
+void LowerUsersCount(ThreadPool pool, unsigned asked, unsigned count, const char* limit) {
+  const char* variable = kThreadPoolRules[pool].variable;
+  const char* value = std::getenv(variable);
+  const std::string set = value ? value : "";
+  if (ReplaceVariable(variable, std::to_string(count).c_str()))
+    std::fprintf(stderr, "%s: %s=%s: %s leaves room for %u, not %u; using %u\n",
+                 program_invocation_short_name, variable, set.c_str(), limit, count, asked, count);
+}
+
+// The kernel's limit on a process's mappings (vm.max_map_count), and those it holds now.
+unsigned long MapLimit() {
+  unsigned long limit = 65530;  // the kernel's default
+  if (FILE* file = std::fopen("/proc/sys/vm/max_map_count", "r")) {
+    if (std::fscanf(file, "%lu", &limit) != 1) limit = 65530;
+    std::fclose(file);
+  }
+  return limit;
+}
+unsigned long MapsInUse() {
+  unsigned long lines = 0;
+  if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
+    for (int c; (c = std::fgetc(maps)) != EOF;) lines += c == '\n';
+    std::fclose(maps);
+  }
+  return lines;
+}
+
+// PoCL's libraries, device, kernels and the arenas of its workers take some 150 mappings, and each
+// worker three more (its stack, its guard and a block of its own): PoCL 3.1 aborts where a
+// worker's cannot be made, at some 21,700 workers with the default limit of 65,530.
+constexpr unsigned long kOpenClRuntimeMaps = 512;
+constexpr unsigned long kMapsPerOpenClWorker = 3;
+
+unsigned OpenClWorkersTheMapLimitHolds() {
+  const unsigned long limit = MapLimit(), taken = MapsInUse() + kOpenClRuntimeMaps;
+  return limit > taken ? unsigned(std::min<unsigned long>((limit - taken) / kMapsPerOpenClWorker,
+                                                          INT_MAX))
+                       : 0;
+}
+
 [[maybe_unused]] const bool kThreadCountsNamed = (NameThreadCountsUnderALimit(), true);
 
 // Set by CompatMakesNoOpenClDevice.
@@ -212,17 +254,11 @@ void DivideThreadBudget(uint64_t renderBytes) {
   }
   DivideThreads(limit, AddressSpaceInUse() + renderBytes, DefaultThreadStackBytes(), pools);
   for (int p = 0; p < ThreadPoolCount; ++p) {
-    const char* variable = kThreadPoolRules[p].variable;
-    const std::string count = std::to_string(pools[p].count);
-    if (named[p]) {
-      CompatReplaceNamedVariable(variable, count.c_str());
-    } else if (pools[p].count < asked[p]) {
-      const std::string value = std::getenv(variable);
-      if (ReplaceVariable(variable, count.c_str()))
-        std::fprintf(stderr, "%s: %s=%s: the address-space limit leaves room for %u, not %u; "
-                     "using %u\n", program_invocation_short_name, variable, value.c_str(),
-                     pools[p].count, asked[p], pools[p].count);
-    }
+    if (named[p])
+      CompatReplaceNamedVariable(kThreadPoolRules[p].variable,
+                                 std::to_string(pools[p].count).c_str());
+    else if (pools[p].count < asked[p])
+      LowerUsersCount(ThreadPool(p), asked[p], pools[p].count, "the address-space limit");
   }
 }
 
@@ -268,6 +304,12 @@ extern "C" COMPAT_API int CompatFitOpenClWorkers(uint64_t renderBytes, unsigned*
   if (!CountNow(OpenClWorkers)) return CompatOpenClCountRefused;
   DivideThreadBudget(renderBytes);
   *workers = *CountNow(OpenClWorkers);
+  const unsigned mapped = OpenClWorkersTheMapLimitHolds();
+  if (*workers > mapped) {
+    LowerUsersCount(OpenClWorkers, *workers, std::max(mapped, 1u),
+                    "the map limit (vm.max_map_count)");
+    *workers = *CountNow(OpenClWorkers);
+  }
   // PoCL aborts where a worker does not start.
   const uint64_t limit = AddressSpaceLimit();
   if (limit != 0 &&

@@ -5,6 +5,7 @@
 #include "compat/src/thread_budget.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -236,6 +237,38 @@ TEST(ThreadBudgetDeathTest, SetsOnlyTheVariablesNamedAtLoadAndLowersTheUsersThat
                 c.shows)
         << c.name;
   }
+}
+
+// In a child: takes all mappings but those of PoCL's runtime and about a hundred workers, in
+// single pages whose protections alternate so that no two merge, then fits PoCL's workers and
+// prints how many it is given and the fit's answer.
+void LeaveMapsForAHundredWorkersAndFit() {
+  unsigned long limit = 0, held = 0;
+  FILE* file = std::fopen("/proc/sys/vm/max_map_count", "r");
+  if (!file || std::fscanf(file, "%lu", &limit) != 1) std::_Exit(101);
+  std::fclose(file);
+  file = std::fopen("/proc/self/maps", "r");
+  for (int c; (c = std::fgetc(file)) != EOF;) held += c == '\n';
+  std::fclose(file);
+  for (unsigned long i = held; i + 512 + 3 * 100 < limit; ++i) {
+    const int protection = i % 2 ? PROT_READ : PROT_NONE;
+    if (mmap(nullptr, 4096, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED)
+      std::_Exit(102);
+  }
+  unsigned workers = 0;
+  const int fit = CompatFitOpenClWorkers(0, &workers);
+  std::fprintf(stderr, "workers=%u fit=%d\n", workers, fit);
+  std::_Exit(workers >= 90 && workers < 1000 ? 0 : 103);
+}
+
+// PoCL aborts where a worker's mappings cannot be made: workers asked beyond what the kernel's
+// map limit holds are lowered, and that is said.
+TEST(ThreadBudgetDeathTest, WorkersBeyondTheMapLimitAreLowered) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScopedEnv workers("POCL_MAX_PTHREAD_COUNT", "1000");
+  EXPECT_EXIT(LeaveMapsForAHundredWorkersAndFit(), testing::ExitedWithCode(0),
+              "POCL_MAX_PTHREAD_COUNT=1000: the map limit \\(vm.max_map_count\\) leaves room "
+              "for [0-9]+, not 1000; using [0-9]+\n.*fit=" + std::to_string(CompatOpenClFits));
 }
 
 }  // namespace
