@@ -99,7 +99,7 @@ void LowerUsersCount(ThreadPool pool, unsigned asked, unsigned count, const char
                  program_invocation_short_name, variable, set.c_str(), limit, count, asked, count);
 }
 
-// The kernel's limit on a process's mappings (vm.max_map_count), and those it holds now.
+// The kernel's limit on a process's mappings (vm.max_map_count).
 unsigned long MapLimit() {
   unsigned long limit = 65530;  // the kernel's default
   if (FILE* file = std::fopen("/proc/sys/vm/max_map_count", "r")) {
@@ -108,6 +108,8 @@ unsigned long MapLimit() {
   }
   return limit;
 }
+
+// The mappings the process holds now.
 unsigned long MapsInUse() {
   unsigned long lines = 0;
   if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
@@ -117,17 +119,17 @@ unsigned long MapsInUse() {
   return lines;
 }
 
-// PoCL's libraries, device, kernels and the arenas of its workers take some 150 mappings, and each
-// worker three more (its stack, its guard and a block of its own): PoCL 3.1 aborts where a
-// worker's cannot be made, at some 21,700 workers with the default limit of 65,530.
+// PoCL 3.1 aborts where a worker's mappings cannot be made: at some 21,700 workers with the
+// kernel's default limit. Its libraries, device and kernels take some 150 mappings (512 are kept
+// for them and the arenas of its workers), and each worker three: its stack, its guard and a
+// block of its own.
 constexpr unsigned long kOpenClRuntimeMaps = 512;
 constexpr unsigned long kMapsPerOpenClWorker = 3;
 
 unsigned OpenClWorkersTheMapLimitHolds() {
   const unsigned long limit = MapLimit(), taken = MapsInUse() + kOpenClRuntimeMaps;
-  return limit > taken ? unsigned(std::min<unsigned long>((limit - taken) / kMapsPerOpenClWorker,
-                                                          INT_MAX))
-                       : 0;
+  if (limit <= taken) return 0;
+  return unsigned(std::min<unsigned long>((limit - taken) / kMapsPerOpenClWorker, INT_MAX));
 }
 
 [[maybe_unused]] const bool kThreadCountsNamed = (NameThreadCountsUnderALimit(), true);
@@ -218,9 +220,12 @@ unsigned OwnCount(ThreadPool pool) {
 void NameThreadCountsUnderALimit() {
   if (AddressSpaceLimit() == 0) return;
   for (int p = 0; p < ThreadPoolCount; ++p) {
-    const ThreadPoolRules& r = kThreadPoolRules[p];
-    const std::string own = r.emptyIsUnset ? "" : std::to_string(OwnCount(ThreadPool(p)));
-    CompatNameVariable(r.variable, own.c_str());
+    const ThreadPool pool = ThreadPool(p);
+    const unsigned processors = ProcessorsOfKind(kThreadPoolRules[p].processors);
+    const unsigned own = *CountOf(pool, nullptr, processors);
+    const bool emptyIsUnset = CountOf(pool, "", processors) == own;
+    CompatNameVariable(kThreadPoolRules[p].variable,
+                       emptyIsUnset ? "" : std::to_string(own).c_str());
   }
 }
 

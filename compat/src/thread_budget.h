@@ -43,7 +43,6 @@ struct ThreadPoolRules {
   unsigned oneProcessorCount;  // its own count on a single processor
   unsigned fewestCount;      // the count it keeps to when given less
   unsigned mostCount;        // the count it keeps to when given more
-  bool emptyIsUnset;         // so the value named at load is "" (else its own count, written out)
   bool needsOpenClDevice;    // unused in a process that makes no OpenCL device
   uint64_t runtimeBytes;     // the runtime without threads: its libraries and its own state
   uint64_t workBytes;        // what its work adds at its peak
@@ -60,14 +59,14 @@ inline constexpr ThreadPoolRules kThreadPoolRules[ThreadPoolCount] = {
     // threads while the next is bound (up to 185 MiB, for Vazud's strips); the 64 MiB arena glibc
     // reserves for each thread that allocates. Each count starts a rasterizer thread and a thread
     // of the compute pool.
-    {"LP_NUM_THREADS", CountText::MesaNumber, Processors::Allowed, 0, 0, 32, true, false,
+    {"LP_NUM_THREADS", CountText::MesaNumber, Processors::Allowed, 0, 0, 32, false,
      256 * kMiB, 192 * kMiB, 64 * kMiB, 2},
     // PoCL 3.1's pthread device: a worker per online processor, one at the least (0 reads as 1),
     // and no most of its own (atoi's INT_MAX). 230 MiB of libraries (LLVM's and Clang's) and
     // 8 MiB of device; a kernel built with an empty cache (107 MiB for Dissolve's); per worker
     // its arena and 2.1 MiB of PoCL's own.
-    {"POCL_MAX_PTHREAD_COUNT", CountText::WholeNumber, Processors::Online, 1, 1, INT_MAX, false,
-     true, 256 * kMiB, 128 * kMiB, 68 * kMiB, 1},
+    {"POCL_MAX_PTHREAD_COUNT", CountText::WholeNumber, Processors::Online, 1, 1, INT_MAX, true,
+     256 * kMiB, 128 * kMiB, 68 * kMiB, 1},
 };
 
 // What each thread adds while the threads of a count start together and make their arenas at
@@ -112,8 +111,9 @@ uint64_t AddressSpaceInUse();
 unsigned OwnCount(ThreadPool pool);
 
 // What the library does at load, while the process has one thread: under a finite limit, names
-// each pool's variable that the user has not set, with a value that changes nothing by itself,
-// so that the division, which comes when other threads may run, only replaces values.
+// each pool's variable that the user has not set, with a value that changes nothing by itself
+// (empty where its runtime reads that as unset, else its own count), so that the division, which
+// comes when other threads may run, only replaces values.
 void NameThreadCountsUnderALimit();
 
 // Divides the limit between the pools, once per process, at the first of the two runtimes, after
