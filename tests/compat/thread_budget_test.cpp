@@ -152,6 +152,9 @@ void BoundAddressSpace(uint64_t roomBytes) {
 
 // The probe ends with an answer where not even its list of threads can be had.
 TEST(ThreadBudgetDeathTest, AProbeWithoutMemoryForItsThreadsSaysNo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator ends the process where memory runs out";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
