@@ -40,6 +40,16 @@ uint64_t DefaultThreadStackBytes() {
   return uint64_t(stack) + guard;
 }
 
+// The first number in a file of /proc, or `otherwise` where it holds none.
+unsigned long FirstNumberIn(const char* path, unsigned long otherwise) {
+  unsigned long number = otherwise;
+  if (FILE* file = std::fopen(path, "r")) {
+    if (std::fscanf(file, "%lu", &number) != 1) number = otherwise;
+    std::fclose(file);
+  }
+  return number;
+}
+
 // The address-space limit, or 0 when there is none.
 uint64_t AddressSpaceLimit() {
   rlimit limit{};
@@ -97,26 +107,6 @@ void LowerUsersCount(ThreadPool pool, unsigned asked, unsigned count, const char
   if (ReplaceVariable(variable, std::to_string(count).c_str()))
     std::fprintf(stderr, "%s: %s=%s: %s leaves room for %u, not %u; using %u\n",
                  program_invocation_short_name, variable, set.c_str(), limit, count, asked, count);
-}
-
-// The kernel's limit on a process's mappings (vm.max_map_count).
-unsigned long MapLimit() {
-  unsigned long limit = 65530;  // the kernel's default
-  if (FILE* file = std::fopen("/proc/sys/vm/max_map_count", "r")) {
-    if (std::fscanf(file, "%lu", &limit) != 1) limit = 65530;
-    std::fclose(file);
-  }
-  return limit;
-}
-
-// The mappings the process holds now.
-unsigned long MapsInUse() {
-  unsigned long lines = 0;
-  if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
-    for (int c; (c = std::fgetc(maps)) != EOF;) lines += c == '\n';
-    std::fclose(maps);
-  }
-  return lines;
 }
 
 // PoCL 3.1 aborts where a worker's mappings cannot be made: at some 21,700 workers with the
@@ -205,12 +195,18 @@ bool FewestFit(ThreadPool pool, uint64_t limitBytes, uint64_t usedBytes, uint64_
 }
 
 uint64_t AddressSpaceInUse() {
-  unsigned long pages = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    std::fclose(statm);
+  return uint64_t(FirstNumberIn("/proc/self/statm", 0)) * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+unsigned long MapLimit() { return FirstNumberIn("/proc/sys/vm/max_map_count", 65530); }
+
+unsigned long MapsInUse() {
+  unsigned long lines = 0;
+  if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
+    for (int c; (c = std::fgetc(maps)) != EOF;) lines += c == '\n';
+    std::fclose(maps);
   }
-  return uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
+  return lines;
 }
 
 unsigned OwnCount(ThreadPool pool) {
@@ -221,9 +217,9 @@ void NameThreadCountsUnderALimit() {
   if (AddressSpaceLimit() == 0) return;
   for (int p = 0; p < ThreadPoolCount; ++p) {
     const ThreadPool pool = ThreadPool(p);
-    const unsigned processors = ProcessorsOfKind(kThreadPoolRules[p].processors);
-    const unsigned own = *CountOf(pool, nullptr, processors);
-    const bool emptyIsUnset = CountOf(pool, "", processors) == own;
+    const unsigned own = OwnCount(pool);
+    const bool emptyIsUnset =
+        CountOf(pool, "", ProcessorsOfKind(kThreadPoolRules[p].processors)) == own;
     CompatNameVariable(kThreadPoolRules[p].variable,
                        emptyIsUnset ? "" : std::to_string(own).c_str());
   }
@@ -249,7 +245,7 @@ void DivideThreadBudget(uint64_t renderBytes) {
     if ((r.needsOpenClDevice && gNoOpenClDevice) || !count) {
       pools[p] = {PoolState::Unused, 0};
     } else if (named[p]) {
-      pools[p] = {PoolState::Divided, OwnCount(ThreadPool(p))};
+      pools[p] = {PoolState::Divided, *count};  // the value named at load: its own count
     } else if (std::getenv(r.variable)) {
       pools[p] = {PoolState::Asked, *count};
       asked[p] = *count;

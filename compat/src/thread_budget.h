@@ -107,6 +107,11 @@ bool FewestFit(ThreadPool pool, uint64_t limitBytes, uint64_t usedBytes, uint64_
 // VmSize: the address space the process has mapped.
 uint64_t AddressSpaceInUse();
 
+// The kernel's limit on a process's mappings (vm.max_map_count, 65530 where it cannot be read),
+// and the mappings the process holds now.
+unsigned long MapLimit();
+unsigned long MapsInUse();
+
 // The count `pool`'s runtime chooses by itself on this machine.
 unsigned OwnCount(ThreadPool pool);
 

@@ -246,14 +246,7 @@ TEST(ThreadBudgetDeathTest, SetsOnlyTheVariablesNamedAtLoadAndLowersTheUsersThat
 // single pages whose protections alternate so that no two merge, then fits PoCL's workers and
 // prints how many it is given and the fit's answer.
 void LeaveMapsForAHundredWorkersAndFit() {
-  unsigned long limit = 0, held = 0;
-  FILE* file = std::fopen("/proc/sys/vm/max_map_count", "r");
-  if (!file || std::fscanf(file, "%lu", &limit) != 1) std::_Exit(101);
-  std::fclose(file);
-  file = std::fopen("/proc/self/maps", "r");
-  for (int c; (c = std::fgetc(file)) != EOF;) held += c == '\n';
-  std::fclose(file);
-  for (unsigned long i = held; i + 512 + 3 * 100 < limit; ++i) {
+  for (unsigned long i = MapsInUse(), limit = MapLimit(); i + 512 + 3 * 100 < limit; ++i) {
     const int protection = i % 2 ? PROT_READ : PROT_NONE;
     if (mmap(nullptr, 4096, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED)
       std::_Exit(102);

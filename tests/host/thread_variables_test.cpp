@@ -25,6 +25,7 @@ TEST(ThreadVariablesTest, AUsersCountEndsAsTheRuntimesOwnDo) {
     const char* value;
     uint64_t limitMiB;  // 0: no limit
     const char* says;   // on stderr, or null where the frame comes without a word
+    bool refused = false;  // exit 1 before any work, else the unbounded frame
   } cases[] = {
       // Hung, crashed or painted error frame 500006 where each count stood as set.
       {nullptr, "LP_NUM_THREADS", "16", 1000,
@@ -38,9 +39,9 @@ TEST(ThreadVariablesTest, AUsersCountEndsAsTheRuntimesOwnDo) {
       {"gpu-opencl", "LP_NUM_THREADS", "99999999999", 0, nullptr},
       // PoCL crashes on a negative count and reads one without digits as 0.
       {"gpu-opencl", "POCL_MAX_PTHREAD_COUNT", "-5", 0,
-       "kelda-host: POCL_MAX_PTHREAD_COUNT=\"-5\" is not a count of worker threads"},
+       "kelda-host: POCL_MAX_PTHREAD_COUNT=\"-5\" is not a count of worker threads", true},
       {"gpu-opencl", "POCL_MAX_PTHREAD_COUNT", "abc", 1500,
-       "kelda-host: POCL_MAX_PTHREAD_COUNT=\"abc\" is not a count of worker threads"},
+       "kelda-host: POCL_MAX_PTHREAD_COUNT=\"abc\" is not a count of worker threads", true},
   };
   const TempFolder folder;
   const std::string out = folder.path + "/frame.raw";
@@ -70,7 +71,7 @@ TEST(ThreadVariablesTest, AUsersCountEndsAsTheRuntimesOwnDo) {
     if (c.says) {
       EXPECT_NE(run.output.find(c.says), std::string::npos) << name << ": " << run.output;
     }
-    if (run.output.find("is not a count") != std::string::npos) {
+    if (c.refused) {
       EXPECT_EQ(run.exitCode, 1) << name;
       EXPECT_EQ(run.output.find("progress"), std::string::npos) << name << ": before any work";
     } else {
