@@ -23,13 +23,17 @@ COMPAT_API int CompatNameVariable(const char* variable, const char* value);
 // Returns 0, and changes nothing, for any other (the user's among them): it never adds one.
 COMPAT_API int CompatReplaceNamedVariable(const char* variable, const char* value);
 
+// The variable PoCL reads its count of worker threads from, and what it must hold to be read as
+// written ("+3" and " 3 " are 3): PoCL would misread or crash on anything else.
+#define COMPAT_OPENCL_WORKERS_VARIABLE "POCL_MAX_PTHREAD_COUNT"
+#define COMPAT_OPENCL_WORKERS_RULE "a whole number from 0 up"
+
 // What CompatFitOpenClWorkers found.
 enum CompatOpenClFit {
   CompatOpenClFits,               // PoCL may make its device, with the workers given
   CompatOpenClNoRoom,             // the limit leaves no room for its runtime and one worker
   CompatOpenClWorkersCannotStart, // the workers given cannot all start now
-  CompatOpenClCountRefused,       // POCL_MAX_PTHREAD_COUNT holds a value PoCL would misread or
-                                  // crash on: anything but a whole number from 0 up
+  CompatOpenClCountRefused,       // COMPAT_OPENCL_WORKERS_VARIABLE breaks its rule
 };
 
 // Call before the process makes its first OpenCL device (PoCL reads POCL_MAX_PTHREAD_COUNT
@@ -40,7 +44,7 @@ enum CompatOpenClFit {
 // render will take besides what the process holds, such as its frames). With a limit or without,
 // lowers the user's count to what the kernel's map limit holds. Sets `workers` to the workers
 // PoCL will start, and tries them. Anything but CompatOpenClFits: the device is not to be made.
-COMPAT_API int CompatFitOpenClWorkers(uint64_t renderBytes, unsigned* workers);
+COMPAT_API enum CompatOpenClFit CompatFitOpenClWorkers(uint64_t renderBytes, unsigned* workers);
 // Says that the process will make no OpenCL device, before its first GL context: the rasterizer's
 // division then keeps no share for the OpenCL runtime (and gives PoCL its fewest worker, should
 // a device be made after all).

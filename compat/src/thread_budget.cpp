@@ -74,6 +74,7 @@ std::optional<unsigned> ReadMesaNumber(const char* value) {
 
 std::optional<unsigned> ReadWholeNumber(const char* value, unsigned most) {
   while (std::isspace(static_cast<unsigned char>(*value))) ++value;
+  if (*value == '+') ++value;
   const char* digits = value;
   uint64_t number = 0;
   for (; std::isdigit(static_cast<unsigned char>(*value)); ++value) {
@@ -86,10 +87,21 @@ std::optional<unsigned> ReadWholeNumber(const char* value, unsigned most) {
   return unsigned(number);
 }
 
+// Byte sums held at the most a uint64_t holds, which no limit reaches: a count near INT_MAX with
+// stacks of gigabytes (ulimit -s) must not wrap round to a sum that fits.
+uint64_t Plus(uint64_t a, uint64_t b) {
+  uint64_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+uint64_t Times(uint64_t a, uint64_t b) {
+  uint64_t product;
+  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
 // The threads of one unit of `pool`'s count, each with `extraBytes` besides its stack and its own.
 uint64_t CountBytes(ThreadPool pool, uint64_t stackBytes, uint64_t extraBytes = 0) {
   const ThreadPoolRules& r = kThreadPoolRules[pool];
-  return r.threadsPerCount * (stackBytes + r.threadOwnBytes + extraBytes);
+  return Times(r.threadsPerCount, Plus(Plus(stackBytes, r.threadOwnBytes), extraBytes));
 }
 
 // The count the pool's runtime will start now; none where its variable is refused.
@@ -107,19 +119,6 @@ void LowerUsersCount(ThreadPool pool, unsigned asked, unsigned count, const char
   if (ReplaceVariable(variable, std::to_string(count).c_str()))
     std::fprintf(stderr, "%s: %s=%s: %s leaves room for %u, not %u; using %u\n",
                  program_invocation_short_name, variable, set.c_str(), limit, count, asked, count);
-}
-
-// PoCL 3.1 aborts where a worker's mappings cannot be made: at some 21,700 workers with the
-// kernel's default limit. Its libraries, device and kernels take some 150 mappings (512 are kept
-// for them and the arenas of its workers), and each worker three: its stack, its guard and a
-// block of its own.
-constexpr unsigned long kOpenClRuntimeMaps = 512;
-constexpr unsigned long kMapsPerOpenClWorker = 3;
-
-unsigned OpenClWorkersTheMapLimitHolds() {
-  const unsigned long limit = MapLimit(), taken = MapsInUse() + kOpenClRuntimeMaps;
-  if (limit <= taken) return 0;
-  return unsigned(std::min<unsigned long>((limit - taken) / kMapsPerOpenClWorker, INT_MAX));
 }
 
 [[maybe_unused]] const bool kThreadCountsNamed = (NameThreadCountsUnderALimit(), true);
@@ -156,21 +155,21 @@ void DivideThreads(uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes,
     const uint64_t countBytes = CountBytes(ThreadPool(p), stackBytes, kArenaMakingBytes);
     switch (pools[p].state) {
       case PoolState::Unused: continue;
-      case PoolState::Fixed: taken += pools[p].count * countBytes; break;
+      case PoolState::Fixed: taken = Plus(taken, Times(pools[p].count, countBytes)); break;
       case PoolState::Asked:
-        askedBytes += pools[p].count * countBytes;
-        askedCountBytes += countBytes;
+        askedBytes = Plus(askedBytes, Times(pools[p].count, countBytes));
+        askedCountBytes = Plus(askedCountBytes, countBytes);
         break;
       case PoolState::Divided:
-        fewestBytes += r.fewestCount * countBytes;
-        dividedCountBytes += countBytes;
+        fewestBytes = Plus(fewestBytes, Times(r.fewestCount, countBytes));
+        dividedCountBytes = Plus(dividedCountBytes, countBytes);
         break;
     }
-    taken += r.runtimeBytes + r.workBytes;
+    taken = Plus(taken, Plus(r.runtimeBytes, r.workBytes));
   }
-  const bool askedStand = taken + askedBytes + fewestBytes <= limitBytes;
-  if (askedStand) taken += askedBytes;
-  const uint64_t sharedCountBytes = dividedCountBytes + (askedStand ? 0 : askedCountBytes);
+  const bool askedStand = Plus(taken, Plus(askedBytes, fewestBytes)) <= limitBytes;
+  if (askedStand) taken = Plus(taken, askedBytes);
+  const uint64_t sharedCountBytes = Plus(dividedCountBytes, askedStand ? 0 : askedCountBytes);
   const uint64_t shared =
       limitBytes > taken && sharedCountBytes > 0 ? (limitBytes - taken) / sharedCountBytes : 0;
   for (int p = 0; p < ThreadPoolCount; ++p) {
@@ -190,8 +189,8 @@ void DivideThreads(uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes,
 
 bool FewestFit(ThreadPool pool, uint64_t limitBytes, uint64_t usedBytes, uint64_t stackBytes) {
   const ThreadPoolRules& r = kThreadPoolRules[pool];
-  const uint64_t fewest = r.fewestCount * CountBytes(pool, stackBytes);
-  return usedBytes + r.runtimeBytes + r.workBytes + fewest <= limitBytes;
+  const uint64_t fewest = Times(r.fewestCount, CountBytes(pool, stackBytes));
+  return Plus(Plus(usedBytes, Plus(r.runtimeBytes, r.workBytes)), fewest) <= limitBytes;
 }
 
 uint64_t AddressSpaceInUse() {
@@ -207,6 +206,13 @@ unsigned long MapsInUse() {
     std::fclose(maps);
   }
   return lines;
+}
+
+unsigned OpenClWorkersTheMapLimitHolds(unsigned long mapLimit, unsigned long mapsInUse) {
+  const unsigned long free = mapLimit > mapsInUse ? mapLimit - mapsInUse : 0;
+  if (free <= kOpenClRuntimeMaps) return 0;
+  return unsigned(
+      std::min<unsigned long>((free - kOpenClRuntimeMaps) / kMapsPerOpenClWorker, INT_MAX));
 }
 
 unsigned OwnCount(ThreadPool pool) {
@@ -299,13 +305,14 @@ bool RasterizerThreadsCanStart() {
 
 }  // namespace compat_threads
 
-extern "C" COMPAT_API int CompatFitOpenClWorkers(uint64_t renderBytes, unsigned* workers) {
+extern "C" COMPAT_API enum CompatOpenClFit CompatFitOpenClWorkers(uint64_t renderBytes,
+                                                                  unsigned* workers) {
   using namespace compat_threads;
   *workers = 0;
   if (!CountNow(OpenClWorkers)) return CompatOpenClCountRefused;
   DivideThreadBudget(renderBytes);
   *workers = *CountNow(OpenClWorkers);
-  const unsigned mapped = OpenClWorkersTheMapLimitHolds();
+  const unsigned mapped = OpenClWorkersTheMapLimitHolds(MapLimit(), MapsInUse());
   if (*workers > mapped) {
     LowerUsersCount(OpenClWorkers, *workers, std::max(mapped, 1u),
                     "the map limit (vm.max_map_count)");

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "compat_process.h"
+
 namespace compat_threads {
 
 enum ThreadPool : int { Rasterizer, OpenClWorkers, ThreadPoolCount };
@@ -21,9 +23,10 @@ enum class CountText {
   // after it ignored, taken modulo 2^32 ("-1" is 4294967295) and then held at the runtime's most;
   // a value without a number reads as unset.
   MesaNumber,
-  // What PoCL's atoi reads as the number written: a whole number from 0 up, blanks around it
-  // allowed. Anything else is refused: PoCL crashes on a negative count or one past INT_MAX, and
-  // reads a value without digits ("", "abc") as 0.
+  // What PoCL's atoi reads as the number written (COMPAT_OPENCL_WORKERS_RULE): a whole number
+  // from 0 up, a "+" before it and blanks around it allowed. Anything else is refused: PoCL
+  // crashes on a negative count or one past INT_MAX, and reads a value without digits ("", "abc")
+  // as 0.
   WholeNumber,
 };
 
@@ -52,22 +55,50 @@ struct ThreadPoolRules {
 
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 
-inline constexpr ThreadPoolRules kThreadPoolRules[ThreadPoolCount] = {
-    // Mesa 22.3's llvmpipe: a thread per allowed processor, none on one, at most 32 (its
-    // LP_MAX_THREADS); at 0 it draws on the calling thread. 200 MiB of libraries (LLVM's among
-    // them) and a frame's textures, programs and code (some 50 MiB); scenes queued for the
-    // threads while the next is bound (up to 185 MiB, for Vazud's strips); the 64 MiB arena glibc
-    // reserves for each thread that allocates. Each count starts a rasterizer thread and a thread
-    // of the compute pool.
-    {"LP_NUM_THREADS", CountText::MesaNumber, Processors::Allowed, 0, 0, 32, false,
-     256 * kMiB, 192 * kMiB, 64 * kMiB, 2},
-    // PoCL 3.1's pthread device: a worker per online processor, one at the least (0 reads as 1),
-    // and no most of its own (atoi's INT_MAX). 230 MiB of libraries (LLVM's and Clang's) and
-    // 8 MiB of device; a kernel built with an empty cache (107 MiB for Dissolve's); per worker
-    // its arena and 2.1 MiB of PoCL's own.
-    {"POCL_MAX_PTHREAD_COUNT", CountText::WholeNumber, Processors::Online, 1, 1, INT_MAX, true,
-     256 * kMiB, 128 * kMiB, 68 * kMiB, 1},
-};
+// Mesa 22.3's llvmpipe: a thread per allowed processor, none on one, at most 32 (its
+// LP_MAX_THREADS); at 0 it draws on the calling thread. 200 MiB of libraries (LLVM's among them)
+// and a frame's textures, programs and code (some 50 MiB); scenes queued for the threads while the
+// next is bound (up to 185 MiB, for Vazud's strips); the 64 MiB arena glibc reserves for each
+// thread that allocates. Each count starts a rasterizer thread and a thread of the compute pool.
+constexpr ThreadPoolRules MesaRasterizerRules() {
+  ThreadPoolRules r{};
+  r.variable = "LP_NUM_THREADS";
+  r.text = CountText::MesaNumber;
+  r.processors = Processors::Allowed;
+  r.oneProcessorCount = 0;
+  r.fewestCount = 0;
+  r.mostCount = 32;
+  r.needsOpenClDevice = false;
+  r.runtimeBytes = 256 * kMiB;
+  r.workBytes = 192 * kMiB;
+  r.threadOwnBytes = 64 * kMiB;
+  r.threadsPerCount = 2;
+  return r;
+}
+
+// PoCL 3.1's pthread device: a worker per online processor, one at the least (0 reads as 1), and
+// no most of its own (atoi's INT_MAX). 230 MiB of libraries (LLVM's and Clang's) and 8 MiB of
+// device; a kernel built with an empty cache (107 MiB for Dissolve's); per worker its arena and
+// 2.1 MiB of PoCL's own.
+constexpr ThreadPoolRules PoclWorkerRules() {
+  ThreadPoolRules r{};
+  r.variable = COMPAT_OPENCL_WORKERS_VARIABLE;
+  r.text = CountText::WholeNumber;
+  r.processors = Processors::Online;
+  r.oneProcessorCount = 1;
+  r.fewestCount = 1;
+  r.mostCount = INT_MAX;
+  r.needsOpenClDevice = true;
+  r.runtimeBytes = 256 * kMiB;
+  r.workBytes = 128 * kMiB;
+  r.threadOwnBytes = 68 * kMiB;
+  r.threadsPerCount = 1;
+  return r;
+}
+
+// Each row is made field by field, by name, so that no two of its counts can trade places unseen.
+inline constexpr ThreadPoolRules kThreadPoolRules[ThreadPoolCount] = {MesaRasterizerRules(),
+                                                                      PoclWorkerRules()};
 
 // What each thread adds while the threads of a count start together and make their arenas at
 // once: glibc maps twice an arena's 64 MiB to align it, and unmaps the rest. (The highest VmPeak
@@ -111,6 +142,16 @@ uint64_t AddressSpaceInUse();
 // and the mappings the process holds now.
 unsigned long MapLimit();
 unsigned long MapsInUse();
+
+// PoCL 3.1 aborts where a worker's mappings cannot be made: at some 21,700 workers with the
+// kernel's default limit. Its libraries, device and kernels take some 150 mappings (512 are kept
+// for them and the arenas of its workers), and each worker three: its stack, its guard and a
+// block of its own.
+constexpr unsigned long kOpenClRuntimeMaps = 512;
+constexpr unsigned long kMapsPerOpenClWorker = 3;
+
+// The workers whose mappings fit beside `mapsInUse` under a limit of `mapLimit`, at most INT_MAX.
+unsigned OpenClWorkersTheMapLimitHolds(unsigned long mapLimit, unsigned long mapsInUse);
 
 // The count `pool`'s runtime chooses by itself on this machine.
 unsigned OwnCount(ThreadPool pool);

@@ -29,31 +29,35 @@ std::string StatusReason(cl_int status) {
   return name ? name : "OpenCL status " + std::to_string(status);
 }
 
-// Why PoCL's device is not to be made, where CompatFitOpenClWorkers says so.
-std::string WorkersUnfit(int fit, unsigned workers) {
-  const char* variable = "POCL_MAX_PTHREAD_COUNT";
+// Why PoCL's device is not to be made, as CompatFitOpenClWorkers found; empty where it may be.
+std::string WorkersUnfit(CompatOpenClFit fit, unsigned workers) {
   switch (fit) {
+    case CompatOpenClFits:
+      return "";
     case CompatOpenClNoRoom:
       return "no OpenCL device could be made: the address-space limit leaves no room for the "
              "OpenCL runtime and a worker thread";
     case CompatOpenClWorkersCannotStart:
       return "no OpenCL device could be made: its " + std::to_string(workers) +
-             " worker threads (" + variable + ") cannot start";
-    default: {
-      const char* value = std::getenv(variable);
-      return std::string(variable) + "=\"" + (value ? value : "") +
-             "\" is not a count of worker threads: set a whole number from 0 up, or unset it";
+             " worker threads (" COMPAT_OPENCL_WORKERS_VARIABLE ") cannot start";
+    case CompatOpenClCountRefused: {
+      const char* value = std::getenv(COMPAT_OPENCL_WORKERS_VARIABLE);
+      return COMPAT_OPENCL_WORKERS_VARIABLE "=\"" + std::string(value ? value : "") +
+             "\" is not a count of worker threads: set " COMPAT_OPENCL_WORKERS_RULE
+             ", or unset it";
     }
   }
+  return "CompatFitOpenClWorkers answered " + std::to_string(int(fit));
 }
 
 bool MakeOpenClDevice(PrGPUDeviceInfo* info, uint64_t renderBytes, std::string* failure) {
   // PoCL starts its worker threads as its device is first made, and aborts where one does not
   // start: under an address-space limit they are fitted first, and they are tried.
   unsigned workers = 0;
-  const int fit = CompatFitOpenClWorkers(renderBytes, &workers);
-  if (fit != CompatOpenClFits) {
-    *failure = WorkersUnfit(fit, workers);
+  const CompatOpenClFit fit = CompatFitOpenClWorkers(renderBytes, &workers);
+  const std::string unfit = WorkersUnfit(fit, workers);
+  if (!unfit.empty()) {
+    *failure = unfit;
     return false;
   }
   const auto refused = [failure](const char* call, cl_int status) {

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -63,6 +64,15 @@ TEST(ThreadBudget, ReadsACountAsItsRuntimeDoes) {
       {OpenClWorkers, "3 ", 3},
       {OpenClWorkers, "3abc", kRefused},
       {OpenClWorkers, "0x10", kRefused},
+      {OpenClWorkers, "+3", 3},  // atoi's sign
+      {OpenClWorkers, " +3 ", 3},
+      {OpenClWorkers, "+0", 1},
+      {OpenClWorkers, "+2147483647", 2147483647},
+      {OpenClWorkers, "+2147483648", kRefused},
+      {OpenClWorkers, "+", kRefused},
+      {OpenClWorkers, "++3", kRefused},
+      {OpenClWorkers, "+ 3", kRefused},
+      {OpenClWorkers, "-0", kRefused},
   };
   for (const auto& c : cases) {
     const std::optional<unsigned> count = CountOf(c.pool, c.value, c.processors);
@@ -125,6 +135,11 @@ TEST(ThreadBudget, GivesBothTheSameCountOfWhatTheLimitLeaves) {
        {{kAsked, 3}, {kNone, 0}}, {3, 1}},
       {"no OpenCL device: the user's threads that do not fit get the rest", 1434, 200, 8,
        {{kAsked, 4}, {kNone, 0}}, {3, 1}},
+      // 2^30 workers of 16 GiB each (ulimit -s): 2^64 bytes, which a uint64_t wraps to 0.
+      {"a count of 16 EiB does not fit: 64504 / (2 x 16380 + 16384)", 64 << 10, 200, 16284,
+       {{kOwn, 8}, {kAsked, 1u << 30}}, {1, 1}},
+      {"nor does it as a count the process cannot change", 64 << 10, 200, 16284,
+       {{kOwn, 8}, {kFixed, 1u << 30}}, {0, 1u << 30}},
   };
   for (const auto& c : cases) {
     PoolCount pools[ThreadPoolCount] = {c.pools[0], c.pools[1]};
@@ -178,9 +193,9 @@ void DivideAndExit(uint64_t room, bool limitAtLoad) {
   if (limitAtLoad) NameThreadCountsUnderALimit();
   DivideThreadBudget(0);
   unsigned workers = 0;
-  const int fit = CompatFitOpenClWorkers(0, &workers);
+  const CompatOpenClFit fit = CompatFitOpenClWorkers(0, &workers);
   std::fprintf(stderr, "LP_NUM_THREADS=%s POCL_MAX_PTHREAD_COUNT=%s workers=%u fit=%d\n",
-               Shown("LP_NUM_THREADS"), Shown("POCL_MAX_PTHREAD_COUNT"), workers, fit);
+               Shown("LP_NUM_THREADS"), Shown("POCL_MAX_PTHREAD_COUNT"), workers, int(fit));
   std::_Exit(0);
 }
 
@@ -242,24 +257,51 @@ TEST(ThreadBudgetDeathTest, SetsOnlyTheVariablesNamedAtLoadAndLowersTheUsersThat
   }
 }
 
+// 512 mappings are kept for PoCL's runtime, and each worker takes three.
+TEST(ThreadBudget, GivesPoclTheWorkersTheMapLimitHolds) {
+  const struct {
+    unsigned long limit, inUse;
+    unsigned workers;
+  } cases[] = {
+      {65530, 1000, 21339},  // the kernel's default: (65530 - 1512) / 3
+      {65530, 65018, 0},     // room for the runtime alone
+      {65530, 65017, 0},     // a mapping short of a worker
+      {65530, 65015, 1},
+      {65530, 70000, 0},     // more in use than the limit
+      {1048576, 1000, 349021},
+      {2147483642, 1000, 715827376},
+      {ULONG_MAX, 0, INT_MAX},
+      {0, 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OpenClWorkersTheMapLimitHolds(c.limit, c.inUse), c.workers)
+        << c.limit << " mappings, " << c.inUse << " in use";
+}
+
+// Filling the mappings up to this many takes well under a second; some systems allow millions.
+constexpr unsigned long kMapsFilledQuickly = 1ul << 17;
+
 // In a child: takes all mappings but those of PoCL's runtime and about a hundred workers, in
 // single pages whose protections alternate so that no two merge, then fits PoCL's workers and
 // prints how many it is given and the fit's answer.
 void LeaveMapsForAHundredWorkersAndFit() {
-  for (unsigned long i = MapsInUse(), limit = MapLimit(); i + 512 + 3 * 100 < limit; ++i) {
+  const unsigned long kept = kOpenClRuntimeMaps + kMapsPerOpenClWorker * 100;
+  for (unsigned long i = MapsInUse(), limit = MapLimit(); i + kept < limit; ++i) {
     const int protection = i % 2 ? PROT_READ : PROT_NONE;
     if (mmap(nullptr, 4096, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED)
       std::_Exit(102);
   }
   unsigned workers = 0;
-  const int fit = CompatFitOpenClWorkers(0, &workers);
-  std::fprintf(stderr, "workers=%u fit=%d\n", workers, fit);
+  const CompatOpenClFit fit = CompatFitOpenClWorkers(0, &workers);
+  std::fprintf(stderr, "workers=%u fit=%d\n", workers, int(fit));
   std::_Exit(workers >= 90 && workers < 1000 ? 0 : 103);
 }
 
 // PoCL aborts where a worker's mappings cannot be made: workers asked beyond what the kernel's
 // map limit holds are lowered, and that is said.
 TEST(ThreadBudgetDeathTest, WorkersBeyondTheMapLimitAreLowered) {
+  if (MapLimit() > kMapsFilledQuickly)
+    GTEST_SKIP() << "the kernel allows " << MapLimit() << " mappings, too many to fill in a test";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScopedEnv workers("POCL_MAX_PTHREAD_COUNT", "1000");
   EXPECT_EXIT(LeaveMapsForAHundredWorkersAndFit(), testing::ExitedWithCode(0),

@@ -1,7 +1,8 @@
 // Thread counts the user sets for the GL driver's rasterizer (LP_NUM_THREADS) and the OpenCL
 // runtime (POCL_MAX_PTHREAD_COUNT), as a user with `ulimit -v` sees them: a count that does not
 // fit the limit is lowered, said, and the render ends with its frame as with the runtimes' own
-// counts; a value the runtime would misread or crash on is refused by name before any work.
+// counts; a value the runtime would misread or crash on is refused by name before any work, and so
+// are workers that cannot start, where the OpenCL runtime would abort.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,9 +24,10 @@ TEST(ThreadVariablesTest, AUsersCountEndsAsTheRuntimesOwnDo) {
     const char* path;  // --path, or null for the effect path
     const char* variable;
     const char* value;
-    uint64_t limitMiB;  // 0: no limit
-    const char* says;   // on stderr, or null where the frame comes without a word
-    bool refused = false;  // exit 1 before any work, else the unbounded frame
+    uint64_t limitMiB;         // 0: no limit
+    const char* says;          // on stderr, or null where the frame comes without a word
+    bool refused = false;      // exit 1 before any work, else the unbounded frame
+    unsigned threadLimit = 0;  // the threads the host may run at once, as `ulimit -u` sets; 0: any
   } cases[] = {
       // Hung, crashed or painted error frame 500006 where each count stood as set.
       {nullptr, "LP_NUM_THREADS", "16", 1000,
@@ -42,6 +44,13 @@ TEST(ThreadVariablesTest, AUsersCountEndsAsTheRuntimesOwnDo) {
        "kelda-host: POCL_MAX_PTHREAD_COUNT=\"-5\" is not a count of worker threads", true},
       {"gpu-opencl", "POCL_MAX_PTHREAD_COUNT", "abc", 1500,
        "kelda-host: POCL_MAX_PTHREAD_COUNT=\"abc\" is not a count of worker threads", true},
+      // PoCL reads a "+" before the number as its sign.
+      {"gpu-opencl", "POCL_MAX_PTHREAD_COUNT", "+3", 0, nullptr},
+      // PoCL aborts where a worker does not start: its workers are tried first.
+      {"gpu-opencl", "POCL_MAX_PTHREAD_COUNT", "1000", 0,
+       "kelda-host: no OpenCL device could be made: its 1000 worker threads "
+       "(POCL_MAX_PTHREAD_COUNT) cannot start",
+       true, 300},
   };
   const TempFolder folder;
   const std::string out = folder.path + "/frame.raw";
@@ -51,6 +60,7 @@ TEST(ThreadVariablesTest, AUsersCountEndsAsTheRuntimesOwnDo) {
     const std::string name = path + " with " + c.variable + "=" + c.value + " under " +
                              (c.limitMiB ? std::to_string(c.limitMiB) + " MiB" : "no limit");
     if (c.limitMiB && kSanitizedAllocator) continue;  // its reservations do not fit a bound
+    if (c.threadLimit && kSanitizedAllocator) continue;  // its runtime must be the first loaded
     std::vector<std::string> arguments = {"render", Plugin("AE_Kelda_Warp"), "--size", "1280x720",
                                           "--progress", "0.5", "--out", out};
     if (c.path) arguments.insert(arguments.end(), {"--path", c.path});
@@ -66,10 +76,16 @@ TEST(ThreadVariablesTest, AUsersCountEndsAsTheRuntimesOwnDo) {
     limits.memoryBytes = c.limitMiB * kMiB;
     limits.runSeconds = 90;
     limits.environment.push_back({c.variable, c.value});
+    if (c.threadLimit) {
+      limits.environment.push_back({"LD_PRELOAD", KELDA_FAKE_THREAD_LIMIT_LIB});
+      limits.environment.push_back({"KELDA_FAKE_THREAD_LIMIT", std::to_string(c.threadLimit)});
+    }
     const HostRun run = RunHost(arguments, limits);
     EXPECT_FALSE(run.overran) << name << ": the render did not end";
     if (c.says) {
       EXPECT_NE(run.output.find(c.says), std::string::npos) << name << ": " << run.output;
+    } else {
+      EXPECT_EQ(run.output.find("kelda-host: "), std::string::npos) << name << ": " << run.output;
     }
     if (c.refused) {
       EXPECT_EQ(run.exitCode, 1) << name;
