@@ -265,7 +265,7 @@ TEST(ThreadBudget, GivesPoclTheWorkersTheMapLimitHolds) {
   } cases[] = {
       {65530, 1000, 21339},  // the kernel's default: (65530 - 1512) / 3
       {65530, 65018, 0},     // room for the runtime alone
-      {65530, 65017, 0},     // a mapping short of a worker
+      {65530, 65017, 0},     // the runtime and a mapping: two short of a worker
       {65530, 65015, 1},
       {65530, 70000, 0},     // more in use than the limit
       {1048576, 1000, 349021},

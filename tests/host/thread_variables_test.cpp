@@ -58,9 +58,10 @@ TEST(ThreadVariablesTest, AUsersCountEndsAsTheRuntimesOwnDo) {
   for (const auto& c : cases) {
     const std::string path = c.path ? c.path : "the effect path";
     const std::string name = path + " with " + c.variable + "=" + c.value + " under " +
-                             (c.limitMiB ? std::to_string(c.limitMiB) + " MiB" : "no limit");
+                             (c.limitMiB ? std::to_string(c.limitMiB) + " MiB" : "no limit") +
+                             (c.threadLimit ? ", " + std::to_string(c.threadLimit) + " threads" : "");
     if (c.limitMiB && kSanitizedAllocator) continue;  // its reservations do not fit a bound
-    if (c.threadLimit && kSanitizedAllocator) continue;  // its runtime must be the first loaded
+    if (c.threadLimit && kSanitizedAllocator) continue;  // ASan must be the first library loaded
     std::vector<std::string> arguments = {"render", Plugin("AE_Kelda_Warp"), "--size", "1280x720",
                                           "--progress", "0.5", "--out", out};
     if (c.path) arguments.insert(arguments.end(), {"--path", c.path});
