@@ -223,9 +223,9 @@ void NameThreadCountsUnderALimit() {
   if (AddressSpaceLimit() == 0) return;
   for (int p = 0; p < ThreadPoolCount; ++p) {
     const ThreadPool pool = ThreadPool(p);
-    const unsigned own = OwnCount(pool);
-    const bool emptyIsUnset =
-        CountOf(pool, "", ProcessorsOfKind(kThreadPoolRules[p].processors)) == own;
+    const unsigned processors = ProcessorsOfKind(kThreadPoolRules[p].processors);
+    const unsigned own = *CountOf(pool, nullptr, processors);
+    const bool emptyIsUnset = CountOf(pool, "", processors) == own;
     CompatNameVariable(kThreadPoolRules[p].variable,
                        emptyIsUnset ? "" : std::to_string(own).c_str());
   }
