@@ -4,6 +4,7 @@
 // the user's counts that do not fit, and never adds a variable.
 #include "compat/src/thread_budget.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -215,6 +216,7 @@ TEST(ThreadBudgetDeathTest, SetsOnlyTheVariablesNamedAtLoadAndLowersTheUsersThat
     const char* userThreads;  // LP_NUM_THREADS, or null
     const char* userWorkers;  // POCL_MAX_PTHREAD_COUNT, or null
     std::string shows;
+    const char* says = nullptr;  // the note that comes first, or null where none may
   } cases[] = {
       {"no limit: the runtimes' own counts", 0, false, nullptr, nullptr,
        "LP_NUM_THREADS=unset POCL_MAX_PTHREAD_COUNT=unset workers=" + workers + fits},
@@ -233,11 +235,11 @@ TEST(ThreadBudgetDeathTest, SetsOnlyTheVariablesNamedAtLoadAndLowersTheUsersThat
       {"the user's workers stand: 832 + 3 x 108", 1200, true, nullptr, "3",
        "LP_NUM_THREADS=0 POCL_MAX_PTHREAD_COUNT=3 workers=3" + fits},
       {"the user's threads that do not fit: two each, said", 1614, true, "-1", nullptr,
-       "LP_NUM_THREADS=-1: the address-space limit leaves room for 2, not 32; using 2\n.*"
-       "LP_NUM_THREADS=2 POCL_MAX_PTHREAD_COUNT=" + AtMost(2, OpenClWorkers)},
+       "LP_NUM_THREADS=2 POCL_MAX_PTHREAD_COUNT=" + AtMost(2, OpenClWorkers),
+       "LP_NUM_THREADS=-1: the address-space limit leaves room for 2, not 32; using 2"},
       {"the user's workers that do not fit: one, said", 900, true, nullptr, "3",
-       "POCL_MAX_PTHREAD_COUNT=3: the address-space limit leaves room for 1, not 3; using 1\n.*"
-       "LP_NUM_THREADS=0 POCL_MAX_PTHREAD_COUNT=1 workers=1" + fits},
+       "LP_NUM_THREADS=0 POCL_MAX_PTHREAD_COUNT=1 workers=1" + fits,
+       "POCL_MAX_PTHREAD_COUNT=3: the address-space limit leaves room for 1, not 3; using 1"},
       {"no room for PoCL's runtime and a worker: no device", 400, true, nullptr, nullptr,
        "LP_NUM_THREADS=0 POCL_MAX_PTHREAD_COUNT=1 workers=1 fit=" +
            std::to_string(CompatOpenClNoRoom)},
@@ -246,13 +248,17 @@ TEST(ThreadBudgetDeathTest, SetsOnlyTheVariablesNamedAtLoadAndLowersTheUsersThat
                  " POCL_MAX_PTHREAD_COUNT=-1 workers=0 fit=" +
                  std::to_string(CompatOpenClCountRefused)},
       {"and refused without a limit", 0, false, nullptr, "abc",
-       "POCL_MAX_PTHREAD_COUNT=abc workers=0 fit=" + std::to_string(CompatOpenClCountRefused)},
+       "LP_NUM_THREADS=unset POCL_MAX_PTHREAD_COUNT=abc workers=0 fit=" +
+           std::to_string(CompatOpenClCountRefused)},
   };
   for (const auto& c : cases) {
     ScopedEnv threads("LP_NUM_THREADS", c.userThreads);
     ScopedEnv workers("POCL_MAX_PTHREAD_COUNT", c.userWorkers);
+    // From the start of the child's output: its note, where one is due, and nothing before.
+    const std::string note =
+        c.says ? std::string(program_invocation_short_name) + ": " + c.says + "\n" : "";
     EXPECT_EXIT(DivideAndExit(c.roomMiB * kMiB, c.limitAtLoad), testing::ExitedWithCode(0),
-                c.shows)
+                "^" + note + c.shows)
         << c.name;
   }
 }

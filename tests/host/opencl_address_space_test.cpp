@@ -35,11 +35,17 @@ TEST(OpenClAddressSpaceTest, ARenderUnderALimitEndsWithTheFrameOrANamedFailure) 
     const char* size;
     uint64_t limitMiB;
     bool frameFits;
+    const char* refusal = nullptr;  // where set, exit 1 with this before any work
   } cases[] = {
       {"AE_Kelda_Warp", "1280x720", 900, true},
       {"AE_Kelda_Slice", "1920x1080", 1126, true},
       {"AE_Kelda_Dissolve", "1280x720", 900, true},
       {"AE_Kelda_Warp", "1280x720", 500, false},
+      // Below the 452 MiB that PoCL's runtime, its work and one worker take before anything the
+      // host holds, whatever its cache or the processors; the host holds some 180 at the device.
+      {"AE_Kelda_Dissolve", "640x360", 450, false,
+       "kelda-host: no OpenCL device could be made: the address-space limit leaves no room for "
+       "the OpenCL runtime and a worker thread\n"},
   };
   const TempFolder folder;
   const std::string out = folder.path + "/opencl.raw";
@@ -51,7 +57,7 @@ TEST(OpenClAddressSpaceTest, ARenderUnderALimitEndsWithTheFrameOrANamedFailure) 
                                           "--path", "gpu-opencl",    "--progress", "0.5",
                                           "--out",  out};
     if (std::string(c.size) == "1920x1080") arguments.push_back("--float");
-    if (!unbounded.count(render)) {
+    if (!c.refusal && !unbounded.count(render)) {
       ASSERT_EQ(RunHost(arguments).exitCode, 0) << render;
       unbounded[render] = FileBytes(out);
     }
@@ -64,7 +70,10 @@ TEST(OpenClAddressSpaceTest, ARenderUnderALimitEndsWithTheFrameOrANamedFailure) 
     limits.environment = {{"POCL_CACHE_DIR", kernelCache.path}};
     const HostRun run = RunHost(arguments, limits);
     EXPECT_FALSE(run.overran) << name << ": the render did not end";
-    if (run.exitCode == 0) {
+    if (c.refusal) {
+      EXPECT_EQ(run.exitCode, 1) << name;
+      EXPECT_EQ(run.output, c.refusal) << name << ": the refusal alone, before any work";
+    } else if (run.exitCode == 0) {
       EXPECT_EQ(FileBytes(out), unbounded[render]) << name << ": not the unbounded frame";
     } else {
       EXPECT_FALSE(c.frameFits) << name << ": " << run.output;

@@ -36,6 +36,9 @@ TEST(ThreadVariablesTest, AUsersCountEndsAsTheRuntimesOwnDo) {
        "LP_NUM_THREADS=64: the address-space limit leaves room for "},
       {"gpu-opencl", "POCL_MAX_PTHREAD_COUNT", "16", 1500,
        "POCL_MAX_PTHREAD_COUNT=16: the address-space limit leaves room for "},
+      // Counts that fit stand as set, without a word: here they stand from some 1050 and 1440 MiB.
+      {nullptr, "LP_NUM_THREADS", "2", 1500, nullptr},
+      {"gpu-opencl", "POCL_MAX_PTHREAD_COUNT", "3", 2000, nullptr},
       // Counts Mesa holds at its most of 32, where the budget tried billions of threads.
       {nullptr, "LP_NUM_THREADS", "-1", 0, nullptr},
       {"gpu-opencl", "LP_NUM_THREADS", "99999999999", 0, nullptr},
