@@ -417,9 +417,10 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 // Decodes every row of the PNG, each pass of an interlaced one. Without `frame`, onto one row of
 // memory: data that ends or breaks before the last row stops the read before the frame's memory
-// is taken. With `frame`, a float world of the PNG's size, into the frame as BGRA of 16 bits in
-// the encoding that libpng's simplified API gives 8-bit frames (a file without gAMA, sRGB or
-// iCCP is taken as sRGB, as its 8-bit samples would be). false with libpng's message.
+// is taken. With `frame`, a world of the PNG's size, into the frame as BGRA with the transforms
+// libpng's simplified API makes for an 8-bit frame (a file without gAMA, sRGB or iCCP is taken
+// as sRGB, as its 8-bit samples would be): a float world gets all 16 bits of each sample, an
+// 8-bit world the samples scaled to 8 bits. false with libpng's message.
 bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
   const std::unique_ptr<PngScan> scan(new PngScan);
   scan->file = std::fopen(path.c_str(), "rb");
@@ -444,7 +445,10 @@ bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
     png_set_gray_to_rgb(scan->png);
     png_set_add_alpha(scan->png, 0xffff, PNG_FILLER_AFTER);
     png_set_bgr(scan->png);
+    // Most files of 16 bits without a colour chunk hold samples in the encoding of 8-bit ones,
+    // which the simplified API would take for linear light.
     png_set_alpha_mode(scan->png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    if (frame->format == PrPixelFormat_BGRA_4444_8u) png_set_scale_16(scan->png);
   }
   const int passes = png_set_interlace_handling(scan->png);
   png_read_update_info(scan->png, scan->info);
@@ -453,7 +457,7 @@ bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < height; ++y)
       png_read_row(scan->png, frame ? frame->Row(int32_t(y)) : scan->row.data(), nullptr);
-  if (!frame) return true;
+  if (!frame || frame->format == PrPixelFormat_BGRA_4444_8u) return true;
   // Each row's big-endian 16-bit samples fill the first half of its floats: widened from the
   // last sample back, none is overwritten before it is read.
   for (int32_t y = 0; y < frame->def.height; ++y) {
@@ -482,13 +486,12 @@ bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
     png_image_free(&image);
     return false;
   }
-  // The simplified API takes 16-bit samples for linear light unless told otherwise; most files
-  // of 16 bits without a colour chunk hold them in the encoding of 8-bit ones. A float frame
-  // keeps all 16 bits (ReadPngRows).
+  // 16-bit files are decoded row by row (ReadPngRows) as the simplified API decodes them for an
+  // 8-bit frame: a float frame keeps all 16 bits, and the simplified API's own scaling to 8 bits
+  // puts the rows of an interlaced file in the wrong places (libpng 1.6.39 as Debian patches it).
   const bool sixteenBits = (image.format & PNG_FORMAT_FLAG_LINEAR) != 0;
-  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   try {
-    if (sixteenBits && format == PrPixelFormat_BGRA_4444_32f) {
+    if (sixteenBits) {
       png_image_free(&image);
       MakeWorld(world, int32_t(w), int32_t(h), format);
       if (ReadPngRows(path, world, error)) return true;

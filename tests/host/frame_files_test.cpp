@@ -1,6 +1,7 @@
 // The host's frame files: a header that claims more than its file holds, or a side beyond the
 // host's limit, is refused with a message before the picture's memory is taken; EXR frames are
-// written uncompressed (fast) and read back exactly by OpenEXR.
+// written uncompressed (fast) and read back exactly by OpenEXR; a PNG reads the same whether its
+// rows were saved interlaced or not.
 #include "host/lib/frame_files.h"
 
 #include <ImfChannelList.h>
@@ -388,6 +389,139 @@ TEST(FrameFilesTest, SixteenBitPngsReadInTheEncodingOfEightBitOnes) {
       float grey;
       std::memcpy(&grey, floats.Row(0) + 3 * 16, sizeof grey);
       EXPECT_NEAR(grey, std::pow(0.5, 1 / 2.2), 2e-3) << "linear 50 % grey";
+    }
+  }
+}
+
+// How a test PNG is laid out: its depth and colour type, a transparent colour (tRNS) or a gAMA
+// chunk where they change what libpng does with the samples.
+struct PngLayout {
+  const char* what;
+  int depth;
+  int colourType;
+  bool transparentColour;
+  png_fixed_point gamma;  // 0: no gAMA chunk
+};
+
+// Writes `width` x `height` pixels of noise in `layout`, its rows plain or interlaced (Adam7).
+// The same `seed` gives the same pixels either way; a palette has all 2^depth entries, so that
+// every index the noise makes is one of them.
+void WriteNoisePng(const std::string& path, const PngLayout& layout, uint32_t width,
+                   uint32_t height, bool interlaced, uint32_t seed) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, layout.depth, layout.colourType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  uint32_t noise = seed;
+  const auto next = [&noise] {
+    noise = noise * 1664525u + 1013904223u;
+    return uint8_t(noise >> 24);
+  };
+  std::vector<png_color> palette;
+  std::vector<png_byte> alphas;
+  if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+    for (int i = 0; i < 1 << layout.depth; ++i) {
+      palette.push_back({next(), next(), next()});
+      alphas.push_back(next());
+    }
+    png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+  }
+  // The first pixel of every row is the transparent colour, a grey or an RGB of 0x1234 a channel.
+  const uint8_t transparent[2] = {0x12, 0x34};
+  if (layout.transparentColour) {
+    png_color_16 colour{0, 0x1234, 0x1234, 0x1234, 0x1234};
+    png_set_tRNS(png, info, nullptr, 0, &colour);
+  }
+  if (layout.gamma) png_set_gAMA_fixed(png, info, layout.gamma);
+  const size_t channels = png_get_channels(png, info);
+  const size_t rowBytes = (width * channels * size_t(layout.depth) + 7) / 8;
+  std::vector<Bytes> rows(height, Bytes(rowBytes));
+  std::vector<png_bytep> pointers;
+  for (Bytes& row : rows) {
+    for (uint8_t& byte : row) byte = next();
+    for (size_t i = 0; layout.transparentColour && i < channels * 2; ++i)
+      row[i] = transparent[i % 2];
+    pointers.push_back(row.data());
+  }
+  png_set_rows(png, info, pointers.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+// The 8-bit frame libpng's simplified API reads from a file, as the host asks for it.
+void ReadAsLibpngDoes(const std::string& path, host::World* frame) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
+  image.format = PNG_FORMAT_BGRA;
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+  host::MakeWorld(frame, int32_t(image.width), int32_t(image.height), PrPixelFormat_BGRA_4444_8u);
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, frame->def.data, frame->def.rowbytes, nullptr))
+      << image.message;
+}
+
+// Every row of two frames of one size, byte for byte; the first row that differs, else -1.
+int32_t FirstDifferentRow(const host::World& a, const host::World& b) {
+  for (int32_t y = 0; y < a.def.height; ++y)
+    if (std::memcmp(a.Row(y), b.Row(y), size_t(a.RowBytesUsed())) != 0) return y;
+  return -1;
+}
+
+// A PNG saved with interlaced rows holds the picture its plain twin holds: read into 8-bit or
+// float frames, the two are the same byte for byte, for every depth and colour type. The 8-bit
+// frame of a plain 16-bit file is the one libpng's simplified API reads, whose scaling to 8 bits
+// puts the rows of interlaced files in the wrong places (libpng 1.6.39 as Debian patches it):
+// the host decodes 16-bit files itself.
+TEST(FrameFilesTest, InterlacedPngsReadAsTheirPlainTwins) {
+  const PngLayout layouts[] = {
+      {"16-bit grey", 16, PNG_COLOR_TYPE_GRAY, false, 0},
+      {"16-bit grey with a transparent grey", 16, PNG_COLOR_TYPE_GRAY, true, 0},
+      {"16-bit grey and alpha", 16, PNG_COLOR_TYPE_GRAY_ALPHA, false, 0},
+      {"16-bit RGB", 16, PNG_COLOR_TYPE_RGB, false, 0},
+      {"16-bit RGB with a transparent colour", 16, PNG_COLOR_TYPE_RGB, true, 0},
+      {"16-bit RGB, linear (gAMA 1)", 16, PNG_COLOR_TYPE_RGB, false, PNG_GAMMA_LINEAR},
+      {"16-bit RGBA", 16, PNG_COLOR_TYPE_RGB_ALPHA, false, 0},
+      {"16-bit RGBA, gAMA 1/1.8", 16, PNG_COLOR_TYPE_RGB_ALPHA, false, 55556},
+      {"8-bit grey", 8, PNG_COLOR_TYPE_GRAY, false, 0},
+      {"8-bit grey and alpha", 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, 0},
+      {"8-bit RGB", 8, PNG_COLOR_TYPE_RGB, false, 0},
+      {"8-bit RGBA", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0},
+      {"8-bit palette with alpha", 8, PNG_COLOR_TYPE_PALETTE, false, 0},
+      {"2-bit grey", 2, PNG_COLOR_TYPE_GRAY, false, 0},
+      {"4-bit palette with alpha", 4, PNG_COLOR_TYPE_PALETTE, false, 0},
+  };
+  // Odd sides: Adam7's passes cover the last rows and columns partly.
+  const uint32_t width = 37, height = 23;
+  const TempFolder temp;
+  const std::string plainPath = temp.path + "/plain.png";
+  const std::string interlacedPath = temp.path + "/interlaced.png";
+  uint32_t seed = 1;
+  for (const PngLayout& layout : layouts) {
+    WriteNoisePng(plainPath, layout, width, height, false, seed);
+    WriteNoisePng(interlacedPath, layout, width, height, true, seed++);
+    for (const PrPixelFormat format : {PrPixelFormat_BGRA_4444_8u, PrPixelFormat_BGRA_4444_32f}) {
+      const std::string what = std::string(layout.what) +
+                               (format == PrPixelFormat_BGRA_4444_8u ? ", 8-bit" : ", float");
+      host::World plain, interlaced;
+      std::string error;
+      ASSERT_TRUE(host::ReadFrameFile(plainPath, format, &plain, &error)) << what << ": " << error;
+      ASSERT_TRUE(host::ReadFrameFile(interlacedPath, format, &interlaced, &error))
+          << what << ": " << error;
+      ASSERT_EQ(interlaced.def.width, plain.def.width) << what;
+      ASSERT_EQ(interlaced.def.height, plain.def.height) << what;
+      EXPECT_EQ(FirstDifferentRow(plain, interlaced), -1) << what;
+      if (format == PrPixelFormat_BGRA_4444_8u && layout.depth == 16) {
+        host::World library;
+        ReadAsLibpngDoes(plainPath, &library);
+        EXPECT_EQ(FirstDifferentRow(plain, library), -1) << what << ", as libpng reads it";
+      }
     }
   }
 }
