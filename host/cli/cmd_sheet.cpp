@@ -126,11 +126,16 @@ int CommandSheet(const Args& args) {
     std::fputs("kelda-host sheet --help lists the options\n", stderr);
     return 2;
   }
+  const size_t columns = host::FrameCount(frames), rows = o.rows.size();
+  // The tiles take clip A's size: the sample clips' is known before they are made, an image
+  // file's once it is read (below).
+  const bool sampleTiles = o.clips.clipA.empty();
+  if (sampleTiles && !CheckSheetSize(columns, rows, o.clips.width, o.clips.height, o.gap))
+    return 2;
   // The sheet is written once, after its last tile: a folder that cannot take it stops the run
   // before the first.
   if (!CheckOutputFolder(o.clips.out)) return 1;
   host::ForgoOpenClDevices();  // the sheet renders on the effect path
-  const size_t columns = host::FrameCount(frames), rows = o.rows.size();
   host::World clipA, clipB, sheet;
   PrPixelFormat format = PrPixelFormat_BGRA_4444_8u;
   for (int32_t r = 0; r < int32_t(rows); ++r) {
@@ -142,8 +147,8 @@ int CommandSheet(const Args& args) {
           !LoadClip(o.clips.clipA, 0, o.clips.width, o.clips.height, format, &clipA) ||
           !LoadClip(o.clips.clipB, 1, o.clips.width, o.clips.height, format, &clipB))
         return 1;
-      // The tiles take clip A's size, which an image file sets.
-      if (!CheckSheetSize(columns, rows, clipA.def.width, clipA.def.height, o.gap)) return 2;
+      if (!sampleTiles && !CheckSheetSize(columns, rows, clipA.def.width, clipA.def.height, o.gap))
+        return 2;
       host::MakeWorld(&sheet, int32_t(columns) * clipA.def.width + int32_t(columns + 1) * o.gap,
                       int32_t(rows) * clipA.def.height + int32_t(rows + 1) * o.gap,
                       PrPixelFormat_BGRA_4444_8u);

@@ -12,6 +12,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
 
 namespace {
 
@@ -53,6 +56,24 @@ void KeepLargeBlocksOutOfTheHeap() {
 #endif
 }
 
+#if !defined(_WIN32)
+void OnFileTooLarge(int) {}
+#endif
+
+// A write beyond the file-size limit (a shell's `ulimit -f`) raises SIGXFSZ, whose default ends
+// the process mid-write and leaves the hidden temporary file behind. Caught, the write fails with
+// EFBIG instead ("File too large"), and the file is given up as on a full disk. A handler, not
+// SIG_IGN: programs the plug-ins' runtimes start get the signal at its default, as from a shell.
+void LetWritesBeyondTheFileSizeLimitFail() {
+#if !defined(_WIN32)
+  struct sigaction action {};
+  action.sa_handler = OnFileTooLarge;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGXFSZ, &action, nullptr);
+#endif
+}
+
 }  // namespace
 
 int cli::Usage() {
@@ -64,6 +85,7 @@ int cli::Usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return cli::Usage();
   KeepLargeBlocksOutOfTheHeap();
+  LetWritesBeyondTheFileSizeLimitFail();
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
     try {

@@ -157,6 +157,21 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
 #endif
 }
 
+// false, with the reason PutInPlace would give, where `target` is a folder: no file takes a
+// folder's name.
+bool CanTakeName(const std::string& target, std::string* reason) {
+#if !defined(_WIN32)
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *reason = std::strerror(EISDIR);
+    return false;
+  }
+#else
+  (void)target, (void)reason;
+#endif
+  return true;
+}
+
 }  // namespace
 
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error) {
@@ -174,7 +189,8 @@ bool WriteWholeFile(const std::string& path, const FileWriter& write, std::strin
 bool CheckWholeFileFolder(const std::string& path, std::string* error) {
   std::string target, reason;
   TemporaryFile temporary;
-  if (FollowLinks(path, &target, &reason) && CreateTemporary(target, &temporary, &reason))
+  if (FollowLinks(path, &target, &reason) && CreateTemporary(target, &temporary, &reason) &&
+      CanTakeName(target, &reason))
     return true;
   *error = path + ": " + reason;
   return false;

@@ -5,6 +5,7 @@
 // host would fill memory with are run with their memory bounded well below what that would take.
 #include <ImfChannelList.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,6 +185,13 @@ std::vector<InputCase> Cases() {
        "--gap takes a whole number of pixels from 0 to 16384"},
       {{"sheet", Warp(), "--frames", "1000", "--out", Temp("wide.png")}, 2,
        "sheets of at most 16384 pixels a side are made"},
+      // Said before any clip or frame is made: in a memory that holds not even one clip of this
+      // size.
+      {{"sheet", Warp(), "--progress", "0,1", "--size", "16384x16384", "--out", Temp("big.png")},
+       2,
+       "kelda-host: a sheet of 2 x 1 tiles of 16384x16384 would be 32780 x 16392 pixels; sheets "
+       "of at most 16384 pixels a side are made",
+       kBoundForClips},
       {RenderWarp({"--aspect", "1:-1"}), 2, "--aspect takes N:D"},
       {RenderWarp({"--aspect", "1:0"}), 2, "--aspect takes N:D"},
       // The largest frames the host takes do not fit in a small memory: said, not aborted.
@@ -366,6 +374,24 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
       << sheet.output;
   EXPECT_EQ(sheet.output.find("[1/"), std::string::npos) << sheet.output;
 
+  // A name that is itself a folder, or a link to one, takes no file either.
+  const TempFolder temp;
+  const std::string folder = temp.AddFolder("shots.png"), link = temp.path + "/link.png";
+  ASSERT_EQ(symlink("shots.png", link.c_str()), 0);
+  for (const std::string& out : {folder, link}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"render", Warp(), "--size", "8x4", "--out", out},
+          std::vector<std::string>{"sheet", Warp(), "--size", "8x4", "--out", out}}) {
+      const HostRun run = RunHost(command, limits);
+      const std::string what = command[0] + " --out " + out;
+      EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+      EXPECT_NE(run.output.find("kelda-host: " + out + ": Is a directory\n"), std::string::npos)
+          << what << "\n" << run.output;
+      EXPECT_EQ(run.output.find("[1/"), std::string::npos) << what << "\n" << run.output;
+    }
+  }
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{});
+
   // A run that fails leaves a file that is there as it was.
   const std::string kept = Temp("kept.png");
   const Bytes before = {'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'e', 'e', 't'};
@@ -376,11 +402,16 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   EXPECT_EQ(FileBytes(kept), before);
 }
 
-// A write that fails part way, here at a file-size limit (as on a full disk), leaves no part of
-// the file: the file that stood under the name stays byte for byte, or there is none, nothing
+// A write that fails part way, here at a file-size limit as a shell's `ulimit -f` sets it (the
+// host started with SIGXFSZ at its default, whatever this process does with it), leaves no part
+// of the file: the file that stood under the name stays byte for byte, or there is none, nothing
 // else is left in the folder, and the message names the file and the system's reason. Without
 // the limit the same run writes the whole file over the earlier one, and leaves nothing else.
 TEST(CliInputTest, AFileIsWrittenWholeOrNotAtAll) {
+  // As a test runner may.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, nullptr), 0);
   struct WriteCase {
     const char* file;
     std::vector<std::string> arguments;  // before the output's option

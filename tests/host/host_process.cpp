@@ -52,8 +52,10 @@ HostRun Run(std::vector<std::string> argv, const HostLimits& limits) {
   const rlimit addressSpace{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
   const bool limitAddressSpace = limits.memoryBytes > 0 && !kSanitizedAllocator;
   const rlimit fileSize{rlim_t(limits.fileBytes), rlim_t(limits.fileBytes)};
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigset_t none;
+  sigemptyset(&none);
 
   int output[2];
   if (pipe2(output, O_CLOEXEC) != 0) return run;
@@ -61,11 +63,13 @@ HostRun Run(std::vector<std::string> argv, const HostLimits& limits) {
   if (child == 0) {
     dup2(output[1], 1);
     dup2(output[1], 2);
+    // As a user's shell starts a program: every signal at its default and none blocked. A test
+    // runner may ignore some (SIGPIPE, SIGXFSZ), and an ignored or blocked signal stays so
+    // across exec.
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &byDefault, nullptr);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (limitAddressSpace && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(127);
-    // An ignored signal stays ignored across exec.
-    if (limits.fileBytes > 0 &&
-        (sigaction(SIGXFSZ, &ignore, nullptr) != 0 || setrlimit(RLIMIT_FSIZE, &fileSize) != 0))
-      _exit(127);
+    if (limits.fileBytes > 0 && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(127);
     execve(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);
   }

@@ -1,5 +1,5 @@
-// The command-line host run as a user runs it, in a child process: its exit, its output, and
-// bounds on its memory and its run.
+// The command-line host run as a user runs it, in a child process started as a shell starts one
+// (signals at their defaults): its exit, its output, and bounds on its memory and its run.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,8 @@ struct HostLimits {
   // At most this much memory: the host's address space (RLIMIT_AS), or, with
   // kSanitizedAllocator, each allocation. 0: unbounded.
   uint64_t memoryBytes = 0;
-  // The largest file the host may write (RLIMIT_FSIZE), with SIGXFSZ ignored so that a write
-  // beyond it fails with EFBIG, as a write fails on a full disk. 0: unbounded.
+  // The largest file the host may write (RLIMIT_FSIZE), as `ulimit -f` in a shell sets it; the
+  // host starts with SIGXFSZ at its default, as every signal. 0: unbounded.
   uint64_t fileBytes = 0;
   // Set in the host's environment on top of the test's.
   std::vector<std::pair<std::string, std::string>> environment;

@@ -2,26 +2,19 @@
 // files it writes hold the built-in sample clip A, in PNG for 8-bit and EXR for float frames.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "host/lib/frame_files.h"
+#include "tests/host/host_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+// What the host says, with "(failed)" after it when it did not exit with 0.
 std::string RunRender(const std::string& arguments) {
-  const std::string command = std::string(KELDA_HOST_BIN) + " render " +
-                              KELDA_PLUGIN_DIR "/AE_Kelda_Passthrough.so " + arguments +
-                              " 2>&1";
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    if (pclose(pipe) != 0) output += "(failed)";
-  }
-  return output;
+  const HostRun run = RunHostCommandLine("render " + Plugin("AE_Kelda_Passthrough") + " " +
+                                         arguments);
+  return run.output + (run.exitCode == 0 ? "" : "(failed)");
 }
 
 struct FileCase {
