@@ -2,6 +2,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "host/lib/system_message.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -55,13 +57,9 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-std::string SystemError(const std::string& what, DWORD code) {
-  char text[256] = "";
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                 text, sizeof text, nullptr);
-  std::string message = text;
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-    message.pop_back();
+// "<what>: error <code> (<the system's text>)", the text's inserts naming `file`.
+std::string SystemError(const std::string& what, const std::string& file, DWORD code) {
+  const std::string message = SystemMessage(code, file);
   return what + ": error " + std::to_string(code) + (message.empty() ? "" : " (" + message + ")");
 }
 #endif
@@ -74,7 +72,7 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   // The DLL's own folder is searched first for what it imports, as when the editor loads it.
   HMODULE module = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module) {
-    *error = SystemError(path, GetLastError());
+    *error = SystemError(path, path, GetLastError());
     return false;
   }
   void* handle = module;
@@ -120,7 +118,7 @@ bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error)
   HMODULE data = LoadLibraryExW(Wide(plugin.piplPath).c_str(), nullptr,
                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!data) {
-    *error = SystemError(plugin.piplPath, GetLastError());
+    *error = SystemError(plugin.piplPath, plugin.piplPath, GetLastError());
     return false;
   }
   constexpr WORD kPiplId = 16000;
@@ -133,7 +131,8 @@ bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error)
   const DWORD findError = GetLastError();
   FreeLibrary(data);
   if (!bytes) {
-    *error = SystemError(plugin.piplPath + ": no PIPL resource 16000 (language 1033)", findError);
+    *error = SystemError(plugin.piplPath + ": no PIPL resource 16000 (language 1033)",
+                         plugin.piplPath, findError);
     return false;
   }
   return DecodePipl(copy, pipl, error);

@@ -5,6 +5,8 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
+
+#include "host/lib/system_message.h"
 #else
 #include <climits>
 #include <unistd.h>
@@ -140,11 +142,7 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
     return true;
   }
   const DWORD code = GetLastError();
-  char text[256] = "";
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                 text, sizeof text, nullptr);
-  *reason = text;
-  while (!reason->empty() && (reason->back() == '\n' || reason->back() == '\r')) reason->pop_back();
+  *reason = SystemMessage(code, target);
   if (reason->empty()) *reason = "error " + std::to_string(code);
   return false;
 #else
