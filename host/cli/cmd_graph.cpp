@@ -1,19 +1,21 @@
 // graph: a plug-in's custom control (its curve graph) drawn as the Effect Controls panel shows it
-// for given parameter values, written as a PNG.
+// for given parameter values, written as a PNG (a raw frame dump in the Windows build).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/cli/cli.h"
+#include "host/cli/usage_by_build.h"
 #include "host/lib/drawing.h"
 #include "host/lib/frame_files.h"
 
 namespace cli {
 namespace {
 
+// The line that differs between the builds is each build's own (usage_by_build.h).
 const char kGraphUsage[] =
-    "usage: kelda-host graph <plugin> [<name>=<value>...] -o out.png [options]\n"
+    "%s"  // kGraphUsageLine
     "  --scale N            draw N times larger (default 1: the control's own size)\n"
     "  --host-version M.m   the host version the plug-in is told (default 12.0)\n";
 
@@ -66,7 +68,7 @@ bool ParseOptions(const Args& args, GraphOptions* o) {
 
 int CommandGraph(const Args& args) {
   if (args.empty() || args[0] == "--help") {
-    std::fputs(kGraphUsage, stderr);
+    std::fprintf(stderr, kGraphUsage, kGraphUsageLine);
     return 2;
   }
   GraphOptions o;

@@ -1,11 +1,12 @@
 // render: a transition between two images (or the built-in sample clips) at chosen progress
 // values or as every frame of a transition on the editor's timeline, written as PNG, EXR or raw
-// frame dumps.
+// frame dumps (raw frame dumps only in the Windows build).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/cli/cli.h"
+#include "host/cli/usage_by_build.h"
 #include "host/lib/frame_files.h"
 #include "host/lib/gpu_device_frameworks.h"
 #include "host/lib/gpu_render.h"
@@ -14,12 +15,12 @@
 namespace cli {
 namespace {
 
+// The lines that differ between the builds are each build's own (usage_by_build.h).
 const char kRenderUsage[] =
     "usage: kelda-host render <plugin> [options] [<name>=<value>...]\n"
-    "  --a FILE, --b FILE   clips A and B (PNG, EXR or raw); default: the built-in sample clips\n"
+    "%s"  // kClipFilesUsage
     "  --size WxH           size of the sample clips (default 320x180), up to 16384 a side\n"
-    "  --float              render 32-bit float frames (written as EXR); default 8-bit (PNG), or\n"
-    "                       float for a plug-in that takes only float frames\n"
+    "%s"  // kFloatUsage
     "  --progress P[,P...]  progress values from 0 to 1 (default 0.5)\n"
     "  --frames N           N frames evenly from progress 0 to 1 instead\n"
     "  --timeline D         every frame of a transition D frames long, each at the time the\n"
@@ -28,12 +29,8 @@ const char kRenderUsage[] =
     "  --field              field rendering (the pixel aspect is halved)\n"
     "  --aspect N:D         pixel aspect ratio of the frames (default 1:1)\n"
     "  --missing a|b        leave clip A or clip B out (an empty layer, or no GPU frame)\n"
-    "  --path P             effect (default), or the GPU path: gpu-cuda (test CUDA device; in\n"
-    "                       the Windows build one without a driver) or gpu-opencl; GPU frames\n"
-    "                       are 16-bit float, 32-bit with --float, and are written as EXR\n"
-    "  --out PATH           output file: .png, .exr or .raw (no other kind); with several\n"
-    "                       frames _NNNN goes before the extension (default render.png or\n"
-    "                       render.exr)\n"
+    "%s"  // kGpuPathUsage
+    "%s"  // kRenderOutUsage
     "  --hash               write no file: print each frame's progress and a hash of its pixels\n"
     "                       (FNV-1a, 64 bits, over the rows' pixel bytes), or the render error\n";
 
@@ -138,7 +135,8 @@ uint64_t PixelHash(const host::World& world) {
 
 int CommandRender(const Args& args) {
   if (args.empty() || args[0] == "--help") {
-    std::fputs(kRenderUsage, stderr);
+    std::fprintf(stderr, kRenderUsage, kClipFilesUsage, kFloatUsage, kGpuPathUsage,
+                 kRenderOutUsage);
     return 2;
   }
   RenderOptions o;

@@ -1,5 +1,6 @@
 // sheet: a contact sheet of a transition, one row per parameter setting and one column per
-// frame, rendered from the sample clips (or two images) into one PNG.
+// frame, rendered from the sample clips (or two images) into one PNG (a raw frame dump in the
+// Windows build).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "host/cli/cli.h"
+#include "host/cli/usage_by_build.h"
 #include "host/lib/frame_files.h"
 #include "host/lib/frame_limits.h"
 #include "host/lib/gpu_device_frameworks.h"
@@ -15,9 +17,10 @@
 namespace cli {
 namespace {
 
+// The lines that differ between the builds are each build's own (usage_by_build.h).
 const char kSheetUsage[] =
-    "usage: kelda-host sheet <plugin> [options] --out sheet.png\n"
-    "  --a FILE, --b FILE   clips A and B (PNG, EXR or raw); default: the built-in sample clips\n"
+    "%s"  // kSheetUsageLine
+    "%s"  // kClipFilesUsage
     "  --size WxH           size of each tile (default 192x108); the sheet is at most 16384\n"
     "                       pixels a side\n"
     "  --progress P[,P...]  one column per value (default 0,0.25,0.5,0.75,1)\n"
@@ -28,7 +31,7 @@ const char kSheetUsage[] =
     "  --row SETTINGS       one row: <name>=<value> assignments separated by ';' on top of the\n"
     "                       defaults; an empty SETTINGS is the defaults (default: one such row)\n"
     "  --gap N              pixels between tiles (default 4)\n"
-    "  --out PATH           the sheet: .png, .exr or .raw\n"
+    "%s"  // kSheetOutUsage
     "  --float              render 32-bit float frames (the sheet shows them clamped to 8 bits)\n";
 
 struct SheetOptions {
@@ -117,7 +120,7 @@ void Place(const host::World& tile, int32_t x, int32_t y, host::World* sheet) {
 
 int CommandSheet(const Args& args) {
   if (args.empty() || args[0] == "--help") {
-    std::fputs(kSheetUsage, stderr);
+    std::fprintf(stderr, kSheetUsage, kSheetUsageLine, kClipFilesUsage, kSheetOutUsage);
     return 2;
   }
   SheetOptions o;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "host/cli/cli.h"
+#include "host/cli/usage_by_build.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -29,8 +30,7 @@ const Command kCommands[] = {
     {"info", "info <plugin>                     PiPL and parameters", cli::CommandInfo},
     {"set", "set <plugin> <name>=<value>...    change parameters as a user does", cli::CommandSet},
     {"press", "press <plugin> <button>           press a button", cli::CommandPress},
-    {"graph", "graph <plugin> [<name>=<value>...] -o out.png   draw its curve graph (graph --help)",
-     cli::CommandGraph},
+    {"graph", cli::kGraphCommandUsage, cli::CommandGraph},
     {"dialog", "dialog <plugin> [--yes|--no]      the effect's dialog; answer Yes or No",
      cli::CommandDialog},
     {"update",
@@ -39,9 +39,7 @@ const Command kCommands[] = {
      cli::CommandUpdate},
     {"render", "render <plugin> [options] [<name>=<value>...]   render frames (render --help)",
      cli::CommandRender},
-    {"sheet",
-     "sheet <plugin> [options] --out sheet.png   contact sheet of a transition (sheet --help)",
-     cli::CommandSheet},
+    {"sheet", cli::kSheetCommandUsage, cli::CommandSheet},
 };
 
 // Frames and the GL driver's textures are blocks of megabytes, made and freed every frame. glibc
