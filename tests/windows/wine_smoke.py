@@ -21,12 +21,19 @@ For every DLL:
   button.
 - whole files (the pass-through plug-in): a frame written over an earlier file replaces it and
   leaves nothing beside it; one that cannot be written names the file and the reason.
+- dialog: the system's message boxes of the plug-in's dialog are answered as --yes or --no says,
+  printed as the Linux build prints them, and the command ends; Wine's dialog trace shows the
+  button each box ended with.
+
+And once for the host: its usage texts name the raw frame dumps it reads and writes, never PNG or
+EXR; a file that is no DLL is refused by the system's reason, its inserts filled.
 
 Prints one line per check and "N passed, N failed" at the end; exits 1 on any failure.
 """
 import argparse
 import http.server
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -55,6 +62,28 @@ EXCEPTIONS = {
     "AE_Kelda_Dissolve": {"markers": ["DISABLE_GPU.xml"], "update_path": "/updates/NX1V3.ver"},
 }
 REFERENCE_PLUGIN = "AE_Kelda_Passthrough"
+
+# Each usage text of the Windows host (its arguments, and what it names) says what this build
+# does: it reads and writes raw frame dumps, and no PNG or EXR file.
+USAGES = [
+    ([], ["out.raw", "sheet.raw"]),
+    (["render", "--help"], ["render.raw", "raw frame dumps"]),
+    (["sheet", "--help"], ["sheet.raw", "raw frame dumps"]),
+    (["graph", "--help"], ["out.raw"]),
+]
+OTHER_FILE_KINDS = re.compile(r"png|exr", re.IGNORECASE)
+
+# The dialog with each kind of box: the version the update server offers (a newer one asks Yes or
+# No, an older one only tells), and the answer on the command line.
+DIALOGS = [("9.9.9", "--yes"), ("9.9.9", "--no"), ("0.0.0", "--yes")]
+# Yes to the update box opens the portal, on Windows in the system's browser: the dialogs here
+# name no web page, so that none is opened.
+NO_PORTAL = {"KELDA_UPDATE_PORTAL": "none"}
+# A box left waiting on a user fails its check after this many seconds instead of blocking (a
+# dialog takes a few); with every box of every DLL left waiting, the test still ends within its
+# CTest time-out.
+DIALOG_TIMEOUT = 30
+BUTTONS = {1: "OK", 6: "Yes", 7: "No"}  # IDOK, IDYES, IDNO
 
 
 class Report:
@@ -151,8 +180,11 @@ class WineSession:
         return {"roaming": f"C:\\users\\{self.user}\\AppData\\Roaming",
                 "program": "C:\\ProgramData"}
 
-    def run(self, args, trace=False, timeout=300):
-        env = dict(self.env, WINEDEBUG="trace+file") if trace else self.env
+    def run(self, args, trace=None, extra_env=None, timeout=300):
+        """`trace`: a channel of Wine's debug output to trace, on stderr."""
+        env = dict(self.env, **(extra_env or {}))
+        if trace:
+            env["WINEDEBUG"] = f"trace+{trace}"
         return subprocess.run([WINE] + args, env=env, capture_output=True, text=True,
                               errors="replace", timeout=timeout)
 
@@ -278,15 +310,16 @@ class Bench:
         return subprocess.run([self.linux_host] + args, env=env, capture_output=True, text=True,
                               errors="replace", timeout=300)
 
-    def windows(self, args, trace=False):
-        return self.session.run([self.windows_host] + args, trace=trace)
+    def windows(self, args, trace=None, extra_env=None, timeout=300):
+        return self.session.run([self.windows_host] + args, trace=trace, extra_env=extra_env,
+                                timeout=timeout)
 
 
 def check_setup(bench, name, dll, linux_lib, markers):
     """Load, global setup and parameter setup, as `info` shows them on both builds; global
     setup's marker probe is traced."""
     bench.server.reply = b"0.0.0"  # no update: the button stays hidden whenever the check ends
-    win = bench.windows(["info", windows_path(dll)], trace=True)
+    win = bench.windows(["info", windows_path(dll)], trace="file")
     lin = bench.linux(["info", linux_lib])
     bench.report.check(win.returncode == 0 and lin.returncode == 0, name,
                        "loads, global setup and parameter setup",
@@ -315,7 +348,7 @@ def check_markers(bench, name, dll, markers):
             open(marker, "w").close()
         else:
             os.makedirs(marker)
-        traced = bench.windows(["info", windows_path(dll)], trace=True)
+        traced = bench.windows(["info", windows_path(dll)], trace="file")
         opened = opened_markers(traced.stderr)
         expected = expected_marker_opens(bench.session, markers, {markers[0]} if as_file else set())
         what = (f"{markers[0]} in the roaming folder is found there" if as_file
@@ -405,6 +438,49 @@ def check_update(bench, name, dll, path):
                        f"update requests are GET {path} from WinHTTP/1.0", f"{requests}")
 
 
+def check_dialog(bench, name, dll, linux_lib):
+    """The dialog's message boxes, answered from the command line as on Linux."""
+    for offered, answer in DIALOGS:
+        bench.server.reply = offered.encode()
+        lin = bench.linux(["dialog", linux_lib, answer], NO_PORTAL)
+        linux_answers = [line[3:] for line in lin.stdout.splitlines() if line.startswith("-> ")]
+        what = f"dialog {answer} with {offered} on the server ends, its box answered as on Linux"
+        try:
+            win = bench.windows(["dialog", windows_path(dll), answer], trace="dialog",
+                                extra_env=NO_PORTAL, timeout=DIALOG_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            bench.report.check(False, name, what, f"still running after {DIALOG_TIMEOUT} s")
+            continue
+        ended = [BUTTONS.get(int(code), code) for code in
+                 re.findall(r"trace:dialog:EndDialog \S+ (-?\d+)", win.stderr)]
+        bench.report.check(win.returncode == lin.returncode == 0 and bool(linux_answers) and
+                           win.stdout == lin.stdout and ended == linux_answers, name, what,
+                           f"exit {win.returncode} (Linux {lin.returncode}), boxes ended with "
+                           f"{ended} against Linux's {linux_answers}, printed {win.stdout!r} "
+                           f"against {lin.stdout!r}")
+
+
+def check_host_texts(bench):
+    """What the host itself says: its usage texts, and the system's reason for a file that is
+    no DLL."""
+    for args, named in USAGES:
+        win = bench.windows(args)
+        others = [line for line in win.stderr.splitlines() if OTHER_FILE_KINDS.search(line)]
+        bench.report.check(win.returncode == 2 and all(n in win.stderr for n in named) and
+                           not others, "kelda-host.exe",
+                           f"{' '.join(['usage'] + args)} names {', '.join(named)} and no other "
+                           f"kind of file", f"exit {win.returncode}; {others or win.stderr!r}")
+    not_a_dll = os.path.join(bench.work, "not_a_library.dll")
+    with open(not_a_dll, "w") as f:
+        f.write("text, not a library\n")
+    win = bench.windows(["info", windows_path(not_a_dll)])
+    bench.report.check(win.returncode == 1 and
+                       f"{windows_path(not_a_dll)}: error 193 (" in win.stderr and
+                       not re.search(r"%\d", win.stderr), "kelda-host.exe",
+                       "a file that is no DLL is refused by the system's reason, its inserts "
+                       "filled", f"exit {win.returncode} {win.stderr.strip()!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--windows-host", required=True, help="kelda-host.exe")
@@ -434,6 +510,7 @@ def main():
     session = WineSession(work, server.address)
     bench = Bench(report, session, server, args, work, clips)
     try:
+        check_host_texts(bench)
         for dll in args.dlls:
             name = os.path.splitext(os.path.basename(dll))[0]
             rules = EXCEPTIONS.get(name, {})
@@ -449,6 +526,8 @@ def main():
                 check_whole_writes(bench, name, dll)
             check_cuda_without_driver(bench, name, dll, linux_lib)
             check_update(bench, name, dll, rules.get("update_path", UPDATE_PATH))
+            if name != REFERENCE_PLUGIN:  # it has no dialog
+                check_dialog(bench, name, dll, linux_lib)
     finally:
         session.close()
         server.close()
