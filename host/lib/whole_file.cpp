@@ -158,16 +158,17 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
 // false, with the reason PutInPlace would give, where `target` is a folder: no file takes a
 // folder's name.
 bool CanTakeName(const std::string& target, std::string* reason) {
-#if !defined(_WIN32)
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    *reason = std::strerror(EISDIR);
-    return false;
-  }
+#if defined(_WIN32)
+  const DWORD attributes = GetFileAttributesA(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return true;
+  *reason = SystemMessage(ERROR_ACCESS_DENIED, target);
 #else
-  (void)target, (void)reason;
+  struct stat st;
+  if (stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+  *reason = std::strerror(EISDIR);
 #endif
-  return true;
+  return false;
 }
 
 }  // namespace

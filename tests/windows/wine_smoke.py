@@ -387,8 +387,8 @@ def check_renders(bench, name, dll, linux_lib):
 
 
 def check_whole_writes(bench, name, dll):
-    """The Windows build's own way of putting a written file in place: over an earlier file, and
-    into a folder that is not there."""
+    """The Windows build's own way of putting a written file in place: over an earlier file, into
+    a folder that is not there, and over a folder, which stops the render before its frame."""
     clip_a, clip_b = bench.clips["8u"]
     folder = os.path.join(bench.work, "whole_writes")
     os.makedirs(folder)
@@ -408,6 +408,14 @@ def check_whole_writes(bench, name, dll):
             bench.report.check(win.returncode == 1 and f"{windows_path(target)}: " in win.stderr,
                                name, "a frame that cannot be written names its file",
                                f"exit {win.returncode} {win.stderr[-300:]}")
+    taken = os.path.join(folder, "folder.raw")
+    os.makedirs(taken)
+    win = bench.windows(["render", windows_path(dll), "--out", windows_path(taken)])
+    bench.report.check(win.returncode == 1 and
+                       f"kelda-host: {windows_path(taken)}: " in win.stderr and
+                       "[1/" not in win.stderr and os.listdir(taken) == [], name,
+                       "an output name that is a folder stops the render before its frame",
+                       f"exit {win.returncode} {win.stderr[-300:]}")
 
 
 def check_cuda_without_driver(bench, name, dll, linux_lib):
