@@ -54,10 +54,6 @@ void KeepLargeBlocksOutOfTheHeap() {
 #endif
 }
 
-#if !defined(_WIN32)
-void OnFileTooLarge(int) {}
-#endif
-
 // A write beyond the file-size limit (a shell's `ulimit -f`) raises SIGXFSZ, whose default ends
 // the process mid-write and leaves the hidden temporary file behind. Caught, the write fails with
 // EFBIG instead ("File too large"), and the file is given up as on a full disk. A handler, not
@@ -65,7 +61,7 @@ void OnFileTooLarge(int) {}
 void LetWritesBeyondTheFileSizeLimitFail() {
 #if !defined(_WIN32)
   struct sigaction action {};
-  action.sa_handler = OnFileTooLarge;
+  action.sa_handler = [](int) {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGXFSZ, &action, nullptr);
