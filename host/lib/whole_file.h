@@ -32,8 +32,8 @@ using FileWriter = std::function<bool(FILE* file, std::string* reason)>;
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error);
 
 // Makes and removes the temporary file WriteWholeFile would make for `path`: false, with the
-// message WriteWholeFile would give, when its folder takes no file. A file written at the end of
-// long work is tried before the work.
+// message WriteWholeFile would give, when its folder takes no file or the name is a folder's. A
+// file written at the end of long work is tried before the work.
 bool CheckWholeFileFolder(const std::string& path, std::string* error);
 
 }  // namespace host
