@@ -13,9 +13,9 @@
 namespace cli {
 namespace {
 
-// The line that differs between the builds is each build's own (usage_by_build.h).
 const char kGraphUsage[] =
-    "%s"  // kGraphUsageLine
+    "usage: kelda-host graph <plugin> [<name>=<value>...] -o out" KELDA_USAGE_EXTENSION
+    " [options]\n"
     "  --scale N            draw N times larger (default 1: the control's own size)\n"
     "  --host-version M.m   the host version the plug-in is told (default 12.0)\n";
 
@@ -68,7 +68,7 @@ bool ParseOptions(const Args& args, GraphOptions* o) {
 
 int CommandGraph(const Args& args) {
   if (args.empty() || args[0] == "--help") {
-    std::fprintf(stderr, kGraphUsage, kGraphUsageLine);
+    std::fputs(kGraphUsage, stderr);
     return 2;
   }
   GraphOptions o;

@@ -15,12 +15,11 @@
 namespace cli {
 namespace {
 
-// The lines that differ between the builds are each build's own (usage_by_build.h).
 const char kRenderUsage[] =
     "usage: kelda-host render <plugin> [options] [<name>=<value>...]\n"
-    "%s"  // kClipFilesUsage
+    KELDA_USAGE_CLIP_FILES
     "  --size WxH           size of the sample clips (default 320x180), up to 16384 a side\n"
-    "%s"  // kFloatUsage
+    KELDA_USAGE_FLOAT
     "  --progress P[,P...]  progress values from 0 to 1 (default 0.5)\n"
     "  --frames N           N frames evenly from progress 0 to 1 instead\n"
     "  --timeline D         every frame of a transition D frames long, each at the time the\n"
@@ -29,8 +28,8 @@ const char kRenderUsage[] =
     "  --field              field rendering (the pixel aspect is halved)\n"
     "  --aspect N:D         pixel aspect ratio of the frames (default 1:1)\n"
     "  --missing a|b        leave clip A or clip B out (an empty layer, or no GPU frame)\n"
-    "%s"  // kGpuPathUsage
-    "%s"  // kRenderOutUsage
+    KELDA_USAGE_GPU_PATH
+    KELDA_USAGE_RENDER_OUT
     "  --hash               write no file: print each frame's progress and a hash of its pixels\n"
     "                       (FNV-1a, 64 bits, over the rows' pixel bytes), or the render error\n";
 
@@ -135,8 +134,7 @@ uint64_t PixelHash(const host::World& world) {
 
 int CommandRender(const Args& args) {
   if (args.empty() || args[0] == "--help") {
-    std::fprintf(stderr, kRenderUsage, kClipFilesUsage, kFloatUsage, kGpuPathUsage,
-                 kRenderOutUsage);
+    std::fputs(kRenderUsage, stderr);
     return 2;
   }
   RenderOptions o;

@@ -17,10 +17,9 @@
 namespace cli {
 namespace {
 
-// The lines that differ between the builds are each build's own (usage_by_build.h).
 const char kSheetUsage[] =
-    "%s"  // kSheetUsageLine
-    "%s"  // kClipFilesUsage
+    "usage: kelda-host sheet <plugin> [options] --out sheet" KELDA_USAGE_EXTENSION "\n"
+    KELDA_USAGE_CLIP_FILES
     "  --size WxH           size of each tile (default 192x108); the sheet is at most 16384\n"
     "                       pixels a side\n"
     "  --progress P[,P...]  one column per value (default 0,0.25,0.5,0.75,1)\n"
@@ -31,7 +30,7 @@ const char kSheetUsage[] =
     "  --row SETTINGS       one row: <name>=<value> assignments separated by ';' on top of the\n"
     "                       defaults; an empty SETTINGS is the defaults (default: one such row)\n"
     "  --gap N              pixels between tiles (default 4)\n"
-    "%s"  // kSheetOutUsage
+    KELDA_USAGE_SHEET_OUT
     "  --float              render 32-bit float frames (the sheet shows them clamped to 8 bits)\n";
 
 struct SheetOptions {
@@ -120,7 +119,7 @@ void Place(const host::World& tile, int32_t x, int32_t y, host::World* sheet) {
 
 int CommandSheet(const Args& args) {
   if (args.empty() || args[0] == "--help") {
-    std::fprintf(stderr, kSheetUsage, kSheetUsageLine, kClipFilesUsage, kSheetOutUsage);
+    std::fputs(kSheetUsage, stderr);
     return 2;
   }
   SheetOptions o;

@@ -30,7 +30,10 @@ const Command kCommands[] = {
     {"info", "info <plugin>                     PiPL and parameters", cli::CommandInfo},
     {"set", "set <plugin> <name>=<value>...    change parameters as a user does", cli::CommandSet},
     {"press", "press <plugin> <button>           press a button", cli::CommandPress},
-    {"graph", cli::kGraphCommandUsage, cli::CommandGraph},
+    {"graph",
+     "graph <plugin> [<name>=<value>...] -o out" KELDA_USAGE_EXTENSION
+     "   draw its curve graph (graph --help)",
+     cli::CommandGraph},
     {"dialog", "dialog <plugin> [--yes|--no]      the effect's dialog; answer Yes or No",
      cli::CommandDialog},
     {"update",
@@ -39,7 +42,10 @@ const Command kCommands[] = {
      cli::CommandUpdate},
     {"render", "render <plugin> [options] [<name>=<value>...]   render frames (render --help)",
      cli::CommandRender},
-    {"sheet", cli::kSheetCommandUsage, cli::CommandSheet},
+    {"sheet",
+     "sheet <plugin> [options] --out sheet" KELDA_USAGE_EXTENSION
+     "   contact sheet of a transition (sheet --help)",
+     cli::CommandSheet},
 };
 
 // Frames and the GL driver's textures are blocks of megabytes, made and freed every frame. glibc

@@ -57,10 +57,11 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-// "<what>: error <code> (<the system's text>)", the text's inserts naming `file`.
-std::string SystemError(const std::string& what, const std::string& file, DWORD code) {
+// "<file><what>: error <code> (<the system's text>)", the text's inserts naming `file`.
+std::string SystemError(const std::string& file, DWORD code, const std::string& what = "") {
   const std::string message = SystemMessage(code, file);
-  return what + ": error " + std::to_string(code) + (message.empty() ? "" : " (" + message + ")");
+  return file + what + ": error " + std::to_string(code) +
+         (message.empty() ? "" : " (" + message + ")");
 }
 #endif
 
@@ -72,7 +73,7 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   // The DLL's own folder is searched first for what it imports, as when the editor loads it.
   HMODULE module = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module) {
-    *error = SystemError(path, path, GetLastError());
+    *error = SystemError(path, GetLastError());
     return false;
   }
   void* handle = module;
@@ -118,7 +119,7 @@ bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error)
   HMODULE data = LoadLibraryExW(Wide(plugin.piplPath).c_str(), nullptr,
                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!data) {
-    *error = SystemError(plugin.piplPath, plugin.piplPath, GetLastError());
+    *error = SystemError(plugin.piplPath, GetLastError());
     return false;
   }
   constexpr WORD kPiplId = 16000;
@@ -131,8 +132,7 @@ bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error)
   const DWORD findError = GetLastError();
   FreeLibrary(data);
   if (!bytes) {
-    *error = SystemError(plugin.piplPath + ": no PIPL resource 16000 (language 1033)",
-                         plugin.piplPath, findError);
+    *error = SystemError(plugin.piplPath, findError, ": no PIPL resource 16000 (language 1033)");
     return false;
   }
   return DecodePipl(copy, pipl, error);
