@@ -120,6 +120,21 @@ bool ChooseFrameFormat(const Session& session, bool gpu, bool float32, PrPixelFo
 bool LoadClip(const std::string& path, int which, int32_t width, int32_t height,
               PrPixelFormat format, host::World* world);
 
+// Standard output, every write checked (a script may send it to a full disk). printf to it;
+// false once a write to it has failed, now or before.
+#if defined(__MINGW_PRINTF_FORMAT)
+__attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)))
+#else
+__attribute__((format(printf, 1, 2)))
+#endif
+bool Print(const char* format, ...);
+// Writes out what standard output holds; false once a write to it has failed.
+bool FlushOutput();
+// The end of a command that returned `code`: standard output written out, and where a write to
+// it failed, "kelda-host: standard output: <the system's reason>" on stderr and an exit code of
+// 1 in place of 0.
+int EndOutput(int code);
+
 // Each command: arguments after the command's name; returns the process's exit code.
 int CommandList(const Args& args);
 int CommandInfo(const Args& args);

@@ -18,9 +18,9 @@ namespace {
 
 // The button the host presses: `answer` (IDYES or IDNO) where the box asks Yes or No, else OK.
 int PrintAndAnswer(int answer, const char* text, const char* caption, bool yesNo) {
-  std::printf("[%s]\n%s\n", caption, text);
+  Print("[%s]\n%s\n", caption, text);
   const int button = yesNo ? answer : IDOK;
-  std::printf("-> %s\n", button == IDYES ? "Yes" : button == IDNO ? "No" : "OK");
+  Print("-> %s\n", button == IDYES ? "Yes" : button == IDNO ? "No" : "OK");
   return button;
 }
 

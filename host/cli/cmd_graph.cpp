@@ -127,8 +127,8 @@ int CommandGraph(const Args& args) {
     std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s: %dx%d, %zu drawing operations\n", o.out.c_str(), picture.width, picture.height,
-              result.drawing.ops.size());
+  Print("%s: %dx%d, %zu drawing operations\n", o.out.c_str(), picture.width, picture.height,
+        result.drawing.ops.size());
   return 0;
 }
 

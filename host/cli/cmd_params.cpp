@@ -13,15 +13,15 @@ void PrintUiUpdates(const host::EffectInstance& instance, size_t from) {
   for (size_t i = from; i < instance.uiUpdates.size(); ++i) {
     PF_ParamDef shown = instance.uiUpdates[i].def;
     shown.uu.id = instance.uiUpdates[i].index;  // the update carries change flags in the id's place
-    std::printf("  host control updated: %s\n", host::DescribeParam(shown.uu.id, shown).c_str());
+    Print("  host control updated: %s\n", host::DescribeParam(shown.uu.id, shown).c_str());
   }
-  if (instance.outData.out_flags & PF_OutFlag_REFRESH_UI) std::printf("  host redraws the panel\n");
+  if (instance.outData.out_flags & PF_OutFlag_REFRESH_UI) Print("  host redraws the panel\n");
 }
 
 }  // namespace
 
 int CommandList(const Args&) {
-  for (const std::string& path : host::ListPlugins()) std::printf("%s\n", path.c_str());
+  for (const std::string& path : host::ListPlugins()) Print("%s\n", path.c_str());
   return 0;
 }
 
@@ -32,12 +32,12 @@ int CommandInfo(const Args& args) {
   host::Pipl pipl;
   std::string error;
   if (host::ReadPluginPipl(s.plugin, &pipl, &error))
-    std::printf("PiPL %s\n%s", s.plugin.piplPath.c_str(), host::DescribePipl(pipl).c_str());
+    Print("PiPL %s\n%s", s.plugin.piplPath.c_str(), host::DescribePipl(pipl).c_str());
   else
-    std::printf("PiPL: %s\n", error.c_str());
-  std::printf("parameters (%d):\n", s.instance.numParams);
+    Print("PiPL: %s\n", error.c_str());
+  Print("parameters (%d):\n", s.instance.numParams);
   for (size_t i = 0; i < s.instance.params.size(); ++i)
-    std::printf("%s\n", host::DescribeParam(int(i), s.instance.params[i]).c_str());
+    Print("%s\n", host::DescribeParam(int(i), s.instance.params[i]).c_str());
   return 0;
 }
 
@@ -49,10 +49,10 @@ int CommandSet(const Args& args) {
     const int index = SetAssignment(s, args[a]);
     if (index < 0) return 1;
     size_t from = s.instance.uiUpdates.size();
-    std::printf("%s\n", host::DescribeParam(index, s.instance.params[index]).c_str());
+    Print("%s\n", host::DescribeParam(index, s.instance.params[index]).c_str());
     PF_Err err = host::SendUserChangedParam(s.instance, index);
     PrintUiUpdates(s.instance, from);
-    if (err) std::printf("  error %d\n", err);
+    if (err) Print("  error %d\n", err);
   }
   return 0;
 }
@@ -72,7 +72,7 @@ int CommandPress(const Args& args) {
   size_t from = s.instance.uiUpdates.size();
   PF_Err err = host::SendUserChangedParam(s.instance, index);
   PrintUiUpdates(s.instance, from);
-  if (err) std::printf("  error %d\n", err);
+  if (err) Print("  error %d\n", err);
   return 0;
 }
 

@@ -25,7 +25,10 @@ const char kRenderUsage[] =
     "  --timeline D         every frame of a transition D frames long, each at the time the\n"
     "                       editor gives that frame (per-frame stepping such as Strobe shows)\n"
     "  --frame-rate R       frames per second of the timeline: 25 (default), 29.97, 30000/1001\n"
-    "  --field              field rendering (the pixel aspect is halved)\n"
+    "  --field              field rendering, upper field first: on the effect path the\n"
+    "                       frames' pixel aspect is halved; the GPU path gives the field order\n"
+    "                       with each frame and keeps its aspect, so its picture is the one\n"
+    "                       without --field\n"
     "  --aspect N:D         pixel aspect ratio of the frames (default 1:1)\n"
     "  --missing a|b        leave clip A or clip B out (an empty layer, or no GPU frame)\n"
     KELDA_USAGE_GPU_PATH
@@ -173,6 +176,7 @@ int CommandRender(const Args& args) {
   host::GpuRenderSession gpuSession;
   gpuSession.aspectNumerator = uint32_t(o.aspectNumerator);
   gpuSession.aspectDenominator = o.aspectDenominator;
+  gpuSession.fieldOrder = o.field ? prFieldsUpperFirst : prFieldsNone;
   std::string gpuError;
   if (gpu && (clipB.def.width != clipA.def.width || clipB.def.height != clipA.def.height)) {
     std::fprintf(stderr, "kelda-host: the GPU path needs clips of one size\n");
@@ -207,13 +211,16 @@ int CommandRender(const Args& args) {
     if (o.hash) {
       const double progress = double(frame.index) / double(frame.length);
       if (rendered)
-        std::printf("%.4f %016llx\n", progress,
-                    static_cast<unsigned long long>(PixelHash(output)));
+        Print("%.4f %016llx\n", progress, static_cast<unsigned long long>(PixelHash(output)));
       else
-        std::printf("%.4f %s\n", progress, failure.c_str());
-      // A long run is watched line by line.
-      std::fflush(stdout);
+        Print("%.4f %s\n", progress, failure.c_str());
       failures += !rendered;
+      // A long run is watched line by line; a line that cannot be written stops it (main says
+      // why), as a frame that cannot be written does.
+      if (!FlushOutput()) {
+        failures = 1;
+        break;
+      }
       continue;
     }
     // A frame that failed is not written, and the frames after it are not rendered.

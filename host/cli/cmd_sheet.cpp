@@ -77,18 +77,30 @@ bool ParseOptions(const Args& args, SheetOptions* o) {
 }
 
 // false, with a message, when a sheet of this many tiles of width x height would have a side
-// beyond host::kMaxFrameSide, the most the host reads back or makes.
-bool CheckSheetSize(size_t columns, size_t rows, int32_t width, int32_t height, int32_t gap) {
+// beyond host::kMaxFrameSide, the most the host reads back or makes. It advises what would make
+// a long side shorter: fewer columns (frames) for its width, fewer rows for its height, a
+// smaller --size only where the tiles are the sample clips' (an image clip gives the tiles its
+// own size), and a smaller --gap.
+bool CheckSheetSize(size_t columns, size_t rows, int32_t width, int32_t height, int32_t gap,
+                    bool sampleTiles) {
   const uint64_t wide = columns * (uint64_t(width) + uint64_t(gap)) + uint64_t(gap);
   const uint64_t high = rows * (uint64_t(height) + uint64_t(gap)) + uint64_t(gap);
-  if (wide <= host::kMaxFrameSide && high <= host::kMaxFrameSide) return true;
+  const bool tooWide = wide > host::kMaxFrameSide, tooHigh = high > host::kMaxFrameSide;
+  if (!tooWide && !tooHigh) return true;
+  std::vector<std::string> advice;
+  if (tooWide && columns > 1) advice.push_back("fewer frames");
+  if (tooHigh && rows > 1) advice.push_back("fewer rows");
+  if (sampleTiles) advice.push_back("a smaller --size");
+  if (gap > 0) advice.push_back("a smaller --gap");
+  std::string advised;
+  for (size_t i = 0; i < advice.size(); ++i)
+    advised += (i == 0 ? "" : i + 1 == advice.size() ? " or " : ", ") + advice[i];
   std::fprintf(stderr,
                "kelda-host: a sheet of %zu x %zu tiles of %dx%d would be %llu x %llu pixels; "
-               "sheets of at most %llu pixels a side are made: fewer frames or rows, or a "
-               "smaller --size\n",
+               "sheets of at most %llu pixels a side are made: %s\n",
                columns, rows, width, height, static_cast<unsigned long long>(wide),
                static_cast<unsigned long long>(high),
-               static_cast<unsigned long long>(host::kMaxFrameSide));
+               static_cast<unsigned long long>(host::kMaxFrameSide), advised.c_str());
   return false;
 }
 
@@ -132,7 +144,7 @@ int CommandSheet(const Args& args) {
   // The tiles take clip A's size: the sample clips' is known before they are made, an image
   // file's once it is read (below).
   const bool sampleTiles = o.clips.clipA.empty();
-  if (sampleTiles && !CheckSheetSize(columns, rows, o.clips.width, o.clips.height, o.gap))
+  if (sampleTiles && !CheckSheetSize(columns, rows, o.clips.width, o.clips.height, o.gap, true))
     return 2;
   // The sheet is written once, after its last tile: a folder that cannot take it stops the run
   // before the first.
@@ -149,7 +161,8 @@ int CommandSheet(const Args& args) {
           !LoadClip(o.clips.clipA, 0, o.clips.width, o.clips.height, format, &clipA) ||
           !LoadClip(o.clips.clipB, 1, o.clips.width, o.clips.height, format, &clipB))
         return 1;
-      if (!sampleTiles && !CheckSheetSize(columns, rows, clipA.def.width, clipA.def.height, o.gap))
+      if (!sampleTiles &&
+          !CheckSheetSize(columns, rows, clipA.def.width, clipA.def.height, o.gap, false))
         return 2;
       host::MakeWorld(&sheet, int32_t(columns) * clipA.def.width + int32_t(columns + 1) * o.gap,
                       int32_t(rows) * clipA.def.height + int32_t(rows + 1) * o.gap,

@@ -70,18 +70,17 @@ int CommandUpdate(const Args& args) {
     if (NewInstanceShowsButton(s)) {
       const auto ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      std::printf("update available: the button shows (after %lld ms)\n",
-                  static_cast<long long>(ms));
+      Print("update available: the button shows (after %lld ms)\n", static_cast<long long>(ms));
       return 0;
     }
     if (ended) {
-      std::printf("the update check has ended without a newer version: the button stays hidden\n");
+      Print("the update check has ended without a newer version: the button stays hidden\n");
       return 1;
     }
     if (elapsedSeconds() >= waitSeconds) break;
     std::this_thread::sleep_for(kPollInterval);
   }
-  std::printf("no update found within %g s: the button stays hidden\n", waitSeconds);
+  Print("no update found within %g s: the button stays hidden\n", waitSeconds);
   return 1;
 }
 

@@ -1,14 +1,18 @@
 // kelda-host: the bundled host on the command line. It loads the real plug-in libraries and plays
 // the editor's part.
 //
-// <plugin> is a path, a match name (AE_Kelda_Warp) or a short name (warp). Parameter names may be
-// qualified by their group ("Timed Motion Controls/Move") or given as "#<index>".
+// <plugin> is a path, a plug-in of the build by its match name (AE_Kelda_Warp) or short name
+// (warp), or a file in the current folder. Parameter names may be qualified by their group
+// ("Timed Motion Controls/Move") or given as "#<index>".
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "host/cli/cli.h"
 #include "host/cli/usage_by_build.h"
+#include "host/lib/frame_limits.h"
+#include "host/lib/whole_file.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -79,6 +83,9 @@ void LetWritesBeyondTheFileSizeLimitFail() {
 int cli::Usage() {
   std::fprintf(stderr, "usage:\n");
   for (const Command& c : kCommands) std::fprintf(stderr, "  kelda-host %s\n", c.usage);
+  std::fputs("<plugin>: a plug-in of this build by its short name (warp) or match name\n"
+             "(AE_Kelda_Warp), a path to a plug-in file, or a file in the current folder\n",
+             stderr);
   return 2;
 }
 
@@ -86,16 +93,21 @@ int main(int argc, char** argv) {
   if (argc < 2) return cli::Usage();
   KeepLargeBlocksOutOfTheHeap();
   LetWritesBeyondTheFileSizeLimitFail();
+  host::RemoveTemporaryFilesOnSignals();
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
+    int code = 1;
     try {
-      return c.run(cli::Args(argv + 2, argv + argc));
+      code = c.run(cli::Args(argv + 2, argv + argc));
     } catch (const std::bad_alloc&) {
-      // Frames of the largest size the host takes, several at once, may not fit a machine.
-      std::fprintf(stderr, "kelda-host: %s: not enough memory for frames of this size\n",
-                   argv[1]);
-      return 1;
+      // Frames of the largest size the host takes, several at once, may not fit a machine, and
+      // fit a limit the process runs under less often.
+      const std::string bound =
+          host::AddressSpaceLimit() != 0 ? " within " + host::MemoryBoundName() : "";
+      std::fprintf(stderr, "kelda-host: %s: not enough memory for frames of this size%s\n",
+                   argv[1], bound.c_str());
     }
+    return cli::EndOutput(code);
   }
   return cli::Usage();
 }

@@ -9,6 +9,7 @@
 #include <ImfStdIO.h>
 #include <ImfVersion.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -81,10 +82,10 @@ constexpr ExrCompression kExrCompressions[] = {
 // header has been read.
 std::string NoMemoryFor(const std::string& path, uint64_t width, uint64_t height) {
   if (width == 0 || height == 0)
-    return path + ": its header claims more than this machine's memory holds (the file holds " +
-           std::to_string(FileLength(path)) + " bytes)";
+    return path + ": its header claims more than " + MemoryBoundName() +
+           " holds (the file holds " + std::to_string(FileLength(path)) + " bytes)";
   return path + ": its " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels do not fit in this machine's memory";
+         " pixels do not fit in " + MemoryBoundName();
 }
 
 bool WritePngFrame(const std::string& path, const World& w, std::string* error) {
@@ -415,9 +416,19 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng's reads from the scan's file. Where a file ends early, libpng's own reader says only
+// "Read Error".
+void ReadPngData(png_structp png, png_bytep data, size_t length) {
+  PngScan* scan = static_cast<PngScan*>(png_get_io_ptr(png));
+  if (std::fread(data, 1, length, scan->file) == length) return;
+  png_error(png, std::ferror(scan->file)
+                     ? std::strerror(errno)
+                     : "the file ends before its picture does: it is damaged or cut short");
+}
+
 // Decodes every row of the PNG, each pass of an interlaced one. Without `frame`, onto one row of
-// memory: data that ends or breaks before the last row stops the read before the frame's memory
-// is taken. With `frame`, a world of the PNG's size, into the frame as BGRA with the transforms
+// memory, once the header's claims have been checked (CheckClaimedFrame): data that ends or
+// breaks before the last row stops the read before the frame's memory is taken. With `frame`, a world of the PNG's size, into the frame as BGRA with the transforms
 // libpng's simplified API makes for an 8-bit frame (a file without gAMA, sRGB or iCCP is taken
 // as sRGB, as its 8-bit samples would be): a float world gets all 16 bits of each sample, an
 // 8-bit world the samples scaled to 8 bits. false with libpng's message.
@@ -438,9 +449,15 @@ bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
     *error = path + ": " + scan->message;
     return false;
   }
-  png_init_io(scan->png, scan->file);
+  png_set_read_fn(scan->png, scan.get(), ReadPngData);
   png_read_info(scan->png, scan->info);
-  if (frame) {
+  if (!frame) {
+    // Every row is a filter byte and at least one bit per pixel, compressed by zlib.
+    const uint64_t w = png_get_image_width(scan->png, scan->info);
+    const uint64_t h = png_get_image_height(scan->png, scan->info);
+    if (!CheckClaimedFrame(path, w, h, h * (1 + (w + 7) / 8) / kDeflateRatio, error))
+      return false;
+  } else {
     png_set_expand(scan->png);
     png_set_gray_to_rgb(scan->png);
     png_set_add_alpha(scan->png, 0xffff, PNG_FILLER_AFTER);
@@ -472,6 +489,8 @@ bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
 
 bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
                   std::string* error) {
+  // A damaged file, one cut short or one whose header claims more than it holds, stops here.
+  if (!ReadPngRows(path, nullptr, error)) return false;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -479,13 +498,7 @@ bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
     *error = path + ": " + image.message;
     return false;
   }
-  // Every row is a filter byte and at least one bit per pixel, compressed by zlib.
   const uint64_t w = image.width, h = image.height;
-  if (!CheckClaimedFrame(path, w, h, h * (1 + (w + 7) / 8) / kDeflateRatio, error) ||
-      !ReadPngRows(path, nullptr, error)) {
-    png_image_free(&image);
-    return false;
-  }
   // 16-bit files are decoded row by row (ReadPngRows) as the simplified API decodes them for an
   // 8-bit frame: a float frame keeps all 16 bits, and the simplified API's own scaling to 8 bits
   // puts the rows of an interlaced file in the wrong places (libpng 1.6.39 as Debian patches it).
@@ -517,6 +530,21 @@ bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
   return true;
 }
 
+// false, with a message, for a path that is no file the readers can read again from its start,
+// as each does: a folder, a pipe (a shell's <(...), /dev/stdin fed by one) or a device.
+bool CheckFrameFileKind(const std::string& path, std::string* error) {
+  struct stat st;
+  // What is not there, or cannot be looked at, the reader opening it says.
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  if (S_ISDIR(st.st_mode))
+    *error = path + ": " + std::strerror(EISDIR);
+  else
+    *error = path + (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? ": a pipe" : ": a device") +
+             ", not a file: a clip is read more than once, from its start; save it to a file "
+             "first";
+  return false;
+}
+
 }  // namespace
 
 bool CheckFrameFileName(const std::string& path, std::string* error) {
@@ -536,6 +564,7 @@ bool WriteFrameFile(const std::string& path, const World& world, std::string* er
 bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
                    std::string* error, std::string* note) {
   if (note) note->clear();
+  if (!CheckFrameFileKind(path, error)) return false;
   if (IsRawFramePath(path)) return ReadRawFrame(path, format, world, error);
   if (PathEndsWith(path, ".exr")) return ReadExrFrame(path, format, world, error, note);
   return ReadPngFrame(path, format, world, error);

@@ -1,8 +1,29 @@
 #include "host/lib/frame_limits.h"
 
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 namespace host {
+
+uint64_t AddressSpaceLimit() {
+#if !defined(_WIN32)
+  rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    return uint64_t(limit.rlim_cur);
+#endif
+  return 0;
+}
+
+std::string MemoryBoundName() {
+  const uint64_t bytes = AddressSpaceLimit();
+  if (bytes == 0) return "this machine's memory";
+  const std::string size = bytes % (1 << 20) == 0   ? std::to_string(bytes >> 20) + " MiB"
+                           : bytes % (1 << 10) == 0 ? std::to_string(bytes >> 10) + " KiB"
+                                                    : std::to_string(bytes) + " bytes";
+  return "the address-space limit of " + size + " (ulimit -v)";
+}
 
 uint64_t FileLength(const std::string& path) {
   struct stat st;

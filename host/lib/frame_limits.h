@@ -13,6 +13,12 @@ constexpr uint64_t kMaxFrameSide = 16384;
 // The file's length in bytes, or 0 when it cannot be found.
 uint64_t FileLength(const std::string& path);
 
+// The process's address-space limit (a shell's `ulimit -v`) in bytes; 0 where there is none.
+uint64_t AddressSpaceLimit();
+// The memory the process's frames must fit in, as a message names it: "this machine's memory",
+// or the address-space limit and its size.
+std::string MemoryBoundName();
+
 // false, with a message naming `path`, for a claimed width x height that is empty, has a side
 // longer than kMaxFrameSide, or needs at least `leastFileBytes` of file (what the picture cannot
 // be stored in fewer bytes than) where the file holds fewer.

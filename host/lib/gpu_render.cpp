@@ -204,6 +204,7 @@ prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, co
     } else {
       info->aspectNumerator = session.aspectNumerator;
       info->aspectDenominator = session.aspectDenominator;
+      info->fieldOrder = session.fieldOrder;
     }
     return frame;
   };

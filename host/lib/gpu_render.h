@@ -62,6 +62,8 @@ struct GpuRenderSession {
   // The pixel aspect ratio of the frames handed to the filter (the output takes it from them).
   uint32_t aspectNumerator = 1;
   uint32_t aspectDenominator = 1;
+  // Their field order: with fields, the GPU filter API keeps the frames' pixel aspect.
+  prFieldType fieldOrder = prFieldsNone;
 };
 // A device of `framework` with the effect as a transition on it; 16-bit float frames unless
 // `float32`. false with a message when the device or the filter instance cannot be had.

@@ -20,9 +20,11 @@ namespace {
 #if defined(_WIN32)
 constexpr char kLibrarySuffix[] = ".dll";
 constexpr char kPathSeparators[] = "/\\";
+constexpr char kCurrentFolder[] = ".\\";
 #else
 constexpr char kLibrarySuffix[] = ".so";
 constexpr char kPathSeparators[] = "/";
+constexpr char kCurrentFolder[] = "./";
 #endif
 
 bool FileExists(const std::string& path) {
@@ -146,21 +148,25 @@ std::string PluginDirectory() {
   return KELDA_DEFAULT_PLUGIN_DIR;
 }
 
-std::string ResolvePluginPath(const std::string& nameOrPath) {
-  if (nameOrPath.find_first_of(kPathSeparators) != std::string::npos) return nameOrPath;
-  std::string name = nameOrPath;
-  if (name.rfind("AE_Kelda_", 0) != 0) {
+std::string ResolvePluginPath(const std::string& name) {
+  if (name.empty() || name.find_first_of(kPathSeparators) != std::string::npos) return name;
+  std::string match = name;
+  if (match.rfind("AE_Kelda_", 0) != 0) {
     // Short names are the effect folder names: "page_peel" is AE_Kelda_Page_Peel.
-    std::string match = "AE_Kelda_";
+    match = "AE_Kelda_";
     bool upper = true;
     for (char c : name) {
       match += upper ? char(std::toupper(static_cast<unsigned char>(c))) : c;
       upper = c == '_';
     }
-    name = match;
   }
-  std::string path = PluginDirectory() + "/" + name + kLibrarySuffix;
-  return FileExists(path) ? path : nameOrPath;
+  const std::string path = PluginDirectory() + "/" + match + kLibrarySuffix;
+  if (FileExists(path)) return path;
+  // A file in the current folder, named as a path so that the system's loader does not search
+  // its own folders for a library of that name instead.
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0) return kCurrentFolder + name;
+  return std::string();
 }
 
 std::vector<std::string> ListPlugins() {

@@ -31,10 +31,13 @@ void UnloadPlugin(PluginLibrary* plugin);
 // language 1033, from the DLL mapped as data. false with a message.
 bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error);
 
-// Where the plug-ins of this build are, and the path of one by match name or short name
-// ("warp", "AE_Kelda_Warp" or a path).
+// Where the plug-ins of this build are.
 std::string PluginDirectory();
-std::string ResolvePluginPath(const std::string& nameOrPath);
+// The library file a plug-in's name stands for: a path (a name with a folder in it) as it is; a
+// plug-in of this build by its short or match name ("warp", "AE_Kelda_Warp"); else a file of
+// that name in the current folder, as a path ("./mywarp.so"), never a library of that name that
+// the system's loader would find in its own folders. Empty when the name is none of these.
+std::string ResolvePluginPath(const std::string& name);
 
 // The plug-in libraries in PluginDirectory().
 std::vector<std::string> ListPlugins();

@@ -8,8 +8,13 @@
 
 #include "host/lib/system_message.h"
 #else
-#include <climits>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <climits>
 #endif
 
 #include <cerrno>
@@ -41,11 +46,49 @@ constexpr size_t kNameBytesKept = 240;
 static_assert(1 + kNameBytesKept + 1 + kTemporaryLetters <= 255,
               "\".\", the name, \".\" and the letters make an entry of a folder");
 
+#if !defined(_WIN32)
+// The temporary file being written, as a signal that ends the program finds it: its name in
+// memory of its own (a handler may neither allocate nor follow a string that is being freed),
+// readable while the state says so. One file at a time, as the program writes them; a second
+// written at the same time by another thread is not known to the handler.
+enum SignalSlot { kSlotFree, kSlotFilling, kSlotNamed };
+std::atomic<int> gSlot{kSlotFree};
+char gSlotName[PATH_MAX];
+static_assert(ATOMIC_INT_LOCK_FREE == 2, "a signal handler reads the slot's state");
+
+// true when the slot was free and now holds `name`.
+bool KnowTemporary(const std::string& name) {
+  int expected = kSlotFree;
+  if (name.size() >= sizeof gSlotName || !gSlot.compare_exchange_strong(expected, kSlotFilling))
+    return false;
+  std::memcpy(gSlotName, name.c_str(), name.size() + 1);
+  gSlot.store(kSlotNamed);
+  return true;
+}
+
+void ForgetTemporary() { gSlot.store(kSlotFree); }
+
+// SIGHUP, SIGINT and SIGTERM: the temporary file is removed, and the signal, at its default
+// again, ends the process as it would have (a shell then sees 128 plus its number).
+void RemoveTemporaryAndEnd(int signal) {
+  const int saved = errno;
+  if (gSlot.load() == kSlotNamed) unlink(gSlotName);
+  // The handler was reset to the default as it was entered (SA_RESETHAND); the signal raised
+  // again ends the process once it may be delivered.
+  raise(signal);
+  errno = saved;
+}
+#else
+bool KnowTemporary(const std::string&) { return false; }
+void ForgetTemporary() {}
+#endif
+
 // The temporary file while it is written: closed, and removed unless it took its name, however
-// WriteWholeFile is left (a writer may throw).
+// WriteWholeFile is left (a writer may throw), or a signal ends the program.
 struct TemporaryFile {
   std::string name;  // empty once it has taken its name
   FILE* stream = nullptr;
+  bool known = false;  // to a signal that ends the program (KnowTemporary)
 
   TemporaryFile() = default;
   TemporaryFile(const TemporaryFile&) = delete;
@@ -53,6 +96,13 @@ struct TemporaryFile {
   ~TemporaryFile() {
     if (stream) std::fclose(stream);
     if (!name.empty()) std::remove(name.c_str());
+    Named(std::string());
+  }
+  // Takes the name of the file just made, or none once it is gone or has taken its name.
+  void Named(const std::string& made) {
+    if (known) ForgetTemporary();
+    name = made;
+    known = !name.empty() && KnowTemporary(name);
   }
 };
 
@@ -63,9 +113,15 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* reas
 #if !defined(_WIN32)
   for (int links = 0;; ++links) {
     struct stat st;
-    // Not a link, or nothing there (a link to no file makes it): the file to replace. What
-    // cannot be looked at says why as the temporary beside it is made.
-    if (lstat(target->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    // Nothing there (a link to no file makes it), or not a link: the file to replace. A name
+    // that cannot be looked at (too long, in a folder that cannot be searched) cannot be
+    // written either.
+    if (lstat(target->c_str(), &st) != 0) {
+      if (errno == ENOENT) return true;
+      *reason = std::strerror(errno);
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) return true;
     if (links == kMostLinks) {
       *reason = std::strerror(ELOOP);
       return false;
@@ -108,7 +164,7 @@ bool CreateTemporary(const std::string& target, TemporaryFile* temporary, std::s
       *reason = std::strerror(errno);
       return false;
     }
-    temporary->name = name;
+    temporary->Named(name);
 #if !defined(_WIN32)
     // fopen writes into an earlier file and so keeps its permissions: so does the file that
     // takes its place. A file system without permissions refuses, and nothing is lost.
@@ -138,7 +194,7 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
   }
 #if defined(_WIN32)
   if (MoveFileExA(temporary->name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    temporary->name.clear();
+    temporary->Named(std::string());
     return true;
   }
   const DWORD code = GetLastError();
@@ -147,7 +203,7 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
   return false;
 #else
   if (std::rename(temporary->name.c_str(), target.c_str()) == 0) {
-    temporary->name.clear();
+    temporary->Named(std::string());
     return true;
   }
   *reason = std::strerror(errno);
@@ -155,20 +211,52 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
 #endif
 }
 
-// false, with the reason PutInPlace would give, where `target` is a folder: no file takes a
-// folder's name.
+#if !defined(_WIN32)
+// Whether the process may remove or replace `existing`, a file in `folder`: in a folder with
+// the sticky bit (as /tmp) only the file's owner, the folder's owner, or a process with
+// CAP_FOWNER may, as the system decides at the rename.
+bool MayReplaceIn(const std::string& folder, const struct stat& existing) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_ISVTX)) return true;
+  const uid_t user = geteuid();
+  if (existing.st_uid == user || st.st_uid == user) return true;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] = {};
+  return syscall(SYS_capget, &header, capabilities) == 0 &&
+         (capabilities[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+#endif
+
+// false, with the reason PutInPlace would give, where no file can be put in place of what
+// stands at `target`: a folder, or a file the process may not replace.
 bool CanTakeName(const std::string& target, std::string* reason) {
 #if defined(_WIN32)
   const DWORD attributes = GetFileAttributesA(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     return true;
   *reason = SystemMessage(ERROR_ACCESS_DENIED, target);
-#else
-  struct stat st;
-  if (stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
-  *reason = std::strerror(EISDIR);
-#endif
   return false;
+#else
+  // FollowLinks has looked at the name: it is no link, and nothing there is the only failure
+  // left.
+  struct stat st;
+  if (lstat(target.c_str(), &st) != 0) return true;
+  const size_t slash = target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const int refusal = S_ISDIR(st.st_mode) ? EISDIR : !MayReplaceIn(folder, st) ? EPERM : 0;
+  if (refusal == 0) return true;
+  *reason = std::strerror(refusal);
+  return false;
+#endif
+}
+
+// The file a write of `path` replaces, checked to take a file, and the temporary file beside it,
+// made; false with the reason.
+bool StartWholeFile(const std::string& path, std::string* target, TemporaryFile* temporary,
+                    std::string* reason) {
+  return FollowLinks(path, target, reason) && CanTakeName(*target, reason) &&
+         CreateTemporary(*target, temporary, reason);
 }
 
 }  // namespace
@@ -176,8 +264,8 @@ bool CanTakeName(const std::string& target, std::string* reason) {
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error) {
   std::string target, reason;
   TemporaryFile temporary;
-  if (FollowLinks(path, &target, &reason) && CreateTemporary(target, &temporary, &reason) &&
-      write(temporary.stream, &reason) && PutInPlace(&temporary, target, &reason))
+  if (StartWholeFile(path, &target, &temporary, &reason) && write(temporary.stream, &reason) &&
+      PutInPlace(&temporary, target, &reason))
     return true;
   // Every step but the writer says why it failed.
   if (reason.empty()) reason = "the write failed";
@@ -188,11 +276,27 @@ bool WriteWholeFile(const std::string& path, const FileWriter& write, std::strin
 bool CheckWholeFileFolder(const std::string& path, std::string* error) {
   std::string target, reason;
   TemporaryFile temporary;
-  if (FollowLinks(path, &target, &reason) && CreateTemporary(target, &temporary, &reason) &&
-      CanTakeName(target, &reason))
-    return true;
+  if (StartWholeFile(path, &target, &temporary, &reason)) return true;
   *error = path + ": " + reason;
   return false;
+}
+
+void RemoveTemporaryFilesOnSignals() {
+#if !defined(_WIN32)
+  const int ending[] = {SIGHUP, SIGINT, SIGTERM};
+  for (const int signal : ending) {
+    struct sigaction current;
+    // One the program was started with ignored (nohup, a shell's background job) stays so.
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryAndEnd;
+    // A second ending signal waits for the first to end the process.
+    sigemptyset(&action.sa_mask);
+    for (const int other : ending) sigaddset(&action.sa_mask, other);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+  }
+#endif
 }
 
 }  // namespace host

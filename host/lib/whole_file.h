@@ -2,7 +2,8 @@
 // ".<name>.XXXXXX" (kTemporaryLetters random letters and digits; made only where no file has
 // that name, so runs writing into one folder at once never share one), which takes the name only
 // once every write and the close have worked: a full disk or a file-size limit never leaves part
-// of a file, nor takes the file that stood under the name before.
+// of a file, nor takes the file that stood under the name before. Nor does an interrupt, once
+// the program has asked for that (RemoveTemporaryFilesOnSignals).
 //
 // A symbolic link at the name is written through, as cp, an editor or a shell's ">" write
 // through it: the link stays, and the file it names (link after link, a relative one from its
@@ -31,9 +32,16 @@ using FileWriter = std::function<bool(FILE* file, std::string* reason)>;
 // throws (the exception goes on to the caller).
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error);
 
-// Makes and removes the temporary file WriteWholeFile would make for `path`: false, with the
-// message WriteWholeFile would give, when its folder takes no file or the name is a folder's. A
-// file written at the end of long work is tried before the work.
+// Looks at the name and makes and removes the temporary file WriteWholeFile would make for
+// `path`: false, with the message WriteWholeFile would give, when the name cannot be looked at
+// (too long, say), its folder takes no file, or what stands there cannot be replaced (a folder,
+// or another user's file in a folder with the sticky bit, such as /tmp). A file written at the
+// end of long work is tried before the work.
 bool CheckWholeFileFolder(const std::string& path, std::string* error);
+
+// From now on SIGHUP, SIGINT and SIGTERM remove the temporary file being written, if any, and
+// then end the process by the signal, as it would have ended without this. A signal the process
+// was started with ignored stays ignored. Nothing on Windows.
+void RemoveTemporaryFilesOnSignals();
 
 }  // namespace host

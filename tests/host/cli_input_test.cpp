@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/lib/frame_files.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/host/damaged_frames.h"
@@ -83,6 +84,23 @@ Bytes LayeredExr(const std::vector<std::string>& layers) {
   Bytes exr = FileBytes(path);
   std::remove(path.c_str());
   return exr;
+}
+
+// The sample clip at width x height, as the host writes it into a PNG.
+Bytes SamplePng(int32_t width, int32_t height) {
+  const std::string path = Temp("sample.png");
+  host::World clip;
+  host::MakeWorld(&clip, width, height, PrPixelFormat_BGRA_4444_8u);
+  host::FillSampleFrame(&clip, 0);
+  std::string error;
+  EXPECT_TRUE(host::WriteFrameFile(path, clip, &error)) << error;
+  Bytes png = FileBytes(path);
+  std::remove(path.c_str());
+  return png;
+}
+
+Bytes FirstBytes(const Bytes& bytes, size_t count) {
+  return Bytes(bytes.begin(), bytes.begin() + std::min(count, bytes.size()));
 }
 
 std::string Warp() { return Plugin("AE_Kelda_Warp"); }
@@ -170,6 +188,8 @@ std::vector<InputCase> Cases() {
       {RenderWarp({"Flip X=-20.5"}), 0, "Flip X=-20.5: this slider holds -20 to 20: set to -20"},
       // Names and sizes that leave nothing to draw.
       {{"info", ""}, 1, "the plug-in's name is empty"},
+      // A popup's items are listed whole, however many: the Dissolve plug-in's Ease has 21.
+      {{"info", Plugin("AE_Kelda_Dissolve")}, 0, "|easeInCirc|easeOutCirc|easeInOutCirc\" "},
       {{"graph", Warp(), "-o", Temp("tiny.raw"), "--scale", "0.001"}, 1,
        "--scale 0.001 leaves no pixel of the 250 x 150 graph"},
       // Frame sizes: the sides of an image file, at most.
@@ -190,13 +210,23 @@ std::vector<InputCase> Cases() {
       {{"sheet", Warp(), "--progress", "0,1", "--size", "16384x16384", "--out", Temp("big.png")},
        2,
        "kelda-host: a sheet of 2 x 1 tiles of 16384x16384 would be 32780 x 16392 pixels; sheets "
-       "of at most 16384 pixels a side are made",
+       "of at most 16384 pixels a side are made: fewer frames, a smaller --size or a smaller "
+       "--gap\n",
        kBoundForClips},
+      // Tiles of an image clip's size: --size changes nothing, and is not advised.
+      {{"sheet", Plugin("AE_Kelda_Passthrough"), "--a", Temp("long.png"), "--b", Temp("long.png"),
+        "--size", "100x8", "--frames", "4", "--out", Temp("long_sheet.png")},
+       2,
+       "a sheet of 4 x 1 tiles of 4092x8 would be 16388 x 16 pixels; sheets of at most 16384 "
+       "pixels a side are made: fewer frames or a smaller --gap\n",
+       0, false, CaseFile{"long.png", [] { return SamplePng(4092, 8); }}},
       {RenderWarp({"--aspect", "1:-1"}), 2, "--aspect takes N:D"},
       {RenderWarp({"--aspect", "1:0"}), 2, "--aspect takes N:D"},
       // The largest frames the host takes do not fit in a small memory: said, not aborted.
       {RenderWarp({"--size", "16384x16384", "--float"}), 1,
-       "not enough memory for frames of this size", kBoundForClips, true},
+       "render: not enough memory for frames of this size within the address-space limit of 768 "
+       "MiB (ulimit -v)\n",
+       kBoundForClips, true},
       // Frame rates too slow for the GPU path's 64-bit clock on 1000 frames, however the frames
       // are chosen.
       {RenderWarp({"--path", "gpu-cuda", "--frame-rate", "1/40000", "--progress",
@@ -216,8 +246,8 @@ std::vector<InputCase> Cases() {
        }}},
       // An attribute of 2 gigabytes claimed in the header of a file of a few hundred bytes.
       {RenderWarp({"--a", Temp("attribute.exr")}), 1,
-       "cli_attribute.exr: its header claims more than this machine's memory holds (the file "
-       "holds ",
+       "cli_attribute.exr: its header claims more than the address-space limit of 768 MiB "
+       "(ulimit -v) holds (the file holds ",
        kBoundForClips, true, CaseFile{"attribute.exr", [] {
          Bytes exr = ClaimingExr(1, 1, Imf::NO_COMPRESSION, 1);
          // After the magic number and the version: name, type name, size.
@@ -238,10 +268,19 @@ std::vector<InputCase> Cases() {
       {RenderWarp({"--a", Temp("cut.png")}), 1, "cli_cut.png: Not enough image data",
        kBoundForClips, false,
        CaseFile{"cut.png", [] { return CutShortPng(16384, 16384, 1024, 34000); }}},
+      // A file whose end is missing, as `head -c` or a broken copy leaves it: in its rows, and
+      // in its header.
+      {RenderWarp({"--a", Temp("ends.png")}), 1,
+       "cli_ends.png: the file ends before its picture does: it is damaged or cut short\n", 0,
+       false, CaseFile{"ends.png", [] { return FirstBytes(SamplePng(320, 180), 20000); }}},
+      {RenderWarp({"--a", Temp("header.png")}), 1,
+       "cli_header.png: the file ends before its picture does: it is damaged or cut short\n", 0,
+       false, CaseFile{"header.png", [] { return FirstBytes(SamplePng(320, 180), 40); }}},
       // A whole picture of 16384 x 16384 one-bit pixels in 33 kilobytes, too large for the
       // memory it is given.
       {RenderWarp({"--float", "--a", Temp("whole.png")}), 1,
-       "cli_whole.png: its 16384 x 16384 pixels do not fit in this machine's memory",
+       "cli_whole.png: its 16384 x 16384 pixels do not fit in the address-space limit of 768 "
+       "MiB (ulimit -v)",
        kBoundForClips, true,
        CaseFile{"whole.png", [] { return CutShortPng(16384, 16384, 16384, 0); }}},
       // A file that holds several pictures is read, with a note of the one read.
@@ -374,23 +413,31 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
       << sheet.output;
   EXPECT_EQ(sheet.output.find("[1/"), std::string::npos) << sheet.output;
 
-  // A name that is itself a folder, or a link to one, takes no file either.
+  // A name that is itself a folder, or a link to one, takes no file either; nor does a name
+  // longer than a folder's entry holds (255 bytes), whose hidden temporary would be shorter.
   const TempFolder temp;
   const std::string folder = temp.AddFolder("shots.png"), link = temp.path + "/link.png";
   ASSERT_EQ(symlink("shots.png", link.c_str()), 0);
-  for (const std::string& out : {folder, link}) {
+  const std::pair<std::string, const char*> outputs[] = {
+      {folder, "Is a directory"},
+      {link, "Is a directory"},
+      {temp.path + "/" + std::string(252, 'n') + ".png", "File name too long"},
+  };
+  for (const auto& out : outputs) {
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"render", Warp(), "--size", "8x4", "--out", out},
-          std::vector<std::string>{"sheet", Warp(), "--size", "8x4", "--out", out}}) {
+         {std::vector<std::string>{"render", Warp(), "--size", "8x4", "--out", out.first},
+          std::vector<std::string>{"sheet", Warp(), "--size", "8x4", "--out", out.first}}) {
       const HostRun run = RunHost(command, limits);
-      const std::string what = command[0] + " --out " + out;
+      const std::string what = command[0] + " --out " + out.first;
       EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
-      EXPECT_NE(run.output.find("kelda-host: " + out + ": Is a directory\n"), std::string::npos)
+      EXPECT_NE(run.output.find("kelda-host: " + out.first + ": " + out.second + "\n"),
+                std::string::npos)
           << what << "\n" << run.output;
       EXPECT_EQ(run.output.find("[1/"), std::string::npos) << what << "\n" << run.output;
     }
   }
   EXPECT_EQ(FolderNames(folder), std::vector<std::string>{});
+  EXPECT_EQ(FolderNames(temp.path), (std::vector<std::string>{"link.png", "shots.png"}));
 
   // A run that fails leaves a file that is there as it was.
   const std::string kept = Temp("kept.png");

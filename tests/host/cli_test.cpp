@@ -148,6 +148,31 @@ TEST(CliTest, SaysWhatThePluginDoesWithASmallerClipB) {
 // no file claims to be that frame. The host's own frames of that size take 3 GB; a run bounded
 // below what the GPU path's float frames would take ends with the host's own message. Frames of
 // a gigabyte are too slow for the sanitizer build.
+// Field rendering halves the frames' pixel aspect on the effect path. The GPU filter API gives
+// the field order with each frame and keeps its aspect, so there the picture is the one without
+// --field, as render --help says.
+TEST(CliTest, FieldRenderingChangesThePictureOnTheEffectPathOnly) {
+  for (const std::string path : {"effect", "gpu-cuda"}) {
+    std::string hashes[2];
+    for (const bool field : {false, true}) {
+      const HostRun run = RunHostCommandLine("render " + Plugin("AE_Kelda_Warp") +
+                                             " --size 96x54 --progress 0.3 --hash --path " + path +
+                                             (field ? " --field" : ""));
+      ASSERT_EQ(run.exitCode, 0) << path << "\n" << run.output;
+      hashes[field] = run.output;
+    }
+    EXPECT_EQ(hashes[0] != hashes[1], path == "effect") << path << "\n"
+                                                        << hashes[0] << hashes[1];
+  }
+  const HostRun usage = RunHost({"render", "--help"});
+  EXPECT_NE(usage.output.find("on the effect path the\n"
+                              "                       frames' pixel aspect is halved; the GPU "
+                              "path gives the field order\n"
+                              "                       with each frame and keeps its aspect"),
+            std::string::npos)
+      << usage.output;
+}
+
 TEST(CliTest, ARenderAboveTheDriversLimitEndsWithItsErrorAndWritesNothing) {
   if (kSanitizedAllocator) GTEST_SKIP() << "gigabyte frames in the sanitizer build";
   const TempFolder temp;

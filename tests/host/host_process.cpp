@@ -1,6 +1,7 @@
 #include "tests/host/host_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -54,26 +55,49 @@ HostRun Run(std::vector<std::string> argv, const HostLimits& limits) {
   const rlimit fileSize{rlim_t(limits.fileBytes), rlim_t(limits.fileBytes)};
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
   sigset_t none;
   sigemptyset(&none);
 
   int output[2];
   if (pipe2(output, O_CLOEXEC) != 0) return run;
+  // Standard output elsewhere: a file, or a pipe nobody reads any more.
+  int standardOutput = output[1];
+  if (!limits.outputFile.empty()) {
+    standardOutput = open(limits.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          0666);
+  } else if (limits.closedOutput) {
+    int unread[2];
+    standardOutput = pipe2(unread, O_CLOEXEC) == 0 ? unread[1] : -1;
+    if (standardOutput >= 0) close(unread[0]);
+  }
+  if (standardOutput < 0) {
+    close(output[0]);
+    close(output[1]);
+    return run;
+  }
   const pid_t child = fork();
   if (child == 0) {
-    dup2(output[1], 1);
+    dup2(standardOutput, 1);
     dup2(output[1], 2);
-    // As a user's shell starts a program: every signal at its default and none blocked. A test
-    // runner may ignore some (SIGPIPE, SIGXFSZ), and an ignored or blocked signal stays so
-    // across exec.
+    // As a user's shell starts a program: every signal at its default and none blocked, but
+    // for those the case starts ignored. A test runner may ignore some (SIGPIPE, SIGXFSZ), and
+    // an ignored or blocked signal stays so across exec.
     for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &byDefault, nullptr);
+    for (const int signal : limits.ignoredSignals) sigaction(signal, &ignored, nullptr);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!limits.folder.empty() && chdir(limits.folder.c_str()) != 0) _exit(127);
     if (limitAddressSpace && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(127);
     if (limits.fileBytes > 0 && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(127);
+    if (limits.user != 0 && (setgroups(0, nullptr) != 0 || setgid(limits.user) != 0 ||
+                             setuid(limits.user) != 0))
+      _exit(kUserNotTaken);
     execve(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);
   }
   close(output[1]);
+  if (standardOutput != output[1]) close(standardOutput);
   if (child < 0) {
     close(output[0]);
     return run;
@@ -82,14 +106,16 @@ HostRun Run(std::vector<std::string> argv, const HostLimits& limits) {
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(limits.runSeconds));
+  const int pollMilliseconds = limits.whileRunning ? 1 : 100;
   for (;;) {
     if (std::chrono::steady_clock::now() > deadline) {
       run.overran = true;
       kill(child, SIGKILL);
       break;
     }
+    if (limits.whileRunning) limits.whileRunning(child);
     pollfd readable{output[0], POLLIN, 0};
-    if (poll(&readable, 1, 100) <= 0) continue;
+    if (poll(&readable, 1, pollMilliseconds) <= 0) continue;
     char buffer[4096];
     const ssize_t n = read(output[0], buffer, sizeof buffer);
     if (n <= 0) break;
@@ -104,6 +130,7 @@ HostRun Run(std::vector<std::string> argv, const HostLimits& limits) {
   int status = 0;
   waitpid(child, &status, 0);
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
 }
 
@@ -117,6 +144,11 @@ HostRun RunHost(const std::vector<std::string>& arguments, const HostLimits& lim
 
 HostRun RunHostCommandLine(const std::string& commandLine) {
   return Run({"/bin/sh", "-c", std::string(KELDA_HOST_BIN) + " " + commandLine}, {});
+}
+
+HostRun RunHostInBash(const std::string& script, HostLimits limits) {
+  limits.environment.emplace_back("KELDA_HOST", KELDA_HOST_BIN);
+  return Run({"/bin/bash", "-c", script}, limits);
 }
 
 std::string Plugin(const char* matchName) {

@@ -2,6 +2,8 @@
 // (signals at their defaults): its exit, its output, and bounds on its memory and its run.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,10 +12,14 @@
 
 struct HostRun {
   int exitCode = -1;     // -1 when the host did not exit by itself
+  int signal = 0;        // the signal that ended it, where one did
   bool stopped = false;  // stopped by the caller once its output was enough
   bool overran = false;  // stopped because it ran past HostLimits::runSeconds
-  std::string output;    // stdout and stderr as the host wrote them
+  std::string output;    // stdout (unless HostLimits sends it elsewhere) and stderr as written
 };
+
+// The exit code of a child that could not become HostLimits::user.
+constexpr int kUserNotTaken = 125;
 
 // AddressSanitizer reserves terabytes of address space at start, so an address-space limit
 // cannot bound the host there; it bounds each allocation instead (max_allocation_size_mb), and a
@@ -37,12 +43,28 @@ struct HostLimits {
   std::function<bool(const std::string& output)> enough;
   // A host still running after this long is stopped and its run marked as overrun.
   double runSeconds = 120;
+  // Where its standard output goes instead of into HostRun::output: a file opened for writing
+  // (made or emptied), as a shell's ">" opens it; or, with closedOutput, a pipe whose reader has
+  // gone (as with "| head -1" once head has ended).
+  std::string outputFile;
+  bool closedOutput = false;
+  // Its current folder; empty: the test's.
+  std::string folder;
+  // The user it runs as (the test must be root to give another); 0: the test's own.
+  uid_t user = 0;
+  // Signals it is started with ignored, as nohup or a shell's background job starts a program.
+  std::vector<int> ignoredSignals;
+  // Called every millisecond or so while it runs, with its process id.
+  std::function<void(pid_t host)> whileRunning;
 };
 
 // Runs the host with these arguments (no shell between).
 HostRun RunHost(const std::vector<std::string>& arguments, const HostLimits& limits = {});
 // Runs "<host> <commandLine>" through /bin/sh, for arguments written as a shell would quote them.
 HostRun RunHostCommandLine(const std::string& commandLine);
+// Runs a bash script in which $KELDA_HOST names the host, for what a user's shell adds around
+// it (pipes, <(...)).
+HostRun RunHostInBash(const std::string& script, HostLimits limits = {});
 
 // The installed plug-in with this match name ("AE_Kelda_Warp").
 std::string Plugin(const char* matchName);

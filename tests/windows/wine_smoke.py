@@ -21,6 +21,8 @@ For every DLL:
   button.
 - whole files (the pass-through plug-in): a frame written over an earlier file replaces it and
   leaves nothing beside it; one that cannot be written names the file and the reason.
+- names (the pass-through plug-in): a copy of the DLL in the current folder loads by its file
+  name; a name that is neither a plug-in of the build nor a file is refused as such.
 - dialog: the system's message boxes of the plug-in's dialog are answered as --yes or --no says,
   printed as the Linux build prints them, and the command ends; Wine's dialog trace shows the
   button each box ended with.
@@ -180,13 +182,14 @@ class WineSession:
         return {"roaming": f"C:\\users\\{self.user}\\AppData\\Roaming",
                 "program": "C:\\ProgramData"}
 
-    def run(self, args, trace=None, extra_env=None, timeout=300):
-        """`trace`: a channel of Wine's debug output to trace, on stderr."""
+    def run(self, args, trace=None, extra_env=None, timeout=300, cwd=None):
+        """`trace`: a channel of Wine's debug output to trace, on stderr. `cwd`: the program's
+        current folder."""
         env = dict(self.env, **(extra_env or {}))
         if trace:
             env["WINEDEBUG"] = f"trace+{trace}"
         return subprocess.run([WINE] + args, env=env, capture_output=True, text=True,
-                              errors="replace", timeout=timeout)
+                              errors="replace", timeout=timeout, cwd=cwd)
 
     def close(self):
         subprocess.run([WINESERVER, "-k"], env=self.env, stdout=subprocess.DEVNULL,
@@ -310,9 +313,9 @@ class Bench:
         return subprocess.run([self.linux_host] + args, env=env, capture_output=True, text=True,
                               errors="replace", timeout=300)
 
-    def windows(self, args, trace=None, extra_env=None, timeout=300):
+    def windows(self, args, trace=None, extra_env=None, timeout=300, cwd=None):
         return self.session.run([self.windows_host] + args, trace=trace, extra_env=extra_env,
-                                timeout=timeout)
+                                timeout=timeout, cwd=cwd)
 
 
 def check_setup(bench, name, dll, linux_lib, markers):
@@ -468,6 +471,24 @@ def check_dialog(bench, name, dll, linux_lib):
                            f"against {lin.stdout!r}")
 
 
+def check_found_by_name(bench, name, dll):
+    """A DLL in the current folder is loaded by its file name, as that file; a name that is
+    neither one of the build's plug-ins nor a file there is refused as such."""
+    folder = os.path.join(bench.work, "by_name")
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(dll, os.path.join(folder, "mine.dll"))
+    win = bench.windows(["info", "mine.dll"], cwd=folder)
+    bench.report.check(win.returncode == 0 and "parameters (" in win.stdout, name,
+                       "a copy in the current folder loads by its file name",
+                       f"exit {win.returncode} {win.stderr.strip()!r}")
+    win = bench.windows(["info", "nosuch"], cwd=folder)
+    bench.report.check(win.returncode == 1 and
+                       "kelda-host: nosuch: no plug-in of this build has that name, and there "
+                       "is no such file" in win.stderr, name,
+                       "a name that is no plug-in and no file is refused as such",
+                       f"exit {win.returncode} {win.stderr.strip()!r}")
+
+
 def check_host_texts(bench):
     """What the host itself says: its usage texts, and the system's reason for a file that is
     no DLL."""
@@ -532,6 +553,7 @@ def main():
             check_renders(bench, name, dll, linux_lib)
             if name == REFERENCE_PLUGIN:
                 check_whole_writes(bench, name, dll)
+                check_found_by_name(bench, name, dll)
             check_cuda_without_driver(bench, name, dll, linux_lib)
             check_update(bench, name, dll, rules.get("update_path", UPDATE_PATH))
             if name != REFERENCE_PLUGIN:  # it has no dialog

@@ -1,0 +1,275 @@
+// The command-line host as one program among others on the machine: its standard output is a
+// file like those it writes (a full disk or a file-size limit fails the command), a plug-in is
+// found by its name in the current folder as a user names it, another user's file that cannot be
+// replaced stops a run before any work, and a signal that ends it during a write leaves no part
+// of the file behind. Each host is started as a user's shell starts it (signals at their
+// defaults, HostLimits).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/lib/frame_files.h"
+#include "tests/host/host_process.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using testing_support::FileBytes;
+using testing_support::FolderNames;
+using testing_support::WriteBytes;
+using Bytes = std::vector<uint8_t>;
+
+std::string Warp() { return Plugin("AE_Kelda_Warp"); }
+
+constexpr char kNoSuchPlugin[] =
+    ": no plug-in of this build has that name, and there is no such file (kelda-host list lists "
+    "the plug-ins)\n";
+
+// A sample frame written by the host's own writer as `path`.
+void WriteSampleClip(const std::string& path, int32_t width, int32_t height) {
+  host::World clip;
+  host::MakeWorld(&clip, width, height, PrPixelFormat_BGRA_4444_8u);
+  host::FillSampleFrame(&clip, 0);
+  std::string error;
+  ASSERT_TRUE(host::WriteFrameFile(path, clip, &error)) << error;
+}
+
+// A write to standard output that fails ends every command with exit 1 and the system's reason,
+// whatever it printed before; a pipe whose reader has gone ends the host by SIGPIPE, as it ends
+// any program.
+TEST(CliProcessTest, StandardOutputThatCannotBeWrittenFailsTheCommand) {
+  const TempFolder temp;
+  const std::vector<std::vector<std::string>> commands = {
+      {"list"},
+      {"info", Warp()},
+      {"set", Warp(), "Type=Bounce"},
+      {"render", Warp(), "--size", "8x4", "--hash"},
+      {"graph", Warp(), "-o", temp.path + "/graph.raw"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    HostLimits full;
+    full.outputFile = "/dev/full";
+    const HostRun run = RunHost(command, full);
+    EXPECT_EQ(run.exitCode, 1) << command[0] << "\n" << run.output;
+    EXPECT_NE(run.output.find("kelda-host: standard output: No space left on device\n"),
+              std::string::npos)
+        << command[0] << "\n" << run.output;
+  }
+
+  HostLimits unread;
+  unread.closedOutput = true;
+  unread.runSeconds = 30;
+  const HostRun piped = RunHost({"render", Warp(), "--size", "8x4", "--frames", "1000000000",
+                                 "--hash"},
+                                unread);
+  EXPECT_FALSE(piped.overran);
+  EXPECT_EQ(piped.signal, SIGPIPE) << piped.output;
+}
+
+// Hashes sent to a file stop at the first line the file-size limit cuts: the render of a billion
+// frames ends there, with exit 1 and the reason, and the file holds what fitted. Without the
+// limit every line is written and the command succeeds.
+TEST(CliProcessTest, HashesThatCannotBeWrittenStopTheRender) {
+  const TempFolder temp;
+  const std::string hashes = temp.path + "/hashes.txt";
+  HostLimits limited;
+  limited.outputFile = hashes;
+  limited.fileBytes = 1024;
+  limited.runSeconds = 60;
+  const HostRun cut =
+      RunHost({"render", Warp(), "--size", "8x4", "--frames", "1000000000", "--hash"}, limited);
+  EXPECT_FALSE(cut.overran);
+  EXPECT_EQ(cut.exitCode, 1) << cut.output;
+  EXPECT_NE(cut.output.find("kelda-host: standard output: File too large\n"), std::string::npos)
+      << cut.output;
+  EXPECT_EQ(FileBytes(hashes).size(), 1024u);
+
+  HostLimits whole;
+  whole.outputFile = hashes;
+  const HostRun written = RunHost({"render", Warp(), "--size", "8x4", "--frames", "3", "--hash"},
+                                  whole);
+  EXPECT_EQ(written.exitCode, 0) << written.output;
+  const Bytes lines = FileBytes(hashes);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
+}
+
+// A name without a folder in it is a plug-in of the build, else a file of that name in the
+// current folder, loaded as that file even where the system has a library of that name; anything
+// else is no plug-in, said as such.
+TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
+  const TempFolder temp;
+  namespace fs = std::filesystem;
+  const std::string built = Warp(), builtPipl = built.substr(0, built.size() - 3) + ".pipl";
+  // Copies of the plug-in, each with its PiPL beside it: under a name of its own, and under the
+  // C maths library's.
+  const std::pair<const char*, const char*> copies[] = {{"mywarp.so", "mywarp.pipl"},
+                                                        {"libm.so.6", "libm.so.pipl"}};
+  for (const auto& copy : copies) {
+    fs::copy_file(built, temp.path + "/" + copy.first);
+    fs::copy_file(builtPipl, temp.path + "/" + copy.second);
+  }
+  // Not a plug-in: the build's own of that name is meant.
+  temp.AddFile("warp", "not a library");
+  struct Case {
+    const char* name;
+    int exitCode;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"mywarp.so", 0, "PiPL ./mywarp.pipl\n"},
+      {"libm.so.6", 0, "PiPL ./libm.so.pipl\n"},
+      {"warp", 0, "/AE_Kelda_Warp.pipl\n"},
+      {"nosuch", 1, "kelda-host: nosuch" + std::string(kNoSuchPlugin)},
+      {"libc.so.6", 1, "kelda-host: libc.so.6" + std::string(kNoSuchPlugin)},
+  };
+  for (const Case& c : cases) {
+    HostLimits inFolder;
+    inFolder.folder = temp.path;
+    const HostRun run = RunHost({"info", c.name}, inFolder);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << "\n" << run.output;
+    if (c.exitCode == 0) {
+      EXPECT_NE(run.output.find("\"Kelda Zizo\""), std::string::npos) << c.name << "\n"
+                                                                     << run.output;
+    }
+  }
+}
+
+// A clip is read more than once, so one from a pipe is refused as a pipe: from a shell's
+// <(...), or /dev/stdin fed by one. /dev/stdin redirected from a file reads that file.
+TEST(CliProcessTest, AClipFromAPipeIsRefusedAsAPipe) {
+  const TempFolder temp;
+  const std::string clip = temp.path + "/clip.png";
+  WriteSampleClip(clip, 32, 18);
+  const std::string render = "\"$KELDA_HOST\" render '" + Warp() + "' --hash --a ";
+  const char kPipe[] =
+      ": a pipe, not a file: a clip is read more than once, from its start; save it to a file "
+      "first\n";
+  const HostRun fed = RunHostInBash("cat '" + clip + "' | " + render + "/dev/stdin");
+  EXPECT_EQ(fed.exitCode, 1) << fed.output;
+  EXPECT_NE(fed.output.find("kelda-host: /dev/stdin" + std::string(kPipe)), std::string::npos)
+      << fed.output;
+  const HostRun substituted = RunHostInBash(render + "<(cat '" + clip + "')");
+  EXPECT_EQ(substituted.exitCode, 1) << substituted.output;
+  EXPECT_NE(substituted.output.find(kPipe), std::string::npos) << substituted.output;
+  const HostRun redirected = RunHostInBash(render + "/dev/stdin < '" + clip + "'");
+  EXPECT_EQ(redirected.exitCode, 0) << redirected.output;
+}
+
+// In a folder with the sticky bit, as /tmp, a file of another user cannot be replaced: render
+// and sheet say so before any frame, as the rename at the end would, and the file stays. The
+// user's own file there is written.
+TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test makes a second user's file and starts the host as that user, "
+                    "which takes root; it runs as user "
+                 << geteuid();
+  constexpr uid_t kSecondUser = 65534;
+  const TempFolder temp;
+  ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+  const std::string shared = temp.AddFolder("shared");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string theirs = shared + "/theirs.png", own = shared + "/own.png";
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  WriteBytes(theirs, earlier);
+  WriteBytes(own, earlier);
+  ASSERT_EQ(chown(own.c_str(), kSecondUser, kSecondUser), 0);
+  HostLimits second;
+  second.user = kSecondUser;
+  second.runSeconds = 60;
+  // One frame, so that render writes it under the name itself.
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"render", Warp(), "--size", "8x4", "--out", theirs},
+        std::vector<std::string>{"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out",
+                                 theirs}}) {
+    const HostRun run = RunHost(command, second);
+    if (run.exitCode == kUserNotTaken)
+      GTEST_SKIP() << "the host could not be started as user " << kSecondUser << " here";
+    EXPECT_EQ(run.exitCode, 1) << command[0] << "\n" << run.output;
+    EXPECT_NE(run.output.find("kelda-host: " + theirs + ": Operation not permitted\n"),
+              std::string::npos)
+        << command[0] << "\n" << run.output;
+    EXPECT_EQ(run.output.find("[1/"), std::string::npos) << command[0] << "\n" << run.output;
+    EXPECT_EQ(FileBytes(theirs), earlier) << command[0];
+  }
+  const HostRun written =
+      RunHost({"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out", own}, second);
+  EXPECT_EQ(written.exitCode, 0) << written.output;
+  EXPECT_EQ(FolderNames(shared), (std::vector<std::string>{"own.png", "theirs.png"}));
+  EXPECT_NE(FileBytes(own), earlier);
+}
+
+// The hidden temporary of `name` in `folder` once bytes are being written into it (the one the
+// host makes and removes to try the folder first stays empty): its name, or empty.
+std::string TemporaryBeingWritten(const std::string& folder, const std::string& name) {
+  for (const std::string& entry : FolderNames(folder)) {
+    struct stat st;
+    if (entry.rfind("." + name + ".", 0) == 0 &&
+        stat((folder + "/" + entry).c_str(), &st) == 0 && st.st_size > 0)
+      return entry;
+  }
+  return "";
+}
+
+// SIGINT, SIGTERM or SIGHUP while a frame is being written removes its temporary and ends the
+// host by that signal, as a shell expects (130, 143, 129); the file under the name stays as it
+// was. A signal the host was started with ignored (nohup) stays ignored: the frame is written.
+TEST(CliProcessTest, ASignalDuringAWriteLeavesNoPartOfTheFile) {
+  struct Case {
+    int signal;
+    bool startedIgnored;
+  };
+  const Case cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  for (const Case& c : cases) {
+    const std::string what =
+        std::string(strsignal(c.signal)) + (c.startedIgnored ? ", started ignored" : "");
+    const TempFolder temp;
+    const std::string frame = temp.path + "/frame.png";
+    WriteBytes(frame, earlier);
+    HostLimits limits;
+    if (c.startedIgnored) limits.ignoredSignals.push_back(c.signal);
+    bool sent = false;
+    // The host is stopped while its folder is looked at, so that a write found going on is
+    // still going when the signal comes.
+    limits.whileRunning = [&](pid_t host) {
+      if (sent || kill(host, SIGSTOP) != 0) return;
+      siginfo_t state{};
+      if (waitid(P_PID, id_t(host), &state, WSTOPPED | WEXITED | WNOWAIT) != 0 ||
+          state.si_code != CLD_STOPPED)
+        return;
+      if (!TemporaryBeingWritten(temp.path, "frame.png").empty()) {
+        kill(host, c.signal);
+        sent = true;
+      }
+      kill(host, SIGCONT);
+    };
+    // Frames large enough that writing one takes a good tenth of a second.
+    const HostRun run =
+        RunHost({"render", Plugin("AE_Kelda_Passthrough"), "--size", "4096x4096", "--out", frame},
+                limits);
+    ASSERT_TRUE(sent) << what << ": no write was seen going on\n" << run.output;
+    if (c.startedIgnored) {
+      EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.output;
+      host::World written;
+      std::string error;
+      EXPECT_TRUE(host::ReadFrameFile(frame, PrPixelFormat_BGRA_4444_8u, &written, &error))
+          << what << ": " << error;
+    } else {
+      EXPECT_EQ(run.signal, c.signal) << what << "\n" << run.output;
+      EXPECT_EQ(FileBytes(frame), earlier) << what;
+    }
+    EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{"frame.png"}) << what;
+  }
+}
+
+}  // namespace
