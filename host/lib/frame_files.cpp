@@ -428,10 +428,11 @@ void ReadPngData(png_structp png, png_bytep data, size_t length) {
 
 // Decodes every row of the PNG, each pass of an interlaced one. Without `frame`, onto one row of
 // memory, once the header's claims have been checked (CheckClaimedFrame): data that ends or
-// breaks before the last row stops the read before the frame's memory is taken. With `frame`, a world of the PNG's size, into the frame as BGRA with the transforms
-// libpng's simplified API makes for an 8-bit frame (a file without gAMA, sRGB or iCCP is taken
-// as sRGB, as its 8-bit samples would be): a float world gets all 16 bits of each sample, an
-// 8-bit world the samples scaled to 8 bits. false with libpng's message.
+// breaks before the last row stops the read before the frame's memory is taken. With `frame`,
+// a world of the PNG's size, into the frame as BGRA with the transforms libpng's simplified API
+// makes for an 8-bit frame (a file without gAMA, sRGB or iCCP is taken as sRGB, as its 8-bit
+// samples would be): a float world gets all 16 bits of each sample, an 8-bit world the samples
+// scaled to 8 bits. false with a message: libpng's, or where the file ends early, ours.
 bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
   const std::unique_ptr<PngScan> scan(new PngScan);
   scan->file = std::fopen(path.c_str(), "rb");

@@ -272,7 +272,10 @@ std::vector<InputCase> Cases() {
       // in its header.
       {RenderWarp({"--a", Temp("ends.png")}), 1,
        "cli_ends.png: the file ends before its picture does: it is damaged or cut short\n", 0,
-       false, CaseFile{"ends.png", [] { return FirstBytes(SamplePng(320, 180), 20000); }}},
+       false, CaseFile{"ends.png", [] {
+         const Bytes png = SamplePng(320, 180);
+         return FirstBytes(png, png.size() / 2);
+       }}},
       {RenderWarp({"--a", Temp("header.png")}), 1,
        "cli_header.png: the file ends before its picture does: it is damaged or cut short\n", 0,
        false, CaseFile{"header.png", [] { return FirstBytes(SamplePng(320, 180), 40); }}},
