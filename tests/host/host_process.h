@@ -1,5 +1,7 @@
 // The command-line host run as a user runs it, in a child process started as a shell starts one
-// (signals at their defaults): its exit, its output, and bounds on its memory and its run.
+// (signals at their defaults): its exit, its output, and bounds on its memory and its run; where
+// a case asks, its output sent elsewhere, its folder and user, signals it starts with ignored,
+// and what the test does while it runs.
 #pragma once
 
 #include <sys/types.h>
