@@ -149,7 +149,7 @@ std::string PluginDirectory() {
 }
 
 std::string ResolvePluginPath(const std::string& name) {
-  if (name.empty() || name.find_first_of(kPathSeparators) != std::string::npos) return name;
+  if (name.find_first_of(kPathSeparators) != std::string::npos) return name;
   std::string match = name;
   if (match.rfind("AE_Kelda_", 0) != 0) {
     // Short names are the effect folder names: "page_peel" is AE_Kelda_Page_Peel.

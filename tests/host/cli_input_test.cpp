@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "host/lib/frame_files.h"
 #include "tests/compat/loopback_http_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/host/damaged_frames.h"
@@ -84,19 +83,6 @@ Bytes LayeredExr(const std::vector<std::string>& layers) {
   Bytes exr = FileBytes(path);
   std::remove(path.c_str());
   return exr;
-}
-
-// The sample clip at width x height, as the host writes it into a PNG.
-Bytes SamplePng(int32_t width, int32_t height) {
-  const std::string path = Temp("sample.png");
-  host::World clip;
-  host::MakeWorld(&clip, width, height, PrPixelFormat_BGRA_4444_8u);
-  host::FillSampleFrame(&clip, 0);
-  std::string error;
-  EXPECT_TRUE(host::WriteFrameFile(path, clip, &error)) << error;
-  Bytes png = FileBytes(path);
-  std::remove(path.c_str());
-  return png;
 }
 
 Bytes FirstBytes(const Bytes& bytes, size_t count) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/lib/frame_files.h"
+#include "tests/host/damaged_frames.h"
 #include "tests/host/host_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -33,15 +34,6 @@ std::string Warp() { return Plugin("AE_Kelda_Warp"); }
 constexpr char kNoSuchPlugin[] =
     ": no plug-in of this build has that name, and there is no such file (kelda-host list lists "
     "the plug-ins)\n";
-
-// A sample frame written by the host's own writer as `path`.
-void WriteSampleClip(const std::string& path, int32_t width, int32_t height) {
-  host::World clip;
-  host::MakeWorld(&clip, width, height, PrPixelFormat_BGRA_4444_8u);
-  host::FillSampleFrame(&clip, 0);
-  std::string error;
-  ASSERT_TRUE(host::WriteFrameFile(path, clip, &error)) << error;
-}
 
 // A write to standard output that fails ends every command with exit 1 and the system's reason,
 // whatever it printed before; a pipe whose reader has gone ends the host by SIGPIPE, as it ends
@@ -149,7 +141,7 @@ TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
 TEST(CliProcessTest, AClipFromAPipeIsRefusedAsAPipe) {
   const TempFolder temp;
   const std::string clip = temp.path + "/clip.png";
-  WriteSampleClip(clip, 32, 18);
+  WriteBytes(clip, test_frames::SamplePng(32, 18));
   const std::string render = "\"$KELDA_HOST\" render '" + Warp() + "' --hash --a ";
   const char kPipe[] =
       ": a pipe, not a file: a clip is read more than once, from its start; save it to a file "

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/lib/frame_files.h"
 #include "sdk/premiere_types.h"
 #include "tests/support/temp_folder.h"
 
@@ -53,6 +54,17 @@ Bytes Deflated(const Bytes& data) {
 }
 
 }  // namespace
+
+Bytes SamplePng(int32_t width, int32_t height) {
+  const TempFolder temp;
+  const std::string path = temp.path + "/sample.png";
+  host::World clip;
+  host::MakeWorld(&clip, width, height, PrPixelFormat_BGRA_4444_8u);
+  host::FillSampleFrame(&clip, 0);
+  std::string error;
+  EXPECT_TRUE(host::WriteFrameFile(path, clip, &error)) << error;
+  return FileBytes(path);
+}
 
 Bytes ClaimingPng(uint32_t width, uint32_t height) {
   Bytes png = PngHead(width, height, 8, 6);  // RGBA

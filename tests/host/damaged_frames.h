@@ -1,5 +1,6 @@
-// Frame files whose headers claim more than the files hold, written by the tests themselves: a
-// few kilobytes each that would make a careless reader take gigabytes.
+// Frame files written by the tests themselves: the sample clip as the host writes it, and files
+// whose headers claim more than the files hold, a few kilobytes each that would make a careless
+// reader take gigabytes.
 #pragma once
 
 #include <ImfCompression.h>
@@ -15,6 +16,9 @@
 namespace test_frames {
 
 using Bytes = std::vector<uint8_t>;
+
+// The sample clip A at width x height, as the host writes it into a PNG.
+Bytes SamplePng(int32_t width, int32_t height);
 
 // A well-formed PNG of a few dozen bytes whose header claims width x height RGBA pixels.
 Bytes ClaimingPng(uint32_t width, uint32_t height);
