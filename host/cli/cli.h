@@ -8,6 +8,7 @@
 #include "host/lib/frame_time.h"
 #include "host/lib/host_app.h"
 #include "host/lib/plugin_library.h"
+#include "host/lib/whole_file.h"
 #include "host/lib/world.h"
 
 namespace cli {
@@ -60,9 +61,9 @@ bool ReadFrameSize(const std::string& text, int32_t* width, int32_t* height);
 bool RefuseOption(const std::string& option, const std::string& what, const std::string& text);
 // false, with a message, for an output path whose kind of file the host does not write.
 bool CheckOutputPath(const std::string& option, const std::string& path);
-// false, with the system's message, for an output path whose folder takes no file
-// (host::CheckWholeFileFolder): a file written after long work is tried before it.
-bool CheckOutputFolder(const std::string& path);
+// false, with the system's message, for the first of the `count` files a run writes that could
+// not be written (host::CheckWholeFiles): files written after long work are tried before it.
+bool CheckOutputFiles(size_t count, const host::FileNames& nameOf);
 
 // The value of the option at args[*i], with *i moved to it; false, with a message, when the
 // option is the last argument.
@@ -146,6 +147,11 @@ int CommandUpdate(const Args& args);
 int CommandRender(const Args& args);
 int CommandSheet(const Args& args);
 
+// The program's usage on stderr, for a usage error: returns 2.
 int Usage();
+// The usage texts of the commands that have options: each starts "usage: kelda-host <command>".
+extern const char kRenderUsage[];
+extern const char kSheetUsage[];
+extern const char kGraphUsage[];
 
 }  // namespace cli

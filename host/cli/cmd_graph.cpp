@@ -11,13 +11,14 @@
 #include "host/lib/frame_files.h"
 
 namespace cli {
-namespace {
 
 const char kGraphUsage[] =
     "usage: kelda-host graph <plugin> [<name>=<value>...] -o out" KELDA_USAGE_EXTENSION
     " [options]\n"
     "  --scale N            draw N times larger (default 1: the control's own size)\n"
     "  --host-version M.m   the host version the plug-in is told (default 12.0)\n";
+
+namespace {
 
 struct GraphOptions {
   std::string out;
@@ -67,7 +68,7 @@ bool ParseOptions(const Args& args, GraphOptions* o) {
 }  // namespace
 
 int CommandGraph(const Args& args) {
-  if (args.empty() || args[0] == "--help") {
+  if (args.empty()) {
     std::fputs(kGraphUsage, stderr);
     return 2;
   }

@@ -1,7 +1,10 @@
 // render: a transition between two images (or the built-in sample clips) at chosen progress
 // values or as every frame of a transition on the editor's timeline, written as PNG, EXR or raw
 // frame dumps (raw frame dumps only in the Windows build).
+#include <dirent.h>
+
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,6 @@
 #include "host/lib/render.h"
 
 namespace cli {
-namespace {
 
 const char kRenderUsage[] =
     "usage: kelda-host render <plugin> [options] [<name>=<value>...]\n"
@@ -35,6 +37,14 @@ const char kRenderUsage[] =
     KELDA_USAGE_RENDER_OUT
     "  --hash               write no file: print each frame's progress and a hash of its pixels\n"
     "                       (FNV-1a, 64 bits, over the rows' pixel bytes), or the render error\n";
+
+namespace {
+
+#if defined(_WIN32)
+const char kPathSeparators[] = "/\\";
+#else
+const char kPathSeparators[] = "/";
+#endif
 
 struct RenderOptions {
   ClipOptions clips{"", "", "", 320, 180};
@@ -105,6 +115,32 @@ std::string FramePath(const std::string& out, size_t frame, size_t frames) {
   return dot == std::string::npos ? out + number : out.substr(0, dot) + number + out.substr(dot);
 }
 
+// The frames whose files the check before the work looks at, in order: the first, which tries
+// the folder, the last, whose name is the longest, and each whose name already stands in the
+// folder. Every other name is like the first, so that a run of a billion frames into an empty
+// folder starts as soon as a run of one.
+std::vector<size_t> FramesToCheck(const std::string& out, size_t frames) {
+  std::set<size_t> checked = {0, frames - 1};
+  const size_t dot = out.rfind('.'), slash = out.find_last_of(kPathSeparators);
+  const std::string folder = slash == std::string::npos ? "" : out.substr(0, slash + 1);
+  const std::string before = out.substr(0, dot) + "_", after = out.substr(dot);
+  DIR* listing = frames > 2 ? opendir(folder.empty() ? "." : folder.c_str()) : nullptr;
+  while (dirent* entry = listing ? readdir(listing) : nullptr) {
+    // "<before><digits><after>", and the name of that frame of this run.
+    const std::string path = folder + entry->d_name;
+    if (path.size() <= before.size() + after.size() || path.compare(0, before.size(), before) ||
+        path.compare(path.size() - after.size(), after.size(), after))
+      continue;
+    const std::string digits =
+        path.substr(before.size(), path.size() - after.size() - before.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 19) continue;
+    const size_t frame = std::stoull(digits);
+    if (frame < frames && FramePath(out, frame, frames) == path) checked.insert(frame);
+  }
+  if (listing) closedir(listing);
+  return std::vector<size_t>(checked.begin(), checked.end());
+}
+
 // What a plug-in does with a clip B smaller than the output (which has clip A's size): the
 // framework of the OpenGL plug-ins reads every clip at the output's size and so takes a smaller
 // one as missing; the Dissolve plug-in reads each clip within its own size.
@@ -136,7 +172,7 @@ uint64_t PixelHash(const host::World& world) {
 }  // namespace
 
 int CommandRender(const Args& args) {
-  if (args.empty() || args[0] == "--help") {
+  if (args.empty()) {
     std::fputs(kRenderUsage, stderr);
     return 2;
   }
@@ -148,9 +184,14 @@ int CommandRender(const Args& args) {
   }
   if (o.path != "gpu-opencl") host::ForgoOpenClDevices();
   const size_t frameCount = host::FrameCount(frames);
-  // Each frame is written as it is made, yet one large frame can take minutes: a folder that
-  // cannot take the frames stops the run before the first.
-  if (!o.hash && !CheckOutputFolder(FramePath(o.clips.out, 0, frameCount))) return 1;
+  // Each frame is written as it is made, yet one large frame can take minutes: a name that
+  // could not be written stops the run before the first.
+  if (!o.hash) {
+    const std::vector<size_t> checked = FramesToCheck(o.clips.out, frameCount);
+    if (!CheckOutputFiles(checked.size(),
+                          [&](size_t k) { return FramePath(o.clips.out, checked[k], frameCount); }))
+      return 1;
+  }
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
 

@@ -15,7 +15,6 @@
 #include "host/lib/render.h"
 
 namespace cli {
-namespace {
 
 const char kSheetUsage[] =
     "usage: kelda-host sheet <plugin> [options] --out sheet" KELDA_USAGE_EXTENSION "\n"
@@ -32,6 +31,8 @@ const char kSheetUsage[] =
     "  --gap N              pixels between tiles (default 4)\n"
     KELDA_USAGE_SHEET_OUT
     "  --float              render 32-bit float frames (the sheet shows them clamped to 8 bits)\n";
+
+namespace {
 
 struct SheetOptions {
   ClipOptions clips{"", "", "", 192, 108};
@@ -130,7 +131,7 @@ void Place(const host::World& tile, int32_t x, int32_t y, host::World* sheet) {
 }  // namespace
 
 int CommandSheet(const Args& args) {
-  if (args.empty() || args[0] == "--help") {
+  if (args.empty()) {
     std::fputs(kSheetUsage, stderr);
     return 2;
   }
@@ -148,7 +149,7 @@ int CommandSheet(const Args& args) {
     return 2;
   // The sheet is written once, after its last tile: a folder that cannot take it stops the run
   // before the first.
-  if (!CheckOutputFolder(o.clips.out)) return 1;
+  if (!CheckOutputFiles(1, [&o](size_t) { return o.clips.out; })) return 1;
   host::ForgoOpenClDevices();  // the sheet renders on the effect path
   host::World clipA, clipB, sheet;
   PrPixelFormat format = PrPixelFormat_BGRA_4444_8u;

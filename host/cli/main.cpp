@@ -4,6 +4,7 @@
 // <plugin> is a path, a plug-in of the build by its match name (AE_Kelda_Warp) or short name
 // (warp), or a file in the current folder. Parameter names may be qualified by their group
 // ("Timed Motion Controls/Move") or given as "#<index>".
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -25,32 +26,65 @@ namespace {
 
 struct Command {
   const char* name;
-  const char* usage;
+  const char* syntax;  // its arguments, after "kelda-host "
+  const char* what;    // what it does, beside the syntax in the program's usage
+  const char* help;    // what `<command> --help` prints; null: the syntax and what it does
   int (*run)(const cli::Args&);
 };
 
 const Command kCommands[] = {
-    {"list", "list", cli::CommandList},
-    {"info", "info <plugin>                     PiPL and parameters", cli::CommandInfo},
-    {"set", "set <plugin> <name>=<value>...    change parameters as a user does", cli::CommandSet},
-    {"press", "press <plugin> <button>           press a button", cli::CommandPress},
-    {"graph",
-     "graph <plugin> [<name>=<value>...] -o out" KELDA_USAGE_EXTENSION
-     "   draw its curve graph (graph --help)",
-     cli::CommandGraph},
-    {"dialog", "dialog <plugin> [--yes|--no]      the effect's dialog; answer Yes or No",
+    {"list", "list", "the plug-ins of this build", nullptr, cli::CommandList},
+    {"info", "info <plugin>", "PiPL and parameters", nullptr, cli::CommandInfo},
+    {"set", "set <plugin> <name>=<value>...", "change parameters as a user does", nullptr,
+     cli::CommandSet},
+    {"press", "press <plugin> <button>", "press a button", nullptr, cli::CommandPress},
+    {"graph", "graph <plugin> [<name>=<value>...] -o out" KELDA_USAGE_EXTENSION,
+     "draw its curve graph (graph --help)", cli::kGraphUsage, cli::CommandGraph},
+    {"dialog", "dialog <plugin> [--yes|--no]", "the effect's dialog; answer Yes or No", nullptr,
      cli::CommandDialog},
-    {"update",
-     "update <plugin> [--wait SECONDS]  wait at most SECONDS (default 20) for the background "
-     "update check to end",
+    {"update", "update <plugin> [--wait SECONDS]",
+     "wait at most SECONDS (default 20) for the background update check to end", nullptr,
      cli::CommandUpdate},
-    {"render", "render <plugin> [options] [<name>=<value>...]   render frames (render --help)",
-     cli::CommandRender},
-    {"sheet",
-     "sheet <plugin> [options] --out sheet" KELDA_USAGE_EXTENSION
-     "   contact sheet of a transition (sheet --help)",
-     cli::CommandSheet},
+    {"render", "render <plugin> [options] [<name>=<value>...]", "render frames (render --help)",
+     cli::kRenderUsage, cli::CommandRender},
+    {"sheet", "sheet <plugin> [options] --out sheet" KELDA_USAGE_EXTENSION,
+     "contact sheet of a transition (sheet --help)", cli::kSheetUsage, cli::CommandSheet},
 };
+
+const Command* FindCommand(const char* name) {
+  for (const Command& c : kCommands)
+    if (std::strcmp(name, c.name) == 0) return &c;
+  return nullptr;
+}
+
+bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
+
+// "  kelda-host <syntax>", and what it does where the syntax leaves room.
+std::string UsageLine(const char* syntax, const char* what) {
+  constexpr size_t kColumn = 34;
+  const size_t length = std::strlen(syntax);
+  return std::string("  kelda-host ") + syntax +
+         std::string(length < kColumn ? kColumn - length : 3, ' ') + what + "\n";
+}
+
+std::string ProgramUsage() {
+  std::string text = "usage:\n";
+  for (const Command& c : kCommands) text += UsageLine(c.syntax, c.what);
+  return text + UsageLine("--help", "this text; <command> --help: the command's") +
+         "<plugin>: a plug-in of this build by its short name (warp) or match name\n"
+         "(AE_Kelda_Warp), a path to a plug-in file, or a file in the current folder\n";
+}
+
+// --help asked for: the usage on standard output, as an answer (a usage error goes to stderr).
+int Help(const Command* command) {
+  if (!command)
+    cli::Print("%s", ProgramUsage().c_str());
+  else if (command->help)
+    cli::Print("%s", command->help);
+  else
+    cli::Print("usage: kelda-host %s\n  %s\n", command->syntax, command->what);
+  return cli::EndOutput(0);
+}
 
 // Frames and the GL driver's textures are blocks of megabytes, made and freed every frame. glibc
 // raises its mmap threshold to the size of the largest such block freed, after which they are cut
@@ -81,11 +115,7 @@ void LetWritesBeyondTheFileSizeLimitFail() {
 }  // namespace
 
 int cli::Usage() {
-  std::fprintf(stderr, "usage:\n");
-  for (const Command& c : kCommands) std::fprintf(stderr, "  kelda-host %s\n", c.usage);
-  std::fputs("<plugin>: a plug-in of this build by its short name (warp) or match name\n"
-             "(AE_Kelda_Warp), a path to a plug-in file, or a file in the current folder\n",
-             stderr);
+  std::fputs(ProgramUsage().c_str(), stderr);
   return 2;
 }
 
@@ -94,20 +124,26 @@ int main(int argc, char** argv) {
   KeepLargeBlocksOutOfTheHeap();
   LetWritesBeyondTheFileSizeLimitFail();
   host::RemoveTemporaryFilesOnSignals();
-  for (const Command& c : kCommands) {
-    if (std::strcmp(argv[1], c.name) != 0) continue;
-    int code = 1;
-    try {
-      code = c.run(cli::Args(argv + 2, argv + argc));
-    } catch (const std::bad_alloc&) {
-      // Frames of the largest size the host takes, several at once, may not fit a machine, and
-      // fit a limit the process runs under less often.
-      const std::string bound =
-          host::AddressSpaceLimit() != 0 ? " within " + host::MemoryBoundName() : "";
-      std::fprintf(stderr, "kelda-host: %s: not enough memory for frames of this size%s\n",
-                   argv[1], bound.c_str());
-    }
-    return cli::EndOutput(code);
+  // "kelda-host --help", "kelda-host help" and "kelda-host help <command>".
+  if (IsHelp(argv[1]) || std::strcmp(argv[1], "help") == 0) {
+    const Command* command = argc > 2 ? FindCommand(argv[2]) : nullptr;
+    return argc > 3 || (argc == 3 && !command) ? cli::Usage() : Help(command);
   }
-  return cli::Usage();
+  const Command* command = FindCommand(argv[1]);
+  if (!command) return cli::Usage();
+  const cli::Args args(argv + 2, argv + argc);
+  // Anywhere among a command's arguments, after the plug-in's name too.
+  if (std::any_of(args.begin(), args.end(), IsHelp)) return Help(command);
+  int code = 1;
+  try {
+    code = command->run(args);
+  } catch (const std::bad_alloc&) {
+    // Frames of the largest size the host takes, several at once, may not fit a machine, and
+    // fit a limit the process runs under less often.
+    const std::string bound =
+        host::AddressSpaceLimit() != 0 ? " within " + host::MemoryBoundName() : "";
+    std::fprintf(stderr, "kelda-host: %s: not enough memory for frames of this size%s\n",
+                 argv[1], bound.c_str());
+  }
+  return cli::EndOutput(code);
 }

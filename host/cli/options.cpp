@@ -95,9 +95,9 @@ bool CheckOutputPath(const std::string& option, const std::string& path) {
   return false;
 }
 
-bool CheckOutputFolder(const std::string& path) {
+bool CheckOutputFiles(size_t count, const host::FileNames& nameOf) {
   std::string error;
-  if (host::CheckWholeFileFolder(path, &error)) return true;
+  if (host::CheckWholeFiles(count, nameOf, &error)) return true;
   std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
   return false;
 }

@@ -18,8 +18,10 @@
 #endif
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <random>
+#include <set>
 
 namespace host {
 namespace {
@@ -51,20 +53,62 @@ static_assert(1 + kNameBytesKept + 1 + kTemporaryLetters <= 255,
 // memory of its own (a handler may neither allocate nor follow a string that is being freed),
 // readable while the state says so. One file at a time, as the program writes them; a second
 // written at the same time by another thread is not known to the handler.
-enum SignalSlot { kSlotFree, kSlotFilling, kSlotNamed };
+//
+// kSlotMaking covers the making of the file: from just before it exists until its name is in
+// the slot, so that there is no moment in which it exists and a handled signal would not find
+// it. The maker has the ending signals blocked on its own thread for that time; a handler that
+// runs on another thread then (a thread of the OpenCL runtime, say) leaves the slot kSlotEnding,
+// and the maker removes the file and ends the program by the signal as soon as it is made.
+enum SignalSlot { kSlotFree, kSlotMaking, kSlotNamed, kSlotEnding };
 std::atomic<int> gSlot{kSlotFree};
 char gSlotName[PATH_MAX];
+std::atomic<int> gEndingSignal{0};  // the signal that came while a file was made
 static_assert(ATOMIC_INT_LOCK_FREE == 2, "a signal handler reads the slot's state");
 
-// true when the slot was free and now holds `name`.
-bool KnowTemporary(const std::string& name) {
-  int expected = kSlotFree;
-  if (name.size() >= sizeof gSlotName || !gSlot.compare_exchange_strong(expected, kSlotFilling))
-    return false;
-  std::memcpy(gSlotName, name.c_str(), name.size() + 1);
-  gSlot.store(kSlotNamed);
-  return true;
+// The signals that remove the temporary file (RemoveTemporaryFilesOnSignals).
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
 }
+
+// The slot held while one temporary file is made.
+struct MakingTemporary {
+  sigset_t previous;
+  bool holding = false;
+  bool made = false;  // its name is in the slot
+
+  MakingTemporary() {
+    const sigset_t ending = EndingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    int expected = kSlotFree;
+    holding = gSlot.compare_exchange_strong(expected, kSlotMaking);
+  }
+  MakingTemporary(const MakingTemporary&) = delete;
+  MakingTemporary& operator=(const MakingTemporary&) = delete;
+  ~MakingTemporary() {
+    int state = kSlotMaking;
+    if (holding && !gSlot.compare_exchange_strong(state, kSlotFree) && state == kSlotEnding) {
+      if (made) unlink(gSlotName);
+      gSlot.store(kSlotFree);
+      // Delivered as the mask is restored, at its default since the handler was entered.
+      raise(gEndingSignal.load());
+    }
+    // A signal that came meanwhile is delivered here, with the file known.
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  // The file `name` now exists: true when the slot holds its name.
+  bool Made(const std::string& name) {
+    if (!holding || name.size() >= sizeof gSlotName) return false;
+    std::memcpy(gSlotName, name.c_str(), name.size() + 1);
+    made = true;
+    int making = kSlotMaking;
+    return gSlot.compare_exchange_strong(making, kSlotNamed);
+  }
+};
 
 void ForgetTemporary() { gSlot.store(kSlotFree); }
 
@@ -72,14 +116,23 @@ void ForgetTemporary() { gSlot.store(kSlotFree); }
 // again, ends the process as it would have (a shell then sees 128 plus its number).
 void RemoveTemporaryAndEnd(int signal) {
   const int saved = errno;
-  if (gSlot.load() == kSlotNamed) unlink(gSlotName);
+  gEndingSignal.store(signal);
+  int state = kSlotMaking;
+  // A file being made on another thread: its maker does both.
+  if (gSlot.compare_exchange_strong(state, kSlotEnding) || state == kSlotEnding) {
+    errno = saved;
+    return;
+  }
+  if (state == kSlotNamed) unlink(gSlotName);
   // The handler was reset to the default as it was entered (SA_RESETHAND); the signal raised
   // again ends the process once it may be delivered.
   raise(signal);
   errno = saved;
 }
 #else
-bool KnowTemporary(const std::string&) { return false; }
+struct MakingTemporary {
+  bool Made(const std::string&) { return false; }
+};
 void ForgetTemporary() {}
 #endif
 
@@ -88,7 +141,7 @@ void ForgetTemporary() {}
 struct TemporaryFile {
   std::string name;  // empty once it has taken its name
   FILE* stream = nullptr;
-  bool known = false;  // to a signal that ends the program (KnowTemporary)
+  bool known = false;  // to a signal that ends the program (MakingTemporary::Made)
 
   TemporaryFile() = default;
   TemporaryFile(const TemporaryFile&) = delete;
@@ -96,13 +149,13 @@ struct TemporaryFile {
   ~TemporaryFile() {
     if (stream) std::fclose(stream);
     if (!name.empty()) std::remove(name.c_str());
-    Named(std::string());
+    Gone();
   }
-  // Takes the name of the file just made, or none once it is gone or has taken its name.
-  void Named(const std::string& made) {
+  // The file is gone or has taken its name: nothing is left to remove.
+  void Gone() {
     if (known) ForgetTemporary();
-    name = made;
-    known = !name.empty() && KnowTemporary(name);
+    known = false;
+    name.clear();
   }
 };
 
@@ -158,13 +211,19 @@ bool CreateTemporary(const std::string& target, TemporaryFile* temporary, std::s
     std::string name = prefix;
     for (size_t i = 0; i < kTemporaryLetters; ++i)
       name += kLetters[random() % (sizeof kLetters - 1)];
-    const int fd = open(name.c_str(), kCreateFlags, kCreateMode);
-    if (fd < 0 && errno == EEXIST) continue;
+    int fd = -1, error = 0;
+    {
+      MakingTemporary making;
+      fd = open(name.c_str(), kCreateFlags, kCreateMode);
+      error = errno;
+      if (fd >= 0) temporary->known = making.Made(name);
+    }
+    if (fd < 0 && error == EEXIST) continue;
     if (fd < 0) {
-      *reason = std::strerror(errno);
+      *reason = std::strerror(error);
       return false;
     }
-    temporary->Named(name);
+    temporary->name = name;
 #if !defined(_WIN32)
     // fopen writes into an earlier file and so keeps its permissions: so does the file that
     // takes its place. A file system without permissions refuses, and nothing is lost.
@@ -194,7 +253,7 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
   }
 #if defined(_WIN32)
   if (MoveFileExA(temporary->name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    temporary->Named(std::string());
+    temporary->Gone();
     return true;
   }
   const DWORD code = GetLastError();
@@ -203,12 +262,18 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
   return false;
 #else
   if (std::rename(temporary->name.c_str(), target.c_str()) == 0) {
-    temporary->Named(std::string());
+    temporary->Gone();
     return true;
   }
   *reason = std::strerror(errno);
   return false;
 #endif
+}
+
+// The folder `target` lies in, as a path.
+std::string FolderOf(const std::string& target) {
+  const size_t slash = target.find_last_of(kPathSeparators);
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
 }
 
 #if !defined(_WIN32)
@@ -241,22 +306,17 @@ bool CanTakeName(const std::string& target, std::string* reason) {
   // left.
   struct stat st;
   if (lstat(target.c_str(), &st) != 0) return true;
-  const size_t slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const int refusal = S_ISDIR(st.st_mode) ? EISDIR : !MayReplaceIn(folder, st) ? EPERM : 0;
+  const int refusal =
+      S_ISDIR(st.st_mode) ? EISDIR : !MayReplaceIn(FolderOf(target), st) ? EPERM : 0;
   if (refusal == 0) return true;
   *reason = std::strerror(refusal);
   return false;
 #endif
 }
 
-// The file a write of `path` replaces, checked to take a file, and the temporary file beside it,
-// made; false with the reason.
-bool StartWholeFile(const std::string& path, std::string* target, TemporaryFile* temporary,
-                    std::string* reason) {
-  return FollowLinks(path, target, reason) && CanTakeName(*target, reason) &&
-         CreateTemporary(*target, temporary, reason);
+// The file a write of `path` replaces, checked to take a file; false with the reason.
+bool FindTarget(const std::string& path, std::string* target, std::string* reason) {
+  return FollowLinks(path, target, reason) && CanTakeName(*target, reason);
 }
 
 }  // namespace
@@ -264,8 +324,8 @@ bool StartWholeFile(const std::string& path, std::string* target, TemporaryFile*
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error) {
   std::string target, reason;
   TemporaryFile temporary;
-  if (StartWholeFile(path, &target, &temporary, &reason) && write(temporary.stream, &reason) &&
-      PutInPlace(&temporary, target, &reason))
+  if (FindTarget(path, &target, &reason) && CreateTemporary(target, &temporary, &reason) &&
+      write(temporary.stream, &reason) && PutInPlace(&temporary, target, &reason))
     return true;
   // Every step but the writer says why it failed.
   if (reason.empty()) reason = "the write failed";
@@ -273,26 +333,34 @@ bool WriteWholeFile(const std::string& path, const FileWriter& write, std::strin
   return false;
 }
 
-bool CheckWholeFileFolder(const std::string& path, std::string* error) {
-  std::string target, reason;
-  TemporaryFile temporary;
-  if (StartWholeFile(path, &target, &temporary, &reason)) return true;
-  *error = path + ": " + reason;
-  return false;
+bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error) {
+  // A name costs a system call or two; the temporary, which only a folder refuses, is made
+  // once in each folder, so that a long run starts as soon as a short one.
+  std::set<std::string> foldersTried;
+  for (size_t index = 0; index < count; ++index) {
+    const std::string path = nameOf(index);
+    std::string target, reason;
+    if (FindTarget(path, &target, &reason)) {
+      if (!foldersTried.insert(FolderOf(target)).second) continue;
+      TemporaryFile temporary;
+      if (CreateTemporary(target, &temporary, &reason)) continue;
+    }
+    *error = path + ": " + reason;
+    return false;
+  }
+  return true;
 }
 
 void RemoveTemporaryFilesOnSignals() {
 #if !defined(_WIN32)
-  const int ending[] = {SIGHUP, SIGINT, SIGTERM};
-  for (const int signal : ending) {
+  for (const int signal : kEndingSignals) {
     struct sigaction current;
     // One the program was started with ignored (nohup, a shell's background job) stays so.
     if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = RemoveTemporaryAndEnd;
     // A second ending signal waits for the first to end the process.
-    sigemptyset(&action.sa_mask);
-    for (const int other : ending) sigaddset(&action.sa_mask, other);
+    action.sa_mask = EndingSignals();
     action.sa_flags = SA_RESETHAND;
     sigaction(signal, &action, nullptr);
   }

@@ -32,12 +32,16 @@ using FileWriter = std::function<bool(FILE* file, std::string* reason)>;
 // throws (the exception goes on to the caller).
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error);
 
-// Looks at the name and makes and removes the temporary file WriteWholeFile would make for
-// `path`: false, with the message WriteWholeFile would give, when the name cannot be looked at
-// (too long, say), its folder takes no file, or what stands there cannot be replaced (a folder,
-// or another user's file in a folder with the sticky bit, such as /tmp). A file written at the
-// end of long work is tried before the work.
-bool CheckWholeFileFolder(const std::string& path, std::string* error);
+// The name of a run's file by its index.
+using FileNames = std::function<std::string(size_t index)>;
+
+// Looks at the names of the `count` files a run will write (nameOf(0) to nameOf(count - 1)) and
+// makes and removes the temporary file WriteWholeFile would make, once in each folder the files
+// lie in: false, with the message WriteWholeFile would give for the first name it would refuse,
+// when a name cannot be looked at (too long, say), its folder takes no file, or what stands there
+// cannot be replaced (a folder, or another user's file in a folder with the sticky bit, such as
+// /tmp). Files written during long work are tried before the work.
+bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error);
 
 // From now on SIGHUP, SIGINT and SIGTERM remove the temporary file being written, if any, and
 // then end the process by the signal, as it would have ended without this. A signal the process

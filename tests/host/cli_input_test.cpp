@@ -381,7 +381,8 @@ TEST(CliInputTest, PopupsTakeAnItemOrItsNumber) {
 
 // An output whose folder takes no file stops the run before any work, with the message the write
 // would give: render before the first of a billion frames, and sheet, which writes once at the
-// end, before it draws a tile.
+// end, before it draws a tile. So does any other name a run would write that the write would
+// refuse.
 TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   HostLimits limits;
   limits.runSeconds = 30;
@@ -427,6 +428,35 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   }
   EXPECT_EQ(FolderNames(folder), std::vector<std::string>{});
   EXPECT_EQ(FolderNames(temp.path), (std::vector<std::string>{"link.png", "shots.png"}));
+
+  // Every name a run writes is looked at, not the first alone: a folder at the third frame's
+  // name, a link at the second's into a folder that does not exist, or a name that only the
+  // ten-thousandth frame's longer number makes too long, stops the run before the first frame,
+  // and nothing is written.
+  const TempFolder frames;
+  frames.AddFolder("f_0002.png");
+  ASSERT_EQ(symlink("/nonexistent/g.png", (frames.path + "/g_0001.png").c_str()), 0);
+  const std::string longest(246, 'n');  // with "_0000.png", the 255 bytes an entry holds
+  const struct {
+    std::string out;
+    const char* frames;
+    std::string says;
+  } later[] = {
+      {"f.png", "3", "f_0002.png: Is a directory"},
+      {"g.png", "3", "g_0001.png: No such file or directory"},
+      {longest + ".png", "10001", longest + "_10000.png: File name too long"},
+  };
+  for (const auto& c : later) {
+    const HostRun run = RunHost({"render", Warp(), "--size", "8x4", "--frames", c.frames, "--out",
+                                 frames.path + "/" + c.out},
+                                limits);
+    EXPECT_EQ(run.exitCode, 1) << c.says << "\n" << run.output;
+    EXPECT_NE(run.output.find("kelda-host: " + frames.path + "/" + c.says + "\n"),
+              std::string::npos)
+        << c.says << "\n" << run.output;
+    EXPECT_EQ(run.output.find("[1/"), std::string::npos) << c.says << "\n" << run.output;
+  }
+  EXPECT_EQ(FolderNames(frames.path), (std::vector<std::string>{"f_0002.png", "g_0001.png"}));
 
   // A run that fails leaves a file that is there as it was.
   const std::string kept = Temp("kept.png");

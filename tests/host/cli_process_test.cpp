@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -158,8 +159,8 @@ TEST(CliProcessTest, AClipFromAPipeIsRefusedAsAPipe) {
 }
 
 // In a folder with the sticky bit, as /tmp, a file of another user cannot be replaced: render
-// and sheet say so before any frame, as the rename at the end would, and the file stays. The
-// user's own file there is written.
+// and sheet say so before any frame, as the rename at the end would, whichever of a run's names
+// it stands under, and the file stays. The user's own file there is written.
 TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
   if (geteuid() != 0)
     GTEST_SKIP() << "the test makes a second user's file and starts the host as that user, "
@@ -170,33 +171,42 @@ TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
   ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
   const std::string shared = temp.AddFolder("shared");
   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  const std::string theirs = shared + "/theirs.png", own = shared + "/own.png";
+  // Root's: under a name of its own, and under the second of a run's frame names.
+  const std::string theirs = shared + "/theirs.png", theirFrame = shared + "/r_0001.png",
+                    own = shared + "/own.png";
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   WriteBytes(theirs, earlier);
+  WriteBytes(theirFrame, earlier);
   WriteBytes(own, earlier);
   ASSERT_EQ(chown(own.c_str(), kSecondUser, kSecondUser), 0);
   HostLimits second;
   second.user = kSecondUser;
   second.runSeconds = 60;
-  // One frame, so that render writes it under the name itself.
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"render", Warp(), "--size", "8x4", "--out", theirs},
-        std::vector<std::string>{"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out",
-                                 theirs}}) {
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      // One frame, so that render writes it under the name itself.
+      {{"render", Warp(), "--size", "8x4", "--out", theirs}, theirs},
+      {{"render", Warp(), "--size", "8x4", "--frames", "2", "--out", shared + "/r.png"},
+       theirFrame},
+      {{"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out", theirs}, theirs},
+  };
+  for (const auto& c : refused) {
+    const std::vector<std::string>& command = c.first;
+    const std::string what = command[0] + " --out " + command.back();
     const HostRun run = RunHost(command, second);
     if (run.exitCode == kUserNotTaken)
       GTEST_SKIP() << "the host could not be started as user " << kSecondUser << " here";
-    EXPECT_EQ(run.exitCode, 1) << command[0] << "\n" << run.output;
-    EXPECT_NE(run.output.find("kelda-host: " + theirs + ": Operation not permitted\n"),
+    EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+    EXPECT_NE(run.output.find("kelda-host: " + c.second + ": Operation not permitted\n"),
               std::string::npos)
-        << command[0] << "\n" << run.output;
-    EXPECT_EQ(run.output.find("[1/"), std::string::npos) << command[0] << "\n" << run.output;
-    EXPECT_EQ(FileBytes(theirs), earlier) << command[0];
+        << what << "\n" << run.output;
+    EXPECT_EQ(run.output.find("[1/"), std::string::npos) << what << "\n" << run.output;
+    EXPECT_EQ(FileBytes(c.second), earlier) << what;
   }
   const HostRun written =
       RunHost({"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out", own}, second);
   EXPECT_EQ(written.exitCode, 0) << written.output;
-  EXPECT_EQ(FolderNames(shared), (std::vector<std::string>{"own.png", "theirs.png"}));
+  EXPECT_EQ(FolderNames(shared),
+            (std::vector<std::string>{"own.png", "r_0001.png", "theirs.png"}));
   EXPECT_NE(FileBytes(own), earlier);
 }
 
@@ -261,6 +271,70 @@ TEST(CliProcessTest, ASignalDuringAWriteLeavesNoPartOfTheFile) {
       EXPECT_EQ(FileBytes(frame), earlier) << what;
     }
     EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{"frame.png"}) << what;
+  }
+}
+
+// The moment between the making of a hidden file and the host knowing its name: a signal that
+// comes then still removes the file, and ends the host by that signal. The host stops itself
+// there (a preloaded open), at the file that tries the folder before the work and at the frame's
+// own, and is signalled while it is stopped. On the OpenCL path the frame's is made while the
+// runtime's worker threads run, which take signals (the rasterizer's block them all), so the
+// signal may be handled on another thread than the one making the file, while it is made or
+// once the frame is whole.
+TEST(CliProcessTest, ASignalAsAHiddenFileIsMadeStillRemovesIt) {
+  struct Case {
+    int signal;
+    int making;        // the hidden file signalled at: 1, the check's; 2, the frame's
+    const char* path;  // --path
+  };
+  const Case cases[] = {{SIGINT, 1, "effect"},
+                        {SIGTERM, 1, "effect"},
+                        {SIGHUP, 2, "effect"},
+                        {SIGINT, 2, "gpu-opencl"},
+                        {SIGTERM, 2, "gpu-opencl"}};
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  for (const Case& c : cases) {
+    const std::string what = std::string(strsignal(c.signal)) + " at " +
+                             (c.making == 1 ? "the check's hidden file" : "the frame's") +
+                             " on the " + c.path + " path";
+    const TempFolder temp;
+    const std::string frame = temp.path + "/frame.png";
+    WriteBytes(frame, earlier);
+    const TempFolder kernelCache;  // PoCL's, which is otherwise the user's
+    HostLimits limits;
+    limits.environment = {{"LD_PRELOAD", KELDA_FAKE_STOP_AFTER_MAKING_LIB},
+                          {"KELDA_FAKE_STOP_AFTER_MAKING", ".frame.png."},
+                          {"POCL_CACHE_DIR", kernelCache.path}};
+    if (kSanitizedAllocator) {
+      // Its runtime must otherwise be the first library of the process.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      limits.environment.push_back(
+          {"ASAN_OPTIONS", std::string(options ? options : "") + ":verify_asan_link_order=0"});
+    }
+    limits.runSeconds = 60;
+    int stops = 0;
+    bool sent = false;
+    limits.whileRunning = [&](pid_t host) {
+      siginfo_t state{};
+      if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
+        return;
+      if (++stops == c.making) {
+        kill(host, c.signal);
+        sent = true;
+      }
+      kill(host, SIGCONT);
+    };
+    const HostRun run = RunHost(
+        {"render", Warp(), "--size", "64x36", "--path", c.path, "--out", frame}, limits);
+    ASSERT_TRUE(sent) << what << ": the host made " << stops << " hidden files\n" << run.output;
+    EXPECT_EQ(run.signal, c.signal) << what << "\n" << run.output;
+    EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{"frame.png"}) << what;
+    // A signal handled on another thread may come after the frame has taken its name.
+    host::World written;
+    std::string error;
+    EXPECT_TRUE(FileBytes(frame) == earlier ||
+                host::ReadFrameFile(frame, PrPixelFormat_BGRA_4444_8u, &written, &error))
+        << what << ": neither the earlier file nor a whole frame";
   }
 }
 

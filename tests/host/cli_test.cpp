@@ -11,6 +11,7 @@
 
 #include "host/lib/frame_files.h"
 #include "tests/host/host_process.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -258,6 +259,53 @@ TEST(CliTest, SheetOfATimelineShowsTheStrobe) {
   EXPECT_EQ(column(0), column(1));
   EXPECT_NE(column(1), column(2));
   EXPECT_EQ(column(2), column(3));
+}
+
+// --help, -h and help are answers: the usage asked for on standard output and exit 0, for the
+// program or for one command (its --help anywhere among its arguments, after the plug-in's name
+// too), and nothing else done. A usage error goes to standard error with exit 2.
+TEST(CliTest, HelpIsAnAnswerAndAUsageErrorIsNot) {
+  const TempFolder temp;
+  const std::string out = temp.path + "/frame.png", printed = temp.path + "/stdout.txt";
+  const std::string warp = Plugin("AE_Kelda_Warp");
+  const char kProgram[] = "usage:\n  kelda-host list ";
+  const char kRender[] = "usage: kelda-host render <plugin> [options]";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* usage;  // what the usage starts with, on standard output for exit 0, else on stderr
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, kProgram},
+      {{"-h"}, 0, kProgram},
+      {{"help"}, 0, kProgram},
+      {{"help", "render"}, 0, kRender},
+      {{"render", "--help"}, 0, kRender},
+      {{"render", warp, "--size", "8x4", "--out", out, "-h"}, 0, kRender},
+      {{"sheet", warp, "--help", "--out", out}, 0, "usage: kelda-host sheet <plugin>"},
+      {{"graph", warp, "--help"}, 0, "usage: kelda-host graph <plugin>"},
+      {{"info", warp, "--help"}, 0, "usage: kelda-host info <plugin>\n  PiPL and parameters\n"},
+      {{}, 2, kProgram},
+      {{"nosuch"}, 2, kProgram},
+      {{"help", "nosuch"}, 2, kProgram},
+      {{"render"}, 2, kRender},
+      {{"info"}, 2, kProgram},
+  };
+  for (const Case& c : cases) {
+    std::string what = "kelda-host";
+    for (const std::string& a : c.arguments) what += " " + a;
+    HostLimits limits;
+    limits.outputFile = printed;
+    const HostRun run = RunHost(c.arguments, limits);
+    const std::vector<uint8_t> bytes = testing_support::FileBytes(printed);
+    const std::string standardOutput(bytes.begin(), bytes.end());
+    EXPECT_EQ(run.exitCode, c.exitCode) << what << "\n" << run.output;
+    const std::string& usage = c.exitCode == 0 ? standardOutput : run.output;
+    EXPECT_EQ(usage.rfind(c.usage, 0), 0u) << what << "\n" << usage;
+    EXPECT_EQ(c.exitCode == 0 ? run.output : standardOutput, "") << what;
+    EXPECT_EQ(testing_support::FolderNames(temp.path), std::vector<std::string>{"stdout.txt"})
+        << what;
+  }
 }
 
 }  // namespace

@@ -65,13 +65,16 @@ EXCEPTIONS = {
 }
 REFERENCE_PLUGIN = "AE_Kelda_Passthrough"
 
-# Each usage text of the Windows host (its arguments, and what it names) says what this build
-# does: it reads and writes raw frame dumps, and no PNG or EXR file.
+# Each usage text of the Windows host (its arguments, its exit code, and what it names) says what
+# this build does: it reads and writes raw frame dumps, and no PNG or EXR file. Asked for with
+# --help, a usage is an answer on standard output (exit 0); after a usage error it goes to
+# standard error (exit 2).
 USAGES = [
-    ([], ["out.raw", "sheet.raw"]),
-    (["render", "--help"], ["render.raw", "raw frame dumps"]),
-    (["sheet", "--help"], ["sheet.raw", "raw frame dumps"]),
-    (["graph", "--help"], ["out.raw"]),
+    ([], 2, ["out.raw", "sheet.raw"]),
+    (["--help"], 0, ["out.raw", "sheet.raw"]),
+    (["render", "--help"], 0, ["render.raw", "raw frame dumps"]),
+    (["sheet", "--help"], 0, ["sheet.raw", "raw frame dumps"]),
+    (["graph", "--help"], 0, ["out.raw"]),
 ]
 OTHER_FILE_KINDS = re.compile(r"png|exr", re.IGNORECASE)
 
@@ -492,13 +495,14 @@ def check_found_by_name(bench, name, dll):
 def check_host_texts(bench):
     """What the host itself says: its usage texts, and the system's reason for a file that is
     no DLL."""
-    for args, named in USAGES:
+    for args, code, named in USAGES:
         win = bench.windows(args)
-        others = [line for line in win.stderr.splitlines() if OTHER_FILE_KINDS.search(line)]
-        bench.report.check(win.returncode == 2 and all(n in win.stderr for n in named) and
+        usage = win.stdout if code == 0 else win.stderr
+        others = [line for line in usage.splitlines() if OTHER_FILE_KINDS.search(line)]
+        bench.report.check(win.returncode == code and all(n in usage for n in named) and
                            not others, "kelda-host.exe",
                            f"{' '.join(['usage'] + args)} names {', '.join(named)} and no other "
-                           f"kind of file", f"exit {win.returncode}; {others or win.stderr!r}")
+                           f"kind of file, exit {code}", f"exit {win.returncode}; {others or usage!r}")
     not_a_dll = os.path.join(bench.work, "not_a_library.dll")
     with open(not_a_dll, "w") as f:
         f.write("text, not a library\n")
