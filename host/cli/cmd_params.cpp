@@ -20,7 +20,8 @@ void PrintUiUpdates(const host::EffectInstance& instance, size_t from) {
 
 }  // namespace
 
-int CommandList(const Args&) {
+int CommandList(const Args& args) {
+  if (!args.empty()) return Usage();
   for (const std::string& path : host::ListPlugins()) Print("%s\n", path.c_str());
   return 0;
 }

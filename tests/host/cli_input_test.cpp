@@ -109,6 +109,9 @@ const char kSliderRefused[] = "a float slider takes a decimal number";
 const char kScaleRefused[] = "--scale takes a number above 0 and at most 16";
 const char kTooSlow[] =
     "a transition of 1000 frames at 1/40000 fps is longer than the editor's clock can count";
+const char kHashWithOut[] =
+    "kelda-host: --hash prints each frame's hash and writes no file; it does not go with --out\n"
+    "kelda-host render --help lists the options\n";
 
 std::vector<InputCase> Cases() {
   std::vector<InputCase> cases = {
@@ -283,6 +286,12 @@ std::vector<InputCase> Cases() {
       {{"render", Warp(), "--size", "8x4", "--out", Temp("no_extension")}, 2, kNotWritten},
       {{"sheet", Warp(), "--size", "8x4", "--out", Temp("sheet.jpg")}, 2, kNotWritten},
       {{"graph", Warp(), "-o", Temp("graph.jpg")}, 2, kNotWritten},
+      // --hash writes no file, wherever --out stands.
+      {RenderWarp({"--out", Temp("hash.png")}), 2, kHashWithOut},
+      {{"render", Warp(), "--out", Temp("hash_first.png"), "--size", "8x4", "--hash"}, 2,
+       kHashWithOut},
+      // A command that takes no arguments takes none.
+      {{"list", "extra"}, 2, "usage:\n  kelda-host list\n"},
       // Progress values and waits.
       {RenderWarp({"--progress", "nan"}), 2, kProgressRefused},
       {RenderWarp({"--progress", "-1"}), 2, kProgressRefused},
