@@ -92,6 +92,8 @@ Bytes FirstBytes(const Bytes& bytes, size_t count) {
 std::string Warp() { return Plugin("AE_Kelda_Warp"); }
 std::string Slice() { return Plugin("AE_Kelda_Slice"); }
 std::string Kaleido() { return Plugin("AE_Kelda_Kaleido"); }
+std::string Dezarir() { return Plugin("AE_Kelda_Dezarir"); }
+std::string Dissolve() { return Plugin("AE_Kelda_Dissolve"); }
 
 std::vector<std::string> RenderWarp(std::vector<std::string> more) {
   std::vector<std::string> arguments = {"render", Warp(), "--size", "8x4", "--hash"};
@@ -112,6 +114,9 @@ const char kTooSlow[] =
 const char kHashWithOut[] =
     "kelda-host: --hash prints each frame's hash and writes no file; it does not go with --out\n"
     "kelda-host render --help lists the options\n";
+const char kReservedHidden[] =
+    "kelda-host: cannot set Reserved=on: \"Reserved\" names 5 hidden controls: the panel shows "
+    "none of them\n";
 
 std::vector<InputCase> Cases() {
   std::vector<InputCase> cases = {
@@ -138,8 +143,8 @@ std::vector<InputCase> Cases() {
       // A name that fits several controls names them all; a group's name inside which both lie
       // does not tell them apart.
       {{"set", Warp(), "Scale=5"}, 1,
-       "cannot set Scale=5: \"Scale\" names 2 parameters (Continuous Motion Controls/Scale, "
-       "Timed Motion Controls/Scale)"},
+       "kelda-host: cannot set Scale=5: \"Scale\" names 2 parameters (Continuous Motion "
+       "Controls/Scale, Timed Motion Controls/Scale): give the name of the one meant\n"},
       {RenderWarp({"Move=1,1"}), 1,
        "\"Move\" names 2 parameters (Continuous Motion Controls/Move, Timed Motion "
        "Controls/Move)"},
@@ -147,6 +152,23 @@ std::vector<InputCase> Cases() {
        "\"Motion/Rotation\" names 2 parameters (Continuous Motion Controls/Rotation, Timed "
        "Motion Controls/Rotation)"},
       {{"press", Warp(), "Scale"}, 1, "cannot press Scale: \"Scale\" names 2 parameters"},
+      // Controls the panel hides: of several a name fits, none is the one meant; a hidden button
+      // (the update button until an update is found) takes no press, by name or by index, and a
+      // shown one does.
+      {{"set", Dezarir(), "Reserved=on"}, 1, kReservedHidden},
+      {{"render", Kaleido(), "--size", "8x4", "--hash", "Reserved=on"}, 1, kReservedHidden},
+      {{"sheet", Dezarir(), "--size", "8x4", "--out", Temp("reserved.png"), "--row",
+        "Reserved=on"},
+       1, kReservedHidden},
+      {{"graph", Dissolve(), "Reserved=on", "-o", Temp("reserved_graph.png")}, 1,
+       kReservedHidden},
+      {{"press", Warp(), "Update Available!"}, 1,
+       "kelda-host: cannot press Update Available!: \"Update Available!\" is a hidden control: "
+       "the panel does not show it\n"},
+      {{"press", Warp(), "#43"}, 1,
+       "kelda-host: cannot press #43: \"#43\" is a hidden control: the panel does not show it\n"},
+      {{"press", Warp(), "Random"}, 0,
+       "  host control updated:  22  id 22  point          \"Move\""},
       // Items that are numbers are chosen by their text; "#6" is the sixth.
       {{"set", Kaleido(), "Segments=6"}, 1,
        "a popup takes one of its items (8, 12, 16, 20, 24, 28) or its number, from #1 to #6"},
