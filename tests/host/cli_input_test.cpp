@@ -60,6 +60,8 @@ struct InputCase {
   // lets it (it ends the process instead).
   bool needsFailingAllocation = false;
   std::optional<CaseFile> file = std::nullopt;
+  // Set in the host's environment.
+  std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
 // The arguments, each path by its file name.
@@ -117,6 +119,35 @@ const char kHashWithOut[] =
 const char kReservedHidden[] =
     "kelda-host: cannot set Reserved=on: \"Reserved\" names 5 hidden controls: the panel shows "
     "none of them\n";
+// How a plug-in without its driver fails a GPU render: the GL transitions refuse the device,
+// the Dissolve plug-in refuses an OpenCL device and takes a CUDA one, then fails each frame.
+const char kDeviceRefused[] =
+    "kelda-host: the GPU filter refused the device: suiteError_Fail (-2147483648), the GPU "
+    "filter API's generic failure; ";
+const char kFrameFailed[] =
+    "kelda-host: progress 0.5000: the render failed: suiteError_Fail (-2147483648), the GPU "
+    "filter API's generic failure; ";
+// Past the length of an ELF header, so that the loader reads it as one.
+Bytes NoLibrary() {
+  const std::string text(100, 'x');
+  return Bytes(text.begin(), text.end());
+}
+// A GPU render on `path` whose plug-in binds its driver library from the file that `variable`
+// names: none (missing), or a file that is no library.
+InputCase UnloadableDriverCase(const std::string& plugin, const char* path, const char* variable,
+                               bool missing, const char* failure) {
+  const std::string named = missing ? "/nonexistent/driver.so" : Temp("no_library.so");
+  const std::string reason = missing ? ": cannot open shared object file: No such file or directory"
+                                     : ": invalid ELF header";
+  return {{"render", plugin, "--size", "8x4", "--path", path, "--out", Temp("driver.exr")},
+          1,
+          failure + std::string(variable) + " names " + named + ", which cannot be loaded: " +
+              named + reason + "\n",
+          0,
+          false,
+          missing ? std::nullopt : std::optional<CaseFile>(CaseFile{"no_library.so", NoLibrary}),
+          {{variable, named}}};
+}
 
 std::vector<InputCase> Cases() {
   std::vector<InputCase> cases = {
@@ -314,6 +345,15 @@ std::vector<InputCase> Cases() {
        kHashWithOut},
       // A command that takes no arguments takes none.
       {{"list", "extra"}, 2, "usage:\n  kelda-host list\n"},
+      // A driver library named in the environment that cannot be loaded, for the CUDA driver and
+      // the OpenCL library alike: missing, or a file that is no library.
+      UnloadableDriverCase(Warp(), "gpu-cuda", "KELDA_CUDA_DRIVER", true, kDeviceRefused),
+      UnloadableDriverCase(Warp(), "gpu-cuda", "KELDA_CUDA_DRIVER", false, kDeviceRefused),
+      UnloadableDriverCase(Dissolve(), "gpu-cuda", "KELDA_CUDA_DRIVER", true, kFrameFailed),
+      UnloadableDriverCase(Dissolve(), "gpu-cuda", "KELDA_CUDA_DRIVER", false, kFrameFailed),
+      UnloadableDriverCase(Warp(), "gpu-opencl", "KELDA_OPENCL_LIBRARY", true, kDeviceRefused),
+      UnloadableDriverCase(Dissolve(), "gpu-opencl", "KELDA_OPENCL_LIBRARY", false,
+                           kDeviceRefused),
       // Progress values and waits.
       {RenderWarp({"--progress", "nan"}), 2, kProgressRefused},
       {RenderWarp({"--progress", "-1"}), 2, kProgressRefused},
@@ -347,6 +387,7 @@ TEST_P(CliInput, IsAnsweredWithAMessageAndAnExitCode) {
 
   HostLimits limits;
   limits.memoryBytes = c.memoryBytes;
+  limits.environment = c.environment;
   const HostRun run = RunHost(c.arguments, limits);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
   EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
