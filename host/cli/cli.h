@@ -28,8 +28,9 @@ struct Session {
 bool OpenSession(const std::string& plugin, Session* session);
 
 // A parameter as a user types it: by name ("Group/Name" where names repeat) or "#<index>"; -1,
-// with the reason in *error, when the text fits none or several. host::FindParamByName takes
-// names only and gives no reason.
+// with the reason in *error, when the text fits none or several. Of several that a name fits,
+// those the panel hides are not counted. host::FindParamByName takes names only and gives no
+// reason.
 int FindParamAsTyped(const Session& session, const std::string& name, std::string* error);
 
 // Writes a value typed by a user into the host's copy of the parameter, by its kind: a decimal

@@ -20,7 +20,8 @@ void PrintUiUpdates(const host::EffectInstance& instance, size_t from) {
 
 }  // namespace
 
-int CommandList(const Args&) {
+int CommandList(const Args& args) {
+  if (!args.empty()) return Usage();
   for (const std::string& path : host::ListPlugins()) Print("%s\n", path.c_str());
   return 0;
 }
@@ -63,7 +64,9 @@ int CommandPress(const Args& args) {
   if (!OpenSession(args[0], &s)) return 1;
   std::string error;
   const int index = FindParamAsTyped(s, args[1], &error);
-  if (index >= 0 && s.instance.params[index].param_type != PF_Param_BUTTON)
+  if (index >= 0 && !host::ParamShown(s.instance.params[index]))
+    error = "\"" + args[1] + "\" is a hidden control: the panel does not show it";
+  else if (index >= 0 && s.instance.params[index].param_type != PF_Param_BUTTON)
     error = "it is no button";
   if (!error.empty()) {
     std::fprintf(stderr, "kelda-host: cannot press %s: %s\n", args[1].c_str(), error.c_str());

@@ -98,6 +98,12 @@ bool ParseOptions(const Args& args, RenderOptions* o) {
       return false;
     }
   }
+  if (o->hash && !o->clips.out.empty()) {
+    std::fprintf(stderr,
+                 "kelda-host: --hash prints each frame's hash and writes no file; it does not go "
+                 "with --out\n");
+    return false;
+  }
 #if defined(_WIN32)
   if (o->clips.out.empty()) o->clips.out = "render.raw";  // the only files this build writes
 #else

@@ -25,7 +25,7 @@ bool NewInstanceShowsButton(Session& s) {
   instance.instanceId = s.instance.instanceId + 1;
   if (host::SendParamsSetup(instance) != PF_Err_NONE) return false;
   const int32_t button = host::FindParamByName(instance, kUpdateButton);
-  return button >= 0 && !(instance.params[button].ui_flags & PF_PUI_INVISIBLE);
+  return button >= 0 && host::ParamShown(instance.params[button]);
 }
 
 // Whether the background check has ended: its thread has made its request and ended since. The

@@ -57,7 +57,9 @@ int TakeFrameOption(const Args& args, size_t* i, FrameOptions* o) {
   } else if (host::ParseFrameRate(v, &o->rate, &error)) {
     return 1;
   }
-  std::fprintf(stderr, "kelda-host: %s (given: \"%s\")\n", error.c_str(), v.c_str());
+  // ParseFrameRate's reason quotes the value itself.
+  if (a != "--frame-rate") error += " (given: \"" + v + "\")";
+  std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
   return -1;
 }
 

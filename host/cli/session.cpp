@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -53,7 +54,21 @@ int FindParamAsTyped(const Session& s, const std::string& name, std::string* err
     if (ReadWholeNumber(name.substr(1), 1, int64_t(s.instance.params.size()) - 1, &index))
       return int(index);
   } else {
-    const std::vector<host::ParamMatch> matches = host::MatchParams(s.instance, name);
+    std::vector<host::ParamMatch> matches = host::MatchParams(s.instance, name);
+    if (matches.size() > 1) {
+      // Of several, one the panel hides cannot be the one meant: no user sees it to mean it.
+      const size_t named = matches.size();
+      matches.erase(std::remove_if(matches.begin(), matches.end(),
+                                   [&](const host::ParamMatch& m) {
+                                     return !host::ParamShown(s.instance.params[size_t(m.index)]);
+                                   }),
+                    matches.end());
+      if (matches.empty()) {
+        *error = "\"" + name + "\" names " + std::to_string(named) +
+                 " hidden controls: the panel shows none of them";
+        return -1;
+      }
+    }
     if (matches.size() == 1) return matches[0].index;
     if (matches.size() > 1) {
       *error = "\"" + name + "\" names " + std::to_string(matches.size()) + " parameters (";

@@ -6,10 +6,14 @@
 #include <CL/cl.h>
 #include <CL/cl_ext.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <string>
 
 #include "compat_process.h"
+#include "framework/compute/cuda_driver.h"
+#include "framework/compute/opencl.h"
 #include "host/lib/error_names.h"
 #include "tests/fakes/cuda_driver/fake_cuda_control.h"
 
@@ -104,6 +108,23 @@ bool OpenDeviceFramework(PrGPUDeviceInfo* info, uint64_t renderBytes, std::strin
     default:
       return true;
   }
+}
+
+std::string UnloadableDriver(PrGPUDeviceFramework framework) {
+  const char* variable = framework == PrGPUDeviceFramework_CUDA     ? CudaDriverLibraryVariable
+                         : framework == PrGPUDeviceFramework_OpenCL ? OpenClLibraryVariable
+                                                                    : nullptr;
+  const char* file = variable ? std::getenv(variable) : nullptr;
+  if (!file || !*file) return "";
+  // With the plug-ins' flags (framework/compute/library.cpp), so that the loader answers as it
+  // answered them; a file that loads is let go again.
+  if (void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL)) {
+    dlclose(library);
+    return "";
+  }
+  const char* reason = dlerror();
+  return std::string(variable) + " names " + file + ", which cannot be loaded: " +
+         (reason ? reason : "the loader gives no reason");
 }
 
 void ForgoOpenClDevices() { CompatMakesNoOpenClDevice(); }

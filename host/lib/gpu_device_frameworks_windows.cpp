@@ -12,6 +12,8 @@ bool OpenDeviceFramework(PrGPUDeviceInfo* info, uint64_t, std::string*) {
   return info->outDeviceFramework != PrGPUDeviceFramework_OpenCL;
 }
 
+std::string UnloadableDriver(PrGPUDeviceFramework) { return ""; }
+
 void ForgoOpenClDevices() {}
 
 void CloseDeviceFramework(const PrGPUDeviceInfo&) {}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/lib/error_names.h"
+#include "host/lib/gpu_device_frameworks.h"
 #include "host/lib/host_calls.h"
 #include "host/lib/suite_registry.h"
 #include "host/lib/suites.h"
@@ -157,7 +158,9 @@ bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework
   const prSuiteError result =
       CreateGpuInstance(&session->transition, effect, node, uint32_t(session->device));
   if (result < 0) {
-    *error = "the GPU filter refused the device: " + ApiResultText(result);
+    const std::string driver = UnloadableDriver(framework);
+    *error = "the GPU filter refused the device: " + ApiResultText(result) +
+             (driver.empty() ? "" : "; " + driver);
     return false;
   }
   return true;
@@ -242,6 +245,11 @@ prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, co
     *explained = ApiResultText(result) +
                  "; the host could not give the plug-in a frame it asked for" +
                  (refused.lastReason.empty() ? "" : ": " + refused.lastReason);
+  } else if (explained && result != suiteError_NoError) {
+    PrGPUDeviceInfo device{};
+    GetGpuDeviceInfo(uint32_t(session.device), &device);
+    const std::string driver = UnloadableDriver(device.outDeviceFramework);
+    if (!driver.empty()) *explained = ApiResultText(result) + "; " + driver;
   }
   DisposeGpuFrame(out);
   DisposeGpuFrame(frames[0]);

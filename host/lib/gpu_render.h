@@ -74,8 +74,9 @@ bool OpenGpuRenderSession(EffectInstance& effect, PrGPUDeviceFramework framework
 // (at least one must be given). Returns the render callback's result, or suiteError_Fail when the
 // host could not make or fill the device frames or read the result back. Where the host can say
 // more of a failure than the result, `explained` (when not null) receives it: which of its own
-// steps failed, or that the device refused the plug-in a frame, with the device's reason where
-// it gave one.
+// steps failed, that the device refused the plug-in a frame, with the device's reason where it
+// gave one, or that the driver library the environment names cannot be loaded
+// (UnloadableDriver).
 prSuiteError RenderGpuWorldsAt(GpuRenderSession& session, const World* clipA, const World* clipB,
                                World* output, PrTime clipTime, PrTime ticksPerFrame,
                                std::string* explained = nullptr);

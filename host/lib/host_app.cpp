@@ -204,4 +204,6 @@ int32_t FindParamByName(const EffectInstance& instance, const std::string& name)
   return matches.size() == 1 ? matches[0].index : -1;
 }
 
+bool ParamShown(const PF_ParamDef& param) { return !(param.ui_flags & PF_PUI_INVISIBLE); }
+
 }  // namespace host

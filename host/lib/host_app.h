@@ -100,5 +100,8 @@ struct ParamMatch {
 std::vector<ParamMatch> MatchParams(const EffectInstance& instance, const std::string& name);
 // Index of the one parameter `name` fits (MatchParams); -1 when it fits none or several.
 int32_t FindParamByName(const EffectInstance& instance, const std::string& name);
+// Whether the panel shows the parameter's row now: a plug-in hides a row (PF_PUI_INVISIBLE) as
+// it adds it or in a UI update later, which the host's copy takes.
+bool ParamShown(const PF_ParamDef& param);
 
 }  // namespace host

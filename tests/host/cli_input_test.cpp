@@ -60,6 +60,8 @@ struct InputCase {
   // lets it (it ends the process instead).
   bool needsFailingAllocation = false;
   std::optional<CaseFile> file = std::nullopt;
+  // Set in the host's environment.
+  std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
 // The arguments, each path by its file name.
@@ -92,6 +94,8 @@ Bytes FirstBytes(const Bytes& bytes, size_t count) {
 std::string Warp() { return Plugin("AE_Kelda_Warp"); }
 std::string Slice() { return Plugin("AE_Kelda_Slice"); }
 std::string Kaleido() { return Plugin("AE_Kelda_Kaleido"); }
+std::string Dezarir() { return Plugin("AE_Kelda_Dezarir"); }
+std::string Dissolve() { return Plugin("AE_Kelda_Dissolve"); }
 
 std::vector<std::string> RenderWarp(std::vector<std::string> more) {
   std::vector<std::string> arguments = {"render", Warp(), "--size", "8x4", "--hash"};
@@ -109,6 +113,41 @@ const char kSliderRefused[] = "a float slider takes a decimal number";
 const char kScaleRefused[] = "--scale takes a number above 0 and at most 16";
 const char kTooSlow[] =
     "a transition of 1000 frames at 1/40000 fps is longer than the editor's clock can count";
+const char kHashWithOut[] =
+    "kelda-host: --hash prints each frame's hash and writes no file; it does not go with --out\n"
+    "kelda-host render --help lists the options\n";
+const char kReservedHidden[] =
+    "kelda-host: cannot set Reserved=on: \"Reserved\" names 5 hidden controls: the panel shows "
+    "none of them\n";
+// How a plug-in without its driver fails a GPU render: the GL transitions refuse the device,
+// the Dissolve plug-in refuses an OpenCL device and takes a CUDA one, then fails each frame.
+const char kDeviceRefused[] =
+    "kelda-host: the GPU filter refused the device: suiteError_Fail (-2147483648), the GPU "
+    "filter API's generic failure; ";
+const char kFrameFailed[] =
+    "kelda-host: progress 0.5000: the render failed: suiteError_Fail (-2147483648), the GPU "
+    "filter API's generic failure; ";
+// Past the length of an ELF header, so that the loader reads it as one.
+Bytes NoLibrary() {
+  const std::string text(100, 'x');
+  return Bytes(text.begin(), text.end());
+}
+// A GPU render on `path` whose plug-in binds its driver library from the file that `variable`
+// names: none (missing), or a file that is no library.
+InputCase UnloadableDriverCase(const std::string& plugin, const char* path, const char* variable,
+                               bool missing, const char* failure) {
+  const std::string named = missing ? "/nonexistent/driver.so" : Temp("no_library.so");
+  const std::string reason = missing ? ": cannot open shared object file: No such file or directory"
+                                     : ": invalid ELF header";
+  return {{"render", plugin, "--size", "8x4", "--path", path, "--out", Temp("driver.exr")},
+          1,
+          failure + std::string(variable) + " names " + named + ", which cannot be loaded: " +
+              named + reason + "\n",
+          0,
+          false,
+          missing ? std::nullopt : std::optional<CaseFile>(CaseFile{"no_library.so", NoLibrary}),
+          {{variable, named}}};
+}
 
 std::vector<InputCase> Cases() {
   std::vector<InputCase> cases = {
@@ -135,8 +174,8 @@ std::vector<InputCase> Cases() {
       // A name that fits several controls names them all; a group's name inside which both lie
       // does not tell them apart.
       {{"set", Warp(), "Scale=5"}, 1,
-       "cannot set Scale=5: \"Scale\" names 2 parameters (Continuous Motion Controls/Scale, "
-       "Timed Motion Controls/Scale)"},
+       "kelda-host: cannot set Scale=5: \"Scale\" names 2 parameters (Continuous Motion "
+       "Controls/Scale, Timed Motion Controls/Scale): give the name of the one meant\n"},
       {RenderWarp({"Move=1,1"}), 1,
        "\"Move\" names 2 parameters (Continuous Motion Controls/Move, Timed Motion "
        "Controls/Move)"},
@@ -144,6 +183,23 @@ std::vector<InputCase> Cases() {
        "\"Motion/Rotation\" names 2 parameters (Continuous Motion Controls/Rotation, Timed "
        "Motion Controls/Rotation)"},
       {{"press", Warp(), "Scale"}, 1, "cannot press Scale: \"Scale\" names 2 parameters"},
+      // Controls the panel hides: of several a name fits, none is the one meant; a hidden button
+      // (the update button until an update is found) takes no press, by name or by index, and a
+      // shown one does.
+      {{"set", Dezarir(), "Reserved=on"}, 1, kReservedHidden},
+      {{"render", Kaleido(), "--size", "8x4", "--hash", "Reserved=on"}, 1, kReservedHidden},
+      {{"sheet", Dezarir(), "--size", "8x4", "--out", Temp("reserved.png"), "--row",
+        "Reserved=on"},
+       1, kReservedHidden},
+      {{"graph", Dissolve(), "Reserved=on", "-o", Temp("reserved_graph.png")}, 1,
+       kReservedHidden},
+      {{"press", Warp(), "Update Available!"}, 1,
+       "kelda-host: cannot press Update Available!: \"Update Available!\" is a hidden control: "
+       "the panel does not show it\n"},
+      {{"press", Warp(), "#43"}, 1,
+       "kelda-host: cannot press #43: \"#43\" is a hidden control: the panel does not show it\n"},
+      {{"press", Warp(), "Random"}, 0,
+       "  host control updated:  22  id 22  point          \"Move\""},
       // Items that are numbers are chosen by their text; "#6" is the sixth.
       {{"set", Kaleido(), "Segments=6"}, 1,
        "a popup takes one of its items (8, 12, 16, 20, 24, 28) or its number, from #1 to #6"},
@@ -283,6 +339,21 @@ std::vector<InputCase> Cases() {
       {{"render", Warp(), "--size", "8x4", "--out", Temp("no_extension")}, 2, kNotWritten},
       {{"sheet", Warp(), "--size", "8x4", "--out", Temp("sheet.jpg")}, 2, kNotWritten},
       {{"graph", Warp(), "-o", Temp("graph.jpg")}, 2, kNotWritten},
+      // --hash writes no file, wherever --out stands.
+      {RenderWarp({"--out", Temp("hash.png")}), 2, kHashWithOut},
+      {{"render", Warp(), "--out", Temp("hash_first.png"), "--size", "8x4", "--hash"}, 2,
+       kHashWithOut},
+      // A command that takes no arguments takes none.
+      {{"list", "extra"}, 2, "usage:\n  kelda-host list\n"},
+      // A driver library named in the environment that cannot be loaded, for the CUDA driver and
+      // the OpenCL library alike: missing, or a file that is no library.
+      UnloadableDriverCase(Warp(), "gpu-cuda", "KELDA_CUDA_DRIVER", true, kDeviceRefused),
+      UnloadableDriverCase(Warp(), "gpu-cuda", "KELDA_CUDA_DRIVER", false, kDeviceRefused),
+      UnloadableDriverCase(Dissolve(), "gpu-cuda", "KELDA_CUDA_DRIVER", true, kFrameFailed),
+      UnloadableDriverCase(Dissolve(), "gpu-cuda", "KELDA_CUDA_DRIVER", false, kFrameFailed),
+      UnloadableDriverCase(Warp(), "gpu-opencl", "KELDA_OPENCL_LIBRARY", true, kDeviceRefused),
+      UnloadableDriverCase(Dissolve(), "gpu-opencl", "KELDA_OPENCL_LIBRARY", false,
+                           kDeviceRefused),
       // Progress values and waits.
       {RenderWarp({"--progress", "nan"}), 2, kProgressRefused},
       {RenderWarp({"--progress", "-1"}), 2, kProgressRefused},
@@ -316,6 +387,7 @@ TEST_P(CliInput, IsAnsweredWithAMessageAndAnExitCode) {
 
   HostLimits limits;
   limits.memoryBytes = c.memoryBytes;
+  limits.environment = c.environment;
   const HostRun run = RunHost(c.arguments, limits);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
   EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;

@@ -205,8 +205,15 @@ TEST(CliTest, ARenderAboveTheDriversLimitEndsWithItsErrorAndWritesNothing) {
 
 struct BadInput {
   const char* options;
-  const char* says;
+  std::string says;
 };
+
+// The whole line that refuses a frame rate: the value said once.
+std::string RateRefused(const std::string& rate) {
+  return "kelda-host: the frame rate \"" + rate +
+         "\" is not a positive number of frames per second (such as 25, 29.97 or 30000/1001, "
+         "with terms up to a million)\n";
+}
 
 TEST(CliTest, BadTimeOptionsAreRefusedWithAMessage) {
   const BadInput cases[] = {
@@ -216,10 +223,12 @@ TEST(CliTest, BadTimeOptionsAreRefusedWithAMessage) {
       {"--timeline 2.5", "(given: \"2.5\")"},
       {"--timeline", "--timeline needs a value"},
       {"--timeline 2147483647", "longer than the editor's clock can count"},
-      {"--timeline 30 --frame-rate 0", "the frame rate \"0\" is not a positive number"},
-      {"--timeline 30 --frame-rate -25", "the frame rate \"-25\""},
-      {"--timeline 30 --frame-rate fast", "the frame rate \"fast\""},
-      {"--timeline 30 --frame-rate 25/0", "the frame rate \"25/0\""},
+      {"--timeline 30 --frame-rate 0", RateRefused("0")},
+      {"--timeline 30 --frame-rate -25", RateRefused("-25")},
+      {"--timeline 30 --frame-rate fast", RateRefused("fast")},
+      {"--timeline 30 --frame-rate 25/0", RateRefused("25/0")},
+      {"--timeline 30 --frame-rate 29.9700001", RateRefused("29.9700001")},
+      {"--timeline 30 --frame-rate 1000001/1", RateRefused("1000001/1")},
       {"--timeline 30 --frames 5", "goes with neither --progress nor --frames"},
       {"--progress 0.5 --timeline 3", "goes with neither --progress nor --frames"},
       {"--frames 0", "--frames takes a whole number"},

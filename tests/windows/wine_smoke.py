@@ -432,11 +432,14 @@ def check_cuda_without_driver(bench, name, dll, linux_lib):
     win = bench.windows(["render", windows_path(dll), "--out", windows_path(out_win)] + frame)
     lin = bench.linux(["render", linux_lib, "--out", out_lin] + frame,
                       {"KELDA_CUDA_DRIVER": "libkelda-no-such-driver.so"})
+    # The Linux build goes on to say why the driver the variable names cannot be loaded; the
+    # Windows build, which names none, says the failure alone.
+    lin_failure = re.sub(r"; KELDA_CUDA_DRIVER names .*", "", lin.stderr.strip())
     bench.report.check(lin.returncode != 0 and win.returncode == lin.returncode and
-                       win.stderr.strip() == lin.stderr.strip() and not os.path.exists(out_win),
+                       win.stderr.strip() == lin_failure and not os.path.exists(out_win),
                        name, "a CUDA render fails as on Linux without a CUDA driver",
                        f"exit {win.returncode} {win.stderr.strip()[-300:]!r} against Linux's "
-                       f"{lin.returncode} {lin.stderr.strip()[-300:]!r}")
+                       f"{lin.returncode} {lin_failure[-300:]!r}")
 
 
 def check_update(bench, name, dll, path):
