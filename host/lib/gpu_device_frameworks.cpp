@@ -2,10 +2,10 @@
 // platform (PoCL here).
 #include "host/lib/gpu_device_frameworks.h"
 
-#define CL_TARGET_OPENCL_VERSION 120
-#include <CL/cl.h>
-#include <CL/cl_ext.h>
+// Before the other OpenCL headers: it sets the version they declare.
+#include "framework/compute/opencl.h"
 
+#include <CL/cl_ext.h>
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -13,7 +13,6 @@
 
 #include "compat_process.h"
 #include "framework/compute/cuda_driver.h"
-#include "framework/compute/opencl.h"
 #include "host/lib/error_names.h"
 #include "tests/fakes/cuda_driver/fake_cuda_control.h"
 
