@@ -60,6 +60,7 @@ struct InputCase {
   // lets it (it ends the process instead).
   bool needsFailingAllocation = false;
   std::optional<CaseFile> file = std::nullopt;
+  uint64_t dataBytes = 0;  // the data-size limit (ulimit -d); 0: none
 };
 
 // The arguments, each path by its file name.
@@ -213,6 +214,15 @@ std::vector<InputCase> Cases() {
        "render: not enough memory for frames of this size within the address-space limit of 768 "
        "MiB (ulimit -v)\n",
        kBoundForClips, true},
+      // Under a data-size limit (`ulimit -d`), or both limits, the tighter one is named.
+      {RenderWarp({"--size", "16384x16384", "--float"}), 1,
+       "render: not enough memory for frames of this size within the data-size limit of 768 MiB "
+       "(ulimit -d)\n",
+       0, true, std::nullopt, kBoundForClips},
+      {RenderWarp({"--size", "16384x16384", "--float"}), 1,
+       "render: not enough memory for frames of this size within the data-size limit of 768 MiB "
+       "(ulimit -d)\n",
+       kBoundForRenders, true, std::nullopt, kBoundForClips},
       // Frame rates too slow for the GPU path's 64-bit clock on 1000 frames, however the frames
       // are chosen.
       {RenderWarp({"--path", "gpu-cuda", "--frame-rate", "1/40000", "--progress",
@@ -272,6 +282,17 @@ std::vector<InputCase> Cases() {
        "MiB (ulimit -v)",
        kBoundForClips, true,
        CaseFile{"whole.png", [] { return CutShortPng(16384, 16384, 16384, 0); }}},
+      {RenderWarp({"--float", "--a", Temp("whole_data.png")}), 1,
+       "cli_whole_data.png: its 16384 x 16384 pixels do not fit in the data-size limit of 768 MiB "
+       "(ulimit -d)",
+       0, true, CaseFile{"whole_data.png", [] { return CutShortPng(16384, 16384, 16384, 0); }},
+       kBoundForClips},
+      {RenderWarp({"--float", "--a", Temp("whole_both.png")}), 1,
+       "cli_whole_both.png: its 16384 x 16384 pixels do not fit in the address-space limit of 768 "
+       "MiB (ulimit -v)",
+       kBoundForClips, true,
+       CaseFile{"whole_both.png", [] { return CutShortPng(16384, 16384, 16384, 0); }},
+       kBoundForRenders},
       // A file that holds several pictures is read, with a note of the one read.
       {RenderWarp({"--a", Temp("layers.exr")}), 0,
        "kelda-host: " + Temp("layers.exr") + ": more than one layer holds a picture (layer "
@@ -308,6 +329,8 @@ TEST_P(CliInput, IsAnsweredWithAMessageAndAnExitCode) {
   const InputCase& c = GetParam();
   if (c.needsFailingAllocation && kSanitizedAllocator)
     GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing";
+  if (c.dataBytes > 0 && kSanitizedAllocator)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit a data-size limit";
   if (c.file) WriteBytes(Temp(c.file->name), c.file->bytes());
   std::vector<std::string> outputs;
   for (size_t i = 0; i + 1 < c.arguments.size(); ++i)
@@ -316,6 +339,7 @@ TEST_P(CliInput, IsAnsweredWithAMessageAndAnExitCode) {
 
   HostLimits limits;
   limits.memoryBytes = c.memoryBytes;
+  limits.dataBytes = c.dataBytes;
   const HostRun run = RunHost(c.arguments, limits);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
   EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
