@@ -108,6 +108,7 @@ const char kPopupRefused[] =
     "a popup takes one of its items (Bounce, Overshoot, Bezier) or its number, from 1 to 3";
 const char kSliderRefused[] = "a float slider takes a decimal number";
 const char kScaleRefused[] = "--scale takes a number above 0 and at most 16";
+const char kCutShort[] = ": the file ends before its picture does: it is damaged or cut short\n";
 const char kTooSlow[] =
     "a transition of 1000 frames at 1/40000 fps is longer than the editor's clock can count";
 
@@ -275,6 +276,33 @@ std::vector<InputCase> Cases() {
       {RenderWarp({"--a", Temp("header.png")}), 1,
        "cli_header.png: the file ends before its picture does: it is damaged or cut short\n", 0,
        false, CaseFile{"header.png", [] { return FirstBytes(SamplePng(320, 180), 40); }}},
+      // An EXR whose end is missing, saved as other programs save one (uncompressed, and in
+      // blocks of lines or tiles that zlib compresses): in its header and in its last block.
+      {RenderWarp({"--a", Temp("exr_header.exr")}), 1, Temp("exr_header.exr") + kCutShort, 0,
+       false, CaseFile{"exr_header.exr", [] {
+         return FirstBytes(SampleExr(320, 180, Imf::ZIP_COMPRESSION), 100);
+       }}},
+      {RenderWarp({"--a", Temp("exr_last_line.exr")}), 1, Temp("exr_last_line.exr") + kCutShort,
+       0, false, CaseFile{"exr_last_line.exr", [] {
+         const Bytes exr = SampleExr(320, 180, Imf::NO_COMPRESSION);
+         return FirstBytes(exr, exr.size() - 100);
+       }}},
+      {RenderWarp({"--a", Temp("exr_last_chunk.exr")}), 1,
+       Temp("exr_last_chunk.exr") + kCutShort, 0, false, CaseFile{"exr_last_chunk.exr", [] {
+         const Bytes exr = SampleExr(320, 180, Imf::ZIP_COMPRESSION);
+         return FirstBytes(exr, exr.size() - 100);
+       }}},
+      {RenderWarp({"--a", Temp("exr_last_tile.exr")}), 1, Temp("exr_last_tile.exr") + kCutShort,
+       0, false, CaseFile{"exr_last_tile.exr", [] {
+         const Bytes exr = SampleExr(320, 180, Imf::ZIP_COMPRESSION, 64);
+         return FirstBytes(exr, exr.size() - 100);
+       }}},
+      // An EXR wider than the host's frames, refused in the words a PNG gets.
+      {RenderWarp({"--a", Temp("exr_wide.exr")}), 1,
+       "kelda-host: " + Temp("exr_wide.exr") + ": its header claims 16385 x 1 pixels; frames of "
+       "at most 16384 pixels a side are read\n",
+       0, false,
+       CaseFile{"exr_wide.exr", [] { return ClaimingExr(16, 1, Imf::ZIP_COMPRESSION, 16385); }}},
       // A whole picture of 16384 x 16384 one-bit pixels in 33 kilobytes, too large for the
       // memory it is given.
       {RenderWarp({"--float", "--a", Temp("whole.png")}), 1,

@@ -6,10 +6,12 @@
 #include <ImfOutputFile.h>
 #include <ImfTiledOutputFile.h>
 #include <gtest/gtest.h>
+#include <half.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "host/lib/frame_files.h"
 #include "sdk/premiere_types.h"
@@ -90,6 +92,33 @@ Bytes ClaimingRaw(uint32_t width, uint32_t height) {
   PutLittle32(&raw, height);
   PutLittle32(&raw, PrPixelFormat_BGRA_4444_32f);
   return raw;
+}
+
+Bytes SampleExr(int32_t width, int32_t height, Imf::Compression compression, int32_t tileSide) {
+  const TempFolder temp;
+  const std::string path = temp.path + "/sample.exr";
+  host::World clip;
+  host::MakeWorld(&clip, width, height, PrPixelFormat_BGRA_4444_32f);
+  host::FillSampleFrame(&clip, 0);
+  // OpenEXR writes halves from halves only: the clip's BGRA floats as RGBA halves.
+  std::vector<half> halves(size_t(width) * size_t(height) * 4);
+  for (int32_t y = 0; y < height; ++y) {
+    const float* row = reinterpret_cast<const float*>(clip.Row(y));
+    for (int32_t i = 0; i < width * 4; ++i)
+      halves[size_t(y) * size_t(width) * 4 + size_t(i)] = half(row[i]);
+  }
+  Imf::Header header(width, height);
+  header.compression() = compression;
+  if (tileSide > 0) header.setTileDescription(Imf::TileDescription(tileSide, tileSide));
+  Imf::FrameBuffer frame;
+  char* base = reinterpret_cast<char*>(halves.data());
+  const std::pair<const char*, size_t> channels[] = {{"R", 4}, {"G", 2}, {"B", 0}, {"A", 6}};
+  for (const auto& c : channels) {
+    header.channels().insert(c.first, Imf::Channel(Imf::HALF));
+    frame.insert(c.first, Imf::Slice(Imf::HALF, base + c.second, 8, size_t(width) * 8));
+  }
+  WriteExr(path, header, frame);
+  return FileBytes(path);
 }
 
 Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth,

@@ -30,6 +30,10 @@ Bytes CutShortPng(uint32_t width, uint32_t height, uint32_t rowsHeld, size_t fil
 // A raw frame dump's header alone.
 Bytes ClaimingRaw(uint32_t width, uint32_t height);
 
+// The sample clip A at width x height as OpenEXR's own writer saves it, as other programs do: in
+// half-float R, G, B and A, in scanlines or in square tiles of `tileSide`.
+Bytes SampleExr(int32_t width, int32_t height, Imf::Compression compression, int32_t tileSide = 0);
+
 // An EXR of the given compression, `width` x `height` float RGBA pixels of zeros in scanlines
 // (or in square tiles of `tileSide`), whose data window is rewritten after writing to claim
 // `claimWidth` pixels a row. With `channels` above 4, float channels of zeros named "aov<n>"
