@@ -326,6 +326,29 @@ std::vector<InputCase> Cases() {
        "kelda-host: " + Temp("layers.exr") + ": more than one layer holds a picture (layer "
        "\"diffuse\", layer \"specular\"): reading layer \"diffuse\"\n",
        0, false, CaseFile{"layers.exr", [] { return LayeredExr({"specular", "diffuse"}); }}},
+      // A frame too small to show any of the error frame's text, in its colours where it has
+      // them: the sample clips at 1x1 are one yellow pixel, as is the error frame. The host
+      // cannot tell which it is, and says so; a larger --size is advised where it sets the
+      // frame's size. The frame is not written, and --hash prints "error frame" for it.
+      {{"render", Warp(), "--size", "1x1", "--hash"}, 1,
+       "kelda-host: progress 0.5000: a frame of 1x1 in only the error frame's colours: too small "
+       "to show an error code, so it cannot be told from a picture of those colours (a larger "
+       "--size shows which it is)\n0.5000 error frame\n"},
+      {{"render", Warp(), "--size", "1x1", "--out", Temp("tiny.png")}, 1,
+       "kelda-host: progress 0.5000: a frame of 1x1 in only the error frame's colours: too small "
+       "to show an error code, so it cannot be told from a picture of those colours (a larger "
+       "--size shows which it is)\n"},
+      {{"sheet", Warp(), "--size", "1x1", "--out", Temp("tiny_sheet.png")}, 1,
+       "kelda-host: row 1, progress 0.0000: a frame of 1x1 in only the error frame's colours: "
+       "too small to show an error code, so it cannot be told from a picture of those colours "
+       "(a larger --size shows which it is)\n"},
+      {{"render", Plugin("AE_Kelda_Passthrough"), "--a", Temp("yellow.png"), "--b",
+        Temp("yellow.png"), "--hash"},
+       1,
+       "kelda-host: progress 0.5000: a frame of 4x4 in only the error frame's colours: too small "
+       "to show an error code, so it cannot be told from a picture of those colours\n0.5000 "
+       "error frame\n",
+       0, false, CaseFile{"yellow.png", [] { return OneColourPng(4, 4, 255, 255, 0); }}},
       // Output names: only the kinds the host writes.
       {{"render", Warp(), "--size", "8x4", "--out", Temp("x.jpg")}, 2, kNotWritten},
       {{"render", Warp(), "--size", "8x4", "--out", Temp("x.tif")}, 2, kNotWritten},

@@ -68,6 +68,21 @@ Bytes SamplePng(int32_t width, int32_t height) {
   return FileBytes(path);
 }
 
+Bytes OneColourPng(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue) {
+  const TempFolder temp;
+  const std::string path = temp.path + "/colour.png";
+  host::World picture;
+  host::MakeWorld(&picture, width, height, PrPixelFormat_BGRA_4444_8u);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* p = picture.Row(y) + 4 * x;
+      p[0] = blue, p[1] = green, p[2] = red, p[3] = 255;
+    }
+  std::string error;
+  EXPECT_TRUE(host::WriteFrameFile(path, picture, &error)) << error;
+  return FileBytes(path);
+}
+
 Bytes ClaimingPng(uint32_t width, uint32_t height) {
   Bytes png = PngHead(width, height, 8, 6);  // RGBA
   AddPngChunk(&png, "IDAT", Deflated(Bytes(5, 0)));

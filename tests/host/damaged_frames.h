@@ -20,6 +20,9 @@ using Bytes = std::vector<uint8_t>;
 // The sample clip A at width x height, as the host writes it into a PNG.
 Bytes SamplePng(int32_t width, int32_t height);
 
+// A PNG of width x height pixels all of one opaque colour, as the host writes it.
+Bytes OneColourPng(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue);
+
 // A well-formed PNG of a few dozen bytes whose header claims width x height RGBA pixels.
 Bytes ClaimingPng(uint32_t width, uint32_t height);
 
