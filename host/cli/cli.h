@@ -107,8 +107,10 @@ std::string FrameLabel(const host::FrameSequence& frames, const host::Transition
 // `gpuPath`). Otherwise reports the failure: says on stderr that the frame labelled `label`
 // failed, with its code's name and what the code means (or what the host `explained` of it,
 // host::RenderGpuWorldsAt), puts what --hash prints for it in *failure ("error <code>") and
-// returns false.
-bool CheckRenderedFrame(int32_t result, const host::World& frame, bool gpuPath,
+// returns false. A frame in only the error frame's colours and too small to show its text is
+// refused the same way, said to be either, with a larger --size advised where --size sets the
+// frame's size (`sizeOption`).
+bool CheckRenderedFrame(int32_t result, const host::World& frame, bool gpuPath, bool sizeOption,
                         const std::string& label, std::string* failure,
                         const std::string& explained = std::string());
 

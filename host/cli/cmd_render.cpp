@@ -254,7 +254,8 @@ int CommandRender(const Args& args) {
             : host::RenderEffectFrame(s.instance, shownA, shownB, &output, time);
     const std::string label = FrameLabel(frames, frame);
     std::string failure;
-    const bool rendered = CheckRenderedFrame(err, output, gpu, label, &failure, explained);
+    const bool rendered =
+        CheckRenderedFrame(err, output, gpu, c.clipA.empty(), label, &failure, explained);
     if (o.hash) {
       const double progress = double(frame.index) / double(frame.length);
       if (rendered)

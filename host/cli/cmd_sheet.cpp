@@ -184,7 +184,7 @@ int CommandSheet(const Args& args) {
                                                  host::EffectTimeOf(frame));
       // A sheet with a failed frame in it is not written.
       std::string failure;
-      if (!CheckRenderedFrame(err, tile, false,
+      if (!CheckRenderedFrame(err, tile, false, sampleTiles,
                               "row " + std::to_string(r + 1) + ", " + FrameLabel(frames, frame),
                               &failure))
         return 1;

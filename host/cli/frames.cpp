@@ -108,7 +108,7 @@ std::string FrameLabel(const host::FrameSequence& frames, const host::Transition
   return label;
 }
 
-bool CheckRenderedFrame(int32_t result, const host::World& frame, bool gpuPath,
+bool CheckRenderedFrame(int32_t result, const host::World& frame, bool gpuPath, bool sizeOption,
                         const std::string& label, std::string* failure,
                         const std::string& explained) {
   RenderErrorCode code = 0;
@@ -133,6 +133,15 @@ bool CheckRenderedFrame(int32_t result, const host::World& frame, bool gpuPath,
                    "kelda-host: %s: the render failed: error frame whose code does not show at "
                    "%dx%d\n",
                    label.c_str(), frame.def.width, frame.def.height);
+      *failure = "error frame";
+      return false;
+    case host::FrameReading::ErrorColoursOnly:
+      std::fprintf(stderr,
+                   "kelda-host: %s: a frame of %dx%d in only the error frame's colours: too small "
+                   "to show an error code, so it cannot be told from a picture of those "
+                   "colours%s\n",
+                   label.c_str(), frame.def.width, frame.def.height,
+                   sizeOption ? " (a larger --size shows which it is)" : "");
       *failure = "error frame";
       return false;
   }

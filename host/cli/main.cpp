@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Frames of the largest size the host takes, several at once, may not fit a machine, and
     // fit a limit the process runs under less often.
-    const std::string bound =
-        host::AddressSpaceLimit() != 0 ? " within " + host::MemoryBoundName() : "";
+    const std::string limit = host::MemoryLimitName();
+    const std::string bound = limit.empty() ? "" : " within " + limit;
     std::fprintf(stderr, "kelda-host: %s: not enough memory for frames of this size%s\n",
                  argv[1], bound.c_str());
   }

@@ -78,6 +78,10 @@ constexpr ExrCompression kExrCompressions[] = {
     {Imf::DWAB_COMPRESSION, 256, 0},
 };
 
+// What a reader says of a file that ends before its picture does.
+constexpr char kFileEndsEarly[] =
+    "the file ends before its picture does: it is damaged or cut short";
+
 // The message for a file whose reading ran out of memory; width and height are 0 until the
 // header has been read.
 std::string NoMemoryFor(const std::string& path, uint64_t width, uint64_t height) {
@@ -228,19 +232,31 @@ bool CheckExrBlock(const std::string& path, const Imf::Header& header, uint64_t 
   return false;
 }
 
-// The header alone, checked by OpenEXR as it checks it when it opens the file (sides and tiles
-// within the limits set, a known compression), with no buffers taken for the picture yet.
-Imf::Header ReadExrHeader(const std::string& path) {
-  Imf::StdIFStream stream(path.c_str());
+// OpenEXR's reader of the file, which notes a read that would run past the file's end: of such
+// a read OpenEXR says only "Early end of file", within its words for what it was reading.
+struct ExrInputStream : Imf::StdIFStream {
+  explicit ExrInputStream(const std::string& path)
+      : Imf::StdIFStream(path.c_str()), length(FileLength(path)) {}
+  bool read(char c[], int n) override {
+    // A stream that has failed is at no position (tellg() is all ones).
+    if (uint64_t(n) > length - std::min(tellg(), length)) endedEarly = true;
+    return Imf::StdIFStream::read(c, n);
+  }
+  const uint64_t length;
+  bool endedEarly = false;
+};
+
+// The header alone, as OpenEXR reads it before it checks it, with no buffers taken for the
+// picture yet; the file's version field in *version.
+Imf::Header ReadExrHeader(Imf::IStream& stream, int* version) {
   char start[8];
   stream.read(start, sizeof start);
   if (!Imf::isImfMagic(start)) throw std::runtime_error("not an OpenEXR file");
-  const int version = int(uint32_t(uint8_t(start[4])) | uint32_t(uint8_t(start[5])) << 8 |
-                          uint32_t(uint8_t(start[6])) << 16 | uint32_t(uint8_t(start[7])) << 24);
-  int readVersion = version;
+  *version = int(uint32_t(uint8_t(start[4])) | uint32_t(uint8_t(start[5])) << 8 |
+                 uint32_t(uint8_t(start[6])) << 16 | uint32_t(uint8_t(start[7])) << 24);
+  int readVersion = *version;
   Imf::Header header;
   header.readFrom(stream, readVersion);
-  header.sanityCheck(Imf::isTiled(version), Imf::isMultiPart(version));
   return header;
 }
 
@@ -310,9 +326,10 @@ Imf::FrameBuffer ExrFrameBuffer(const Imath::Box2i& box, const std::string& pref
 
 // Reads R, G, B and A into `read`, a float world of the window's size; with `decodeFirst`, every
 // line is decoded once onto one line of memory before the world is made.
-void ReadExrColour(const std::string& path, const std::string& prefix, const Imath::Box2i& box,
+void ReadExrColour(Imf::IStream& stream, const std::string& prefix, const Imath::Box2i& box,
                    bool decodeFirst, World* read) {
-  Imf::InputFile file(path.c_str());
+  stream.seekg(0);
+  Imf::InputFile file(stream);
   const int32_t w = box.max.x - box.min.x + 1, h = box.max.y - box.min.y + 1;
   if (decodeFirst) {
     std::vector<float> line(size_t(w) * 4);
@@ -327,9 +344,10 @@ void ReadExrColour(const std::string& path, const std::string& prefix, const Ima
 
 // Reads luminance and chroma as OpenEXR's RGBA interface turns them into colour, a line at a
 // time, into `read` as ReadExrColour does.
-void ReadExrLuminance(const std::string& path, const std::string& layer, const Imath::Box2i& box,
+void ReadExrLuminance(Imf::IStream& stream, const std::string& layer, const Imath::Box2i& box,
                       bool decodeFirst, World* read) {
-  Imf::RgbaInputFile file(path.c_str(), layer);
+  stream.seekg(0);
+  Imf::RgbaInputFile file(stream, layer);
   const int32_t w = box.max.x - box.min.x + 1, h = box.max.y - box.min.y + 1;
   std::vector<Imf::Rgba> line(static_cast<size_t>(w));
   // Row stride 0: every line is read into `line`.
@@ -356,16 +374,21 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
     Imf::Header::setMaxTileSize(int(kMaxExrTileSide), int(kMaxExrTileSide));
   });
   uint64_t w = 0, h = 0;
+  std::unique_ptr<ExrInputStream> stream;
   try {
-    const Imf::Header header = ReadExrHeader(path);
+    stream.reset(new ExrInputStream(path));
+    int version = 0;
+    const Imf::Header header = ReadExrHeader(*stream, &version);
     const Imath::Box2i box = header.dataWindow();
     const int64_t wide = int64_t(box.max.x) - box.min.x + 1;
     const int64_t high = int64_t(box.max.y) - box.min.y + 1;
     w = uint64_t(std::max<int64_t>(wide, 0));
     h = uint64_t(std::max<int64_t>(high, 0));
-    if (!CheckClaimedFrame(path, w, h, LeastExrFileBytes(header, w, h), error) ||
-        !CheckExrBlock(path, header, w, h, error))
-      return false;
+    // The host's own limits first, in the words a PNG gets; then OpenEXR's check of the header
+    // as it checks it when it opens the file (tiles within the limits set, a known compression).
+    if (!CheckClaimedFrame(path, w, h, LeastExrFileBytes(header, w, h), error)) return false;
+    header.sanityCheck(Imf::isTiled(version), Imf::isMultiPart(version));
+    if (!CheckExrBlock(path, header, w, h, error)) return false;
     ExrPicture picture;
     if (!FindExrPicture(header.channels(), &picture)) {
       *error = NoExrPicture(path, header.channels());
@@ -379,16 +402,16 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
     World* read = format == PrPixelFormat_BGRA_4444_32f ? world : &floats;
     const std::string& layer = picture.layers[0];
     if (picture.luminance)
-      ReadExrLuminance(path, layer, box, decodeFirst, read);
+      ReadExrLuminance(*stream, layer, box, decodeFirst, read);
     else
-      ReadExrColour(path, layer.empty() ? "" : layer + ".", box, decodeFirst, read);
+      ReadExrColour(*stream, layer.empty() ? "" : layer + ".", box, decodeFirst, read);
     if (read != world) ConvertWorld(floats, format, world);
   } catch (const std::bad_alloc&) {
     *error = NoMemoryFor(path, w, h);
     world->memory = {};
     return false;
   } catch (const std::exception& e) {
-    *error = path + ": " + e.what();
+    *error = path + ": " + (stream && stream->endedEarly ? kFileEndsEarly : e.what());
     world->memory = {};
     return false;
   }
@@ -421,9 +444,7 @@ void OnPngWarning(png_structp, png_const_charp) {}
 void ReadPngData(png_structp png, png_bytep data, size_t length) {
   PngScan* scan = static_cast<PngScan*>(png_get_io_ptr(png));
   if (std::fread(data, 1, length, scan->file) == length) return;
-  png_error(png, std::ferror(scan->file)
-                     ? std::strerror(errno)
-                     : "the file ends before its picture does: it is damaged or cut short");
+  png_error(png, std::ferror(scan->file) ? std::strerror(errno) : kFileEndsEarly);
 }
 
 // Decodes every row of the PNG, each pass of an interlaced one. Without `frame`, onto one row of

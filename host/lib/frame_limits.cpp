@@ -7,22 +7,32 @@
 
 namespace host {
 
-uint64_t AddressSpaceLimit() {
+std::string MemoryLimitName() {
+  uint64_t addressSpace = 0, data = 0;
 #if !defined(_WIN32)
-  rlimit limit;
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    return uint64_t(limit.rlim_cur);
+  const auto limitOf = [](int resource) -> uint64_t {
+    rlimit limit;
+    return getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+               ? uint64_t(limit.rlim_cur)
+               : 0;
+  };
+  addressSpace = limitOf(RLIMIT_AS), data = limitOf(RLIMIT_DATA);
 #endif
-  return 0;
-}
-
-std::string MemoryBoundName() {
-  const uint64_t bytes = AddressSpaceLimit();
-  if (bytes == 0) return "this machine's memory";
+  // The data a process holds lies within its address space: of two equal limits, the
+  // address-space limit is met first.
+  const bool dataTighter = data != 0 && (addressSpace == 0 || data < addressSpace);
+  const uint64_t bytes = dataTighter ? data : addressSpace;
+  if (bytes == 0) return "";
   const std::string size = bytes % (1 << 20) == 0   ? std::to_string(bytes >> 20) + " MiB"
                            : bytes % (1 << 10) == 0 ? std::to_string(bytes >> 10) + " KiB"
                                                     : std::to_string(bytes) + " bytes";
-  return "the address-space limit of " + size + " (ulimit -v)";
+  return dataTighter ? "the data-size limit of " + size + " (ulimit -d)"
+                     : "the address-space limit of " + size + " (ulimit -v)";
+}
+
+std::string MemoryBoundName() {
+  const std::string limit = MemoryLimitName();
+  return limit.empty() ? "this machine's memory" : limit;
 }
 
 uint64_t FileLength(const std::string& path) {

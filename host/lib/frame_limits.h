@@ -13,10 +13,13 @@ constexpr uint64_t kMaxFrameSide = 16384;
 // The file's length in bytes, or 0 when it cannot be found.
 uint64_t FileLength(const std::string& path);
 
-// The process's address-space limit (a shell's `ulimit -v`) in bytes; 0 where there is none.
-uint64_t AddressSpaceLimit();
-// The memory the process's frames must fit in, as a message names it: "this machine's memory",
-// or the address-space limit and its size.
+// The tighter of the limits the process's memory runs under, as a message names it, with its
+// size: the address-space limit (a shell's `ulimit -v`) or the data-size limit (`ulimit -d`,
+// which on Linux bounds the heap and private writable mappings, where frames are made); "" where
+// neither is set.
+std::string MemoryLimitName();
+// The memory the process's frames must fit in, as a message names it: MemoryLimitName(), or
+// "this machine's memory" where no limit is set.
 std::string MemoryBoundName();
 
 // false, with a message naming `path`, for a claimed width x height that is empty, has a side

@@ -87,7 +87,14 @@ FrameReading ReadErrorFrame(const World& frame, bool gpuPath, RenderErrorCode* c
   for (const auto& r : rows)
     if (!Shows(frame, look, read, 0, w, r[0], r[1])) return FrameReading::Picture;
   *code = read;
-  return legible ? FrameReading::ErrorFrame : FrameReading::IllegibleCode;
+  if (legible) return FrameReading::ErrorFrame;
+  // Every digit that matches paints the same pixels here: where none of them is black, the frame
+  // shows none of the text.
+  for (int32_t y = std::max(y0, 0); y < std::min(y1, h); ++y)
+    for (int32_t x = 0; x < w; ++x)
+      if (ErrorFramePaintAt(w, h, read, x, y) == ErrorFramePaint::Black)
+        return FrameReading::IllegibleCode;
+  return FrameReading::ErrorColoursOnly;
 }
 
 std::string RenderErrorMeaning(RenderErrorCode code) {

@@ -15,9 +15,14 @@ enum class FrameReading {
   Picture,          // not an error frame
   ErrorFrame,       // an error frame whose code shows in full
   IllegibleCode,    // an error frame too small to show all six digits of its code
+  // A frame too small to show any of the error frame's text, in its red and yellow where it has
+  // them: it may as well be a picture of those colours (the sample clips at 1 x 1 are one yellow
+  // pixel).
+  ErrorColoursOnly,
 };
 
-// Whether `frame` is the error frame a plug-in paints, and its code when every digit shows.
+// Whether `frame` is the error frame a plug-in paints, and its code when every digit shows; or
+// whether, too small to show any of its text, it cannot be told from one.
 // `gpuPath`: a frame of the GPU path, read back into a float world, whose error frame runs
 // bottom-up in the device frames' channel order (blue with a cyan band here). An 8-bit frame of
 // exactly 160 x 120 shows the framework's 90 % cap.

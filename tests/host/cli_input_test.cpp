@@ -60,6 +60,7 @@ struct InputCase {
   // lets it (it ends the process instead).
   bool needsFailingAllocation = false;
   std::optional<CaseFile> file = std::nullopt;
+  uint64_t dataBytes = 0;  // the data-size limit (ulimit -d); 0: none
   // Set in the host's environment.
   std::vector<std::pair<std::string, std::string>> environment = {};
 };
@@ -111,6 +112,7 @@ const char kPopupRefused[] =
     "a popup takes one of its items (Bounce, Overshoot, Bezier) or its number, from 1 to 3";
 const char kSliderRefused[] = "a float slider takes a decimal number";
 const char kScaleRefused[] = "--scale takes a number above 0 and at most 16";
+const char kCutShort[] = ": the file ends before its picture does: it is damaged or cut short\n";
 const char kTooSlow[] =
     "a transition of 1000 frames at 1/40000 fps is longer than the editor's clock can count";
 const char kHashWithOut[] =
@@ -146,6 +148,7 @@ InputCase UnloadableDriverCase(const std::string& plugin, const char* path, cons
           0,
           false,
           missing ? std::nullopt : std::optional<CaseFile>(CaseFile{"no_library.so", NoLibrary}),
+          0,
           {{variable, named}}};
 }
 
@@ -269,6 +272,15 @@ std::vector<InputCase> Cases() {
        "render: not enough memory for frames of this size within the address-space limit of 768 "
        "MiB (ulimit -v)\n",
        kBoundForClips, true},
+      // Under a data-size limit (`ulimit -d`), or both limits, the tighter one is named.
+      {RenderWarp({"--size", "16384x16384", "--float"}), 1,
+       "render: not enough memory for frames of this size within the data-size limit of 768 MiB "
+       "(ulimit -d)\n",
+       0, true, std::nullopt, kBoundForClips},
+      {RenderWarp({"--size", "16384x16384", "--float"}), 1,
+       "render: not enough memory for frames of this size within the data-size limit of 768 MiB "
+       "(ulimit -d)\n",
+       kBoundForRenders, true, std::nullopt, kBoundForClips},
       // Frame rates too slow for the GPU path's 64-bit clock on 1000 frames, however the frames
       // are chosen.
       {RenderWarp({"--path", "gpu-cuda", "--frame-rate", "1/40000", "--progress",
@@ -321,6 +333,33 @@ std::vector<InputCase> Cases() {
       {RenderWarp({"--a", Temp("header.png")}), 1,
        "cli_header.png: the file ends before its picture does: it is damaged or cut short\n", 0,
        false, CaseFile{"header.png", [] { return FirstBytes(SamplePng(320, 180), 40); }}},
+      // An EXR whose end is missing, saved as other programs save one (uncompressed, and in
+      // blocks of lines or tiles that zlib compresses): in its header and in its last block.
+      {RenderWarp({"--a", Temp("exr_header.exr")}), 1, Temp("exr_header.exr") + kCutShort, 0,
+       false, CaseFile{"exr_header.exr", [] {
+         return FirstBytes(SampleExr(320, 180, Imf::ZIP_COMPRESSION), 100);
+       }}},
+      {RenderWarp({"--a", Temp("exr_last_line.exr")}), 1, Temp("exr_last_line.exr") + kCutShort,
+       0, false, CaseFile{"exr_last_line.exr", [] {
+         const Bytes exr = SampleExr(320, 180, Imf::NO_COMPRESSION);
+         return FirstBytes(exr, exr.size() - 100);
+       }}},
+      {RenderWarp({"--a", Temp("exr_last_chunk.exr")}), 1,
+       Temp("exr_last_chunk.exr") + kCutShort, 0, false, CaseFile{"exr_last_chunk.exr", [] {
+         const Bytes exr = SampleExr(320, 180, Imf::ZIP_COMPRESSION);
+         return FirstBytes(exr, exr.size() - 100);
+       }}},
+      {RenderWarp({"--a", Temp("exr_last_tile.exr")}), 1, Temp("exr_last_tile.exr") + kCutShort,
+       0, false, CaseFile{"exr_last_tile.exr", [] {
+         const Bytes exr = SampleExr(320, 180, Imf::ZIP_COMPRESSION, 64);
+         return FirstBytes(exr, exr.size() - 100);
+       }}},
+      // An EXR wider than the host's frames, refused in the words a PNG gets.
+      {RenderWarp({"--a", Temp("exr_wide.exr")}), 1,
+       "kelda-host: " + Temp("exr_wide.exr") + ": its header claims 16385 x 1 pixels; frames of "
+       "at most 16384 pixels a side are read\n",
+       0, false,
+       CaseFile{"exr_wide.exr", [] { return ClaimingExr(16, 1, Imf::ZIP_COMPRESSION, 16385); }}},
       // A whole picture of 16384 x 16384 one-bit pixels in 33 kilobytes, too large for the
       // memory it is given.
       {RenderWarp({"--float", "--a", Temp("whole.png")}), 1,
@@ -328,11 +367,45 @@ std::vector<InputCase> Cases() {
        "MiB (ulimit -v)",
        kBoundForClips, true,
        CaseFile{"whole.png", [] { return CutShortPng(16384, 16384, 16384, 0); }}},
+      {RenderWarp({"--float", "--a", Temp("whole_data.png")}), 1,
+       "cli_whole_data.png: its 16384 x 16384 pixels do not fit in the data-size limit of 768 MiB "
+       "(ulimit -d)",
+       0, true, CaseFile{"whole_data.png", [] { return CutShortPng(16384, 16384, 16384, 0); }},
+       kBoundForClips},
+      {RenderWarp({"--float", "--a", Temp("whole_both.png")}), 1,
+       "cli_whole_both.png: its 16384 x 16384 pixels do not fit in the address-space limit of 768 "
+       "MiB (ulimit -v)",
+       kBoundForClips, true,
+       CaseFile{"whole_both.png", [] { return CutShortPng(16384, 16384, 16384, 0); }},
+       kBoundForRenders},
       // A file that holds several pictures is read, with a note of the one read.
       {RenderWarp({"--a", Temp("layers.exr")}), 0,
        "kelda-host: " + Temp("layers.exr") + ": more than one layer holds a picture (layer "
        "\"diffuse\", layer \"specular\"): reading layer \"diffuse\"\n",
        0, false, CaseFile{"layers.exr", [] { return LayeredExr({"specular", "diffuse"}); }}},
+      // A frame too small to show any of the error frame's text, in its colours where it has
+      // them: the sample clips at 1x1 are one yellow pixel, as is the error frame. The host
+      // cannot tell which it is, and says so; a larger --size is advised where it sets the
+      // frame's size. The frame is not written, and --hash prints "error frame" for it.
+      {{"render", Warp(), "--size", "1x1", "--hash"}, 1,
+       "kelda-host: progress 0.5000: a frame of 1x1 in only the error frame's colours: too small "
+       "to show an error code, so it cannot be told from a picture of those colours (a larger "
+       "--size shows which it is)\n0.5000 error frame\n"},
+      {{"render", Warp(), "--size", "1x1", "--out", Temp("tiny.png")}, 1,
+       "kelda-host: progress 0.5000: a frame of 1x1 in only the error frame's colours: too small "
+       "to show an error code, so it cannot be told from a picture of those colours (a larger "
+       "--size shows which it is)\n"},
+      {{"sheet", Warp(), "--size", "1x1", "--out", Temp("tiny_sheet.png")}, 1,
+       "kelda-host: row 1, progress 0.0000: a frame of 1x1 in only the error frame's colours: "
+       "too small to show an error code, so it cannot be told from a picture of those colours "
+       "(a larger --size shows which it is)\n"},
+      {{"render", Plugin("AE_Kelda_Passthrough"), "--a", Temp("yellow.png"), "--b",
+        Temp("yellow.png"), "--hash"},
+       1,
+       "kelda-host: progress 0.5000: a frame of 4x4 in only the error frame's colours: too small "
+       "to show an error code, so it cannot be told from a picture of those colours\n0.5000 "
+       "error frame\n",
+       0, false, CaseFile{"yellow.png", [] { return OneColourPng(4, 4, 255, 255, 0); }}},
       // Output names: only the kinds the host writes.
       {{"render", Warp(), "--size", "8x4", "--out", Temp("x.jpg")}, 2, kNotWritten},
       {{"render", Warp(), "--size", "8x4", "--out", Temp("x.tif")}, 2, kNotWritten},
@@ -379,6 +452,8 @@ TEST_P(CliInput, IsAnsweredWithAMessageAndAnExitCode) {
   const InputCase& c = GetParam();
   if (c.needsFailingAllocation && kSanitizedAllocator)
     GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing";
+  if (c.dataBytes > 0 && kSanitizedAllocator)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit a data-size limit";
   if (c.file) WriteBytes(Temp(c.file->name), c.file->bytes());
   std::vector<std::string> outputs;
   for (size_t i = 0; i + 1 < c.arguments.size(); ++i)
@@ -387,6 +462,7 @@ TEST_P(CliInput, IsAnsweredWithAMessageAndAnExitCode) {
 
   HostLimits limits;
   limits.memoryBytes = c.memoryBytes;
+  limits.dataBytes = c.dataBytes;
   limits.environment = c.environment;
   const HostRun run = RunHost(c.arguments, limits);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;

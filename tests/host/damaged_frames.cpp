@@ -6,10 +6,12 @@
 #include <ImfOutputFile.h>
 #include <ImfTiledOutputFile.h>
 #include <gtest/gtest.h>
+#include <half.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "host/lib/frame_files.h"
 #include "sdk/premiere_types.h"
@@ -66,6 +68,21 @@ Bytes SamplePng(int32_t width, int32_t height) {
   return FileBytes(path);
 }
 
+Bytes OneColourPng(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue) {
+  const TempFolder temp;
+  const std::string path = temp.path + "/colour.png";
+  host::World picture;
+  host::MakeWorld(&picture, width, height, PrPixelFormat_BGRA_4444_8u);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* p = picture.Row(y) + 4 * x;
+      p[0] = blue, p[1] = green, p[2] = red, p[3] = 255;
+    }
+  std::string error;
+  EXPECT_TRUE(host::WriteFrameFile(path, picture, &error)) << error;
+  return FileBytes(path);
+}
+
 Bytes ClaimingPng(uint32_t width, uint32_t height) {
   Bytes png = PngHead(width, height, 8, 6);  // RGBA
   AddPngChunk(&png, "IDAT", Deflated(Bytes(5, 0)));
@@ -90,6 +107,33 @@ Bytes ClaimingRaw(uint32_t width, uint32_t height) {
   PutLittle32(&raw, height);
   PutLittle32(&raw, PrPixelFormat_BGRA_4444_32f);
   return raw;
+}
+
+Bytes SampleExr(int32_t width, int32_t height, Imf::Compression compression, int32_t tileSide) {
+  const TempFolder temp;
+  const std::string path = temp.path + "/sample.exr";
+  host::World clip;
+  host::MakeWorld(&clip, width, height, PrPixelFormat_BGRA_4444_32f);
+  host::FillSampleFrame(&clip, 0);
+  // OpenEXR writes halves from halves only: the clip's BGRA floats as RGBA halves.
+  std::vector<half> halves(size_t(width) * size_t(height) * 4);
+  for (int32_t y = 0; y < height; ++y) {
+    const float* row = reinterpret_cast<const float*>(clip.Row(y));
+    for (int32_t i = 0; i < width * 4; ++i)
+      halves[size_t(y) * size_t(width) * 4 + size_t(i)] = half(row[i]);
+  }
+  Imf::Header header(width, height);
+  header.compression() = compression;
+  if (tileSide > 0) header.setTileDescription(Imf::TileDescription(tileSide, tileSide));
+  Imf::FrameBuffer frame;
+  char* base = reinterpret_cast<char*>(halves.data());
+  const std::pair<const char*, size_t> channels[] = {{"R", 4}, {"G", 2}, {"B", 0}, {"A", 6}};
+  for (const auto& c : channels) {
+    header.channels().insert(c.first, Imf::Channel(Imf::HALF));
+    frame.insert(c.first, Imf::Slice(Imf::HALF, base + c.second, 8, size_t(width) * 8));
+  }
+  WriteExr(path, header, frame);
+  return FileBytes(path);
 }
 
 Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth,

@@ -20,6 +20,9 @@ using Bytes = std::vector<uint8_t>;
 // The sample clip A at width x height, as the host writes it into a PNG.
 Bytes SamplePng(int32_t width, int32_t height);
 
+// A PNG of width x height pixels all of one opaque colour, as the host writes it.
+Bytes OneColourPng(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue);
+
 // A well-formed PNG of a few dozen bytes whose header claims width x height RGBA pixels.
 Bytes ClaimingPng(uint32_t width, uint32_t height);
 
@@ -29,6 +32,10 @@ Bytes CutShortPng(uint32_t width, uint32_t height, uint32_t rowsHeld, size_t fil
 
 // A raw frame dump's header alone.
 Bytes ClaimingRaw(uint32_t width, uint32_t height);
+
+// The sample clip A at width x height as OpenEXR's own writer saves it, as other programs do: in
+// half-float R, G, B and A, in scanlines or in square tiles of `tileSide`.
+Bytes SampleExr(int32_t width, int32_t height, Imf::Compression compression, int32_t tileSide = 0);
 
 // An EXR of the given compression, `width` x `height` float RGBA pixels of zeros in scanlines
 // (or in square tiles of `tileSide`), whose data window is rewritten after writing to claim

@@ -80,9 +80,9 @@ TEST(FrameFilesTest, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeAllocati
       // after 1024 rows: the frame of a gigabyte is not made.
       {"PNG of 16384 x 16384 cut short", "cut.png", CutShortPng(16384, 16384, 1024, 34000),
        "cut.png"},
-      // OpenEXR refuses this one itself, before it reads the table of chunks.
+      // Refused before OpenEXR reads the table of chunks, in the words a PNG gets.
       {"EXR 20000 pixels wide", "huge.exr", ClaimingExr(16, 16, Imf::NO_COMPRESSION, 20000),
-       "exceeds the maximum"},
+       "20000 x 16 pixels; frames of at most 16384 pixels a side"},
       // 22 kilobytes of header and chunks whose chunks of 32 lines would each decode to 2
       // gigabytes: OpenEXR takes several buffers of that size as it opens the file.
       {"PIZ EXR of 1001 channels claiming 16384 x 16", "channels.exr",
@@ -103,6 +103,49 @@ TEST(FrameFilesTest, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeAllocati
       EXPECT_TRUE(world.memory.empty()) << c.what;
       // A picture of the claimed size would have taken a gigabyte or more.
       EXPECT_LT(PeakKilobytes() - before, 64 * 1024) << c.what;
+    }
+  }
+}
+
+// An EXR cut anywhere, in its header, its table of chunks or any block of lines or tiles, is
+// said to be damaged or cut short, whatever its layout; none is read, and none takes a frame.
+TEST(FrameFilesTest, ExrFilesCutAnywhereAreSaidToBeDamagedOrCutShort) {
+  struct Layout {
+    const char* what;
+    Imf::Compression compression;
+    int32_t tileSide;
+  };
+  const Layout layouts[] = {
+      {"uncompressed lines", Imf::NO_COMPRESSION, 0},
+      {"zip chunks of 16 lines", Imf::ZIP_COMPRESSION, 0},
+      {"PIZ chunks of 32 lines", Imf::PIZ_COMPRESSION, 0},
+      {"uncompressed tiles", Imf::NO_COMPRESSION, 16},
+      {"zip tiles", Imf::ZIP_COMPRESSION, 16},
+  };
+  const TempFolder temp;
+  const std::string path = temp.path + "/cut.exr";
+  for (const Layout& l : layouts) {
+    const Bytes whole = SampleExr(40, 36, l.compression, l.tileSide);
+    WriteBytes(path, whole);
+    host::World read;
+    std::string error;
+    ASSERT_TRUE(host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_32f, &read, &error))
+        << l.what << ": " << error;
+    // Every few bytes from none to the whole file less one, and each of its last 16 lengths.
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length + 16 < whole.size(); length += 7) lengths.push_back(length);
+    for (size_t length = whole.size() - 16; length < whole.size(); ++length)
+      lengths.push_back(length);
+    for (const size_t length : lengths) {
+      WriteBytes(path, Bytes(whole.begin(), whole.begin() + length));
+      host::World world;
+      const std::string what = std::string(l.what) + " cut to " + std::to_string(length) +
+                               " of " + std::to_string(whole.size()) + " bytes";
+      ASSERT_FALSE(host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_32f, &world, &error))
+          << what;
+      ASSERT_EQ(error.rfind(path + ": ", 0), 0u) << what << ": " << error;
+      ASSERT_NE(error.find("damaged or cut short"), std::string::npos) << what << ": " << error;
+      ASSERT_TRUE(world.memory.empty()) << what;
     }
   }
 }

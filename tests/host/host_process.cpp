@@ -52,6 +52,7 @@ HostRun Run(std::vector<std::string> argv, const HostLimits& limits) {
   std::vector<char*> argPointers = Pointers(argv), envPointers = Pointers(environment);
   const rlimit addressSpace{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
   const bool limitAddressSpace = limits.memoryBytes > 0 && !kSanitizedAllocator;
+  const rlimit data{rlim_t(limits.dataBytes), rlim_t(limits.dataBytes)};
   const rlimit fileSize{rlim_t(limits.fileBytes), rlim_t(limits.fileBytes)};
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
@@ -89,6 +90,7 @@ HostRun Run(std::vector<std::string> argv, const HostLimits& limits) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (!limits.folder.empty() && chdir(limits.folder.c_str()) != 0) _exit(127);
     if (limitAddressSpace && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(127);
+    if (limits.dataBytes > 0 && setrlimit(RLIMIT_DATA, &data) != 0) _exit(127);
     if (limits.fileBytes > 0 && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(127);
     if (limits.user != 0 && (setgroups(0, nullptr) != 0 || setgid(limits.user) != 0 ||
                              setuid(limits.user) != 0))

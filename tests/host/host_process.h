@@ -36,6 +36,10 @@ struct HostLimits {
   // At most this much memory: the host's address space (RLIMIT_AS), or, with
   // kSanitizedAllocator, each allocation. 0: unbounded.
   uint64_t memoryBytes = 0;
+  // At most this much data (RLIMIT_DATA, which on Linux bounds the heap and private writable
+  // mappings), as `ulimit -d` in a shell sets it. A sanitized host cannot start under one (its
+  // shadow memory is such a mapping, of terabytes): cases that set it skip there. 0: unbounded.
+  uint64_t dataBytes = 0;
   // The largest file the host may write (RLIMIT_FSIZE), as `ulimit -f` in a shell sets it; the
   // host starts with SIGXFSZ at its default, as every signal. 0: unbounded.
   uint64_t fileBytes = 0;

@@ -2,7 +2,8 @@
 // code means: in 8-bit and float frames of the effect-API path (an 8-bit frame of the small-frame
 // cap's size capped as the plug-ins cap it), in the float worlds of the GPU path (bottom-up, blue
 // with a cyan band), at sizes odd and even; a frame too narrow for its digits is still a failed
-// frame; a picture, even one an error frame with one pixel changed, is not. Every code of
+// frame, and one too small for any of its text cannot be told from a picture; a picture, even one
+// an error frame with one pixel changed, is not a failed frame. Every code of
 // error_codes.h's list is said with its own meaning.
 #include <gtest/gtest.h>
 
@@ -77,6 +78,29 @@ TEST(RenderErrors, AFrameTooNarrowForItsDigitsIsStillAFailedFrame) {
   PaintErrorWorld({Painter::Bgra8, 64, 36, ReadbackFailedBase + 5}, &world);
   RenderErrorCode read = 0;
   EXPECT_EQ(host::ReadErrorFrame(world, false, &read), host::FrameReading::IllegibleCode);
+}
+
+// Too small to show any of its text, the error frame is red and yellow only, as a picture may be:
+// at 1 x 1 each path's is one pixel of its band, and a yellow picture of 4 x 4 is what the error
+// frame is at that size. Neither is read as a failed frame or as a picture.
+TEST(RenderErrors, AFrameTooSmallForAnyTextCannotBeToldFromAPicture) {
+  for (const Painter painter : {Painter::Bgra8, Painter::Bgra32f, Painter::Gpu}) {
+    host::World world;
+    PaintErrorWorld({painter, 1, 1, FrameAboveTextureMemory}, &world);
+    RenderErrorCode read = 0;
+    EXPECT_EQ(host::ReadErrorFrame(world, painter == Painter::Gpu, &read),
+              host::FrameReading::ErrorColoursOnly)
+        << int(painter);
+  }
+  host::World yellow;
+  host::MakeWorld(&yellow, 4, 4, PrPixelFormat_BGRA_4444_8u);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) {
+      uint8_t* p = yellow.Row(y) + 4 * x;
+      p[0] = 0, p[1] = p[2] = p[3] = 255;
+    }
+  RenderErrorCode read = 0;
+  EXPECT_EQ(host::ReadErrorFrame(yellow, false, &read), host::FrameReading::ErrorColoursOnly);
 }
 
 TEST(RenderErrors, PicturesAreNotErrorFrames) {
