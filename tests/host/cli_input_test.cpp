@@ -417,7 +417,9 @@ std::vector<InputCase> Cases() {
       {{"render", Warp(), "--out", Temp("hash_first.png"), "--size", "8x4", "--hash"}, 2,
        kHashWithOut},
       // A command that takes no arguments takes none.
-      {{"list", "extra"}, 2, "usage:\n  kelda-host list                              the plug-ins of this build\n"},
+      {{"list", "extra"},
+       2,
+       "usage:\n  kelda-host list                              the plug-ins of this build\n"},
       // A driver library named in the environment that cannot be loaded, for the CUDA driver and
       // the OpenCL library alike: missing, or a file that is no library.
       UnloadableDriverCase(Warp(), "gpu-cuda", "KELDA_CUDA_DRIVER", true, kDeviceRefused),
