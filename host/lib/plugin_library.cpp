@@ -6,6 +6,8 @@
 #include "host/lib/system_message.h"
 #else
 #include <dlfcn.h>
+
+#include "host/lib/elf_file.h"
 #endif
 #include <dirent.h>
 #include <sys/stat.h>
@@ -85,6 +87,12 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   auto unload = [module] { FreeLibrary(module); };
   plugin->piplPath = path;
 #else
+  // The loader would map what the headers name past the file's end, and the process would die
+  // by SIGBUS at the first touch.
+  if (ElfFileCutShort(path)) {
+    *error = path + ": the file ends before the parts its header names: it is damaged or cut short";
+    return false;
+  }
   // RTLD_LOCAL: every plug-in keeps its own symbols, as a DLL does.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
