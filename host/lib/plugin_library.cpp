@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include "host/lib/elf_file.h"
+#include "host/lib/whole_file.h"
 #endif
 #include <dirent.h>
 #include <sys/stat.h>
@@ -101,7 +102,11 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   }
   auto symbol = [handle](const char* name) { return dlsym(handle, name); };
   auto unload = [handle] { dlclose(handle); };
-  plugin->piplPath = WithoutExtension(path) + ".pipl";
+  // The PiPL lies beside the library file itself, not beside a link to it; a link that cannot
+  // be followed leaves the path as given.
+  std::string file, ignored;
+  if (!FollowLinks(path, &file, &ignored)) file = path;
+  plugin->piplPath = WithoutExtension(file) + ".pipl";
 #endif
   auto effectMain = reinterpret_cast<EffectMainFunc>(symbol("EffectMain"));
   if (!effectMain) {

@@ -12,8 +12,8 @@ namespace host {
 
 struct PluginLibrary {
   std::string path;
-  // Where the PiPL bytes are: a file beside the library on Linux, a resource of the DLL itself on
-  // Windows.
+  // Where the PiPL bytes are: a file beside the library on Linux (beside the file that a link to
+  // it names), a resource of the DLL itself on Windows.
   std::string piplPath;
   void* handle = nullptr;
   EffectMainFunc effectMain = nullptr;

@@ -1,7 +1,8 @@
-// A plug-in file as a user may have it, cut short by an interrupted copy or download: refused
+// A plug-in file as a user may have it: cut short by an interrupted copy or download (refused
 // with a message, never a crash inside the system's loader, while a file that is no library of
-// this machine keeps the loader's own reason. Each host is started as a user's shell starts it
-// (HostLimits).
+// this machine keeps the loader's own reason), reached through a symbolic link (its PiPL is the
+// one beside the file the link names), or without its PiPL (info says so and fails; other
+// commands still load it). Each host is started as a user's shell starts it (HostLimits).
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -156,6 +157,53 @@ TEST(CliPluginFileTest, AFileTheLoaderRefusesByItsHeaderKeepsTheLoadersReason) {
     EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
     EXPECT_EQ(run.output, "kelda-host: " + reason + "\n") << c.what;
   }
+}
+
+// The PiPL of a plug-in reached through a link is the one beside the file the link names, link
+// after link, a relative one from its own folder.
+TEST(CliPluginFileTest, ALinkedPluginsPiplIsTheOneBesideTheFileItNames) {
+  const TempFolder temp;
+  fs::create_symlink(Warp(), temp.path + "/w.so");
+  fs::create_directory(temp.path + "/links");
+  fs::create_symlink("../w.so", temp.path + "/links/chain.so");
+  for (const char* name : {"./w.so", "./links/chain.so"}) {
+    HostLimits inFolder;
+    inFolder.folder = temp.path;
+    const HostRun run = RunHost({"info", name}, inFolder);
+    EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.output;
+    EXPECT_NE(run.output.find("PiPL " + PiplBeside(Warp()) + "\n"), std::string::npos)
+        << name << "\n" << run.output;
+    EXPECT_NE(run.output.find("\"Kelda Zizo\""), std::string::npos) << name << "\n"
+                                                                   << run.output;
+  }
+}
+
+// info of a plug-in whose PiPL cannot be read says why on standard error and fails, though it
+// still lists the parameters; a PiPL beside a link to it is not its own. render loads it still.
+TEST(CliPluginFileTest, InfoFailsOnAPluginWhosePiplCannotBeRead) {
+  const TempFolder temp;
+  fs::create_directory(temp.path + "/lone");
+  fs::copy_file(Warp(), temp.path + "/lone/warp.so");
+  fs::create_symlink("lone/warp.so", temp.path + "/linked.so");
+  fs::copy_file(PiplBeside(Warp()), temp.path + "/linked.pipl");
+  const std::string stdoutFile = temp.path + "/stdout.txt";
+  for (const char* name : {"./lone/warp.so", "./linked.so"}) {
+    HostLimits inFolder;
+    inFolder.folder = temp.path;
+    inFolder.outputFile = stdoutFile;
+    const HostRun run = RunHost({"info", name}, inFolder);
+    const Bytes printed = FileBytes(stdoutFile);
+    const std::string out(printed.begin(), printed.end());
+    EXPECT_EQ(run.exitCode, 1) << name << "\n" << run.output << out;
+    EXPECT_EQ(run.output, "kelda-host: cannot open ./lone/warp.pipl\n") << name;
+    EXPECT_EQ(out.find("PiPL"), std::string::npos) << name << "\n" << out;
+    EXPECT_NE(out.find("parameters ("), std::string::npos) << name << "\n" << out;
+  }
+  HostLimits inFolder;
+  inFolder.folder = temp.path;
+  const HostRun rendered =
+      RunHost({"render", "./lone/warp.so", "--size", "8x4", "--hash"}, inFolder);
+  EXPECT_EQ(rendered.exitCode, 0) << rendered.output;
 }
 
 }  // namespace
