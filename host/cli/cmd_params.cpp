@@ -32,14 +32,15 @@ int CommandInfo(const Args& args) {
   if (!OpenSession(args[0], &s)) return 1;
   host::Pipl pipl;
   std::string error;
-  if (host::ReadPluginPipl(s.plugin, &pipl, &error))
-    Print("PiPL %s\n%s", s.plugin.piplPath.c_str(), host::DescribePipl(pipl).c_str());
-  else
-    Print("PiPL: %s\n", error.c_str());
+  const bool piplRead = host::ReadPluginPipl(s.plugin, &pipl, &error);
+  if (piplRead) Print("PiPL %s\n%s", s.plugin.piplPath.c_str(), host::DescribePipl(pipl).c_str());
   Print("parameters (%d):\n", s.instance.numParams);
   for (size_t i = 0; i < s.instance.params.size(); ++i)
     Print("%s\n", host::DescribeParam(int(i), s.instance.params[i]).c_str());
-  return 0;
+  // The editor lists no plug-in without its PiPL: info fails, after showing what it could.
+  if (piplRead) return 0;
+  std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
+  return 1;
 }
 
 int CommandSet(const Args& args) {

@@ -6,6 +6,9 @@
 #include "host/lib/system_message.h"
 #else
 #include <dlfcn.h>
+
+#include "host/lib/elf_file.h"
+#include "host/lib/whole_file.h"
 #endif
 #include <dirent.h>
 #include <sys/stat.h>
@@ -85,6 +88,12 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   auto unload = [module] { FreeLibrary(module); };
   plugin->piplPath = path;
 #else
+  // The loader would map what the headers name past the file's end, and the process would die
+  // by SIGBUS at the first touch.
+  if (ElfFileCutShort(path)) {
+    *error = path + ": the file ends before the parts its header names: it is damaged or cut short";
+    return false;
+  }
   // RTLD_LOCAL: every plug-in keeps its own symbols, as a DLL does.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
@@ -93,7 +102,11 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   }
   auto symbol = [handle](const char* name) { return dlsym(handle, name); };
   auto unload = [handle] { dlclose(handle); };
-  plugin->piplPath = WithoutExtension(path) + ".pipl";
+  // The PiPL lies beside the library file itself, not beside a link to it; a link that cannot
+  // be followed leaves the path as given.
+  std::string file, ignored;
+  if (!FollowLinks(path, &file, &ignored)) file = path;
+  plugin->piplPath = WithoutExtension(file) + ".pipl";
 #endif
   auto effectMain = reinterpret_cast<EffectMainFunc>(symbol("EffectMain"));
   if (!effectMain) {

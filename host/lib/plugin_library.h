@@ -12,8 +12,8 @@ namespace host {
 
 struct PluginLibrary {
   std::string path;
-  // Where the PiPL bytes are: a file beside the library on Linux, a resource of the DLL itself on
-  // Windows.
+  // Where the PiPL bytes are: a file beside the library on Linux (beside the file that a link to
+  // it names), a resource of the DLL itself on Windows.
   std::string piplPath;
   void* handle = nullptr;
   EffectMainFunc effectMain = nullptr;
@@ -21,7 +21,8 @@ struct PluginLibrary {
 };
 
 // Loads the library at `path`; false with a message in *error when it cannot be loaded or has no
-// EffectMain. A library is loaded once per process and stays loaded: loading it again gives the
+// EffectMain, or (Linux) is an ELF file cut short, which is refused before the system's loader
+// sees it. A library is loaded once per process and stays loaded: loading it again gives the
 // same library with its process-wide state.
 bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* error);
 // Forgets the entry points; the library stays mapped (a detached update check may run in it).

@@ -159,8 +159,8 @@ struct TemporaryFile {
   }
 };
 
-// The file a write of `path` replaces: `path`, or the file the link there names, link after
-// link. false, with the reason, for a chain of links that does not end.
+}  // namespace
+
 bool FollowLinks(const std::string& path, std::string* target, std::string* reason) {
   *target = path;
 #if !defined(_WIN32)
@@ -197,6 +197,8 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* reas
   return true;
 #endif
 }
+
+namespace {
 
 // Makes the temporary file beside `target`, open for writing; false, with the reason, when it
 // cannot.

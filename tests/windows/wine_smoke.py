@@ -23,6 +23,9 @@ For every DLL:
   leaves nothing beside it; one that cannot be written names the file and the reason.
 - names (the pass-through plug-in): a copy of the DLL in the current folder loads by its file
   name; a name that is neither a plug-in of the build nor a file is refused as such.
+- cut copies (the pass-through plug-in): a copy of the DLL cut inside its headers, and one cut
+  after its headers, inside its first section, are refused by the system's reason: the host
+  exits 1 and does not crash.
 - dialog: the system's message boxes of the plug-in's dialog are answered as --yes or --no says,
   printed as the Linux build prints them, and the command ends; Wine's dialog trace shows the
   button each box ended with.
@@ -495,6 +498,37 @@ def check_found_by_name(bench, name, dll):
                        f"exit {win.returncode} {win.stderr.strip()!r}")
 
 
+def pe_layout(data):
+    """(end of the optional header, start and size of the first section's bytes) of a PE file."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    optional_size = struct.unpack_from("<H", data, pe + 20)[0]
+    optional_end = pe + 24 + optional_size  # "PE\0\0" and the 20-byte file header before it
+    raw_size, raw_start = struct.unpack_from("<II", data, optional_end + 16)
+    return optional_end, raw_start, raw_size
+
+
+def check_cut_short(bench, name, dll):
+    """Copies of the DLL cut short, as an interrupted copy or download leaves one, are refused by
+    the system's reason, never loaded nor crashed on."""
+    with open(dll, "rb") as f:
+        data = f.read()
+    optional_end, raw_start, raw_size = pe_layout(data)
+    folder = os.path.join(bench.work, "cut_short")
+    os.makedirs(folder, exist_ok=True)
+    cuts = [("inside its headers", optional_end - 16),
+            ("after its headers, inside its first section", raw_start + raw_size // 2)]
+    for where, length in cuts:
+        cut = os.path.join(folder, f"cut_{length}.dll")
+        with open(cut, "wb") as f:
+            f.write(data[:length])
+        win = bench.windows(["info", windows_path(cut)])
+        refused = re.search(rf"^kelda-host: {re.escape(windows_path(cut))}: error \d+ \([^%]+\)$",
+                            win.stderr, re.MULTILINE)
+        bench.report.check(win.returncode == 1 and refused is not None, name,
+                           f"a copy cut {where} ({length} bytes) is refused by the system's reason",
+                           f"exit {win.returncode} {win.stderr.strip()[-300:]!r}")
+
+
 def check_host_texts(bench):
     """What the host itself says: its usage texts, and the system's reason for a file that is
     no DLL."""
@@ -561,6 +595,7 @@ def main():
             if name == REFERENCE_PLUGIN:
                 check_whole_writes(bench, name, dll)
                 check_found_by_name(bench, name, dll)
+                check_cut_short(bench, name, dll)
             check_cuda_without_driver(bench, name, dll, linux_lib)
             check_update(bench, name, dll, rules.get("update_path", UPDATE_PATH))
             if name != REFERENCE_PLUGIN:  # it has no dialog
