@@ -40,12 +40,6 @@ const char kRenderUsage[] =
 
 namespace {
 
-#if defined(_WIN32)
-const char kPathSeparators[] = "/\\";
-#else
-const char kPathSeparators[] = "/";
-#endif
-
 struct RenderOptions {
   ClipOptions clips{"", "", "", 320, 180};
   bool floatFrames = false, field = false, hash = false;
@@ -127,8 +121,8 @@ std::string FramePath(const std::string& out, size_t frame, size_t frames) {
 // folder starts as soon as a run of one.
 std::vector<size_t> FramesToCheck(const std::string& out, size_t frames) {
   std::set<size_t> checked = {0, frames - 1};
-  const size_t dot = out.rfind('.'), slash = out.find_last_of(kPathSeparators);
-  const std::string folder = slash == std::string::npos ? "" : out.substr(0, slash + 1);
+  const size_t dot = out.rfind('.');
+  const std::string folder = out.substr(0, host::NameStart(out));
   const std::string before = out.substr(0, dot) + "_", after = out.substr(dot);
   DIR* listing = frames > 2 ? opendir(folder.empty() ? "." : folder.c_str()) : nullptr;
   while (dirent* entry = listing ? readdir(listing) : nullptr) {

@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 
 #include "host/lib/elf_file.h"
-#include "host/lib/whole_file.h"
 #endif
 #include <dirent.h>
 #include <sys/stat.h>
@@ -17,16 +16,16 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "host/lib/whole_file.h"
+
 namespace host {
 namespace {
 
 #if defined(_WIN32)
 constexpr char kLibrarySuffix[] = ".dll";
-constexpr char kPathSeparators[] = "/\\";
 constexpr char kCurrentFolder[] = ".\\";
 #else
 constexpr char kLibrarySuffix[] = ".so";
-constexpr char kPathSeparators[] = "/";
 constexpr char kCurrentFolder[] = "./";
 #endif
 
@@ -162,7 +161,7 @@ std::string PluginDirectory() {
 }
 
 std::string ResolvePluginPath(const std::string& name) {
-  if (name.find_first_of(kPathSeparators) != std::string::npos) return name;
+  if (NameStart(name) != 0) return name;
   std::string match = name;
   if (match.rfind("AE_Kelda_", 0) != 0) {
     // Short names are the effect folder names: "page_peel" is AE_Kelda_Page_Peel.

@@ -161,6 +161,11 @@ struct TemporaryFile {
 
 }  // namespace
 
+size_t NameStart(const std::string& path) {
+  const size_t slash = path.find_last_of(kPathSeparators);
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
 bool FollowLinks(const std::string& path, std::string* target, std::string* reason) {
   *target = path;
 #if !defined(_WIN32)
@@ -204,8 +209,7 @@ namespace {
 // cannot.
 bool CreateTemporary(const std::string& target, TemporaryFile* temporary, std::string* reason) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const size_t slash = target.find_last_of(kPathSeparators);
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t nameStart = NameStart(target);
   const std::string prefix =
       target.substr(0, nameStart) + "." + target.substr(nameStart, kNameBytesKept) + ".";
   std::random_device random;
@@ -274,8 +278,8 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
 
 // The folder `target` lies in, as a path.
 std::string FolderOf(const std::string& target) {
-  const size_t slash = target.find_last_of(kPathSeparators);
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const size_t nameStart = NameStart(target);
+  return nameStart == 0 ? "." : nameStart == 1 ? "/" : target.substr(0, nameStart - 1);
 }
 
 #if !defined(_WIN32)

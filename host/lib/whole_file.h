@@ -43,6 +43,10 @@ using FileNames = std::function<std::string(size_t index)>;
 // /tmp). Files written during long work are tried before the work.
 bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error);
 
+// Where the file's own name starts in `path`: just after the last folder separator ("/", and "\\"
+// too on Windows), 0 for a name without a folder.
+size_t NameStart(const std::string& path);
+
 // The file that `path` names: `path` itself, or the file the link there names, link after link
 // (a relative one from its own folder), also where no file is at the end of the chain (a write
 // makes it). false, with the reason, for a chain of links that does not end or a name that
