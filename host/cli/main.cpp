@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return cli::Usage();
   KeepLargeBlocksOutOfTheHeap();
   LetWritesBeyondTheFileSizeLimitFail();
+  // Before any thread starts: each takes the signal mask this sets.
   host::RemoveTemporaryFilesOnSignals();
   // "kelda-host --help", "kelda-host help" and "kelda-host help <command>".
   if (IsHelp(argv[1]) || std::strcmp(argv[1], "help") == 0) {

@@ -359,10 +359,22 @@ bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error) 
 
 void RemoveTemporaryFilesOnSignals() {
 #if !defined(_WIN32)
+  // One the program was started with ignored (nohup, a shell's background job) stays so,
+  // whatever handler a library installs for it later (the compiler PoCL loads to build an OpenCL
+  // kernel installs its own, and fails the build when one comes): blocked, it reaches no
+  // handler. Threads inherit the mask, so it is set here, before any thread starts; so do the
+  // programs they start (PoCL's linker, which gets the signal at its default, the compiler's
+  // handler being reset there). One that comes stays pending and harmless: nothing in the host
+  // unblocks it (MakingTemporary puts back the mask it found).
+  sigset_t startedIgnored;
+  sigemptyset(&startedIgnored);
   for (const int signal : kEndingSignals) {
     struct sigaction current;
-    // One the program was started with ignored (nohup, a shell's background job) stays so.
-    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    if (sigaction(signal, nullptr, &current) != 0) continue;
+    if (current.sa_handler == SIG_IGN) {
+      sigaddset(&startedIgnored, signal);
+      continue;
+    }
     struct sigaction action {};
     action.sa_handler = RemoveTemporaryAndEnd;
     // A second ending signal waits for the first to end the process.
@@ -370,6 +382,7 @@ void RemoveTemporaryFilesOnSignals() {
     action.sa_flags = SA_RESETHAND;
     sigaction(signal, &action, nullptr);
   }
+  pthread_sigmask(SIG_BLOCK, &startedIgnored, nullptr);
 #endif
 }
 

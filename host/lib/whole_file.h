@@ -55,7 +55,9 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* reas
 
 // From now on SIGHUP, SIGINT and SIGTERM remove the temporary file being written, if any, and
 // then end the process by the signal, as it would have ended without this. A signal the process
-// was started with ignored stays ignored. Nothing on Windows.
+// was started with ignored stays ignored, whatever handler a library installs later: it is
+// blocked on the calling thread and so on every thread started after, so call this before any
+// thread starts. Nothing on Windows.
 void RemoveTemporaryFilesOnSignals();
 
 }  // namespace host

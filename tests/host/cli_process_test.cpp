@@ -2,8 +2,8 @@
 // file like those it writes (a full disk or a file-size limit fails the command), a plug-in is
 // found by its name in the current folder as a user names it, another user's file that cannot be
 // replaced stops a run before any work, and a signal that ends it during a write leaves no part
-// of the file behind. Each host is started as a user's shell starts it (signals at their
-// defaults, HostLimits).
+// of the file behind, while one it was started with ignored stays ignored. Each host is started
+// as a user's shell starts it (signals at their defaults, HostLimits).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -335,6 +335,52 @@ TEST(CliProcessTest, ASignalAsAHiddenFileIsMadeStillRemovesIt) {
     EXPECT_TRUE(FileBytes(frame) == earlier ||
                 host::ReadFrameFile(frame, PrPixelFormat_BGRA_4444_8u, &written, &error))
         << what << ": neither the earlier file nor a whole frame";
+  }
+}
+
+// Whether PoCL's kernel cache in `folder` holds a kernel it compiled and linked.
+bool HoldsBuiltKernel(const std::string& folder) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.path().extension() == ".so") return true;
+  return false;
+}
+
+// A signal the host was started with ignored stays ignored while the Dissolve plug-in's OpenCL
+// kernel is compiled, though the compiler PoCL loads installs its own handlers for SIGHUP,
+// SIGINT and SIGTERM: the render ends well, signalled every ten milliseconds or so throughout.
+// The kernel cache is a new folder, so that the kernel is compiled in the run, as the kernel
+// that the cache holds at the end shows.
+TEST(CliProcessTest, ASignalStartedIgnoredStaysIgnoredWhileAKernelIsCompiled) {
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    const std::string what = strsignal(signal);
+    const TempFolder temp, kernelCache;
+    HostLimits limits;
+    limits.environment = {{"POCL_CACHE_DIR", kernelCache.path}};
+    limits.ignoredSignals = {signal};
+    int calls = 0, sent = 0;
+    limits.whileRunning = [&](pid_t host) {
+      if (++calls % 10 == 0 && kill(host, signal) == 0) ++sent;
+    };
+    const std::string out = temp.path + "/x.png";
+    const HostRun run = RunHost({"render", Plugin("AE_Kelda_Dissolve"), "--size", "64x36",
+                                 "--path", "gpu-opencl", "--frames", "2", "--out", out},
+                                limits);
+    EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.output;
+    // Its progress and nothing else: no "1 error generated." from an interrupted compiler.
+    EXPECT_EQ(run.output, "[1/2] progress 0.0000: " + temp.path + "/x_0000.png\n" +
+                              "[2/2] progress 1.0000: " + temp.path + "/x_0001.png\n")
+        << what;
+    const std::vector<std::string> frames = {"x_0000.png", "x_0001.png"};
+    EXPECT_EQ(FolderNames(temp.path), frames) << what;
+    for (const std::string& name : frames) {
+      host::World written;
+      std::string error;
+      EXPECT_TRUE(host::ReadFrameFile(temp.path + "/" + name, PrPixelFormat_BGRA_4444_8u,
+                                      &written, &error))
+          << what << ": " << error;
+    }
+    EXPECT_TRUE(HoldsBuiltKernel(kernelCache.path)) << what << ": no kernel was compiled";
+    EXPECT_GT(sent, 0) << what;
   }
 }
 
