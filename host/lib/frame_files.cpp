@@ -1,5 +1,6 @@
 #include "host/lib/frame_files.h"
 
+#include <IexBaseExc.h>
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -81,6 +82,13 @@ constexpr ExrCompression kExrCompressions[] = {
 // What a reader says of a file that ends before its picture does.
 constexpr char kFileEndsEarly[] =
     "the file ends before its picture does: it is damaged or cut short";
+
+// What a reader says of a file whose contents its library refuses, with the library's reason
+// (less its closing full stop, if any).
+std::string DamagedFile(const char* library, std::string reason) {
+  if (!reason.empty() && reason.back() == '.') reason.pop_back();
+  return std::string("the file is damaged (") + library + ": " + reason + ")";
+}
 
 // The message for a file whose reading ran out of memory; width and height are 0 until the
 // header has been read.
@@ -247,7 +255,8 @@ struct ExrInputStream : Imf::StdIFStream {
 };
 
 // The header alone, as OpenEXR reads it before it checks it, with no buffers taken for the
-// picture yet; the file's version field in *version.
+// picture yet; the file's version field in *version. What OpenEXR cannot read in it, it throws as
+// Iex::InputExc.
 Imf::Header ReadExrHeader(Imf::IStream& stream, int* version) {
   char start[8];
   stream.read(start, sizeof start);
@@ -258,6 +267,39 @@ Imf::Header ReadExrHeader(Imf::IStream& stream, int* version) {
   Imf::Header header;
   header.readFrom(stream, readVersion);
   return header;
+}
+
+// OpenEXR's check of the header, as it checks it when it opens the file: valid windows and
+// channels, a known compression, tiles within the host's limit. It throws what it refuses as a
+// wrong argument (Iex::ArgExc); all but tiles over the limit is thrown on as input it cannot read
+// (Iex::InputExc), as a header it cannot read is.
+void SanityCheckExrHeader(const Imf::Header& header, int version) {
+  try {
+    header.sanityCheck(Imf::isTiled(version), Imf::isMultiPart(version));
+  } catch (const Iex::ArgExc& e) {
+    const bool tilesOverLimit =
+        Imf::isTiled(version) && header.hasTileDescription() &&
+        std::max(header.tileDescription().xSize, header.tileDescription().ySize) >
+            kMaxExrTileSide;
+    if (tilesOverLimit) throw;
+    throw Iex::InputExc(e.what());
+  }
+}
+
+// What the host says of an EXR at `path` that OpenEXR refused with `e`: ours where the file ends
+// early; that it is damaged where OpenEXR could not read what the file holds (Iex::InputExc) or
+// decode a block of it (Iex::IoExc, as OpenEXR throws a decoder's refusal on), with OpenEXR's
+// reason less the words before it that name the file (`Error reading pixel data from image file
+// "<path>". `); else OpenEXR's own words (the system's reason, tiles over the host's limit, a
+// part or channels the host does not read).
+std::string ExrFailure(const std::string& path, const std::exception& e, bool endedEarly) {
+  if (endedEarly) return kFileEndsEarly;
+  if (!dynamic_cast<const Iex::InputExc*>(&e) && !dynamic_cast<const Iex::IoExc*>(&e))
+    return e.what();
+  const std::string reason = e.what(), named = "\"" + path + "\". ";
+  const size_t at = reason.rfind(named);
+  return DamagedFile("OpenEXR",
+                     at == std::string::npos ? reason : reason.substr(at + named.size()));
 }
 
 // Where the picture lies among an EXR's channels: R, G, B (and A), or luminance Y (with chroma
@@ -384,10 +426,9 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
     const int64_t high = int64_t(box.max.y) - box.min.y + 1;
     w = uint64_t(std::max<int64_t>(wide, 0));
     h = uint64_t(std::max<int64_t>(high, 0));
-    // The host's own limits first, in the words a PNG gets; then OpenEXR's check of the header
-    // as it checks it when it opens the file (tiles within the limits set, a known compression).
+    // The host's own limits first, in the words a PNG gets; then OpenEXR's check of the header.
     if (!CheckClaimedFrame(path, w, h, LeastExrFileBytes(header, w, h), error)) return false;
-    header.sanityCheck(Imf::isTiled(version), Imf::isMultiPart(version));
+    SanityCheckExrHeader(header, version);
     if (!CheckExrBlock(path, header, w, h, error)) return false;
     ExrPicture picture;
     if (!FindExrPicture(header.channels(), &picture)) {
@@ -411,7 +452,7 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
     world->memory = {};
     return false;
   } catch (const std::exception& e) {
-    *error = path + ": " + (stream && stream->endedEarly ? kFileEndsEarly : e.what());
+    *error = path + ": " + ExrFailure(path, e, stream && stream->endedEarly);
     world->memory = {};
     return false;
   }
@@ -439,12 +480,14 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// libpng's reads from the scan's file. Where a file ends early, libpng's own reader says only
-// "Read Error".
-void ReadPngData(png_structp png, png_bytep data, size_t length) {
-  PngScan* scan = static_cast<PngScan*>(png_get_io_ptr(png));
-  if (std::fread(data, 1, length, scan->file) == length) return;
-  png_error(png, std::ferror(scan->file) ? std::strerror(errno) : kFileEndsEarly);
+// What stopped libpng, which said `message`, reading a PNG through `file`: the system's reason
+// for a read it refused, ours for the file's end (libpng's reader says "Read Error" of both),
+// else that the file is damaged. errno is still the read's: libpng does no more than free its
+// memory after it.
+std::string PngFailure(FILE* file, const std::string& message) {
+  if (std::ferror(file)) return std::strerror(errno);
+  if (std::feof(file)) return kFileEndsEarly;
+  return DamagedFile("libpng", message);
 }
 
 // Decodes every row of the PNG, each pass of an interlaced one. Without `frame`, onto one row of
@@ -453,7 +496,7 @@ void ReadPngData(png_structp png, png_bytep data, size_t length) {
 // a world of the PNG's size, into the frame as BGRA with the transforms libpng's simplified API
 // makes for an 8-bit frame (a file without gAMA, sRGB or iCCP is taken as sRGB, as its 8-bit
 // samples would be): a float world gets all 16 bits of each sample, an 8-bit world the samples
-// scaled to 8 bits. false with a message: libpng's, or where the file ends early, ours.
+// scaled to 8 bits. false with a message (PngFailure).
 bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
   const std::unique_ptr<PngScan> scan(new PngScan);
   scan->file = std::fopen(path.c_str(), "rb");
@@ -468,10 +511,23 @@ bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
     return false;
   }
   if (setjmp(png_jmpbuf(scan->png))) {
-    *error = path + ": " + scan->message;
+    *error = path + ": " + PngFailure(scan->file, scan->message);
     return false;
   }
-  png_set_read_fn(scan->png, scan.get(), ReadPngData);
+  png_init_io(scan->png, scan->file);
+  // A file that does not start as a PNG does is another kind of file, not a damaged one (libpng
+  // calls one whose signature goes wrong only after these bytes corrupted by ASCII conversion).
+  png_byte start[4];
+  if (std::fread(start, 1, sizeof start, scan->file) != sizeof start)
+    png_error(scan->png, "Read Error");  // as libpng's reader says it
+  if (png_sig_cmp(start, 0, sizeof start) != 0) {
+    *error = path + ": not a PNG file";
+    return false;
+  }
+  png_set_sig_bytes(scan->png, sizeof start);
+  // Sides up to the most a PNG holds: longer ones are the host's to refuse (CheckClaimedFrame),
+  // not libpng's, whose own limit (a million pixels) it enforces as if the header were damaged.
+  png_set_user_limits(scan->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_read_info(scan->png, scan->info);
   if (!frame) {
     // Every row is a filter byte and at least one bit per pixel, compressed by zlib.
@@ -513,11 +569,17 @@ bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
                   std::string* error) {
   // A damaged file, one cut short or one whose header claims more than it holds, stops here.
   if (!ReadPngRows(path, nullptr, error)) return false;
+  // Read through a file of ours, so that what stops libpng can be told (PngFailure).
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    *error = path + ": " + image.message;
+  if (!png_image_begin_read_from_stdio(&image, file.get())) {
+    *error = path + ": " + PngFailure(file.get(), image.message);
     return false;
   }
   const uint64_t w = image.width, h = image.height;
@@ -538,7 +600,7 @@ bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
     MakeWorld(read, int32_t(w), int32_t(h), PrPixelFormat_BGRA_4444_8u);
     image.format = PNG_FORMAT_BGRA;
     if (!png_image_finish_read(&image, nullptr, read->def.data, read->def.rowbytes, nullptr)) {
-      *error = path + ": " + image.message;
+      *error = path + ": " + PngFailure(file.get(), image.message);
       world->memory = {};
       return false;
     }

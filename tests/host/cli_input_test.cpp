@@ -309,17 +309,24 @@ std::vector<InputCase> Cases() {
          exr.insert(exr.begin() + 8, attribute, attribute + sizeof attribute - 1);
          return exr;
        }}},
-      {RenderWarp({"--a", Temp("piz.exr")}), 1, "cli_piz.exr: Error reading pixel data",
+      {RenderWarp({"--a", Temp("piz.exr")}), 1,
+       Temp("piz.exr") + ": the file is damaged (OpenEXR: Error in Huffman-encoded data (decoded "
+       "data are shorter than expected))\n",
        kBoundForClips, false,
        CaseFile{"piz.exr", [] { return ClaimingExr(1, 16384, Imf::PIZ_COMPRESSION, 16384); }}},
-      {RenderWarp({"--a", Temp("dwab.exr")}), 1, "cli_dwab.exr: Error reading pixel data",
+      {RenderWarp({"--a", Temp("dwab.exr")}), 1,
+       Temp("dwab.exr") + ": the file is damaged (OpenEXR: Error uncompressing DWA data (packed AC "
+       "buffer too small))\n",
        kBoundForClips, false,
        CaseFile{"dwab.exr", [] { return ClaimingExr(1, 16384, Imf::DWAB_COMPRESSION, 16384); }}},
-      {RenderWarp({"--a", Temp("tiles.exr")}), 1, "exceeds the maximum width of 1024",
+      // Tiles over the host's limit, in OpenEXR's words.
+      {RenderWarp({"--a", Temp("tiles.exr")}), 1,
+       Temp("tiles.exr") + ": The width of the tiles exceeds the maximum width of 1024pixels.\n",
        kBoundForClips, false,
        CaseFile{"tiles.exr",
                 [] { return ClaimingExr(1, 16384, Imf::PIZ_COMPRESSION, 16384, 2048); }}},
-      {RenderWarp({"--a", Temp("cut.png")}), 1, "cli_cut.png: Not enough image data",
+      {RenderWarp({"--a", Temp("cut.png")}), 1,
+       Temp("cut.png") + ": the file is damaged (libpng: Not enough image data)\n",
        kBoundForClips, false,
        CaseFile{"cut.png", [] { return CutShortPng(16384, 16384, 1024, 34000); }}},
       // A file whose end is missing, as `head -c` or a broken copy leaves it: in its rows, and
@@ -475,6 +482,85 @@ TEST_P(CliInput, IsAnsweredWithAMessageAndAnExitCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, CliInput, ::testing::ValuesIn(Cases()));
+
+// An image file whose bytes its library refuses is said to be damaged, with the library's reason;
+// one that cannot be read, is of another kind or goes past the host's limits keeps its own words.
+// Either way the render stops before its frame and writes nothing.
+TEST(CliInputTest, ImageFilesTheirLibraryRefusesAreSaidToBeDamaged) {
+  const auto text = [] {
+    const std::string words = "not a picture\n";
+    return Bytes(words.begin(), words.end());
+  };
+  struct FileCase {
+    const char* name;  // in the case's folder, or where it is for a name that starts with '/'
+    std::function<Bytes()> bytes;
+    std::string says;  // after "kelda-host: <path>: "
+  };
+  const FileCase cases[] = {
+      {"idat_crc.png", [] { return BadCrcPng("IDAT"); },
+       "the file is damaged (libpng: IDAT: CRC error)"},
+      {"plte_crc.png", [] { return BadCrcPng("PLTE"); },
+       "the file is damaged (libpng: PLTE: CRC error)"},
+      {"far_back.png", FarBackPng,
+       "the file is damaged (libpng: IDAT: invalid distance too far back)"},
+      // As a transfer in text mode leaves a PNG: the CR of the CR LF in its signature dropped.
+      {"text_mode.png",
+       [] {
+         Bytes png = SamplePng(8, 4);
+         png.erase(png.begin() + 4);
+         return png;
+       },
+       "the file is damaged (libpng: PNG file corrupted by ASCII conversion)"},
+      {"display_window.exr",
+       [] {
+         Bytes exr = SampleExr(8, 4, Imf::NO_COMPRESSION);
+         const int32_t window[4] = {0, 0, -1, 3};  // ends before it starts
+         SetExrAttribute(&exr, "displayWindow", "box2i", 0, window, sizeof window);
+         return exr;
+       },
+       "the file is damaged (OpenEXR: Invalid display window in image header)"},
+      {"pixel_type.exr",
+       [] {
+         Bytes exr = SampleExr(8, 4, Imf::NO_COMPRESSION);
+         // Of the first channel by name, "A", after its name: a pixel type past the last one.
+         const int32_t type = Imf::NUM_PIXELTYPES;
+         SetExrAttribute(&exr, "channels", "chlist", 2, &type, sizeof type);
+         return exr;
+       },
+       "the file is damaged (OpenEXR: Pixel type of \"A\" image channel is invalid)"},
+      // The last block's zlib checksum off by one bit; OpenEXR names the file before its reason.
+      {"block.exr",
+       [] {
+         Bytes exr = SampleExr(320, 180, Imf::ZIP_COMPRESSION);
+         exr.back() ^= 1;
+         return exr;
+       },
+       "the file is damaged (OpenEXR: Data decompression (zlib) failed)"},
+      // Not damaged: files that are not there, that the system does not read (the process's own
+      // memory, read as a PNG, from its first page, which is never mapped), of another kind, or
+      // beyond the host's limits (libpng's own, a million pixels a side, is not the host's).
+      {"/nonexistent/clip.png", nullptr, "No such file or directory"},
+      {"/nonexistent/clip.exr", nullptr, "No such file or directory."},
+      {"/proc/self/mem", nullptr, "Input/output error"},
+      {"text.png", text, "not a PNG file"},
+      {"text.exr", text, "not an OpenEXR file"},
+      {"wide.png", [] { return ClaimingPng(2000000, 1); },
+       "its header claims 2000000 x 1 pixels; frames of at most 16384 pixels a side are read"},
+  };
+  for (const FileCase& c : cases) {
+    const TempFolder temp;
+    const bool inFolder = c.name[0] != '/';
+    const std::string path = inFolder ? temp.path + "/" + c.name : c.name;
+    if (c.bytes) WriteBytes(path, c.bytes());
+    const HostRun run = RunHost(
+        {"render", Warp(), "--size", "8x4", "--a", path, "--out", temp.path + "/frame.png"});
+    EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: " + path + ": " + c.says + "\n") << c.name;
+    EXPECT_EQ(FolderNames(temp.path),
+              inFolder ? std::vector<std::string>{c.name} : std::vector<std::string>{})
+        << c.name;
+  }
+}
 
 int CountLinesStartingWith(const std::string& output, const std::string& start) {
   int lines = 0;

@@ -55,6 +55,13 @@ Bytes Deflated(const Bytes& data) {
   return packed;
 }
 
+// Rows of 4 pixels of one byte each, every row its filter byte (none) and the bytes 0, 1, 0, 1.
+Bytes FourRows() {
+  Bytes rows;
+  for (int y = 0; y < 4; ++y) rows.insert(rows.end(), {0, 0, 1, 0, 1});
+  return rows;
+}
+
 }  // namespace
 
 Bytes SamplePng(int32_t width, int32_t height) {
@@ -97,6 +104,41 @@ Bytes CutShortPng(uint32_t width, uint32_t height, uint32_t rowsHeld, size_t fil
   const size_t chunkOverhead = 12, endBytes = 12;
   if (png.size() + chunkOverhead + endBytes < fileBytes)
     AddPngChunk(&png, "paDd", Bytes(fileBytes - png.size() - chunkOverhead - endBytes, 0));
+  AddPngChunk(&png, "IEND", {});
+  return png;
+}
+
+Bytes BadCrcPng(const char* chunk) {
+  Bytes png = PngHead(4, 4, 8, 3);  // palette
+  const std::pair<const char*, Bytes> chunks[] = {
+      {"PLTE", {0, 0, 0, 255, 255, 255}}, {"IDAT", Deflated(FourRows())}, {"IEND", {}}};
+  for (const auto& c : chunks) {
+    AddPngChunk(&png, c.first, c.second);
+    if (std::strcmp(c.first, chunk) == 0) png.back() ^= 1;  // the last byte of its CRC
+  }
+  return png;
+}
+
+Bytes FarBackPng() {
+  const Bytes rows = FourRows();
+  // Raw deflate data (no zlib header) made with the rows themselves as the preset dictionary:
+  // its first match reaches back into the dictionary.
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  deflateSetDictionary(&z, rows.data(), uInt(rows.size()));
+  Bytes raw(deflateBound(&z, uLong(rows.size())));
+  z.next_in = const_cast<Bytef*>(rows.data());
+  z.avail_in = uInt(rows.size());
+  z.next_out = raw.data();
+  z.avail_out = uInt(raw.size());
+  deflate(&z, Z_FINISH);
+  raw.resize(z.total_out);
+  deflateEnd(&z);
+  Bytes stream = {0x78, 0xda};  // deflate, 32 KiB window, best compression, no dictionary
+  stream.insert(stream.end(), raw.begin(), raw.end());
+  PutBig32(&stream, uint32_t(adler32(1, rows.data(), uInt(rows.size()))));
+  Bytes png = PngHead(4, 4, 8, 0);  // 8-bit grey
+  AddPngChunk(&png, "IDAT", stream);
   AddPngChunk(&png, "IEND", {});
   return png;
 }
@@ -154,14 +196,21 @@ Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, i
   }
   WriteExr(path, header, frame);
   Bytes exr = FileBytes(path);
-  const char name[] = "dataWindow\0box2i";
-  auto at = std::search(exr.begin(), exr.end(), name, name + sizeof name);
-  EXPECT_NE(at, exr.end());
-  // After the attribute's name, type and size: xMin, yMin, xMax, yMax.
-  const size_t box = size_t(at - exr.begin()) + sizeof name + 4;
+  // xMin, yMin, xMax, yMax.
   const int32_t window[4] = {0, 0, claimWidth - 1, height - 1};
-  std::memcpy(&exr[box], window, sizeof window);
+  SetExrAttribute(&exr, "dataWindow", "box2i", 0, window, sizeof window);
   return exr;
+}
+
+void SetExrAttribute(Bytes* exr, const char* name, const char* type, size_t offset,
+                     const void* value, size_t size) {
+  // The attribute's name and type, each closed by a null byte, then the value's size.
+  const std::string start = std::string(name) + '\0' + type + '\0';
+  const auto at = std::search(exr->begin(), exr->end(), start.begin(), start.end());
+  ASSERT_NE(at, exr->end()) << name;
+  const size_t valueAt = size_t(at - exr->begin()) + start.size() + 4;
+  ASSERT_LE(valueAt + offset + size, exr->size()) << name;
+  std::memcpy(&(*exr)[valueAt + offset], value, size);
 }
 
 void WriteExr(const std::string& path, const Imf::Header& header, const Imf::FrameBuffer& frame) {

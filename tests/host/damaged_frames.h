@@ -1,6 +1,6 @@
-// Frame files written by the tests themselves: the sample clip as the host writes it, and files
+// Frame files written by the tests themselves: the sample clip as the host writes it, files
 // whose headers claim more than the files hold, a few kilobytes each that would make a careless
-// reader take gigabytes.
+// reader take gigabytes, and files whose bytes their library refuses.
 #pragma once
 
 #include <ImfCompression.h>
@@ -30,6 +30,13 @@ Bytes ClaimingPng(uint32_t width, uint32_t height);
 // an ancillary chunk to `fileBytes` so that its length alone could hold the whole picture.
 Bytes CutShortPng(uint32_t width, uint32_t height, uint32_t rowsHeld, size_t fileBytes);
 
+// A 4 x 4 palette PNG whose `chunk` ("PLTE", "IDAT" or "IEND") has its CRC off by one bit.
+Bytes BadCrcPng(const char* chunk);
+
+// A 4 x 4 grey PNG whose image data refers back to bytes before its start: zlib data compressed
+// against a preset dictionary, under a zlib header that does not announce one.
+Bytes FarBackPng();
+
 // A raw frame dump's header alone.
 Bytes ClaimingRaw(uint32_t width, uint32_t height);
 
@@ -43,6 +50,11 @@ Bytes SampleExr(int32_t width, int32_t height, Imf::Compression compression, int
 // follow R, G, B and A.
 Bytes ClaimingExr(int32_t width, int32_t height, Imf::Compression compression, int32_t claimWidth,
                   int32_t tileSide = 0, int channels = 4);
+
+// Overwrites `size` bytes of the value of the EXR header's attribute `name` of type `type`,
+// `offset` bytes into the value, with `value`.
+void SetExrAttribute(Bytes* exr, const char* name, const char* type, size_t offset,
+                     const void* value, size_t size);
 
 // Writes `frame` as the EXR `header` describes: in tiles when it has a tile description, else
 // in scanlines.
