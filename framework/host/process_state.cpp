@@ -3,4 +3,4 @@
 booooost::mutex RenderMutex;
 uint8_t GpuDisabledFlag = 0;
 uint8_t RealtimeRenderFlag = 0;
-int32_t UpdateCheckResult = 0;
+std::atomic<int32_t> UpdateCheckResult{0};

@@ -2,6 +2,7 @@
 // plug-ins in one host process never share it. All of it is zero at load.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "framework/host/booooost.h"
@@ -15,7 +16,11 @@ extern uint8_t GpuDisabledFlag;
 // 1: GPU instances report themselves as realtime (marker file).
 extern uint8_t RealtimeRenderFlag;
 // Raised by the background update check when the server has a newer version. Written by the
-// update thread without a lock; readers test only the low byte.
-extern int32_t UpdateCheckResult;
+// update thread while render and UI threads read it, without a lock: an atomic of the same
+// width. Readers test only the low byte.
+extern std::atomic<int32_t> UpdateCheckResult;
+static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t) &&
+                  std::atomic<int32_t>::is_always_lock_free,
+              "the update check's result keeps its 32 bits, without a lock");
 
-inline bool UpdateIsAvailable() { return (UpdateCheckResult & 0xFF) != 0; }
+inline bool UpdateIsAvailable() { return (UpdateCheckResult.load() & 0xFF) != 0; }

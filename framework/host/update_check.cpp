@@ -178,10 +178,11 @@ bool IsNewer(const ProductVersion& available, const ProductVersion& installed) {
 
 }  // namespace
 
-void CheckForUpdateInBackground(int32_t major, int32_t minor, int32_t build, int32_t* counter) {
+void CheckForUpdateInBackground(int32_t major, int32_t minor, int32_t build,
+                                std::atomic<int32_t>* counter) {
   VersionReply reply;
   if (!FetchVersionFile(reply)) return;
-  if (IsNewer(ParseVersionReply(reply), {major, minor, build})) *counter += 1;
+  if (IsNewer(ParseVersionReply(reply), {major, minor, build})) counter->fetch_add(1);
 }
 
 void ShowUpdateDialog(int32_t major, int32_t minor, int32_t build) {

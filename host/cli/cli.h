@@ -20,7 +20,7 @@ using Args = std::vector<std::string>;
 struct Session {
   host::PluginLibrary plugin;
   host::EffectInstance instance;
-  std::string name;       // as the editor shows it: the PiPL's name ("Kelda Zizo")
+  std::string name;       // as the editor shows it: the PiPL's name ("Kelda Zizo"), printable
   std::string matchName;  // the PiPL's match name ("AE_Kelda_Warp")
 };
 
@@ -150,8 +150,11 @@ int CommandUpdate(const Args& args);
 int CommandRender(const Args& args);
 int CommandSheet(const Args& args);
 
-// The program's usage on stderr, for a usage error: returns 2.
-int Usage();
+// A usage error: "kelda-host: <problem>" and the program's usage on stderr; returns 2.
+int Usage(const std::string& problem);
+// The usage error of an argument beyond those a command takes: "<takes>: "<extra>" is one
+// argument too many".
+int ArgumentTooMany(const std::string& takes, const std::string& extra);
 // The usage texts of the commands that have options: each starts "usage: kelda-host <command>".
 extern const char kRenderUsage[];
 extern const char kSheetUsage[];

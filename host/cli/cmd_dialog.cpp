@@ -63,13 +63,14 @@ int PrintAndAnswerBox(void* answer, const char* text, const char* caption, UINT 
 }  // namespace
 
 int CommandDialog(const Args& args) {
-  if (args.empty() || args.size() > 3) return Usage();
+  if (args.empty()) return Usage("dialog needs a plug-in");
+  if (args.size() > 3) return ArgumentTooMany("dialog takes --yes or --no", args[3]);
   int answer = IDNO;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--yes")
       answer = IDYES;
     else if (args[i] != "--no")
-      return Usage();
+      return Usage("dialog takes --yes or --no, not \"" + args[i] + "\"");
   }
   Session s;
   if (!OpenSession(args[0], &s)) return 1;

@@ -69,7 +69,7 @@ bool ParseOptions(const Args& args, GraphOptions* o) {
 
 int CommandGraph(const Args& args) {
   if (args.empty()) {
-    std::fputs(kGraphUsage, stderr);
+    std::fprintf(stderr, "kelda-host: graph needs a plug-in\n%s", kGraphUsage);
     return 2;
   }
   GraphOptions o;

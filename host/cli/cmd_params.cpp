@@ -21,13 +21,14 @@ void PrintUiUpdates(const host::EffectInstance& instance, size_t from) {
 }  // namespace
 
 int CommandList(const Args& args) {
-  if (!args.empty()) return Usage();
+  if (!args.empty()) return ArgumentTooMany("list takes no arguments", args[0]);
   for (const std::string& path : host::ListPlugins()) Print("%s\n", path.c_str());
   return 0;
 }
 
 int CommandInfo(const Args& args) {
-  if (args.size() != 1) return Usage();
+  if (args.empty()) return Usage("info needs a plug-in");
+  if (args.size() > 1) return ArgumentTooMany("info takes one plug-in", args[1]);
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
   host::Pipl pipl;
@@ -44,7 +45,7 @@ int CommandInfo(const Args& args) {
 }
 
 int CommandSet(const Args& args) {
-  if (args.size() < 2) return Usage();
+  if (args.size() < 2) return Usage("set needs a plug-in and a <name>=<value>");
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
   for (size_t a = 1; a < args.size(); ++a) {
@@ -60,7 +61,8 @@ int CommandSet(const Args& args) {
 }
 
 int CommandPress(const Args& args) {
-  if (args.size() != 2) return Usage();
+  if (args.size() < 2) return Usage("press needs a plug-in and a button");
+  if (args.size() > 2) return ArgumentTooMany("press takes one button", args[2]);
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
   std::string error;

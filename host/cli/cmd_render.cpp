@@ -173,7 +173,7 @@ uint64_t PixelHash(const host::World& world) {
 
 int CommandRender(const Args& args) {
   if (args.empty()) {
-    std::fputs(kRenderUsage, stderr);
+    std::fprintf(stderr, "kelda-host: render needs a plug-in\n%s", kRenderUsage);
     return 2;
   }
   RenderOptions o;

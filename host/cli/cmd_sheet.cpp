@@ -132,7 +132,7 @@ void Place(const host::World& tile, int32_t x, int32_t y, host::World* sheet) {
 
 int CommandSheet(const Args& args) {
   if (args.empty()) {
-    std::fputs(kSheetUsage, stderr);
+    std::fprintf(stderr, "kelda-host: sheet needs a plug-in\n%s", kSheetUsage);
     return 2;
   }
   SheetOptions o;

@@ -45,9 +45,12 @@ bool UpdateCheckEnded() {
 
 int CommandUpdate(const Args& args) {
   double waitSeconds = 20;
-  if (args.empty() || args.size() == 2 || args.size() > 3) return Usage();
+  if (args.empty()) return Usage("update needs a plug-in");
+  if (args.size() > 1 && args[1] != "--wait")
+    return Usage("update takes --wait SECONDS, not \"" + args[1] + "\"");
+  if (args.size() == 2) return Usage("--wait needs a value");
+  if (args.size() > 3) return ArgumentTooMany("update takes --wait SECONDS", args[3]);
   if (args.size() == 3) {
-    if (args[1] != "--wait") return Usage();
     if (!ReadNumber(args[2], &waitSeconds) || waitSeconds < 0) {
       RefuseOption(args[1], "a number of seconds, 0 or more", args[2]);
       return 2;

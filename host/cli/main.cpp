@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -58,6 +59,8 @@ const Command* FindCommand(const char* name) {
 }
 
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
+// Where the command would stand: --help, -h or help.
+bool AsksForHelp(const std::string& argument) { return IsHelp(argument) || argument == "help"; }
 
 // "  kelda-host <syntax>", and what it does where the syntax leaves room.
 std::string UsageLine(const char* syntax, const char* what) {
@@ -114,24 +117,31 @@ void LetWritesBeyondTheFileSizeLimitFail() {
 
 }  // namespace
 
-int cli::Usage() {
-  std::fputs(ProgramUsage().c_str(), stderr);
+int cli::Usage(const std::string& problem) {
+  std::fprintf(stderr, "kelda-host: %s\n%s", problem.c_str(), ProgramUsage().c_str());
   return 2;
 }
 
+int cli::ArgumentTooMany(const std::string& takes, const std::string& extra) {
+  return Usage(takes + ": \"" + extra + "\" is one argument too many");
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2) return cli::Usage();
+  if (argc < 2) return cli::Usage("no command given");
   KeepLargeBlocksOutOfTheHeap();
   LetWritesBeyondTheFileSizeLimitFail();
   // Before any thread starts: each takes the signal mask this sets.
   host::RemoveTemporaryFilesOnSignals();
-  // "kelda-host --help", "kelda-host help" and "kelda-host help <command>".
-  if (IsHelp(argv[1]) || std::strcmp(argv[1], "help") == 0) {
-    const Command* command = argc > 2 ? FindCommand(argv[2]) : nullptr;
-    return argc > 3 || (argc == 3 && !command) ? cli::Usage() : Help(command);
+  // "kelda-host --help", "kelda-host help" and "kelda-host help <command>". Help on help
+  // ("help help", "help --help") is the program's usage, which says what help does.
+  if (AsksForHelp(argv[1])) {
+    if (argc > 3) return cli::Usage(std::string(argv[1]) + " takes at most one command");
+    if (argc == 2 || AsksForHelp(argv[2])) return Help(nullptr);
+    const Command* command = FindCommand(argv[2]);
+    return command ? Help(command) : cli::Usage("no command \"" + std::string(argv[2]) + "\"");
   }
   const Command* command = FindCommand(argv[1]);
-  if (!command) return cli::Usage();
+  if (!command) return cli::Usage("no command \"" + std::string(argv[1]) + "\"");
   const cli::Args args(argv + 2, argv + argc);
   // Anywhere among a command's arguments, after the plug-in's name too.
   if (std::any_of(args.begin(), args.end(), IsHelp)) return Help(command);
@@ -145,6 +155,14 @@ int main(int argc, char** argv) {
     const std::string bound = limit.empty() ? "" : " within " + limit;
     std::fprintf(stderr, "kelda-host: %s: not enough memory for frames of this size%s\n",
                  argv[1], bound.c_str());
+  } catch (const std::exception& e) {
+    // Every failure the host knows of is said where it happens. One that is not still ends the
+    // command in the host's words, and standard output is still written out, rather than the
+    // runtime aborting the process.
+    std::fprintf(stderr, "kelda-host: %s: stopped by an unexpected failure: %s\n", argv[1],
+                 e.what());
+  } catch (...) {
+    std::fprintf(stderr, "kelda-host: %s: stopped by an unexpected failure\n", argv[1]);
   }
   return cli::EndOutput(code);
 }

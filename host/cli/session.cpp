@@ -33,7 +33,7 @@ bool OpenSession(const std::string& name, Session* s) {
   s->instance.plugin = &s->plugin;
   host::Pipl pipl;
   if (host::ReadPluginPipl(s->plugin, &pipl, &error)) {
-    s->name = pipl.PascalString("name");
+    s->name = host::PrintableBytes(pipl.PascalString("name"));
     s->matchName = pipl.PascalString("eMNA");
   }
   if (s->name.empty()) s->name = s->plugin.path;
@@ -237,10 +237,13 @@ bool SetParamValue(PF_ParamDef& p, const std::string& text, std::string* note,
       return SetPopup(p, text, error);
     case PF_Param_COLOR:
       return SetColour(p, text, error);
-    default:
-      *error = std::string("the host sets no value of a ") + host::ParamKindName(p.param_type) +
+    default: {
+      const std::string kind = host::ParamKindName(p.param_type);
+      const bool vowel = std::string("aeiou").find(kind[0]) != std::string::npos;
+      *error = "the host sets no value of " + std::string(vowel ? "an " : "a ") + kind +
                " parameter";
       return false;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,50 +26,91 @@ constexpr unsigned char kOwnClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32
 constexpr unsigned char kOwnByteOrder =
     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
 
+// The machines a library is commonly built for, by the names their makers give them.
+struct ElfMachine {
+  uint16_t machine;
+  const char* name;
+};
+constexpr ElfMachine kElfMachines[] = {
+    {EM_386, "x86 (32-bit)"},   {EM_X86_64, "x86-64"},   {EM_ARM, "ARM (32-bit)"},
+    {EM_AARCH64, "AArch64"},    {EM_RISCV, "RISC-V"},    {EM_PPC, "PowerPC"},
+    {EM_PPC64, "PowerPC 64"},   {EM_S390, "IBM Z"},      {EM_MIPS, "MIPS"},
+    {EM_SPARC, "SPARC"},        {EM_SPARCV9, "SPARC 64"}, {EM_IA_64, "IA-64"},
+    {EM_LOONGARCH, "LoongArch"},
+};
+
+std::string MachineName(uint16_t machine) {
+  for (const ElfMachine& m : kElfMachines)
+    if (m.machine == machine) return m.name;
+  return "ELF machine " + std::to_string(machine);
+}
+
+constexpr char kCutShort[] =
+    "the file ends before the parts its header names: it is damaged or cut short";
+
 // Whether `size` bytes from `offset` lie within `length`. Both come from the file's headers, so
 // their sum may overflow: it is never made.
 bool Within(uint64_t offset, uint64_t size, uint64_t length) {
   return offset <= length && size <= length - offset;
 }
 
-bool CutShort(int fd) {
+bool Check(int fd, std::string* reason) {
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
   const uint64_t length = uint64_t(st.st_size);
   ElfW(Ehdr) header{};
   const ssize_t got = pread(fd, &header, sizeof header, 0);
-  if (got < SELFMAG || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return false;
-  // Of the fields the loader compares with its own first, those present must be this process's:
-  // another class, byte order or machine is refused by the loader before it maps anything.
+  if (got < 0) return true;
   const size_t present = size_t(got);
-  if (present > EI_CLASS && header.e_ident[EI_CLASS] != kOwnClass) return false;
-  if (present > EI_DATA && header.e_ident[EI_DATA] != kOwnByteOrder) return false;
-  if (present >= offsetof(ElfW(Ehdr), e_machine) + sizeof header.e_machine &&
-      header.e_machine != kOwnMachine)
+  // An empty file, or the magic's first bytes alone, is a library cut before its header; the
+  // loader would say only "file too short".
+  if (std::memcmp(header.e_ident, ELFMAG, std::min(present, size_t(SELFMAG))) != 0) return true;
+  if (present < SELFMAG) {
+    *reason = kCutShort;
     return false;
-  if (present < sizeof header) return true;
+  }
+  // Of the fields the loader compares with its own first, those present must be this process's:
+  // another class or byte order is refused by the loader, in its words, before it maps anything.
+  if (present > EI_CLASS && header.e_ident[EI_CLASS] != kOwnClass) return true;
+  if (present > EI_DATA && header.e_ident[EI_DATA] != kOwnByteOrder) return true;
+  // Another machine's library the loader passes over as if it were not there at all.
+  if (present >= offsetof(ElfW(Ehdr), e_machine) + sizeof header.e_machine &&
+      header.e_machine != kOwnMachine) {
+    *reason = "the plug-in is built for another kind of machine (" +
+              MachineName(header.e_machine) + "); this host runs on " + MachineName(kOwnMachine);
+    return false;
+  }
+  if (present < sizeof header) {
+    *reason = kCutShort;
+    return false;
+  }
   // The loader refuses entries of another size, whose layout this check could not read either.
-  if (header.e_phentsize != sizeof(ElfW(Phdr))) return false;
+  if (header.e_phentsize != sizeof(ElfW(Phdr))) return true;
   std::vector<ElfW(Phdr)> table(header.e_phnum);
   const size_t tableBytes = table.size() * sizeof(ElfW(Phdr));
-  if (!Within(header.e_phoff, tableBytes, length)) return true;
-  // A short read here means the file changed since fstat: the loader meets what it is now.
-  if (pread(fd, table.data(), tableBytes, off_t(header.e_phoff)) != ssize_t(tableBytes))
-    return false;
-  for (const ElfW(Phdr)& segment : table)
-    if (segment.p_type == PT_LOAD && !Within(segment.p_offset, segment.p_filesz, length))
+  // A short read of the table means the file changed since fstat: the loader meets what it is
+  // now.
+  if (Within(header.e_phoff, tableBytes, length)) {
+    if (pread(fd, table.data(), tableBytes, off_t(header.e_phoff)) != ssize_t(tableBytes))
       return true;
+    bool within = true;
+    for (const ElfW(Phdr)& segment : table)
+      within = within &&
+               (segment.p_type != PT_LOAD || Within(segment.p_offset, segment.p_filesz, length));
+    if (within) return true;
+  }
+  *reason = kCutShort;
   return false;
 }
 
 }  // namespace
 
-bool ElfFileCutShort(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool cut = CutShort(fd);
+bool CheckElfFile(const std::string& path, std::string* reason) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool loadable = Check(fd, reason);
   close(fd);
-  return cut;
+  return loadable;
 }
 
 }  // namespace host

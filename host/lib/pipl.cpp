@@ -1,21 +1,138 @@
 #include "host/lib/pipl.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/lib/file_kind.h"
+#endif
 
 namespace host {
 namespace {
 
 uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // Four-character codes are little-endian integers: the file's bytes run backwards.
 std::string FourCharCode(const uint8_t* p) {
   return {char(p[3]), char(p[2]), char(p[1]), char(p[0])};
 }
 
+// The values of the properties the host reads, each by its own reader.
+enum class PiplValue { kFourCharCode, kPascalString, kCString, kVersion, kNumber32, kNumber16 };
+
+struct PiplRead {
+  const char* key;
+  PiplValue value;
+};
+constexpr PiplRead kPiplReads[] = {
+    {"kind", PiplValue::kFourCharCode},  // the kind of plug-in
+    {"name", PiplValue::kPascalString},  // the name the editor shows
+    {"catg", PiplValue::kPascalString},  // its category
+    {"eMNA", PiplValue::kPascalString},  // the match name
+    {"8664", PiplValue::kCString},       // the entry point of the x64 code
+    {"ePVR", PiplValue::kVersion},       // the effect API's version
+    {"eSVR", PiplValue::kVersion},       // the suites' version
+    {"eVER", PiplValue::kNumber32},      // the plug-in's version word
+    {"eINF", PiplValue::kNumber16},      // info flags
+    {"eGLO", PiplValue::kNumber32},      // out flags
+    {"eGL2", PiplValue::kNumber32},      // out flags 2
+    {"aeFL", PiplValue::kNumber32},      // reserved flags
+};
+
+const PiplRead* ReadOf(const std::string& key) {
+  for (const PiplRead& r : kPiplReads)
+    if (key == r.key) return &r;
+  return nullptr;
+}
+
+const char* ValueName(PiplValue value) {
+  switch (value) {
+    case PiplValue::kFourCharCode: return "four-character code";
+    case PiplValue::kPascalString: return "length-prefixed string";
+    case PiplValue::kCString: return "NUL-terminated string";
+    case PiplValue::kVersion: return "version";
+    case PiplValue::kNumber32: return "32-bit number";
+    case PiplValue::kNumber16: return "16-bit number";
+  }
+  return "";
+}
+
+// The bytes the reader of `value` takes from `data`: for a string, as far as its length byte or
+// its NUL says, and one more than the data where those are missing.
+size_t BytesTaken(PiplValue value, const std::vector<uint8_t>& data) {
+  switch (value) {
+    case PiplValue::kFourCharCode:
+    case PiplValue::kVersion:
+    case PiplValue::kNumber32:
+      return 4;
+    case PiplValue::kNumber16:
+      return 2;
+    case PiplValue::kPascalString:
+      return data.empty() ? 1 : 1 + size_t(data[0]);
+    case PiplValue::kCString:
+      for (size_t i = 0; i < data.size(); ++i)
+        if (data[i] == 0) return i + 1;
+      return data.size() + 1;
+  }
+  return 0;
+}
+
+std::string PropertyName(const PiplProperty& p) {
+  return "property " + PrintableBytes(p.vendor) + "/" + PrintableBytes(p.key);
+}
+
+// false, with the reason, where a property the host reads is too short for its reader.
+bool CheckLengths(const Pipl& pipl, std::string* error) {
+  for (const PiplProperty& p : pipl.properties) {
+    const PiplRead* read = ReadOf(p.key);
+    if (!read) continue;
+    const size_t taken = BytesTaken(read->value, p.data);
+    if (p.data.size() >= taken) continue;
+    *error = PropertyName(p) + " holds " + std::to_string(p.data.size()) + " bytes, and its " +
+             ValueName(read->value) + " takes " + std::to_string(taken);
+    return false;
+  }
+  return true;
+}
+
+// How `info` shows a property's value: by its reader, or, for a property the host does not
+// read, as a number where it holds 4 or 2 bytes. false where nothing is shown: no reader fits, or
+// the value is too short for its reader (a PiPL that decoded never holds one).
+bool ShownAs(const PiplProperty& p, PiplValue* value) {
+  if (const PiplRead* read = ReadOf(p.key)) {
+    *value = read->value;
+    return p.data.size() >= BytesTaken(read->value, p.data);
+  }
+  *value = p.data.size() == 4 ? PiplValue::kNumber32 : PiplValue::kNumber16;
+  return p.data.size() == 4 || p.data.size() == 2;
+}
+
 }  // namespace
+
+std::string PrintableBytes(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      text += escaped;
+    }
+  }
+  return text;
+}
 
 const PiplProperty* Pipl::Find(const std::string& key) const {
   for (const PiplProperty& p : properties)
@@ -40,7 +157,7 @@ bool DecodePipl(const std::vector<uint8_t>& bytes, Pipl* pipl, std::string* erro
     *error = "PiPL header cut short";
     return false;
   }
-  pipl->version = uint16_t(bytes[0] | bytes[1] << 8);
+  pipl->version = ReadU16(&bytes[0]);
   pipl->reserved = ReadU32(&bytes[2]);
   uint32_t count = ReadU32(&bytes[6]);
   size_t at = 10;
@@ -57,7 +174,7 @@ bool DecodePipl(const std::vector<uint8_t>& bytes, Pipl* pipl, std::string* erro
     at += 16;
     size_t padded = (size_t(p.length) + 3) & ~size_t(3);
     if (bytes.size() - at < padded) {
-      *error = "data of property " + p.key + " cut short";
+      *error = "data of " + PropertyName(p) + " cut short";
       return false;
     }
     p.data.assign(bytes.begin() + at, bytes.begin() + at + p.length);
@@ -68,38 +185,87 @@ bool DecodePipl(const std::vector<uint8_t>& bytes, Pipl* pipl, std::string* erro
     *error = "bytes after the last property";
     return false;
   }
-  return true;
+  return CheckLengths(*pipl, error);
 }
 
-bool ReadPiplFile(const std::string& path, Pipl* pipl, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot open " + path;
+#if !defined(_WIN32)
+namespace {
+
+// The bytes of the PiPL file at `path`; false with the reason.
+bool ReadPiplBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
+  // Not waiting for a writer: a FIFO opens at once, and is then refused by its kind.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = std::strerror(errno);
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  return DecodePipl(bytes, pipl, error);
+  struct stat st;
+  bool read = fstat(fd, &st) == 0;
+  *reason = read ? NotAFileReason(st) : std::strerror(errno);
+  if (read && reason->empty() && uint64_t(st.st_size) > kMaxPiplBytes)
+    *reason = "it holds " + std::to_string(st.st_size) + " bytes, where a PiPL holds at most " +
+              std::to_string(kMaxPiplBytes);
+  read = read && reason->empty();
+  // A file that shrinks meanwhile is read as far as it goes, and decodes as cut short.
+  if (read) {
+    bytes->resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < bytes->size()) {
+      const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        *reason = std::strerror(errno);
+        read = false;
+      }
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    bytes->resize(got);
+  }
+  close(fd);
+  return read;
 }
+
+}  // namespace
+
+bool ReadPiplFile(const std::string& path, Pipl* pipl, std::string* error) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (ReadPiplBytes(path, &bytes, &reason) && DecodePipl(bytes, pipl, &reason)) return true;
+  *error = path + ": the PiPL cannot be read: " + reason;
+  return false;
+}
+#endif
 
 std::string DescribePipl(const Pipl& pipl) {
   std::ostringstream out;
   char hex[16];
   for (const PiplProperty& p : pipl.properties) {
-    out << "  " << p.vendor << "/" << p.key << "  ";
-    if (p.key == "name" || p.key == "catg" || p.key == "eMNA") {
-      out << '"' << pipl.PascalString(p.key) << '"';
-    } else if (p.key == "8664") {
-      out << '"' << std::string(p.data.begin(), p.data.end()).c_str() << '"';
-    } else if (p.key == "kind") {
-      out << FourCharCode(p.data.data());
-    } else if ((p.key == "ePVR" || p.key == "eSVR") && p.data.size() == 4) {
-      out << (p.data[0] | p.data[1] << 8) << "." << (p.data[2] | p.data[3] << 8);
-    } else if (p.data.size() == 4) {
-      std::snprintf(hex, sizeof hex, "0x%X", ReadU32(p.data.data()));
-      out << hex;
-    } else if (p.data.size() == 2) {
-      out << (p.data[0] | p.data[1] << 8);
+    out << "  " << PrintableBytes(p.vendor) << "/" << PrintableBytes(p.key) << "  ";
+    PiplValue value;
+    const uint8_t* data = p.data.data();
+    if (ShownAs(p, &value)) {
+      switch (value) {
+        case PiplValue::kFourCharCode:
+          out << PrintableBytes(FourCharCode(data));
+          break;
+        case PiplValue::kPascalString:
+          out << '"' << PrintableBytes(pipl.PascalString(p.key)) << '"';
+          break;
+        case PiplValue::kCString:
+          out << '"' << PrintableBytes(reinterpret_cast<const char*>(data)) << '"';
+          break;
+        case PiplValue::kVersion:
+          out << ReadU16(data) << "." << ReadU16(data + 2);
+          break;
+        case PiplValue::kNumber32:
+          std::snprintf(hex, sizeof hex, "0x%X", ReadU32(data));
+          out << hex;
+          break;
+        case PiplValue::kNumber16:
+          out << ReadU16(data);
+          break;
+      }
     }
     out << "\n";
   }

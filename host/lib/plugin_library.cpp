@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include "host/lib/elf_file.h"
+#include "host/lib/file_kind.h"
 #endif
 #include <dirent.h>
 #include <sys/stat.h>
@@ -87,10 +88,13 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   auto unload = [module] { FreeLibrary(module); };
   plugin->piplPath = path;
 #else
-  // The loader would map what the headers name past the file's end, and the process would die
-  // by SIGBUS at the first touch.
-  if (ElfFileCutShort(path)) {
-    *error = path + ": the file ends before the parts its header names: it is damaged or cut short";
+  // The loader would wait for a FIFO's writer and read a device without end; it would map what
+  // the headers of a cut file name past its end, and the process would die by SIGBUS at the first
+  // touch; and of another machine's library it would say that there is no such file.
+  struct stat st;
+  std::string reason = stat(path.c_str(), &st) == 0 ? NotAFileReason(st) : "";
+  if (!reason.empty() || !CheckElfFile(path, &reason)) {
+    *error = path + ": " + reason;
     return false;
   }
   // RTLD_LOCAL: every plug-in keeps its own symbols, as a DLL does.

@@ -21,9 +21,11 @@ struct PluginLibrary {
 };
 
 // Loads the library at `path`; false with a message in *error when it cannot be loaded or has no
-// EffectMain, or (Linux) is an ELF file cut short, which is refused before the system's loader
-// sees it. A library is loaded once per process and stays loaded: loading it again gives the
-// same library with its process-wide state.
+// EffectMain. The Linux build refuses before the system's loader sees it what the loader would
+// hang or crash on, or refuse in misleading words: a folder, a FIFO or a device (itself or where
+// a link leads), an ELF file cut short, and another machine's library (CheckElfFile). A library
+// is loaded once per process and stays loaded: loading it again gives the same library with its
+// process-wide state.
 bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* error);
 // Forgets the entry points; the library stays mapped (a detached update check may run in it).
 void UnloadPlugin(PluginLibrary* plugin);

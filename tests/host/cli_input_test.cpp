@@ -186,6 +186,13 @@ std::vector<InputCase> Cases() {
        "\"Motion/Rotation\" names 2 parameters (Continuous Motion Controls/Rotation, Timed "
        "Motion Controls/Rotation)"},
       {{"press", Warp(), "Scale"}, 1, "cannot press Scale: \"Scale\" names 2 parameters"},
+      // Controls that hold no value a user types.
+      {{"set", Warp(), "Curve Graph=1"}, 1,
+       "kelda-host: cannot set Curve Graph=1: the host sets no value of an arbitrary data "
+       "parameter\n"},
+      {{"set", Warp(), "Curve Controls=1"}, 1,
+       "kelda-host: cannot set Curve Controls=1: the host sets no value of a group start "
+       "parameter\n"},
       // Controls the panel hides: of several a name fits, none is the one meant; a hidden button
       // (the update button until an update is found) takes no press, by name or by index, and a
       // shown one does.

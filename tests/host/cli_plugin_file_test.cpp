@@ -1,20 +1,26 @@
 // A plug-in file as a user may have it: cut short by an interrupted copy or download (refused
-// with a message, never a crash inside the system's loader, while a file that is no library of
-// this machine keeps the loader's own reason), reached through a symbolic link (its PiPL is the
-// one beside the file the link names), or without its PiPL (info says so and fails; other
-// commands still load it). Each host is started as a user's shell starts it (HostLimits).
+// with a message, never a crash inside the system's loader), built for another machine (said as
+// such), a file that is no library at all (the loader's own reason), no file at all (a folder, a
+// FIFO or a device, refused, never waited on), reached through a symbolic link (its PiPL is the
+// one beside the file the link names), or without a PiPL that can be read (missing, no file,
+// far too large, or damaged: info says why, naming the file, and fails; other commands still
+// load it). Each host is started as a user's shell starts it (HostLimits).
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "host/lib/pipl.h"
 #include "tests/host/host_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -89,6 +95,8 @@ TEST(CliPluginFileTest, ACutPluginFileIsRefusedAsCutShort) {
     size_t length;
   };
   const Cut cuts[] = {
+      {"to nothing", 0},
+      {"inside the ELF magic", 3},
       {"inside the ELF header, before its machine", 12},
       {"inside the ELF header", sizeof(Elf64_Ehdr) - 4},
       {"inside the program header table", (layout.tableStart + layout.tableEnd) / 2},
@@ -118,20 +126,17 @@ TEST(CliPluginFileTest, ACutPluginFileIsRefusedAsCutShort) {
 }
 
 // A file the loader refuses by its header before it maps anything keeps the loader's own
-// reason, as the loader gives it to any program, even where the file is cut short too: text, a
-// copy of the plug-in cut inside the ELF magic, and cut copies with a byte of the magic
-// overwritten, marked as of another class, byte order or machine, or with program header
-// entries of another size.
+// reason, as the loader gives it to any program, even where the file is cut short too: text, and
+// cut copies with a byte of the magic overwritten, marked as of another class or byte order, or
+// with program header entries of another size.
 TEST(CliPluginFileTest, AFileTheLoaderRefusesByItsHeaderKeepsTheLoadersReason) {
   const TempFolder temp;
   const Bytes whole = FileBytes(Warp());
   const Bytes cut(whole.begin(), whole.begin() + 10000);
-  Bytes noMagic = cut, otherClass = cut, otherByteOrder = cut, otherMachine = cut,
-        otherEntrySize = cut;
+  Bytes noMagic = cut, otherClass = cut, otherByteOrder = cut, otherEntrySize = cut;
   noMagic[EI_MAG1] = 'e';
   otherClass[EI_CLASS] = ELFCLASS32;
   otherByteOrder[EI_DATA] = otherByteOrder[EI_DATA] == ELFDATA2LSB ? ELFDATA2MSB : ELFDATA2LSB;
-  SetField(&otherMachine, offsetof(Elf64_Ehdr, e_machine), uint16_t(EM_SPARC));
   SetField(&otherEntrySize, offsetof(Elf64_Ehdr, e_phentsize), uint16_t(sizeof(Elf64_Phdr) + 8));
   struct Case {
     const char* what;
@@ -139,11 +144,10 @@ TEST(CliPluginFileTest, AFileTheLoaderRefusesByItsHeaderKeepsTheLoadersReason) {
   };
   const Case cases[] = {
       {"text", {'n', 'o', 't', ' ', 'a', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y', '\n'}},
-      {"cut inside the magic", Bytes(whole.begin(), whole.begin() + 3)},
+      {"two bytes of text", {'n', 'o'}},
       {"with a byte of the magic overwritten", noMagic},
       {"of another class", otherClass},
       {"of another byte order", otherByteOrder},
-      {"of another machine", otherMachine},
       {"with program header entries of another size", otherEntrySize},
   };
   for (const Case& c : cases) {
@@ -157,6 +161,243 @@ TEST(CliPluginFileTest, AFileTheLoaderRefusesByItsHeaderKeepsTheLoadersReason) {
     EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
     EXPECT_EQ(run.output, "kelda-host: " + reason + "\n") << c.what;
   }
+}
+
+// A library built for another machine, of which the loader says only that there is no such
+// file, is said to be built for that machine, whole or cut short, and whether or not the host
+// knows the machine's name.
+TEST(CliPluginFileTest, APluginBuiltForAnotherMachineIsSaidToBe) {
+  const TempFolder temp;
+  const Bytes whole = FileBytes(Warp());
+  ASSERT_EQ(FileBytes(Warp())[EI_DATA], ELFDATA2LSB);
+  ASSERT_EQ(whole[offsetof(Elf64_Ehdr, e_machine)], EM_X86_64);
+  struct Case {
+    const char* what;
+    uint16_t machine;
+    size_t length;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"an AArch64 library", EM_AARCH64, whole.size(), "AArch64"},
+      {"a RISC-V library cut short", EM_RISCV, 10000, "RISC-V"},
+      {"a library of a machine without a name here", 0x1234, whole.size(), "ELF machine 4660"},
+  };
+  const std::string file = temp.path + "/other.so";
+  fs::copy_file(PiplBeside(Warp()), temp.path + "/other.pipl");
+  for (const Case& c : cases) {
+    Bytes bytes(whole.begin(), whole.begin() + long(c.length));
+    SetField(&bytes, offsetof(Elf64_Ehdr, e_machine), c.machine);
+    WriteBytes(file, bytes);
+    const HostRun run = RunHost({"info", file});
+    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: " + file +
+                              ": the plug-in is built for another kind of machine (" + c.named +
+                              "); this host runs on x86-64\n")
+        << c.what;
+  }
+}
+
+// Where a plug-in file or its PiPL is expected, a folder, a FIFO, a device or a file no PiPL
+// could be (far too large, unreadable), itself or where a link leads, stops no command and holds
+// none: a plug-in is refused with the reason, and a PiPL that cannot be read is said by info,
+// naming it, while render, set and press load the plug-in without it.
+TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
+  constexpr uid_t kSecondUser = 65534;
+  struct Case {
+    const char* what;
+    bool atPipl;  // else at the plug-in's name
+    std::function<void(const std::string& path)> make;
+    std::string reason;
+    uid_t user;  // 0: the test's own
+  };
+  const auto folder = [](const std::string& path) { fs::create_directory(path); };
+  const auto fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
+  const auto linkTo = [](const std::string& target) {
+    return [target](const std::string& path) { fs::create_symlink(target, path); };
+  };
+  const std::vector<Case> cases = {
+      {"a folder", false, folder, "Is a directory", 0},
+      {"a FIFO", false, fifo, "a pipe, not a file", 0},
+      {"a link to /dev/zero", false, linkTo("/dev/zero"), "a device, not a file", 0},
+      {"a folder", true, folder, "Is a directory", 0},
+      {"a FIFO", true, fifo, "a pipe, not a file", 0},
+      {"a link to /dev/zero", true, linkTo("/dev/zero"), "a device, not a file", 0},
+      {"a link to a FIFO", true, linkTo("fifo"), "a pipe, not a file", 0},
+      {"a file larger than any PiPL", true,
+       [](const std::string& path) { WriteBytes(path, Bytes(host::kMaxPiplBytes + 1, 0)); },
+       "it holds " + std::to_string(host::kMaxPiplBytes + 1) +
+           " bytes, where a PiPL holds at most " + std::to_string(host::kMaxPiplBytes),
+       0},
+      {"a file its user may not read", true,
+       [](const std::string& path) {
+         fs::copy_file(PiplBeside(Warp()), path);
+         ASSERT_EQ(chmod(path.c_str(), 0), 0);
+       },
+       "Permission denied", kSecondUser},
+  };
+  for (const Case& c : cases) {
+    const std::string what =
+        std::string(c.what) + (c.atPipl ? " at the PiPL's name" : " at the plug-in's name");
+    // Starting the host as another user takes root.
+    if (c.user != 0 && geteuid() != 0) continue;
+    const TempFolder temp;
+    ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((temp.path + "/fifo").c_str(), 0644), 0);
+    fs::copy_file(c.atPipl ? Warp() : PiplBeside(Warp()),
+                  temp.path + (c.atPipl ? "/w.so" : "/w.pipl"));
+    c.make(temp.path + (c.atPipl ? "/w.pipl" : "/w.so"));
+    const std::string printed = temp.path + "/stdout.txt";
+    HostLimits limits;
+    limits.folder = temp.path;
+    limits.outputFile = printed;
+    limits.user = c.user;
+    limits.runSeconds = 30;
+    const HostRun info = RunHost({"info", "./w.so"}, limits);
+    if (info.exitCode == kUserNotTaken) continue;
+    EXPECT_FALSE(info.overran) << what;
+    EXPECT_EQ(info.exitCode, 1) << what << "\n" << info.output;
+    const Bytes listed = FileBytes(printed);
+    if (!c.atPipl) {
+      EXPECT_EQ(info.output, "kelda-host: ./w.so: " + c.reason + "\n") << what;
+      EXPECT_TRUE(listed.empty()) << what;
+      continue;
+    }
+    EXPECT_EQ(info.output, "kelda-host: ./w.pipl: the PiPL cannot be read: " + c.reason + "\n")
+        << what;
+    EXPECT_NE(std::string(listed.begin(), listed.end()).find("parameters (44):\n"),
+              std::string::npos)
+        << what;
+    const std::vector<std::vector<std::string>> loadingCommands = {
+        {"render", "./w.so", "--size", "8x4", "--hash"},
+        {"set", "./w.so", "Type=Bounce"},
+        {"press", "./w.so", "Random"},
+    };
+    for (const std::vector<std::string>& command : loadingCommands) {
+      const HostRun run = RunHost(command, limits);
+      EXPECT_FALSE(run.overran) << what << ": " << command[0];
+      EXPECT_EQ(run.exitCode, 0) << what << ": " << command[0] << "\n" << run.output;
+    }
+  }
+}
+
+// The bytes of a PiPL file that holds `pipl`, each property's data padded to 4 bytes;
+// `lengthAdded` is added to the last property's length field.
+Bytes PiplFile(const host::Pipl& pipl, uint32_t lengthAdded = 0) {
+  Bytes bytes = {uint8_t(pipl.version), uint8_t(pipl.version >> 8)};
+  const auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+  };
+  // Four-character codes are little-endian integers: their bytes run backwards.
+  const auto putCode = [&](const std::string& code) {
+    bytes.insert(bytes.end(), code.rbegin(), code.rend());
+  };
+  put32(pipl.reserved);
+  put32(uint32_t(pipl.properties.size()));
+  for (const host::PiplProperty& p : pipl.properties) {
+    putCode(p.vendor);
+    putCode(p.key);
+    put32(p.id);
+    put32(uint32_t(p.data.size()) + (&p == &pipl.properties.back() ? lengthAdded : 0));
+    bytes.insert(bytes.end(), p.data.begin(), p.data.end());
+    bytes.insert(bytes.end(), (4 - p.data.size() % 4) % 4, 0);
+  }
+  return bytes;
+}
+
+host::Pipl WarpPipl() {
+  host::Pipl pipl;
+  std::string error;
+  EXPECT_TRUE(host::ReadPiplFile(PiplBeside(Warp()), &pipl, &error)) << error;
+  return pipl;
+}
+
+// info of a plug-in whose PiPL holds a property the host reads too short for its reader, one
+// byte short of what the value takes (a four-character code with none), says which property and
+// fails, as for any PiPL that cannot be read: no byte past the property is read or shown.
+TEST(CliPluginFileTest, APiplPropertyTooShortForItsValueIsSaid) {
+  struct Case {
+    const char* key;
+    size_t length;  // of its data, cut from the plug-in's own
+    const char* value;
+    size_t taken;
+  };
+  const Case cases[] = {
+      {"kind", 3, "four-character code", 4},
+      {"kind", 0, "four-character code", 4},
+      {"name", 10, "length-prefixed string", 11},
+      {"8664", 10, "NUL-terminated string", 11},
+      {"ePVR", 3, "version", 4},
+      {"eVER", 3, "32-bit number", 4},
+      {"eINF", 1, "16-bit number", 2},
+  };
+  const TempFolder temp;
+  fs::copy_file(Warp(), temp.path + "/w.so");
+  const std::string printed = temp.path + "/stdout.txt";
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.key) + " in " + std::to_string(c.length) + " bytes";
+    host::Pipl pipl = WarpPipl();
+    bool found = false;
+    for (host::PiplProperty& p : pipl.properties) {
+      if (p.key != c.key) continue;
+      ASSERT_GT(p.data.size(), c.length) << what;
+      p.data.resize(c.length);
+      found = true;
+    }
+    ASSERT_TRUE(found) << what;
+    WriteBytes(temp.path + "/w.pipl", PiplFile(pipl));
+    HostLimits limits;
+    limits.folder = temp.path;
+    limits.outputFile = printed;
+    const HostRun run = RunHost({"info", "./w.so"}, limits);
+    EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: ./w.pipl: the PiPL cannot be read: property 8BIM/" +
+                              std::string(c.key) + " holds " + std::to_string(c.length) +
+                              " bytes, and its " + c.value + " takes " +
+                              std::to_string(c.taken) + "\n")
+        << what;
+    const Bytes listed = FileBytes(printed);
+    const std::string out(listed.begin(), listed.end());
+    EXPECT_EQ(out.find("PiPL"), std::string::npos) << what << "\n" << out;
+    EXPECT_NE(out.find("parameters (44):\n"), std::string::npos) << what << "\n" << out;
+  }
+}
+
+// What a PiPL holds reaches the terminal only as printable text: the bytes of a damaged one's
+// property name in its message, and a name, a category and a property's key with control bytes
+// in info's listing, each byte that is not printable ASCII written as \xNN.
+TEST(CliPluginFileTest, APiplsBytesReachTheTerminalOnlyAsText) {
+  const TempFolder temp;
+  fs::copy_file(Warp(), temp.path + "/w.so");
+  const std::string printed = temp.path + "/stdout.txt";
+  HostLimits limits;
+  limits.folder = temp.path;
+  limits.outputFile = printed;
+  const auto printable = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); });
+  };
+
+  host::Pipl cut = WarpPipl();
+  cut.properties.push_back({"8BIM", "H\x91\x89r", 0, 0, {1, 2, 3, 4}});
+  WriteBytes(temp.path + "/w.pipl", PiplFile(cut, 4));
+  const HostRun damaged = RunHost({"info", "./w.so"}, limits);
+  EXPECT_EQ(damaged.exitCode, 1) << damaged.output;
+  EXPECT_EQ(damaged.output, "kelda-host: ./w.pipl: the PiPL cannot be read: data of property "
+                            "8BIM/H\\x91\\x89r cut short\n");
+
+  host::Pipl odd = WarpPipl();
+  for (host::PiplProperty& p : odd.properties) {
+    if (p.key == "name") p.data = {7, 0x1B, '[', '2', 'J', 'Z', 0x9B, '\\'};
+    if (p.key == "catg") p.key = "c\x07\x1B]";
+  }
+  WriteBytes(temp.path + "/w.pipl", PiplFile(odd));
+  const HostRun listed = RunHost({"info", "./w.so"}, limits);
+  EXPECT_EQ(listed.exitCode, 0) << listed.output;
+  const Bytes bytes = FileBytes(printed);
+  const std::string out(bytes.begin(), bytes.end());
+  EXPECT_TRUE(printable(out)) << out;
+  EXPECT_NE(out.find("  8BIM/name  \"\\x1B[2JZ\\x9B\\\\\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  8BIM/c\\x07\\x1B]  \n"), std::string::npos) << out;
 }
 
 // The PiPL of a plug-in reached through a link is the one beside the file the link names, link
@@ -195,7 +436,9 @@ TEST(CliPluginFileTest, InfoFailsOnAPluginWhosePiplCannotBeRead) {
     const Bytes printed = FileBytes(stdoutFile);
     const std::string out(printed.begin(), printed.end());
     EXPECT_EQ(run.exitCode, 1) << name << "\n" << run.output << out;
-    EXPECT_EQ(run.output, "kelda-host: cannot open ./lone/warp.pipl\n") << name;
+    EXPECT_EQ(run.output,
+              "kelda-host: ./lone/warp.pipl: the PiPL cannot be read: No such file or directory\n")
+        << name;
     EXPECT_EQ(out.find("PiPL"), std::string::npos) << name << "\n" << out;
     EXPECT_NE(out.find("parameters ("), std::string::npos) << name << "\n" << out;
   }

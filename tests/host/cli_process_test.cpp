@@ -302,15 +302,9 @@ TEST(CliProcessTest, ASignalAsAHiddenFileIsMadeStillRemovesIt) {
     WriteBytes(frame, earlier);
     const TempFolder kernelCache;  // PoCL's, which is otherwise the user's
     HostLimits limits;
-    limits.environment = {{"LD_PRELOAD", KELDA_FAKE_STOP_AFTER_MAKING_LIB},
-                          {"KELDA_FAKE_STOP_AFTER_MAKING", ".frame.png."},
+    limits.environment = {{"KELDA_FAKE_STOP_AFTER_MAKING", ".frame.png."},
                           {"POCL_CACHE_DIR", kernelCache.path}};
-    if (kSanitizedAllocator) {
-      // Its runtime must otherwise be the first library of the process.
-      const char* options = std::getenv("ASAN_OPTIONS");
-      limits.environment.push_back(
-          {"ASAN_OPTIONS", std::string(options ? options : "") + ":verify_asan_link_order=0"});
-    }
+    PreloadIntoHost(KELDA_FAKE_STOP_AFTER_MAKING_LIB, &limits);
     limits.runSeconds = 60;
     int stops = 0;
     bool sent = false;

@@ -1,12 +1,14 @@
 // The command-line host as a user drives it: it asks each plug-in only for pixel formats the
 // plug-in takes, renders the frames of a timeline at the times the editor gives them (so a strobe
-// holds its pictures on every path), says what the loaded plug-in does with a smaller clip B, and
-// answers bad input with a message and a non-zero exit.
+// holds its pictures on every path), says what the loaded plug-in does with a smaller clip B,
+// answers bad input with a message and a non-zero exit, and ends a command that fails in a way
+// no code expects in its own words.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/lib/frame_files.h"
@@ -272,33 +274,52 @@ TEST(CliTest, SheetOfATimelineShowsTheStrobe) {
 
 // --help, -h and help are answers: the usage asked for on standard output and exit 0, for the
 // program or for one command (its --help anywhere among its arguments, after the plug-in's name
-// too), and nothing else done. A usage error goes to standard error with exit 2.
+// too), and nothing else done; help on help is the program's. A usage error goes to standard
+// error with exit 2: a line that says what was wrong, then the usage.
 TEST(CliTest, HelpIsAnAnswerAndAUsageErrorIsNot) {
   const TempFolder temp;
   const std::string out = temp.path + "/frame.png", printed = temp.path + "/stdout.txt";
   const std::string warp = Plugin("AE_Kelda_Warp");
-  const char kProgram[] = "usage:\n  kelda-host list ";
-  const char kRender[] = "usage: kelda-host render <plugin> [options]";
+  const std::string kProgram = "usage:\n  kelda-host list ";
+  const std::string kRender = "usage: kelda-host render <plugin> [options]";
   struct Case {
     std::vector<std::string> arguments;
     int exitCode;
-    const char* usage;  // what the usage starts with, on standard output for exit 0, else on stderr
+    std::string usage;  // what it prints first: on standard output for exit 0, else on stderr
   };
   const Case cases[] = {
       {{"--help"}, 0, kProgram},
       {{"-h"}, 0, kProgram},
       {{"help"}, 0, kProgram},
+      {{"help", "help"}, 0, kProgram},
+      {{"help", "--help"}, 0, kProgram},
       {{"help", "render"}, 0, kRender},
       {{"render", "--help"}, 0, kRender},
       {{"render", warp, "--size", "8x4", "--out", out, "-h"}, 0, kRender},
       {{"sheet", warp, "--help", "--out", out}, 0, "usage: kelda-host sheet <plugin>"},
       {{"graph", warp, "--help"}, 0, "usage: kelda-host graph <plugin>"},
       {{"info", warp, "--help"}, 0, "usage: kelda-host info <plugin>\n  PiPL and parameters\n"},
-      {{}, 2, kProgram},
-      {{"nosuch"}, 2, kProgram},
-      {{"help", "nosuch"}, 2, kProgram},
-      {{"render"}, 2, kRender},
-      {{"info"}, 2, kProgram},
+      {{}, 2, "kelda-host: no command given\n" + kProgram},
+      {{"nosuch"}, 2, "kelda-host: no command \"nosuch\"\n" + kProgram},
+      {{"help", "nosuch"}, 2, "kelda-host: no command \"nosuch\"\n" + kProgram},
+      {{"help", "render", "sheet"}, 2, "kelda-host: help takes at most one command\n" + kProgram},
+      {{"list", "extra"}, 2,
+       "kelda-host: list takes no arguments: \"extra\" is one argument too many\n" + kProgram},
+      {{"info"}, 2, "kelda-host: info needs a plug-in\n" + kProgram},
+      {{"info", warp, "extra"}, 2,
+       "kelda-host: info takes one plug-in: \"extra\" is one argument too many\n" + kProgram},
+      {{"set", warp}, 2, "kelda-host: set needs a plug-in and a <name>=<value>\n" + kProgram},
+      {{"press", warp}, 2, "kelda-host: press needs a plug-in and a button\n" + kProgram},
+      {{"press", warp, "Random", "Random"}, 2,
+       "kelda-host: press takes one button: \"Random\" is one argument too many\n" + kProgram},
+      {{"dialog", warp, "--maybe"}, 2,
+       "kelda-host: dialog takes --yes or --no, not \"--maybe\"\n" + kProgram},
+      {{"update", warp, "--wait"}, 2, "kelda-host: --wait needs a value\n" + kProgram},
+      {{"update", warp, "--later", "5"}, 2,
+       "kelda-host: update takes --wait SECONDS, not \"--later\"\n" + kProgram},
+      {{"update", warp, "--wait", "5", "6"}, 2,
+       "kelda-host: update takes --wait SECONDS: \"6\" is one argument too many\n" + kProgram},
+      {{"render"}, 2, "kelda-host: render needs a plug-in\n" + kRender},
   };
   for (const Case& c : cases) {
     std::string what = "kelda-host";
@@ -314,6 +335,26 @@ TEST(CliTest, HelpIsAnAnswerAndAUsageErrorIsNot) {
     EXPECT_EQ(c.exitCode == 0 ? run.output : standardOutput, "") << what;
     EXPECT_EQ(testing_support::FolderNames(temp.path), std::vector<std::string>{"stdout.txt"})
         << what;
+  }
+}
+
+// A failure that escapes a command, which no code of the host expects, still ends the host in its
+// own words with exit 1, whatever was thrown, never by the runtime's abort. The host's listing of
+// its plug-ins throws here (a preloaded opendir).
+TEST(CliTest, AFailureNoCodeExpectsEndsTheCommandInTheHostsWords) {
+  const std::pair<const char*, const char*> thrown[] = {
+      {"exception",
+       "kelda-host: list: stopped by an unexpected failure: a fault made by the test\n"},
+      {"other", "kelda-host: list: stopped by an unexpected failure\n"},
+  };
+  for (const auto& t : thrown) {
+    HostLimits limits;
+    limits.environment = {{"KELDA_FAKE_THROW_IN_LISTING", t.first}};
+    PreloadIntoHost(KELDA_FAKE_THROW_IN_LISTING_LIB, &limits);
+    const HostRun run = RunHost({"list"}, limits);
+    EXPECT_EQ(run.signal, 0) << t.first << "\n" << run.output;
+    EXPECT_EQ(run.exitCode, 1) << t.first << "\n" << run.output;
+    EXPECT_EQ(run.output, t.second) << t.first;
   }
 }
 

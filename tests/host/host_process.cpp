@@ -153,6 +153,15 @@ HostRun RunHostInBash(const std::string& script, HostLimits limits) {
   return Run({"/bin/bash", "-c", script}, limits);
 }
 
+void PreloadIntoHost(const std::string& library, HostLimits* limits) {
+  limits->environment.emplace_back("LD_PRELOAD", library);
+  if (!kSanitizedAllocator) return;
+  // Its runtime must otherwise be the first library of the process.
+  const char* options = std::getenv("ASAN_OPTIONS");
+  limits->environment.emplace_back(
+      "ASAN_OPTIONS", std::string(options ? options : "") + ":verify_asan_link_order=0");
+}
+
 std::string Plugin(const char* matchName) {
   return std::string(KELDA_PLUGIN_DIR) + "/" + matchName + ".so";
 }

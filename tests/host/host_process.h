@@ -72,5 +72,9 @@ HostRun RunHostCommandLine(const std::string& commandLine);
 // it (pipes, <(...)).
 HostRun RunHostInBash(const std::string& script, HostLimits limits = {});
 
+// Has the host start with `library` preloaded (LD_PRELOAD), a fake standing in for calls of the
+// C library; a sanitized host is told to let it come before the sanitizer's runtime.
+void PreloadIntoHost(const std::string& library, HostLimits* limits);
+
 // The installed plug-in with this match name ("AE_Kelda_Warp").
 std::string Plugin(const char* matchName);

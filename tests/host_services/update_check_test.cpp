@@ -2,6 +2,7 @@
 // reading of every kind of reply, the background counter, and the dialog's three boxes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -48,7 +49,7 @@ using UpdateCheck = UpdateCheckFixture;
 TEST_F(UpdateCheck, AsksForTheVersionFileWithAPlainGet) {
   LoopbackHttpServer server(HttpResponse(200, "3.6.4"));
   UseHost(server.HostAndPort());
-  int32_t counter = 0;
+  std::atomic<int32_t> counter{0};
   CheckForUpdateInBackground(3, 6, 4, &counter);
   ShowUpdateDialog(3, 6, 4);
 
@@ -95,9 +96,9 @@ class UpdateReply : public UpdateCheckFixture, public ::testing::WithParamInterf
 TEST_P(UpdateReply, BackgroundCheckCountsOnlyANewerVersion) {
   LoopbackHttpServer server(GetParam().response, 0, GetParam().pace);
   UseHost(server.HostAndPort());
-  int32_t counter = 7;
+  std::atomic<int32_t> counter{7};
   CheckForUpdateInBackground(3, 6, 4, &counter);
-  EXPECT_EQ(counter, GetParam().newer ? 8 : 7);
+  EXPECT_EQ(counter.load(), GetParam().newer ? 8 : 7);
   EXPECT_TRUE(user.boxes.empty());
 }
 
@@ -182,9 +183,9 @@ class UpdateNoAnswer : public UpdateCheckFixture, public ::testing::WithParamInt
 };
 
 TEST_P(UpdateNoAnswer, BackgroundCheckLeavesTheCounter) {
-  int32_t counter = 3;
+  std::atomic<int32_t> counter{3};
   Run([&] { CheckForUpdateInBackground(3, 6, 4, &counter); });
-  EXPECT_EQ(counter, 3);
+  EXPECT_EQ(counter.load(), 3);
   EXPECT_TRUE(user.boxes.empty());
 }
 
@@ -204,9 +205,9 @@ TEST_F(UpdateCheck, UnreadableBodyIsNoAnswer) {
     LoopbackHttpServer server(HttpResponse(200, "4.0.0"));
     UseHost(server.HostAndPort());
     CompatFailCall(call, ERROR_WINHTTP_CONNECTION_ERROR, 0, -1);
-    int32_t counter = 0;
+    std::atomic<int32_t> counter{0};
     CheckForUpdateInBackground(3, 6, 4, &counter);
-    EXPECT_EQ(counter, 0) << call;
+    EXPECT_EQ(counter.load(), 0) << call;
     user.boxes.clear();
     ShowUpdateDialog(3, 6, 4);
     EXPECT_EQ(OnlyBox().text, NoAnswerText()) << call;
@@ -310,18 +311,18 @@ TEST_F(UpdateCheck, YesToAnUpToDateBoxOpensNothing) {
 TEST_F(UpdateCheck, DialogLeavesTheProcessCounterAlone) {
   LoopbackHttpServer server(HttpResponse(200, "9.0.0"));
   UseHost(server.HostAndPort());
-  const int32_t before = UpdateCheckResult;
+  const int32_t before = UpdateCheckResult.load();
   ShowUpdateDialog(3, 6, 4);
-  EXPECT_EQ(UpdateCheckResult, before);
+  EXPECT_EQ(UpdateCheckResult.load(), before);
 }
 
 TEST_F(UpdateCheck, EveryNewerResultAddsOne) {
   LoopbackHttpServer server(HttpResponse(200, "3.6.5"));
   UseHost(server.HostAndPort());
-  int32_t counter = 0;
+  std::atomic<int32_t> counter{0};
   CheckForUpdateInBackground(3, 6, 4, &counter);
   CheckForUpdateInBackground(3, 6, 4, &counter);
-  EXPECT_EQ(counter, 2);
+  EXPECT_EQ(counter.load(), 2);
 }
 
 TEST_F(UpdateCheck, LongMessageIsCutToFitItsBuffer) {
@@ -345,9 +346,9 @@ TEST_F(UpdateCheck, HostWithoutPortIsAskedOnPort80) {
   if (server.port() != 80) GTEST_SKIP() << "port 80 cannot be bound here";
   UseHost(server.Host());
   noProxy.Set(server.Host().c_str());
-  int32_t counter = 0;
+  std::atomic<int32_t> counter{0};
   CheckForUpdateInBackground(3, 6, 4, &counter);
-  EXPECT_EQ(counter, 1);
+  EXPECT_EQ(counter.load(), 1);
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_NE(server.Requests()[0].find("\r\nHost: " + server.Host() + "\r\n"), std::string::npos);
 }
