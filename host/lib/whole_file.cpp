@@ -166,6 +166,31 @@ size_t NameStart(const std::string& path) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
+namespace {
+
+// The folder `target` lies in, as a path.
+std::string FolderOf(const std::string& target) {
+  const size_t nameStart = NameStart(target);
+  return nameStart == 0 ? "." : nameStart == 1 ? "/" : target.substr(0, nameStart - 1);
+}
+
+#if !defined(_WIN32)
+// Whether the process may follow a link in `folder` (`link`, its lstat), by the rule Linux
+// applies where fs.protected_symlinks is on (every major distribution's default): in a folder
+// both sticky and world-writable, as /tmp, only a link of the follower or of the folder's owner
+// is followed, so that no other user can point a write at the follower's files. Root is held to
+// it too. The setting itself is not read: following links by hand, the host is never laxer than
+// the system.
+bool MayFollowIn(const std::string& folder, const struct stat& link) {
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || (st.st_mode & kShared) != kShared) return true;
+  return link.st_uid == geteuid() || link.st_uid == st.st_uid;
+}
+#endif
+
+}  // namespace
+
 bool FollowLinks(const std::string& path, std::string* target, std::string* reason) {
   *target = path;
 #if !defined(_WIN32)
@@ -182,6 +207,14 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* reas
     if (!S_ISLNK(st.st_mode)) return true;
     if (links == kMostLinks) {
       *reason = std::strerror(ELOOP);
+      return false;
+    }
+    if (!MayFollowIn(FolderOf(*target), st)) {
+      // Further along a chain, the refused link is named: the user gave only the first.
+      *reason = std::string(std::strerror(EACCES)) + " (" +
+                (links == 0 ? "" : "it leads to " + *target + ", ") +
+                "another user's link in a sticky, world-writable folder, which the system does not "
+                "follow)";
       return false;
     }
     // What a link holds is shorter than PATH_MAX, so it is never cut.
@@ -274,12 +307,6 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
   *reason = std::strerror(errno);
   return false;
 #endif
-}
-
-// The folder `target` lies in, as a path.
-std::string FolderOf(const std::string& target) {
-  const size_t nameStart = NameStart(target);
-  return nameStart == 0 ? "." : nameStart == 1 ? "/" : target.substr(0, nameStart - 1);
 }
 
 #if !defined(_WIN32)

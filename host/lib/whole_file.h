@@ -8,7 +8,10 @@
 // A symbolic link at the name is written through, as cp, an editor or a shell's ">" write
 // through it: the link stays, and the file it names (link after link, a relative one from its
 // own folder) is the one replaced, by a temporary made beside it. A link to no file yet makes
-// that file. The Windows build replaces a link at the name like any file.
+// that file (cp refuses to). A link the system does not follow where fs.protected_symlinks is on,
+// as it is by default, is refused with its reason ("Permission denied") whatever the setting
+// here: another user's link in a folder both sticky and world-writable, such as /tmp, unless the
+// folder is that user's. The Windows build replaces a link at the name like any file.
 #pragma once
 
 #include <cstddef>
@@ -38,9 +41,10 @@ using FileNames = std::function<std::string(size_t index)>;
 // Looks at the names of the `count` files a run will write (nameOf(0) to nameOf(count - 1)) and
 // makes and removes the temporary file WriteWholeFile would make, once in each folder the files
 // lie in: false, with the message WriteWholeFile would give for the first name it would refuse,
-// when a name cannot be looked at (too long, say), its folder takes no file, or what stands there
-// cannot be replaced (a folder, or another user's file in a folder with the sticky bit, such as
-// /tmp). Files written during long work are tried before the work.
+// when a name cannot be looked at (too long, say), a link on its way may not be followed, its
+// folder takes no file, or what stands there cannot be replaced (a folder, or another user's file
+// in a folder with the sticky bit, such as /tmp). Files written during long work are tried before
+// the work.
 bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error);
 
 // Where the file's own name starts in `path`: just after the last folder separator ("/", and "\\"
@@ -49,8 +53,9 @@ size_t NameStart(const std::string& path);
 
 // The file that `path` names: `path` itself, or the file the link there names, link after link
 // (a relative one from its own folder), also where no file is at the end of the chain (a write
-// makes it). false, with the reason, for a chain of links that does not end or a name that
-// cannot be looked at. On Windows, `path` itself.
+// makes it). false, with the reason, for a chain of links that does not end, a link the system
+// does not follow (another user's in a sticky, world-writable folder; named in the reason where
+// it is not `path`) or a name that cannot be looked at. On Windows, `path` itself.
 bool FollowLinks(const std::string& path, std::string* target, std::string* reason);
 
 // From now on SIGHUP, SIGINT and SIGTERM remove the temporary file being written, if any, and

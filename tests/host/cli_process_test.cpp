@@ -210,6 +210,82 @@ TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
   EXPECT_NE(FileBytes(own), earlier);
 }
 
+// Linux does not follow another user's link in a folder both sticky and world-writable, as /tmp
+// (fs.protected_symlinks, on by default, though not necessarily here), so that no user can point
+// another's run at a file of theirs: render and sheet refuse such a link as the system would,
+// before any frame, wherever it stands (under any of a run's names, or further along a chain of
+// links, which the message then names), and the file it names stays as it was. The user's own
+// link there, and another user's link in a folder without the sticky bit, are written through.
+TEST(CliProcessTest, ALinkAnotherUserPlantedInAStickyFolderStopsTheRunBeforeAnyWork) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test gives links to a second user, which takes root; it runs as user "
+                 << geteuid();
+  constexpr uid_t kSecondUser = 65534;
+  const TempFolder temp;
+  const std::string shared = temp.AddFolder("shared"), plain = temp.AddFolder("plain");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  // The file every link names, which the user running the host may write.
+  const std::string notes = temp.AddFile("home/notes.txt");
+  // Links to it: the second user's in the sticky folder, under a name of its own and under the
+  // second of a run's frame names, and in the plain folder; the user's own in the sticky folder,
+  // and at out.png, leading to the second user's.
+  const std::string theirs = shared + "/theirs.png", theirFrame = shared + "/r_0001.png",
+                    own = shared + "/own.png", plainTheirs = plain + "/theirs.png",
+                    chained = temp.path + "/out.png";
+  for (const std::string& link : {theirs, theirFrame, plainTheirs}) {
+    ASSERT_EQ(symlink(notes.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), kSecondUser, kSecondUser), 0);
+  }
+  ASSERT_EQ(symlink(notes.c_str(), own.c_str()), 0);
+  ASSERT_EQ(symlink("shared/theirs.png", chained.c_str()), 0);
+  const std::string kNotFollowed =
+      "another user's link in a sticky, world-writable folder, which the system does not "
+      "follow)\n";
+  const auto names = [&] {
+    return std::vector<std::vector<std::string>>{FolderNames(shared), FolderNames(plain),
+                                                 FolderNames(temp.path + "/home")};
+  };
+  const std::vector<std::vector<std::string>> before = names();
+  struct Case {
+    std::vector<std::string> command;
+    std::string says;  // all the host prints; empty: it writes the frame into notes.txt
+  };
+  const Case cases[] = {
+      // One frame, so that render writes it under the name itself.
+      {{"render", Warp(), "--size", "8x4", "--out", theirs},
+       "kelda-host: " + theirs + ": Permission denied (" + kNotFollowed},
+      {{"render", Warp(), "--size", "8x4", "--frames", "2", "--out", shared + "/r.png"},
+       "kelda-host: " + theirFrame + ": Permission denied (" + kNotFollowed},
+      {{"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out", theirs},
+       "kelda-host: " + theirs + ": Permission denied (" + kNotFollowed},
+      {{"render", Warp(), "--size", "8x4", "--out", chained},
+       "kelda-host: " + chained + ": Permission denied (it leads to " + theirs + ", " +
+           kNotFollowed},
+      {{"render", Warp(), "--size", "8x4", "--out", own}, ""},
+      {{"render", Warp(), "--size", "8x4", "--out", plainTheirs}, ""},
+  };
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  const Bytes kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  for (const Case& c : cases) {
+    const std::string what = c.command[0] + " --out " + c.command.back();
+    WriteBytes(notes, earlier);
+    const HostRun run = RunHost(c.command);
+    if (c.says.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.output;
+      const Bytes written = FileBytes(notes);
+      EXPECT_EQ(Bytes(written.begin(), written.begin() + std::min<size_t>(written.size(), 8)),
+                kPngSignature)
+          << what;
+      continue;
+    }
+    // The message alone: no frame was drawn ("[1/1]" would show it).
+    EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+    EXPECT_EQ(run.output, c.says) << what;
+    EXPECT_EQ(FileBytes(notes), earlier) << what;
+    EXPECT_EQ(names(), before) << what;
+  }
+}
+
 // The hidden temporary of `name` in `folder` once bytes are being written into it (the one the
 // host makes and removes to try the folder first stays empty): its name, or empty.
 std::string TemporaryBeingWritten(const std::string& folder, const std::string& name) {

@@ -2,7 +2,7 @@
 // one, or by throwing) or only as the file is closed, leaves the file that stood under the name
 // as it was, nothing beside it and nothing open; two writes of one name at once each have a
 // temporary file of their own; a written file has the permissions fopen would give it; a link at
-// the name is written through.
+// the name is written through, unless it is one the system would not follow.
 #include "host/lib/whole_file.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +230,83 @@ TEST(WholeFileTest, ALinkAtTheNameIsWrittenThrough) {
       if (existed) {
         EXPECT_EQ(st.st_mode & 0777, 0604u) << what;
       }
+    }
+  }
+}
+
+// A link is followed as Linux follows one where fs.protected_symlinks is on, whatever the
+// setting here: in a folder both sticky and world-writable, as /tmp, only a link of the follower
+// or of the folder's owner. Another user's link there is refused, at the name or further along a
+// chain, by the check and by the write, which then makes nothing and leaves the file it names as
+// it was; root, the follower here, is held to the rule as the system holds it. Elsewhere, and
+// for the links the rule lets through, the file takes the write.
+TEST(WholeFileTest, AnotherUsersLinkInAStickyWorldWritableFolderIsNotFollowed) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test gives links and folders to other users, which takes root; it runs "
+                    "as user "
+                 << geteuid();
+  constexpr uid_t kFollower = 0, kSecondUser = 65534, kThirdUser = 65533;
+  struct Case {
+    const char* what;
+    mode_t folderMode;  // of links/, where the link lies
+    uid_t folderOwner, linkOwner;
+    bool chained;  // reached through the follower's own link out.raw, which names links/l.raw
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in the follower's folder", 01777, kFollower, kSecondUser, false, false},
+      {"the same, reached through a link", 01777, kFollower, kSecondUser, true, false},
+      {"a third user's link in a second user's folder", 01777, kSecondUser, kThirdUser, false,
+       false},
+      {"the follower's link in another user's folder", 01777, kSecondUser, kFollower, false, true},
+      {"the folder owner's link", 01777, kSecondUser, kSecondUser, false, true},
+      {"another user's link, folder sticky but not world-writable", 01755, kFollower, kSecondUser,
+       false, true},
+      {"another user's link, folder world-writable but not sticky", 0777, kFollower, kSecondUser,
+       false, true},
+  };
+  const char kNotFollowed[] =
+      "another user's link in a sticky, world-writable folder, which the system does not follow)";
+  for (const Case& c : cases) {
+    for (const bool existed : {true, false}) {
+      const std::string what = std::string(c.what) + (existed ? "" : ", no file yet");
+      const TempFolder temp;
+      temp.AddFolder("real");
+      const std::string folder = temp.AddFolder("links"), link = folder + "/l.raw",
+                        file = temp.path + "/real/t.raw";
+      ASSERT_EQ(symlink("../real/t.raw", link.c_str()), 0) << what;
+      ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0) << what;
+      ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderOwner), 0) << what;
+      ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0) << what;
+      std::string path = link;
+      if (c.chained) {
+        path = temp.path + "/out.raw";
+        ASSERT_EQ(symlink("links/l.raw", path.c_str()), 0) << what;
+      }
+      const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+      if (existed) WriteBytes(file, earlier);
+      const auto names = [&] {
+        return std::vector<std::vector<std::string>>{FolderNames(temp.path), FolderNames(folder),
+                                                     FolderNames(temp.path + "/real")};
+      };
+      const std::vector<std::vector<std::string>> before = names();
+
+      std::string checkError, writeError;
+      const bool checked = host::CheckWholeFiles(1, [&](size_t) { return path; }, &checkError);
+      const bool written = host::WriteWholeFile(path, Writing("new"), &writeError);
+      EXPECT_EQ(checked, c.followed) << what << ": " << checkError;
+      EXPECT_EQ(written, c.followed) << what << ": " << writeError;
+      EXPECT_EQ(LinkText(link), "../real/t.raw") << what;
+      if (c.followed) {
+        EXPECT_EQ(FileBytes(file), Bytes({'n', 'e', 'w'})) << what;
+        continue;
+      }
+      const std::string error = path + ": Permission denied (" +
+                                (c.chained ? "it leads to " + link + ", " : "") + kNotFollowed;
+      EXPECT_EQ(checkError, error) << what;
+      EXPECT_EQ(writeError, error) << what;
+      EXPECT_EQ(names(), before) << what;
+      EXPECT_EQ(FileBytes(file), existed ? earlier : Bytes{}) << what;
     }
   }
 }
