@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/lib/file_kind.h"
 #include "host/lib/frame_limits.h"
 #include "host/lib/frame_raw.h"
 #include "host/lib/whole_file.h"
@@ -620,12 +621,9 @@ bool CheckFrameFileKind(const std::string& path, std::string* error) {
   struct stat st;
   // What is not there, or cannot be looked at, the reader opening it says.
   if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
-  if (S_ISDIR(st.st_mode))
-    *error = path + ": " + std::strerror(EISDIR);
-  else
-    *error = path + (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? ": a pipe" : ": a device") +
-             ", not a file: a clip is read more than once, from its start; save it to a file "
-             "first";
+  *error = path + ": " + NotAFileReason(st);
+  if (!S_ISDIR(st.st_mode))
+    *error += ": a clip is read more than once, from its start; save it to a file first";
   return false;
 }
 

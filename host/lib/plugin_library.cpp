@@ -88,11 +88,19 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   auto unload = [module] { FreeLibrary(module); };
   plugin->piplPath = path;
 #else
+  // The PiPL lies beside the library file itself, not beside a link to it. A link is followed as
+  // for a write (FollowLinks): another user's in a sticky, world-writable folder, which the
+  // system does not follow where it protects links, loads no code either.
+  std::string file, reason;
+  if (!FollowLinks(path, &file, &reason)) {
+    *error = path + ": " + reason;
+    return false;
+  }
   // The loader would wait for a FIFO's writer and read a device without end; it would map what
   // the headers of a cut file name past its end, and the process would die by SIGBUS at the first
   // touch; and of another machine's library it would say that there is no such file.
   struct stat st;
-  std::string reason = stat(path.c_str(), &st) == 0 ? NotAFileReason(st) : "";
+  reason = stat(path.c_str(), &st) == 0 ? NotAFileReason(st) : "";
   if (!reason.empty() || !CheckElfFile(path, &reason)) {
     *error = path + ": " + reason;
     return false;
@@ -105,10 +113,6 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   }
   auto symbol = [handle](const char* name) { return dlsym(handle, name); };
   auto unload = [handle] { dlclose(handle); };
-  // The PiPL lies beside the library file itself, not beside a link to it; a link that cannot
-  // be followed leaves the path as given.
-  std::string file, ignored;
-  if (!FollowLinks(path, &file, &ignored)) file = path;
   plugin->piplPath = WithoutExtension(file) + ".pipl";
 #endif
   auto effectMain = reinterpret_cast<EffectMainFunc>(symbol("EffectMain"));

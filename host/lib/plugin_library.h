@@ -23,7 +23,8 @@ struct PluginLibrary {
 // Loads the library at `path`; false with a message in *error when it cannot be loaded or has no
 // EffectMain. The Linux build refuses before the system's loader sees it what the loader would
 // hang or crash on, or refuse in misleading words: a folder, a FIFO or a device (itself or where
-// a link leads), an ELF file cut short, and another machine's library (CheckElfFile). A library
+// a link leads), an ELF file cut short, and another machine's library (CheckElfFile); and a link
+// it would not follow to write (FollowLinks), such as another user's in /tmp. A library
 // is loaded once per process and stays loaded: loading it again gives the same library with its
 // process-wide state.
 bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* error);

@@ -419,6 +419,34 @@ TEST(CliPluginFileTest, ALinkedPluginsPiplIsTheOneBesideTheFileItNames) {
   }
 }
 
+// A link another user planted in a sticky, world-writable folder such as /tmp, which the system
+// does not follow where it protects links, loads no code, whatever the machine's setting: the
+// plug-in is refused with the system's reason. The user's own link there loads.
+TEST(CliPluginFileTest, APluginLinkAnotherUserPlantedInAStickyFolderLoadsNoCode) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test gives a link to a second user, which takes root; it runs as user "
+                 << geteuid();
+  constexpr uid_t kSecondUser = 65534;
+  const TempFolder temp;
+  const std::string shared = temp.path + "/shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  fs::copy_file(Warp(), temp.path + "/w.so");
+  fs::copy_file(PiplBeside(Warp()), temp.path + "/w.pipl");
+  const std::string planted = shared + "/planted.so", own = shared + "/own.so";
+  fs::create_symlink(temp.path + "/w.so", planted);
+  fs::create_symlink(temp.path + "/w.so", own);
+  ASSERT_EQ(lchown(planted.c_str(), kSecondUser, kSecondUser), 0);
+  const HostRun refused = RunHost({"info", planted});
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_EQ(refused.output, "kelda-host: " + planted +
+                                ": Permission denied (another user's link in a sticky, "
+                                "world-writable folder, which the system does not follow)\n");
+  const HostRun loaded = RunHost({"info", own});
+  EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
+  EXPECT_NE(loaded.output.find("\"Kelda Zizo\""), std::string::npos) << loaded.output;
+}
+
 // info of a plug-in whose PiPL cannot be read says why on standard error and fails, though it
 // still lists the parameters; a PiPL beside a link to it is not its own. render loads it still.
 TEST(CliPluginFileTest, InfoFailsOnAPluginWhosePiplCannotBeRead) {
