@@ -38,13 +38,13 @@ constexpr PiplRead kPiplReads[] = {
     {"catg", PiplValue::kPascalString},  // its category
     {"eMNA", PiplValue::kPascalString},  // the match name
     {"8664", PiplValue::kCString},       // the entry point of the x64 code
-    {"ePVR", PiplValue::kVersion},       // the effect API's version
-    {"eSVR", PiplValue::kVersion},       // the suites' version
+    {"ePVR", PiplValue::kVersion},       // the PiPL's version
+    {"eSVR", PiplValue::kVersion},       // the effect API's version
     {"eVER", PiplValue::kNumber32},      // the plug-in's version word
-    {"eINF", PiplValue::kNumber16},      // info flags
+    {"eINF", PiplValue::kNumber16},      // effect info flags
     {"eGLO", PiplValue::kNumber32},      // out flags
     {"eGL2", PiplValue::kNumber32},      // out flags 2
-    {"aeFL", PiplValue::kNumber32},      // reserved flags
+    {"aeFL", PiplValue::kNumber32},      // reserved info flags
 };
 
 const PiplRead* ReadOf(const std::string& key) {
