@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/lib/file_kind.h"
+
 namespace host {
 namespace {
 
@@ -54,9 +56,17 @@ bool Within(uint64_t offset, uint64_t size, uint64_t length) {
   return offset <= length && size <= length - offset;
 }
 
+// false, with the reason: the file is a library cut short.
+bool CutShort(std::string* reason) {
+  *reason = kCutShort;
+  return false;
+}
+
 bool Check(int fd, std::string* reason) {
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  if (fstat(fd, &st) != 0) return true;
+  *reason = NotAFileReason(st);
+  if (!reason->empty()) return false;
   const uint64_t length = uint64_t(st.st_size);
   ElfW(Ehdr) header{};
   const ssize_t got = pread(fd, &header, sizeof header, 0);
@@ -65,10 +75,7 @@ bool Check(int fd, std::string* reason) {
   // An empty file, or the magic's first bytes alone, is a library cut before its header; the
   // loader would say only "file too short".
   if (std::memcmp(header.e_ident, ELFMAG, std::min(present, size_t(SELFMAG))) != 0) return true;
-  if (present < SELFMAG) {
-    *reason = kCutShort;
-    return false;
-  }
+  if (present < SELFMAG) return CutShort(reason);
   // Of the fields the loader compares with its own first, those present must be this process's:
   // another class or byte order is refused by the loader, in its words, before it maps anything.
   if (present > EI_CLASS && header.e_ident[EI_CLASS] != kOwnClass) return true;
@@ -80,27 +87,19 @@ bool Check(int fd, std::string* reason) {
               MachineName(header.e_machine) + "); this host runs on " + MachineName(kOwnMachine);
     return false;
   }
-  if (present < sizeof header) {
-    *reason = kCutShort;
-    return false;
-  }
+  if (present < sizeof header) return CutShort(reason);
   // The loader refuses entries of another size, whose layout this check could not read either.
   if (header.e_phentsize != sizeof(ElfW(Phdr))) return true;
   std::vector<ElfW(Phdr)> table(header.e_phnum);
   const size_t tableBytes = table.size() * sizeof(ElfW(Phdr));
-  // A short read of the table means the file changed since fstat: the loader meets what it is
-  // now.
-  if (Within(header.e_phoff, tableBytes, length)) {
-    if (pread(fd, table.data(), tableBytes, off_t(header.e_phoff)) != ssize_t(tableBytes))
-      return true;
-    bool within = true;
-    for (const ElfW(Phdr)& segment : table)
-      within = within &&
-               (segment.p_type != PT_LOAD || Within(segment.p_offset, segment.p_filesz, length));
-    if (within) return true;
-  }
-  *reason = kCutShort;
-  return false;
+  if (!Within(header.e_phoff, tableBytes, length)) return CutShort(reason);
+  // A short read here means the file changed since fstat: the loader meets what it is now.
+  if (pread(fd, table.data(), tableBytes, off_t(header.e_phoff)) != ssize_t(tableBytes))
+    return true;
+  for (const ElfW(Phdr)& segment : table)
+    if (segment.p_type == PT_LOAD && !Within(segment.p_offset, segment.p_filesz, length))
+      return CutShort(reason);
+  return true;
 }
 
 }  // namespace

@@ -85,9 +85,12 @@ size_t BytesTaken(PiplValue value, const std::vector<uint8_t>& data) {
   return 0;
 }
 
-std::string PropertyName(const PiplProperty& p) {
-  return "property " + PrintableBytes(p.vendor) + "/" + PrintableBytes(p.key);
+// "8BIM/kind", as it may be shown.
+std::string VendorAndKey(const PiplProperty& p) {
+  return PrintableBytes(p.vendor) + "/" + PrintableBytes(p.key);
 }
+
+std::string PropertyName(const PiplProperty& p) { return "property " + VendorAndKey(p); }
 
 // false, with the reason, where a property the host reads is too short for its reader.
 bool CheckLengths(const Pipl& pipl, std::string* error) {
@@ -241,7 +244,7 @@ std::string DescribePipl(const Pipl& pipl) {
   std::ostringstream out;
   char hex[16];
   for (const PiplProperty& p : pipl.properties) {
-    out << "  " << PrintableBytes(p.vendor) << "/" << PrintableBytes(p.key) << "  ";
+    out << "  " << VendorAndKey(p) << "  ";
     PiplValue value;
     const uint8_t* data = p.data.data();
     if (ShownAs(p, &value)) {

@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 
 #include "host/lib/elf_file.h"
-#include "host/lib/file_kind.h"
 #endif
 #include <dirent.h>
 #include <sys/stat.h>
@@ -99,9 +98,7 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   // The loader would wait for a FIFO's writer and read a device without end; it would map what
   // the headers of a cut file name past its end, and the process would die by SIGBUS at the first
   // touch; and of another machine's library it would say that there is no such file.
-  struct stat st;
-  reason = stat(path.c_str(), &st) == 0 ? NotAFileReason(st) : "";
-  if (!reason.empty() || !CheckElfFile(path, &reason)) {
+  if (!CheckElfFile(path, &reason)) {
     *error = path + ": " + reason;
     return false;
   }
