@@ -80,8 +80,9 @@ struct Effect {
   bool ready = false;
 
   explicit Effect(const std::string& nameOrPath) : name(nameOrPath) {
-    std::string error;
-    if (!host::LoadPlugin(host::ResolvePluginPath(name), &plugin, &error)) {
+    std::string path, error;
+    if (!host::ResolvePluginPath(name, &path, &error) ||
+        !host::LoadPlugin(path, &plugin, &error)) {
       std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
       return;
     }

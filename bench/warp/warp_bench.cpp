@@ -30,8 +30,9 @@ struct Zizo {
   bool ready = false;
 
   Zizo() {
-    std::string error;
-    if (!host::LoadPlugin(host::ResolvePluginPath("warp"), &plugin, &error)) {
+    std::string path, error;
+    if (!host::ResolvePluginPath("warp", &path, &error) ||
+        !host::LoadPlugin(path, &plugin, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return;
     }

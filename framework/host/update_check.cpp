@@ -14,6 +14,7 @@
 #include <string>
 
 #include "framework/host/plugin.h"
+#include "framework/host/update_host.h"
 
 // The update host ("name" or "name:port") and the update portal page are settings: build-time
 // defaults, each overridden by the environment variable of the same name when that is set.
@@ -36,32 +37,11 @@ struct ProductVersion {
   int32_t build;
 };
 
-std::string Setting(const char* name, const char* buildDefault) {
-  const char* value = std::getenv(name);
-  return value && value[0] ? value : buildDefault;
-}
-
 // Host names, paths and page addresses are ASCII.
 std::wstring Widen(const std::string& text) {
   std::wstring wide;
   for (unsigned char c : text) wide += wchar_t(c);
   return wide;
-}
-
-// "name" or "name:port" (port 80 when none is given); false for a port that is not a number
-// from 1 to 65535.
-bool ParseUpdateHost(const std::string& text, std::wstring* host, INTERNET_PORT* port) {
-  const size_t colon = text.find(':');
-  *host = Widen(text.substr(0, colon));
-  *port = INTERNET_DEFAULT_HTTP_PORT;
-  if (colon == std::string::npos) return !host->empty();
-  const std::string digits = text.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5 ||
-      digits.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  const long value = std::strtol(digits.c_str(), nullptr, 10);
-  *port = INTERNET_PORT(value);
-  return !host->empty() && value >= 1 && value <= 65535;
 }
 
 // The portal setting comes from the environment too, and the shell opens whatever it is given:
@@ -105,15 +85,15 @@ bool HoldsVersion(const VersionReply& reply) {
 // leaves the bytes that were read.
 bool FetchVersionFile(VersionReply& reply) {
   std::memset(reply, 0, sizeof reply);
-  std::wstring host;
-  INTERNET_PORT port;
-  if (!ParseUpdateHost(Setting("KELDA_UPDATE_HOST", KELDA_UPDATE_HOST), &host, &port))
+  std::string host;
+  uint16_t port = 0;
+  if (!ParseUpdateHost(UpdateSetting("KELDA_UPDATE_HOST", KELDA_UPDATE_HOST), &host, &port))
     return false;
   const std::wstring path = Widen(ThisPlugin.updatePath);
 
   HINTERNET session = WinHttpOpen(L"WinHTTP/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-  HINTERNET connection = session ? WinHttpConnect(session, host.c_str(), port, 0) : nullptr;
+  HINTERNET connection = session ? WinHttpConnect(session, Widen(host).c_str(), port, 0) : nullptr;
   HINTERNET request = connection
                           ? WinHttpOpenRequest(connection, L"GET", path.c_str(), nullptr,
                                                WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0)
@@ -187,7 +167,7 @@ void CheckForUpdateInBackground(int32_t major, int32_t minor, int32_t build,
 
 void ShowUpdateDialog(int32_t major, int32_t minor, int32_t build) {
   const std::string product = ThisPlugin.productName;
-  const std::string portal = Setting("KELDA_UPDATE_PORTAL", KELDA_UPDATE_PORTAL);
+  const std::string portal = UpdateSetting("KELDA_UPDATE_PORTAL", KELDA_UPDATE_PORTAL);
   char text[kMessageCapacity];
 
   VersionReply reply;

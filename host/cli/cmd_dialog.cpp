@@ -65,13 +65,15 @@ int PrintAndAnswerBox(void* answer, const char* text, const char* caption, UINT 
 int CommandDialog(const Args& args) {
   if (args.empty()) return Usage("dialog needs a plug-in");
   if (args.size() > 3) return ArgumentTooMany("dialog takes --yes or --no", args[3]);
-  int answer = IDNO;
+  int answer = 0;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--yes")
-      answer = IDYES;
-    else if (args[i] != "--no")
-      return Usage("dialog takes --yes or --no, not \"" + args[i] + "\"");
+    const int given = args[i] == "--yes" ? IDYES : args[i] == "--no" ? IDNO : 0;
+    if (!given) return Usage("dialog takes --yes or --no, not \"" + args[i] + "\"");
+    // Each box gets one answer: which of two the user meant cannot be told.
+    if (answer && given != answer) return Usage("dialog takes --yes or --no, not both");
+    answer = given;
   }
+  if (!answer) answer = IDNO;
   Session s;
   if (!OpenSession(args[0], &s)) return 1;
 #if defined(_WIN32)

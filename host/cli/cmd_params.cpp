@@ -22,7 +22,17 @@ void PrintUiUpdates(const host::EffectInstance& instance, size_t from) {
 
 int CommandList(const Args& args) {
   if (!args.empty()) return ArgumentTooMany("list takes no arguments", args[0]);
-  for (const std::string& path : host::ListPlugins()) Print("%s\n", path.c_str());
+  std::vector<std::string> plugins;
+  std::string error;
+  // Nothing listed would read as a build without plug-ins, where the folder may only be wrong:
+  // where it looked is said, with the system's reason where it could not look.
+  if (!host::ListPlugins(&plugins, &error) || plugins.empty()) {
+    if (error.empty()) error = host::PluginDirectory();
+    std::fprintf(stderr, "kelda-host: no plug-ins in %s (KELDA_PLUGIN_DIR sets the folder)\n",
+                 error.c_str());
+    return 1;
+  }
+  for (const std::string& path : plugins) Print("%s\n", path.c_str());
   return 0;
 }
 

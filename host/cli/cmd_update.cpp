@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "framework/host/update_host.h"
 #include "host/cli/cli.h"
 
 namespace cli {
@@ -55,6 +56,17 @@ int CommandUpdate(const Args& args) {
       RefuseOption(args[1], "a number of seconds, 0 or more", args[2]);
       return 2;
     }
+  }
+  // The plug-ins make no request at all to a host they cannot use, so no check would end.
+  std::string updateHost;
+  uint16_t port = 0;
+  const std::string setting = UpdateSetting("KELDA_UPDATE_HOST", KELDA_UPDATE_HOST);
+  if (!ParseUpdateHost(setting, &updateHost, &port)) {
+    std::fprintf(stderr,
+                 "kelda-host: KELDA_UPDATE_HOST=\"%s\" is no update host the check can use: set "
+                 "a host name, or name:port with a port from 1 to 65535\n",
+                 setting.c_str());
+    return 1;
   }
   Session s;
   if (!OpenSession(args[0], &s)) return 1;

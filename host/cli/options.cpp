@@ -66,10 +66,14 @@ int TakeClipOption(const Args& args, size_t* i, ClipOptions* o) {
   if (a != "--a" && a != "--b" && a != "--out" && a != "--size") return 0;
   std::string v;
   if (!TakeValue(args, i, &v)) return -1;
-  if (a == "--a") {
-    o->clipA = v;
-  } else if (a == "--b") {
-    o->clipB = v;
+  if (a == "--a" || a == "--b") {
+    // An empty name is what an unset shell variable gives: it names no file, and never stands
+    // for the sample clip that leaving the option out gives.
+    if (v.empty()) {
+      RefuseOption(a, "the name of an image file", v);
+      return -1;
+    }
+    (a == "--a" ? o->clipA : o->clipB) = v;
   } else if (a == "--out") {
     if (!CheckOutputPath(a, v)) return -1;
     o->out = v;

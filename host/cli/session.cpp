@@ -17,16 +17,9 @@ bool OpenSession(const std::string& name, Session* s) {
                          "(AE_Kelda_Warp) or a short name (warp)\n");
     return false;
   }
-  const std::string path = host::ResolvePluginPath(name);
-  if (path.empty()) {
-    std::fprintf(stderr,
-                 "kelda-host: %s: no plug-in of this build has that name, and there is no such "
-                 "file (kelda-host list lists the plug-ins)\n",
-                 name.c_str());
-    return false;
-  }
-  std::string error;
-  if (!host::LoadPlugin(path, &s->plugin, &error)) {
+  std::string path, error;
+  if (!host::ResolvePluginPath(name, &path, &error) ||
+      !host::LoadPlugin(path, &s->plugin, &error)) {
     std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
     return false;
   }

@@ -85,6 +85,12 @@ size_t BytesTaken(PiplValue value, const std::vector<uint8_t>& data) {
   return 0;
 }
 
+// The length-prefixed string `p` holds, or "".
+std::string PascalStringOf(const PiplProperty& p) {
+  if (p.data.empty() || p.data[0] + 1u > p.data.size()) return "";
+  return std::string(p.data.begin() + 1, p.data.begin() + 1 + p.data[0]);
+}
+
 // "8BIM/kind", as it may be shown.
 std::string VendorAndKey(const PiplProperty& p) {
   return PrintableBytes(p.vendor) + "/" + PrintableBytes(p.key);
@@ -145,8 +151,7 @@ const PiplProperty* Pipl::Find(const std::string& key) const {
 
 std::string Pipl::PascalString(const std::string& key) const {
   const PiplProperty* p = Find(key);
-  if (!p || p->data.empty() || p->data[0] + 1u > p->data.size()) return "";
-  return std::string(p->data.begin() + 1, p->data.begin() + 1 + p->data[0]);
+  return p ? PascalStringOf(*p) : "";
 }
 
 uint32_t Pipl::U32(const std::string& key) const {
@@ -253,7 +258,7 @@ std::string DescribePipl(const Pipl& pipl) {
           out << PrintableBytes(FourCharCode(data));
           break;
         case PiplValue::kPascalString:
-          out << '"' << PrintableBytes(pipl.PascalString(p.key)) << '"';
+          out << '"' << PrintableBytes(PascalStringOf(p)) << '"';
           break;
         case PiplValue::kCString:
           out << '"' << PrintableBytes(reinterpret_cast<const char*>(data)) << '"';

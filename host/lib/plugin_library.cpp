@@ -6,6 +6,7 @@
 #include "host/lib/system_message.h"
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include "host/lib/elf_file.h"
 #endif
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/lib/whole_file.h"
 
@@ -40,6 +43,23 @@ bool HasLibrarySuffix(const std::string& name) {
   std::string tail = name.substr(name.size() - n);
   for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
   return tail == kLibrarySuffix;
+}
+
+// Whether the file `name` in the current folder (the entry itself, not where a link leads) is
+// another user's in a folder both sticky and world-writable, such as /tmp: anyone may put a
+// file there, so a bare name typed there may name a file of someone else's making. A file of the
+// user's own, or of the folder's owner, is not. Always false on Windows.
+bool IsOthersInSharedFolder(const std::string& name) {
+#if defined(_WIN32)
+  (void)name;
+  return false;
+#else
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  struct stat folder, entry;
+  return stat(".", &folder) == 0 && (folder.st_mode & kShared) == kShared &&
+         lstat(name.c_str(), &entry) == 0 && entry.st_uid != geteuid() &&
+         entry.st_uid != folder.st_uid;
+#endif
 }
 
 #if !defined(_WIN32)
@@ -161,12 +181,16 @@ bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error)
 }
 
 std::string PluginDirectory() {
-  if (const char* dir = std::getenv("KELDA_PLUGIN_DIR")) return dir;
-  return KELDA_DEFAULT_PLUGIN_DIR;
+  // An empty value is what an unset shell variable gives: it names no folder (not "/").
+  const char* dir = std::getenv("KELDA_PLUGIN_DIR");
+  return dir && dir[0] ? dir : KELDA_DEFAULT_PLUGIN_DIR;
 }
 
-std::string ResolvePluginPath(const std::string& name) {
-  if (NameStart(name) != 0) return name;
+bool ResolvePluginPath(const std::string& name, std::string* path, std::string* error) {
+  if (NameStart(name) != 0) {
+    *path = name;
+    return true;
+  }
   std::string match = name;
   if (match.rfind("AE_Kelda_", 0) != 0) {
     // Short names are the effect folder names: "page_peel" is AE_Kelda_Page_Peel.
@@ -177,27 +201,42 @@ std::string ResolvePluginPath(const std::string& name) {
       upper = c == '_';
     }
   }
-  const std::string path = PluginDirectory() + "/" + match + kLibrarySuffix;
-  if (FileExists(path)) return path;
+  *path = PluginDirectory() + "/" + match + kLibrarySuffix;
+  if (FileExists(*path)) return true;
   // A file in the current folder, named as a path so that the system's loader does not search
   // its own folders for a library of that name instead.
+  path->clear();
   struct stat st;
-  if (stat(name.c_str(), &st) == 0) return kCurrentFolder + name;
-  return std::string();
+  if (stat(name.c_str(), &st) != 0) {
+    *error = name + ": no plug-in of this build has that name, and there is no such file "
+                    "(kelda-host list lists the plug-ins)";
+    return false;
+  }
+  if (IsOthersInSharedFolder(name)) {
+    *error = name + ": no plug-in of this build has that name, and the file of that name here "
+                    "is another user's, in a sticky, world-writable folder: to load it, give it "
+                    "as a path (" + kCurrentFolder + name + ")";
+    return false;
+  }
+  *path = kCurrentFolder + name;
+  return true;
 }
 
-std::vector<std::string> ListPlugins() {
-  std::vector<std::string> paths;
-  std::string dir = PluginDirectory();
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (HasLibrarySuffix(n)) paths.push_back(dir + "/" + n);
-    }
-    closedir(d);
+bool ListPlugins(std::vector<std::string>* paths, std::string* error) {
+  paths->clear();
+  const std::string dir = PluginDirectory();
+  DIR* d = opendir(dir.c_str());
+  if (!d) {
+    *error = dir + ": " + std::strerror(errno);
+    return false;
   }
-  std::sort(paths.begin(), paths.end());
-  return paths;
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (HasLibrarySuffix(n)) paths->push_back(dir + "/" + n);
+  }
+  closedir(d);
+  std::sort(paths->begin(), paths->end());
+  return true;
 }
 
 }  // namespace host

@@ -35,15 +35,20 @@ void UnloadPlugin(PluginLibrary* plugin);
 // language 1033, from the DLL mapped as data. false with a message.
 bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error);
 
-// Where the plug-ins of this build are.
+// Where the plug-ins of this build are: the folder KELDA_PLUGIN_DIR names, where it is set and
+// not empty, else the build's own.
 std::string PluginDirectory();
-// The library file a plug-in's name stands for: a path (a name with a folder in it) as it is; a
-// plug-in of this build by its short or match name ("warp", "AE_Kelda_Warp"); else a file of
-// that name in the current folder, as a path ("./mywarp.so"), never a library of that name that
-// the system's loader would find in its own folders. Empty when the name is none of these.
-std::string ResolvePluginPath(const std::string& name);
+// The library file a plug-in's name stands for, in *path: a path (a name with a folder in it) as
+// it is; a plug-in of this build by its short or match name ("warp", "AE_Kelda_Warp"); else a
+// file of that name in the current folder, as a path ("./mywarp.so"), never a library of that
+// name that the system's loader would find in its own folders. false, with a message naming
+// `name`, when the name is none of these, or names another user's file in a sticky,
+// world-writable current folder such as /tmp, which only a path given as such loads: there a
+// mistyped name may meet a file anyone could have put there.
+bool ResolvePluginPath(const std::string& name, std::string* path, std::string* error);
 
-// The plug-in libraries in PluginDirectory().
-std::vector<std::string> ListPlugins();
+// The plug-in libraries in PluginDirectory(), sorted; false, with "<folder>: <the system's
+// reason>", when the folder cannot be listed.
+bool ListPlugins(std::vector<std::string>* paths, std::string* error);
 
 }  // namespace host

@@ -434,6 +434,22 @@ std::vector<InputCase> Cases() {
       {{"list", "extra"},
        2,
        "usage:\n  kelda-host list                              the plug-ins of this build\n"},
+      // A plug-in folder that holds none, or is not there, is said, with where the host looked;
+      // an empty KELDA_PLUGIN_DIR, as an unset shell variable gives, names no folder.
+      {{"list"}, 1,
+       "kelda-host: no plug-ins in " KELDA_SOURCE_DIR "/docs (KELDA_PLUGIN_DIR sets the folder)\n",
+       0, false, std::nullopt, 0, {{"KELDA_PLUGIN_DIR", KELDA_SOURCE_DIR "/docs"}}},
+      {{"list"}, 1,
+       "kelda-host: no plug-ins in " KELDA_SOURCE_DIR "/docs/none: No such file or directory "
+       "(KELDA_PLUGIN_DIR sets the folder)\n",
+       0, false, std::nullopt, 0, {{"KELDA_PLUGIN_DIR", KELDA_SOURCE_DIR "/docs/none"}}},
+      {{"list"}, 0, "/AE_Kelda_Warp.so\n", 0, false, std::nullopt, 0, {{"KELDA_PLUGIN_DIR", ""}}},
+      // An empty clip name, as an unset shell variable gives, names no file: it never stands for
+      // the sample clip.
+      {RenderWarp({"--a", ""}), 2,
+       "kelda-host: --a takes the name of an image file (given: \"\")\n"},
+      {{"sheet", Warp(), "--b", "", "--out", Temp("empty_b.png")}, 2,
+       "kelda-host: --b takes the name of an image file (given: \"\")\n"},
       // A driver library named in the environment that cannot be loaded, for the CUDA driver and
       // the OpenCL library alike: missing, or a file that is no library.
       UnloadableDriverCase(Warp(), "gpu-cuda", "KELDA_CUDA_DRIVER", true, kDeviceRefused),
@@ -455,6 +471,11 @@ std::vector<InputCase> Cases() {
       {{"update", Warp(), "--wait", "nan"}, 2, kWaitRefused},
       {{"update", Warp(), "--wait", "-1"}, 2, kWaitRefused},
       {{"update", Warp(), "--wait", "inf"}, 2, kWaitRefused},
+      // An update host the plug-ins cannot ask makes no check to wait for.
+      {{"update", Warp(), "--wait", "30"}, 1,
+       "kelda-host: KELDA_UPDATE_HOST=\"127.0.0.1:99999\" is no update host the check can use: "
+       "set a host name, or name:port with a port from 1 to 65535\n",
+       0, false, std::nullopt, 0, {{"KELDA_UPDATE_HOST", "127.0.0.1:99999"}}},
       {{"update", Warp(), "--wait"}, 2,
        "update <plugin> [--wait SECONDS]  wait at most SECONDS (default 20) for the background "
        "update check to end"},

@@ -390,6 +390,8 @@ TEST(CliPluginFileTest, APiplsBytesReachTheTerminalOnlyAsText) {
     if (p.key == "name") p.data = {7, 0x1B, '[', '2', 'J', 'Z', 0x9B, '\\'};
     if (p.key == "catg") p.key = "c\x07\x1B]";
   }
+  // A second property of one key is listed with its own value.
+  odd.properties.push_back({"8BIM", "name", 0, 0, {6, 'S', 'e', 'c', 'o', 'n', 'd'}});
   WriteBytes(temp.path + "/w.pipl", PiplFile(odd));
   const HostRun listed = RunHost({"info", "./w.so"}, limits);
   EXPECT_EQ(listed.exitCode, 0) << listed.output;
@@ -398,6 +400,7 @@ TEST(CliPluginFileTest, APiplsBytesReachTheTerminalOnlyAsText) {
   EXPECT_TRUE(printable(out)) << out;
   EXPECT_NE(out.find("  8BIM/name  \"\\x1B[2JZ\\x9B\\\\\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  8BIM/c\\x07\\x1B]  \n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  8BIM/name  \"Second\"\n"), std::string::npos) << out;
 }
 
 // The PiPL of a plug-in reached through a link is the one beside the file the link names, link

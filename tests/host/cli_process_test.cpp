@@ -97,25 +97,36 @@ TEST(CliProcessTest, HashesThatCannotBeWrittenStopTheRender) {
 
 // A name without a folder in it is a plug-in of the build, else a file of that name in the
 // current folder, loaded as that file even where the system has a library of that name; anything
-// else is no plug-in, said as such.
+// else is no plug-in, said as such. In a sticky, world-writable folder such as /tmp, where anyone
+// may have put a file under a name the user mistypes, a bare name loads the user's own file
+// only: another user's loads when it is given as a path.
 TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
+  constexpr uid_t kSecondUser = 65534;
   const TempFolder temp;
   namespace fs = std::filesystem;
   const std::string built = Warp(), builtPipl = built.substr(0, built.size() - 3) + ".pipl";
+  const std::string shared = temp.AddFolder("shared");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
   // Copies of the plug-in, each with its PiPL beside it: under a name of its own, and under the
-  // C maths library's.
-  const std::pair<const char*, const char*> copies[] = {{"mywarp.so", "mywarp.pipl"},
-                                                        {"libm.so.6", "libm.so.pipl"}};
+  // C maths library's; in the shared folder, the user's own and another user's.
+  const std::pair<std::string, std::string> copies[] = {
+      {"mywarp.so", "mywarp.pipl"},
+      {"libm.so.6", "libm.so.pipl"},
+      {"shared/mine.so", "shared/mine.pipl"},
+      {"shared/page-peel", "shared/page-peel.pipl"}};
   for (const auto& copy : copies) {
     fs::copy_file(built, temp.path + "/" + copy.first);
     fs::copy_file(builtPipl, temp.path + "/" + copy.second);
   }
+  const bool secondUser =
+      geteuid() == 0 && chown((shared + "/page-peel").c_str(), kSecondUser, kSecondUser) == 0;
   // Not a plug-in: the build's own of that name is meant.
   temp.AddFile("warp", "not a library");
   struct Case {
     const char* name;
     int exitCode;
     std::string says;
+    bool inShared = false;  // run in the shared folder, where page-peel is the second user's
   };
   const Case cases[] = {
       {"mywarp.so", 0, "PiPL ./mywarp.pipl\n"},
@@ -123,10 +134,18 @@ TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
       {"warp", 0, "/AE_Kelda_Warp.pipl\n"},
       {"nosuch", 1, "kelda-host: nosuch" + std::string(kNoSuchPlugin)},
       {"libc.so.6", 1, "kelda-host: libc.so.6" + std::string(kNoSuchPlugin)},
+      {"mine.so", 0, "PiPL ./mine.pipl\n", true},
+      {"page-peel", 1,
+       "kelda-host: page-peel: no plug-in of this build has that name, and the file of that name "
+       "here is another user's, in a sticky, world-writable folder: to load it, give it as a "
+       "path (./page-peel)\n",
+       true},
+      {"./page-peel", 0, "PiPL ./page-peel.pipl\n", true},
   };
   for (const Case& c : cases) {
+    if (c.inShared && !secondUser) continue;  // giving a file away takes root
     HostLimits inFolder;
-    inFolder.folder = temp.path;
+    inFolder.folder = c.inShared ? shared : temp.path;
     const HostRun run = RunHost({"info", c.name}, inFolder);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << "\n" << run.output;

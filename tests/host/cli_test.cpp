@@ -314,6 +314,8 @@ TEST(CliTest, HelpIsAnAnswerAndAUsageErrorIsNot) {
        "kelda-host: press takes one button: \"Random\" is one argument too many\n" + kProgram},
       {{"dialog", warp, "--maybe"}, 2,
        "kelda-host: dialog takes --yes or --no, not \"--maybe\"\n" + kProgram},
+      {{"dialog", warp, "--yes", "--no"}, 2,
+       "kelda-host: dialog takes --yes or --no, not both\n" + kProgram},
       {{"update", warp, "--wait"}, 2, "kelda-host: --wait needs a value\n" + kProgram},
       {{"update", warp, "--later", "5"}, 2,
        "kelda-host: update takes --wait SECONDS, not \"--later\"\n" + kProgram},

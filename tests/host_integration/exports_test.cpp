@@ -26,7 +26,9 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
 
 TEST(PluginExports, EveryPluginExportsOnlyItsEntryPoints) {
   setenv("KELDA_PLUGIN_DIR", KELDA_PLUGIN_DIR, 1);
-  const std::vector<std::string> plugins = host::ListPlugins();
+  std::vector<std::string> plugins;
+  std::string error;
+  ASSERT_TRUE(host::ListPlugins(&plugins, &error)) << error;
   ASSERT_GE(plugins.size(), 5u);
   for (const std::string& path : plugins) {
     const bool dissolve = path.find("AE_Kelda_Dissolve") != std::string::npos;
