@@ -296,7 +296,7 @@ bool FindTarget(const std::string& path, std::string* target, Access*, std::stri
   return false;
 }
 
-bool TakeAccess(const std::string&, Access*, std::string*) { return true; }
+bool AccessOfNewFile(const std::string&, Access*, std::string*) { return true; }
 
 // Closes the temporary and moves it over `target`, replacing a file of that name in one step.
 bool PutInPlace(TemporaryFile* temporary, const std::string&, const std::string& target,
@@ -372,7 +372,9 @@ bool FindTarget(const std::string& path, std::string* target, Access* access,
   if (lstat(target->c_str(), &st) != 0) return true;
   *reason = WhyNotReplaced(path, *target, st);
   if (!reason->empty()) return false;
-  *access = {true, st.st_uid, st.st_gid, mode_t(st.st_mode & 0777)};
+  // Only from a regular file: a link met here was put there since FollowLinks looked, and what
+  // it names lends nothing.
+  if (S_ISREG(st.st_mode)) *access = {true, st.st_uid, st.st_gid, mode_t(st.st_mode & 0777)};
   return true;
 }
 
@@ -380,7 +382,7 @@ bool FindTarget(const std::string& path, std::string* target, Access* access,
 // empty file made there as fopen makes one, and removed at once. So the umask, or the folder's
 // default ACL in its place, and whatever the file system imposes count as they do for fopen,
 // with nothing worked out by hand; the file holds no byte for anyone to read.
-bool TakeAccess(const std::string& target, Access* access, std::string* reason) {
+bool AccessOfNewFile(const std::string& target, Access* access, std::string* reason) {
   if (access->earlier) return true;
   TemporaryFile probe;
   if (!CreateTemporary(target, kCreateMode, &probe, reason)) return false;
@@ -440,8 +442,9 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& path, const std::st
     temporary->Gone();
     return true;
   }
-  *reason = std::strerror(errno);
-  if (errno == EEXIST) *reason += " (a file was put there while this one was written)";
+  const int error = errno;
+  *reason = std::strerror(error);
+  if (vacant && error == EEXIST) *reason += " (a file was put there while this one was written)";
   return false;
 }
 #endif
@@ -452,7 +455,7 @@ bool WriteWholeFile(const std::string& path, const FileWriter& write, std::strin
   std::string target, reason;
   Access access;
   TemporaryFile temporary;
-  if (FindTarget(path, &target, &access, &reason) && TakeAccess(target, &access, &reason) &&
+  if (FindTarget(path, &target, &access, &reason) && AccessOfNewFile(target, &access, &reason) &&
       CreateTemporary(target, kPrivateMode, &temporary, &reason) &&
       write(temporary.stream, &reason) &&
       PutInPlace(&temporary, path, target, access, &reason))

@@ -10,8 +10,10 @@
 // Only a regular file, or nothing, is replaced: a device, a FIFO or a socket at the name, or
 // where its links lead, is refused with its reason ("a device, not a file", as NotAFileReason
 // says it) and never opened; so is a folder ("Is a directory"). What stands there is looked at
-// again once the file is written, just before the rename, and where nothing stood, nothing put
-// there meanwhile is replaced.
+// again once the file is written, just before the rename, by the same rules; where nothing
+// stood then, nothing put there after is replaced. A link put there during the write is
+// replaced, not followed. The owner and permissions the file takes come only from a regular
+// file that stood there as the write began.
 //
 // A symbolic link at the name is written through, as cp, an editor or a shell's ">" write
 // through it: the link stays, and the file it names (link after link, a relative one from its

@@ -203,7 +203,8 @@ TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
       // One frame, so that render writes it under the name itself.
       {kSecondUser, {"render", Warp(), "--size", "8x4", "--out", theirs},
        theirs + ": Operation not permitted", theirs},
-      {kSecondUser, {"render", Warp(), "--size", "8x4", "--frames", "2", "--out", shared + "/r.png"},
+      {kSecondUser,
+       {"render", Warp(), "--size", "8x4", "--frames", "2", "--out", shared + "/r.png"},
        theirFrame + ": Operation not permitted", theirFrame},
       {kSecondUser, {"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out", theirs},
        theirs + ": Operation not permitted", theirs},
