@@ -104,8 +104,9 @@ bool CheckOutputFiles(size_t count, const host::FileNames& nameOf, const ClipOpt
     return false;
   }
   // A clip is read again for each frame: a frame written over it would change the frames after
-  // it, and the clip would be lost. Only a name that exists can be a clip's; one that does not
-  // is left to the reader. Nothing is opened to compare them (stat; on Windows, the files' ids).
+  // it, and the clip would be lost. Only a name that exists can be a clip's; a clip that does
+  // not exist is left to the reader. On Linux the files are compared by device and inode, from
+  // stat: nothing is opened.
   const struct {
     const char* which;
     const char* option;
