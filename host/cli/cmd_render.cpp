@@ -117,8 +117,9 @@ std::string FramePath(const std::string& out, size_t frame, size_t frames) {
 
 // The frames whose files the check before the work looks at, in order: the first, which tries
 // the folder, the last, whose name is the longest, and each whose name already stands in the
-// folder. Every other name is like the first, so that a run of a billion frames into an empty
-// folder starts as soon as a run of one.
+// folder (a device, another user's file or a clip of the run may stand there). Every other name
+// is like the first, so that a run of a billion frames into an empty folder starts as soon as a
+// run of one.
 std::vector<size_t> FramesToCheck(const std::string& out, size_t frames) {
   std::set<size_t> checked = {0, frames - 1};
   const size_t dot = out.rfind('.');
@@ -185,12 +186,11 @@ int CommandRender(const Args& args) {
   if (o.path != "gpu-opencl") host::ForgoOpenClDevices();
   const size_t frameCount = host::FrameCount(frames);
   // Each frame is written as it is made, yet one large frame can take minutes: a name that
-  // could not be written stops the run before the first.
+  // could not be written, or that is a clip's file, stops the run before the first.
   if (!o.hash) {
     const std::vector<size_t> checked = FramesToCheck(o.clips.out, frameCount);
-    if (!CheckOutputFiles(checked.size(),
-                          [&](size_t k) { return FramePath(o.clips.out, checked[k], frameCount); }))
-      return 1;
+    const auto nameOf = [&](size_t k) { return FramePath(o.clips.out, checked[k], frameCount); };
+    if (!CheckOutputFiles(checked.size(), nameOf, o.clips)) return 1;
   }
   Session s;
   if (!OpenSession(args[0], &s)) return 1;

@@ -147,9 +147,9 @@ int CommandSheet(const Args& args) {
   const bool sampleTiles = o.clips.clipA.empty();
   if (sampleTiles && !CheckSheetSize(columns, rows, o.clips.width, o.clips.height, o.gap, true))
     return 2;
-  // The sheet is written once, after its last tile: a folder that cannot take it stops the run
-  // before the first.
-  if (!CheckOutputFiles(1, [&o](size_t) { return o.clips.out; })) return 1;
+  // The sheet is written once, after its last tile: a folder that cannot take it, or a name
+  // that is a clip's file, stops the run before the first.
+  if (!CheckOutputFiles(1, [&o](size_t) { return o.clips.out; }, o.clips)) return 1;
   host::ForgoOpenClDevices();  // the sheet renders on the effect path
   host::World clipA, clipB, sheet;
   PrPixelFormat format = PrPixelFormat_BGRA_4444_8u;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "host/cli/cli.h"
 #include "host/lib/frame_files.h"
@@ -99,11 +101,32 @@ bool CheckOutputPath(const std::string& option, const std::string& path) {
   return false;
 }
 
-bool CheckOutputFiles(size_t count, const host::FileNames& nameOf) {
+bool CheckOutputFiles(size_t count, const host::FileNames& nameOf, const ClipOptions& clips) {
   std::string error;
-  if (host::CheckWholeFiles(count, nameOf, &error)) return true;
-  std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
-  return false;
+  if (!host::CheckWholeFiles(count, nameOf, &error)) {
+    std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
+    return false;
+  }
+  // A clip is read again for each frame: a frame written over it would change the frames after
+  // it, and the clip would be lost. Only a name that exists can be a clip's; a clip that does
+  // not exist is left to the reader. On Linux the files are compared by device and inode, from
+  // stat: nothing is opened.
+  const struct {
+    const char* which;
+    const char* option;
+    const std::string& path;
+  } read[] = {{"A", "--a", clips.clipA}, {"B", "--b", clips.clipB}};
+  for (size_t index = 0; index < count; ++index) {
+    const std::string path = nameOf(index);
+    for (const auto& clip : read) {
+      std::error_code none;
+      if (clip.path.empty() || !std::filesystem::equivalent(path, clip.path, none)) continue;
+      std::fprintf(stderr, "kelda-host: %s: the run would write over clip %s (%s %s)\n",
+                   path.c_str(), clip.which, clip.option, clip.path.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace cli

@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <climits>
+
+#include "host/lib/file_kind.h"
 #endif
 
 #include <cerrno>
@@ -29,12 +31,15 @@ namespace {
 #if defined(_WIN32)
 const char kPathSeparators[] = "/\\";
 constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
-constexpr int kCreateMode = _S_IREAD | _S_IWRITE;
+// Read and write: the only permissions the system keeps.
+constexpr int kPrivateMode = _S_IREAD | _S_IWRITE;
 #else
 const char kPathSeparators[] = "/";
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 // As fopen creates a file: the umask (or the folder's default ACL) takes bits away from these.
 constexpr int kCreateMode = 0666;
+// A temporary file until it is whole: nobody but the writer may open it, whatever the umask.
+constexpr int kPrivateMode = 0600;
 // Links followed from the name before giving up, as the system itself does (Linux's
 // MAXSYMLINKS): a chain longer than that is taken for a loop.
 constexpr int kMostLinks = 40;
@@ -175,17 +180,18 @@ std::string FolderOf(const std::string& target) {
 }
 
 #if !defined(_WIN32)
-// Whether the process may follow a link in `folder` (`link`, its lstat), by the rule Linux
-// applies where fs.protected_symlinks is on (every major distribution's default): in a folder
-// both sticky and world-writable, as /tmp, only a link of the follower or of the folder's owner
-// is followed, so that no other user can point a write at the follower's files. Root is held to
-// it too. The setting itself is not read: following links by hand, the host is never laxer than
-// the system.
-bool MayFollowIn(const std::string& folder, const struct stat& link) {
+// Whether the process may follow `existing`, a link in `folder`, or write into it, a regular
+// file there, by the rules Linux applies where fs.protected_symlinks and fs.protected_regular are
+// on (every major distribution's default): in a folder both sticky and world-writable, as /tmp,
+// only what is the process's own or the folder owner's, so that no other user can point a write
+// at the process's files, nor have it write into a file they planted there (and take its owner
+// and permissions). Root is held to them too. The settings themselves are not read: following
+// links and replacing files by hand, the host is never laxer than the system.
+bool MayUseIn(const std::string& folder, const struct stat& existing) {
   constexpr mode_t kShared = S_ISVTX | S_IWOTH;
   struct stat st;
   if (stat(folder.c_str(), &st) != 0 || (st.st_mode & kShared) != kShared) return true;
-  return link.st_uid == geteuid() || link.st_uid == st.st_uid;
+  return existing.st_uid == geteuid() || existing.st_uid == st.st_uid;
 }
 #endif
 
@@ -209,7 +215,7 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* reas
       *reason = std::strerror(ELOOP);
       return false;
     }
-    if (!MayFollowIn(FolderOf(*target), st)) {
+    if (!MayUseIn(FolderOf(*target), st)) {
       // Further along a chain, the refused link is named: the user gave only the first.
       *reason = std::string(std::strerror(EACCES)) + " (" +
                 (links == 0 ? "" : "it leads to " + *target + ", ") +
@@ -238,9 +244,10 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* reas
 
 namespace {
 
-// Makes the temporary file beside `target`, open for writing; false, with the reason, when it
-// cannot.
-bool CreateTemporary(const std::string& target, TemporaryFile* temporary, std::string* reason) {
+// Makes the temporary file beside `target` with permissions `mode`, open for writing; false,
+// with the reason, when it cannot.
+bool CreateTemporary(const std::string& target, int mode, TemporaryFile* temporary,
+                     std::string* reason) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   const size_t nameStart = NameStart(target);
   const std::string prefix =
@@ -253,7 +260,7 @@ bool CreateTemporary(const std::string& target, TemporaryFile* temporary, std::s
     int fd = -1, error = 0;
     {
       MakingTemporary making;
-      fd = open(name.c_str(), kCreateFlags, kCreateMode);
+      fd = open(name.c_str(), kCreateFlags, mode);
       error = errno;
       if (fd >= 0) temporary->known = making.Made(name);
     }
@@ -263,13 +270,6 @@ bool CreateTemporary(const std::string& target, TemporaryFile* temporary, std::s
       return false;
     }
     temporary->name = name;
-#if !defined(_WIN32)
-    // fopen writes into an earlier file and so keeps its permissions: so does the file that
-    // takes its place. A file system without permissions refuses, and nothing is lost.
-    struct stat earlier;
-    if (stat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
-      (void)fchmod(fd, earlier.st_mode & 0777);
-#endif
     temporary->stream = fdopen(fd, "wb");
     if (temporary->stream) return true;
     *reason = std::strerror(errno);
@@ -281,8 +281,26 @@ bool CreateTemporary(const std::string& target, TemporaryFile* temporary, std::s
   return false;
 }
 
-// Closes the temporary and renames it over `target`, replacing a file of that name in one step.
-bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string* reason) {
+#if defined(_WIN32)
+// The Windows build keeps neither owner nor permissions: a new file takes the folder's.
+struct Access {};
+
+// false, with the reason MoveFileEx would give, where no file can be put in place of what
+// stands at `target`: a folder.
+bool FindTarget(const std::string& path, std::string* target, Access*, std::string* reason) {
+  if (!FollowLinks(path, target, reason)) return false;
+  const DWORD attributes = GetFileAttributesA(target->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return true;
+  *reason = SystemMessage(ERROR_ACCESS_DENIED, *target);
+  return false;
+}
+
+bool AccessOfNewFile(const std::string&, Access*, std::string*) { return true; }
+
+// Closes the temporary and moves it over `target`, replacing a file of that name in one step.
+bool PutInPlace(TemporaryFile* temporary, const std::string&, const std::string& target,
+                const Access&, std::string* reason) {
   // What the stream still holds is written as it closes: a full disk may show only there.
   const bool closed = std::fclose(temporary->stream) == 0;
   temporary->stream = nullptr;
@@ -290,7 +308,6 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
     *reason = std::strerror(errno);
     return false;
   }
-#if defined(_WIN32)
   if (MoveFileExA(temporary->name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     temporary->Gone();
     return true;
@@ -299,17 +316,18 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& target, std::string
   *reason = SystemMessage(code, target);
   if (reason->empty()) *reason = "error " + std::to_string(code);
   return false;
-#else
-  if (std::rename(temporary->name.c_str(), target.c_str()) == 0) {
-    temporary->Gone();
-    return true;
-  }
-  *reason = std::strerror(errno);
-  return false;
-#endif
 }
+#else
+// The owner and permissions the file a write makes takes: those of the regular file that stood
+// under the name as the write began, as fopen, which writes into that file, keeps them; else
+// those fopen gives a new file.
+struct Access {
+  bool earlier = false;  // a file stood there: its owner and group are kept where they may be
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
+};
 
-#if !defined(_WIN32)
 // Whether the process may remove or replace `existing`, a file in `folder`: in a folder with
 // the sticky bit (as /tmp) only the file's owner, the folder's owner, or a process with
 // CAP_FOWNER may, as the system decides at the rename.
@@ -323,42 +341,124 @@ bool MayReplaceIn(const std::string& folder, const struct stat& existing) {
   return syscall(SYS_capget, &header, capabilities) == 0 &&
          (capabilities[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
 }
-#endif
 
-// false, with the reason PutInPlace would give, where no file can be put in place of what
-// stands at `target`: a folder, or a file the process may not replace.
-bool CanTakeName(const std::string& target, std::string* reason) {
-#if defined(_WIN32)
-  const DWORD attributes = GetFileAttributesA(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return true;
-  *reason = SystemMessage(ERROR_ACCESS_DENIED, target);
-  return false;
-#else
+// Why no file may be put in place of `existing` (what lstat says of `target`, where the links of
+// `path` lead); empty where one may. A link there is replaced, not followed: one is met here only
+// where it was put after the links were followed.
+std::string WhyNotReplaced(const std::string& path, const std::string& target,
+                           const struct stat& existing) {
+  if (S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);
+  // A program writes into a device, a FIFO or a socket, and they stay; none is replaced by a
+  // file, nor opened to be written.
+  if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+    return NotAFileReason(existing) + ": the host writes only regular files";
+  const std::string folder = FolderOf(target);
+  if (S_ISREG(existing.st_mode) && !MayUseIn(folder, existing))
+    return std::string(std::strerror(EACCES)) + " (" +
+           (target == path ? "" : "it leads to " + target + ", ") +
+           "another user's file in a sticky, world-writable folder, which the system does not let "
+           "others write)";
+  return MayReplaceIn(folder, existing) ? "" : std::strerror(EPERM);
+}
+
+// The file a write of `path` replaces, its links followed, and checked to take a file; false,
+// with the reason, where it cannot. *access takes the owner and permissions of a file there.
+bool FindTarget(const std::string& path, std::string* target, Access* access,
+                std::string* reason) {
+  if (!FollowLinks(path, target, reason)) return false;
   // FollowLinks has looked at the name: it is no link, and nothing there is the only failure
   // left.
   struct stat st;
-  if (lstat(target.c_str(), &st) != 0) return true;
-  const int refusal =
-      S_ISDIR(st.st_mode) ? EISDIR : !MayReplaceIn(FolderOf(target), st) ? EPERM : 0;
-  if (refusal == 0) return true;
-  *reason = std::strerror(refusal);
-  return false;
-#endif
+  if (lstat(target->c_str(), &st) != 0) return true;
+  *reason = WhyNotReplaced(path, *target, st);
+  if (!reason->empty()) return false;
+  // Only from a regular file: a link met here was put there since FollowLinks looked, and what
+  // it names lends nothing.
+  if (S_ISREG(st.st_mode)) *access = {true, st.st_uid, st.st_gid, mode_t(st.st_mode & 0777)};
+  return true;
 }
 
-// The file a write of `path` replaces, checked to take a file; false with the reason.
-bool FindTarget(const std::string& path, std::string* target, std::string* reason) {
-  return FollowLinks(path, target, reason) && CanTakeName(*target, reason);
+// Where no file stood at `target`: the permissions fopen gives a new file there, measured on an
+// empty file made there as fopen makes one, and removed at once. So the umask, or the folder's
+// default ACL in its place, and whatever the file system imposes count as they do for fopen,
+// with nothing worked out by hand; the file holds no byte for anyone to read.
+bool AccessOfNewFile(const std::string& target, Access* access, std::string* reason) {
+  if (access->earlier) return true;
+  TemporaryFile probe;
+  if (!CreateTemporary(target, kCreateMode, &probe, reason)) return false;
+  struct stat st;
+  if (fstat(fileno(probe.stream), &st) != 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  access->mode = st.st_mode & 0777;
+  return true;
 }
+
+// Renames `from` to `to` unless a file has taken `to` meanwhile (EEXIST). A file system that
+// cannot rename so renames plainly: the look just before stands for it there.
+int RenameOverNothing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  return std::rename(from.c_str(), to.c_str());
+}
+
+// Gives the temporary its owner and permissions (`access`), closes it and renames it over
+// `target`, where the links of `path` lead, replacing a file of that name in one step.
+bool PutInPlace(TemporaryFile* temporary, const std::string& path, const std::string& target,
+                const Access& access, std::string* reason) {
+  // What the stream still holds is written first: a full disk may show only there.
+  if (std::fflush(temporary->stream) != 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  const int fd = fileno(temporary->stream);
+  // The owner before the permissions, which a change of owner may take bits from. Root may
+  // give the file to anyone; another user keeps the group where it belongs to it.
+  if (access.earlier && fchown(fd, access.owner, access.group) != 0)
+    (void)fchown(fd, uid_t(-1), access.group);
+  // A file system without permissions refuses, and nothing is lost.
+  (void)fchmod(fd, access.mode);
+  const bool closed = std::fclose(temporary->stream) == 0;
+  temporary->stream = nullptr;
+  if (!closed) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  // What another user put at the name during the write is looked at as the first look did, and
+  // where nothing stands, nothing that comes before the rename is replaced.
+  struct stat st;
+  const bool vacant = lstat(target.c_str(), &st) != 0;
+  if (vacant && errno != ENOENT) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  if (!vacant) {
+    *reason = WhyNotReplaced(path, target, st);
+    if (!reason->empty()) return false;
+  }
+  const std::string& name = temporary->name;
+  if ((vacant ? RenameOverNothing(name, target) : std::rename(name.c_str(), target.c_str())) == 0) {
+    temporary->Gone();
+    return true;
+  }
+  const int error = errno;
+  *reason = std::strerror(error);
+  if (vacant && error == EEXIST) *reason += " (a file was put there while this one was written)";
+  return false;
+}
+#endif
 
 }  // namespace
 
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error) {
   std::string target, reason;
+  Access access;
   TemporaryFile temporary;
-  if (FindTarget(path, &target, &reason) && CreateTemporary(target, &temporary, &reason) &&
-      write(temporary.stream, &reason) && PutInPlace(&temporary, target, &reason))
+  if (FindTarget(path, &target, &access, &reason) && AccessOfNewFile(target, &access, &reason) &&
+      CreateTemporary(target, kPrivateMode, &temporary, &reason) &&
+      write(temporary.stream, &reason) &&
+      PutInPlace(&temporary, path, target, access, &reason))
     return true;
   // Every step but the writer says why it failed.
   if (reason.empty()) reason = "the write failed";
@@ -373,10 +473,11 @@ bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error) 
   for (size_t index = 0; index < count; ++index) {
     const std::string path = nameOf(index);
     std::string target, reason;
-    if (FindTarget(path, &target, &reason)) {
+    Access access;
+    if (FindTarget(path, &target, &access, &reason)) {
       if (!foldersTried.insert(FolderOf(target)).second) continue;
       TemporaryFile temporary;
-      if (CreateTemporary(target, &temporary, &reason)) continue;
+      if (CreateTemporary(target, kPrivateMode, &temporary, &reason)) continue;
     }
     *error = path + ": " + reason;
     return false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +107,8 @@ std::vector<std::string> RenderWarp(std::vector<std::string> more) {
 
 const char kSizeRefused[] = "--size takes WxH, each side a whole number from 1 to 16384 pixels";
 const char kNotWritten[] = "the host writes .png, .exr and .raw files";
+const char kPipeNotWritten[] = "a pipe, not a file: the host writes only regular files";
+const char kDeviceNotWritten[] = "a device, not a file: the host writes only regular files";
 const char kProgressRefused[] = "--progress takes numbers from 0 to 1 separated by commas";
 const char kWaitRefused[] = "--wait takes a number of seconds, 0 or more";
 const char kPopupRefused[] =
@@ -668,15 +671,31 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   EXPECT_EQ(sheet.output.find("[1/"), std::string::npos) << sheet.output;
 
   // A name that is itself a folder, or a link to one, takes no file either; nor does a name
-  // longer than a folder's entry holds (255 bytes), whose hidden temporary would be shorter.
+  // longer than a folder's entry holds (255 bytes), whose hidden temporary would be shorter. A
+  // device or a FIFO there, or where a link there leads, is no file to replace: it is refused
+  // without being opened (a FIFO would hold the host until a reader came) and stays as it was.
+  // The device has /dev/null's numbers; only root may make one.
   const TempFolder temp;
   const std::string folder = temp.AddFolder("shots.png"), link = temp.path + "/link.png";
+  const std::string device = temp.path + "/null.png", pipe = temp.path + "/pipe.png";
   ASSERT_EQ(symlink("shots.png", link.c_str()), 0);
-  const std::pair<std::string, const char*> outputs[] = {
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  ASSERT_EQ(symlink("pipe.png", (temp.path + "/pipe-link.png").c_str()), 0);
+  std::vector<std::pair<std::string, std::string>> outputs = {
       {folder, "Is a directory"},
       {link, "Is a directory"},
       {temp.path + "/" + std::string(252, 'n') + ".png", "File name too long"},
+      {pipe, kPipeNotWritten},
+      {temp.path + "/pipe-link.png", kPipeNotWritten},
   };
+  std::vector<std::string> names = {"link.png", "pipe-link.png", "pipe.png", "shots.png"};
+  if (geteuid() == 0) {
+    ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(symlink("null.png", (temp.path + "/null-link.png").c_str()), 0);
+    outputs.push_back({device, kDeviceNotWritten});
+    outputs.push_back({temp.path + "/null-link.png", kDeviceNotWritten});
+    names.insert(names.begin() + 1, {"null-link.png", "null.png"});
+  }
   for (const auto& out : outputs) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"render", Warp(), "--size", "8x4", "--out", out.first},
@@ -691,15 +710,22 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
     }
   }
   EXPECT_EQ(FolderNames(folder), std::vector<std::string>{});
-  EXPECT_EQ(FolderNames(temp.path), (std::vector<std::string>{"link.png", "shots.png"}));
+  EXPECT_EQ(FolderNames(temp.path), names);
+  struct stat st;
+  EXPECT_TRUE(stat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  if (geteuid() == 0) {
+    EXPECT_TRUE(stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+                st.st_rdev == makedev(1, 3));
+  }
 
   // Every name a run writes is looked at, not the first alone: a folder at the third frame's
-  // name, a link at the second's into a folder that does not exist, or a name that only the
-  // ten-thousandth frame's longer number makes too long, stops the run before the first frame,
-  // and nothing is written.
+  // name, a link at the second's into a folder that does not exist, a FIFO at the second's, or a
+  // name that only the ten-thousandth frame's longer number makes too long, stops the run before
+  // the first frame, and nothing is written.
   const TempFolder frames;
   frames.AddFolder("f_0002.png");
   ASSERT_EQ(symlink("/nonexistent/g.png", (frames.path + "/g_0001.png").c_str()), 0);
+  ASSERT_EQ(mkfifo((frames.path + "/r_0001.png").c_str(), 0644), 0);
   const std::string longest(246, 'n');  // with "_0000.png", the 255 bytes an entry holds
   const struct {
     std::string out;
@@ -708,6 +734,7 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
   } later[] = {
       {"f.png", "3", "f_0002.png: Is a directory"},
       {"g.png", "3", "g_0001.png: No such file or directory"},
+      {"r.png", "2", "r_0001.png: " + std::string(kPipeNotWritten)},
       {longest + ".png", "10001", longest + "_10000.png: File name too long"},
   };
   for (const auto& c : later) {
@@ -720,7 +747,9 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
         << c.says << "\n" << run.output;
     EXPECT_EQ(run.output.find("[1/"), std::string::npos) << c.says << "\n" << run.output;
   }
-  EXPECT_EQ(FolderNames(frames.path), (std::vector<std::string>{"f_0002.png", "g_0001.png"}));
+  EXPECT_EQ(FolderNames(frames.path),
+            (std::vector<std::string>{"f_0002.png", "g_0001.png", "r_0001.png"}));
+  EXPECT_TRUE(stat((frames.path + "/r_0001.png").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 
   // A run that fails leaves a file that is there as it was.
   const std::string kept = Temp("kept.png");
@@ -730,6 +759,59 @@ TEST(CliInputTest, AnOutputThatCannotBeWrittenStopsTheRun) {
                                    "Timed Motion Controls/Scale=abc"});
   EXPECT_EQ(failing.exitCode, 1) << failing.output;
   EXPECT_EQ(FileBytes(kept), before);
+}
+
+// A run never writes over one of its own clips, which it reads again for each frame: render and
+// sheet refuse, before any work, an output name that is a clip's file, by the same name, through
+// a link or as a hard link, whichever of a run's frames it is, and the message names both. The
+// clips stay as they were, and nothing is made beside them.
+TEST(CliInputTest, AnOutputThatIsOneOfTheRunsClipsStopsTheRun) {
+  const TempFolder temp;
+  for (const char* clip : {"x.png", "q_0000.png", "q_0001.png"})
+    WriteBytes(temp.path + "/" + clip, SamplePng(8, 4));
+  ASSERT_EQ(symlink("x.png", (temp.path + "/link.png").c_str()), 0);
+  ASSERT_EQ(link((temp.path + "/x.png").c_str(), (temp.path + "/hard.png").c_str()), 0);
+  const std::vector<std::string> names = FolderNames(temp.path);
+  const auto bytes = [&] {
+    std::vector<Bytes> all;
+    for (const std::string& name : names) all.push_back(FileBytes(temp.path + "/" + name));
+    return all;
+  };
+  const std::vector<Bytes> before = bytes();
+  struct Case {
+    const char* command;
+    std::vector<std::string> arguments;  // after the plug-in
+    const char* says;
+  };
+  const Case cases[] = {
+      {"render", {"--a", "x.png", "--out", "x.png"},
+       "x.png: the run would write over clip A (--a x.png)"},
+      {"render", {"--a", "q_0001.png", "--b", "q_0000.png", "--frames", "3", "--out", "q.png"},
+       "q_0000.png: the run would write over clip B (--b q_0000.png)"},
+      // Only the second of three frames is a clip: the check looks at every name that exists.
+      {"render", {"--a", "q_0001.png", "--frames", "3", "--out", "q.png"},
+       "q_0001.png: the run would write over clip A (--a q_0001.png)"},
+      {"render", {"--b", "./x.png", "--out", "link.png"},
+       "link.png: the run would write over clip B (--b ./x.png)"},
+      {"render", {"--a", "x.png", "--out", "hard.png"},
+       "hard.png: the run would write over clip A (--a x.png)"},
+      {"sheet", {"--a", "x.png", "--out", "x.png"},
+       "x.png: the run would write over clip A (--a x.png)"},
+      {"sheet", {"--b", "x.png", "--out", "hard.png"},
+       "hard.png: the run would write over clip B (--b x.png)"},
+  };
+  HostLimits inFolder;
+  inFolder.folder = temp.path;
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {c.command, Warp(), "--size", "8x4"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const HostRun run = RunHost(arguments, inFolder);
+    const std::string what = std::string(c.command) + " " + c.says;
+    EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: " + std::string(c.says) + "\n") << what;
+    EXPECT_EQ(FolderNames(temp.path), names) << what;
+    EXPECT_EQ(bytes(), before) << what;
+  }
 }
 
 // A write that fails part way, here at a file-size limit as a shell's `ulimit -f` sets it (the

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,53 +180,92 @@ TEST(CliProcessTest, AClipFromAPipeIsRefusedAsAPipe) {
 
 // In a folder with the sticky bit, as /tmp, a file of another user cannot be replaced: render
 // and sheet say so before any frame, as the rename at the end would, whichever of a run's names
-// it stands under, and the file stays. The user's own file there is written.
+// it stands under, and the file stays. Where the folder is world-writable too, Linux lets no one
+// write into another user's file or FIFO there (fs.protected_regular, fs.protected_fifos, on by
+// default), unless the folder is that user's, root included: the host keeps to that whatever
+// the setting, at the name or where a link there leads, and a FIFO is no file to write anyway.
+// The user's own file there is written.
 TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
   if (geteuid() != 0)
     GTEST_SKIP() << "the test makes a second user's file and starts the host as that user, "
                     "which takes root; it runs as user "
                  << geteuid();
-  constexpr uid_t kSecondUser = 65534;
+  constexpr uid_t kRoot = 0, kSecondUser = 65534;
   const TempFolder temp;
   ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
   const std::string shared = temp.AddFolder("shared");
   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  // Root's: under a name of its own, and under the second of a run's frame names.
+  // Root's, as the folder is: under a name of its own, and under the second of a run's frame
+  // names. The second user's: a file under a name of its own and under a frame name, a FIFO,
+  // and the file own.png; root's link to the second user's file, outside the shared folder.
   const std::string theirs = shared + "/theirs.png", theirFrame = shared + "/r_0001.png",
-                    own = shared + "/own.png";
+                    user = shared + "/user.png", userFrame = shared + "/u_0001.png",
+                    userPipe = shared + "/pipe.png", own = shared + "/own.png",
+                    linked = temp.path + "/out.png";
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-  WriteBytes(theirs, earlier);
-  WriteBytes(theirFrame, earlier);
-  WriteBytes(own, earlier);
-  ASSERT_EQ(chown(own.c_str(), kSecondUser, kSecondUser), 0);
+  for (const std::string& file : {theirs, theirFrame, user, userFrame, own})
+    WriteBytes(file, earlier);
+  ASSERT_EQ(mkfifo(userPipe.c_str(), 0666), 0);
+  for (const std::string& file : {user, userFrame, userPipe, own})
+    ASSERT_EQ(chown(file.c_str(), kSecondUser, kSecondUser), 0);
+  ASSERT_EQ(symlink("shared/user.png", linked.c_str()), 0);
+  const std::string kNotWritten =
+      "another user's file in a sticky, world-writable folder, which the system does not let "
+      "others write)";
+  struct Case {
+    uid_t runner;
+    std::vector<std::string> command;
+    std::string says;  // all that follows "kelda-host: "
+    std::string refused;  // the file refused
+  };
+  const Case cases[] = {
+      // One frame, so that render writes it under the name itself.
+      {kSecondUser, {"render", Warp(), "--size", "8x4", "--out", theirs},
+       theirs + ": Operation not permitted", theirs},
+      {kSecondUser,
+       {"render", Warp(), "--size", "8x4", "--frames", "2", "--out", shared + "/r.png"},
+       theirFrame + ": Operation not permitted", theirFrame},
+      {kSecondUser, {"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out", theirs},
+       theirs + ": Operation not permitted", theirs},
+      {kRoot, {"render", Warp(), "--size", "8x4", "--out", user},
+       user + ": Permission denied (" + kNotWritten, user},
+      {kRoot, {"render", Warp(), "--size", "8x4", "--frames", "2", "--out", shared + "/u.png"},
+       userFrame + ": Permission denied (" + kNotWritten, userFrame},
+      {kRoot, {"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out", user},
+       user + ": Permission denied (" + kNotWritten, user},
+      {kRoot, {"render", Warp(), "--size", "8x4", "--out", linked},
+       linked + ": Permission denied (it leads to " + temp.path + "/shared/user.png, " +
+           kNotWritten,
+       user},
+      {kRoot, {"render", Warp(), "--size", "8x4", "--out", userPipe},
+       userPipe + ": a pipe, not a file: the host writes only regular files", userPipe},
+  };
+  const std::vector<std::string> names = FolderNames(shared);
+  for (const Case& c : cases) {
+    const std::string what =
+        c.command[0] + " --out " + c.command.back() + " as user " + std::to_string(c.runner);
+    HostLimits limits;
+    limits.user = c.runner;
+    limits.runSeconds = 60;
+    const HostRun run = RunHost(c.command, limits);
+    if (run.exitCode == kUserNotTaken)
+      GTEST_SKIP() << "the host could not be started as user " << c.runner << " here";
+    EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: " + c.says + "\n") << what;
+    EXPECT_EQ(FolderNames(shared), names) << what;
+    struct stat st;
+    if (c.refused == userPipe) {
+      EXPECT_TRUE(lstat(userPipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << what;
+    } else {
+      EXPECT_EQ(FileBytes(c.refused), earlier) << what;
+    }
+  }
   HostLimits second;
   second.user = kSecondUser;
-  second.runSeconds = 60;
-  const std::pair<std::vector<std::string>, std::string> refused[] = {
-      // One frame, so that render writes it under the name itself.
-      {{"render", Warp(), "--size", "8x4", "--out", theirs}, theirs},
-      {{"render", Warp(), "--size", "8x4", "--frames", "2", "--out", shared + "/r.png"},
-       theirFrame},
-      {{"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out", theirs}, theirs},
-  };
-  for (const auto& c : refused) {
-    const std::vector<std::string>& command = c.first;
-    const std::string what = command[0] + " --out " + command.back();
-    const HostRun run = RunHost(command, second);
-    if (run.exitCode == kUserNotTaken)
-      GTEST_SKIP() << "the host could not be started as user " << kSecondUser << " here";
-    EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
-    EXPECT_NE(run.output.find("kelda-host: " + c.second + ": Operation not permitted\n"),
-              std::string::npos)
-        << what << "\n" << run.output;
-    EXPECT_EQ(run.output.find("[1/"), std::string::npos) << what << "\n" << run.output;
-    EXPECT_EQ(FileBytes(c.second), earlier) << what;
-  }
   const HostRun written =
       RunHost({"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out", own}, second);
   EXPECT_EQ(written.exitCode, 0) << written.output;
-  EXPECT_EQ(FolderNames(shared),
-            (std::vector<std::string>{"own.png", "r_0001.png", "theirs.png"}));
+  EXPECT_EQ(FolderNames(shared), names);
   EXPECT_NE(FileBytes(own), earlier);
 }
 
@@ -424,6 +464,132 @@ TEST(CliProcessTest, ASignalAsAHiddenFileIsMadeStillRemovesIt) {
     EXPECT_TRUE(FileBytes(frame) == earlier ||
                 host::ReadFrameFile(frame, PrPixelFormat_BGRA_4444_8u, &written, &error))
         << what << ": neither the earlier file nor a whole frame";
+  }
+}
+
+// Between the first look a write takes at a frame's name and the rename that puts the frame
+// there, another user may put something at the name in a sticky, world-writable folder such as
+// /tmp. Root runs the host, which stops itself there (a preloaded open, as it makes the second
+// hidden file of the run, after the look: the first tries the folder before the work; or a
+// preloaded rename, just before the frame takes its name), and the second user puts something
+// at the name. A link there is replaced, not written through, and the frame has the permissions
+// a new file gets, not those of the file the link names; a file or a FIFO put there is not
+// replaced, nor is a file put where nothing stood just before the rename. The hidden file the
+// frame is written into can be opened by nobody but root from its making until the frame is
+// whole; over an earlier file the frame then takes that file's permissions. Nothing hidden is
+// left.
+TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test gives files to a second user, which takes root; it runs as user "
+                 << geteuid();
+  constexpr uid_t kSecondUser = 65534;
+  const mode_t mask = umask(0);
+  umask(mask);
+  const mode_t kNewFile = 0666 & ~mask;  // as fopen makes a file, in the host too
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  enum Moment { kMade, kRenaming };
+  struct Case {
+    const char* what;
+    mode_t earlierMode;  // of root's file at the name before the run; 0: none
+    Moment moment;
+    // What the second user puts at `name`; null: nothing. `everyone` is a file of theirs that
+    // anyone may write.
+    void (*put)(const std::string& name, const std::string& everyone);
+    const char* refusal;  // null: the frame is written
+  };
+  const auto file = [](const std::string& name, const std::string&) {
+    WriteBytes(name, {'t', 'h', 'e', 'i', 'r', 's'});
+    chown(name.c_str(), kSecondUser, kSecondUser);
+  };
+  const auto fifo = [](const std::string& name, const std::string&) {
+    mkfifo(name.c_str(), 0666);
+    chown(name.c_str(), kSecondUser, kSecondUser);
+  };
+  const auto link = [](const std::string& name, const std::string& everyone) {
+    symlink(everyone.c_str(), name.c_str());
+    lchown(name.c_str(), kSecondUser, kSecondUser);
+  };
+  const Case cases[] = {
+      {"nothing put there", 0, kMade, nullptr, nullptr},
+      {"nothing put there, over root's 0600 file", 0600, kMade, nullptr, nullptr},
+      {"a link to their file", 0, kMade, link, nullptr},
+      {"their file", 0, kMade, file,
+       "Permission denied (another user's file in a sticky, world-writable folder, which the "
+       "system does not let others write)"},
+      {"their FIFO", 0, kMade, fifo, "a pipe, not a file: the host writes only regular files"},
+      {"their file, as the frame is renamed", 0, kRenaming, file,
+       "File exists (a file was put there while this one was written)"},
+  };
+  for (const Case& c : cases) {
+    const TempFolder temp;
+    const std::string shared = temp.AddFolder("shared"), out = shared + "/out.png",
+                      everyone = temp.AddFile("home/everyone.png", "everyone's");
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0) << c.what;
+    ASSERT_EQ(chown(everyone.c_str(), kSecondUser, kSecondUser), 0) << c.what;
+    ASSERT_EQ(chmod(everyone.c_str(), 0777), 0) << c.what;
+    if (c.earlierMode) {
+      WriteBytes(out, earlier);
+      ASSERT_EQ(chmod(out.c_str(), c.earlierMode), 0) << c.what;
+    }
+    HostLimits limits;
+    limits.environment = {{c.moment == kMade ? "KELDA_FAKE_STOP_AFTER_MAKING"
+                                             : "KELDA_FAKE_STOP_BEFORE_RENAMING",
+                           ".out.png."}};
+    PreloadIntoHost(KELDA_FAKE_STOP_AFTER_MAKING_LIB, &limits);
+    limits.runSeconds = 60;
+    int stops = 0;
+    bool put = false;
+    std::map<ino_t, mode_t> madeWith;  // each hidden file's permissions as it was made
+    limits.whileRunning = [&](pid_t host) {
+      siginfo_t state{};
+      if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
+        return;
+      ++stops;
+      for (const std::string& entry : FolderNames(shared)) {
+        struct stat st;
+        if (c.moment == kMade && entry.rfind(".out.png.", 0) == 0 &&
+            lstat((shared + "/" + entry).c_str(), &st) == 0)
+          madeWith[st.st_ino] = st.st_mode & 0777;
+      }
+      if (c.put && stops == (c.moment == kMade ? 2 : 1)) {
+        c.put(out, everyone);
+        put = true;
+      }
+      kill(host, SIGCONT);
+    };
+    const HostRun run = RunHost({"render", Warp(), "--size", "8x4", "--out", out}, limits);
+    ASSERT_EQ(put, c.put != nullptr) << c.what << ": the host stopped " << stops << " times\n"
+                                     << run.output;
+    EXPECT_EQ(FolderNames(temp.path + "/home"), std::vector<std::string>{"everyone.png"})
+        << c.what;
+    struct stat st;
+    ASSERT_EQ(stat(everyone.c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mode & 0777, 0777u) << c.what;
+    EXPECT_EQ(FileBytes(everyone), Bytes({'e', 'v', 'e', 'r', 'y', 'o', 'n', 'e', '\'', 's'}))
+        << c.what;
+    EXPECT_EQ(FolderNames(shared), std::vector<std::string>{"out.png"}) << c.what;
+    if (c.refusal) {
+      EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+      EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + out + ": " + c.refusal + "\n") << c.what;
+      ASSERT_EQ(lstat(out.c_str(), &st), 0) << c.what;
+      EXPECT_EQ(st.st_uid, kSecondUser) << c.what;
+      if (c.put == fifo) {
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.what;
+      } else {
+        EXPECT_EQ(FileBytes(out), Bytes({'t', 'h', 'e', 'i', 'r', 's'})) << c.what;
+      }
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + out + "\n") << c.what;
+    ASSERT_EQ(lstat(out.c_str(), &st), 0) << c.what;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;
+    EXPECT_EQ(st.st_uid, 0u) << c.what;
+    EXPECT_EQ(st.st_mode & 0777, c.earlierMode ? c.earlierMode : kNewFile) << c.what;
+    // The hidden file that became the frame, as it was made.
+    ASSERT_EQ(madeWith.count(st.st_ino), 1u) << c.what;
+    EXPECT_EQ(madeWith[st.st_ino] & 077, 0u)
+        << c.what << ": made with " << std::oct << madeWith[st.st_ino];
   }
 }
 

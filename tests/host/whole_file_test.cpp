@@ -1,8 +1,9 @@
 // Files written whole or not at all: a write that fails, in the writer (with a reason, without
 // one, or by throwing) or only as the file is closed, leaves the file that stood under the name
 // as it was, nothing beside it and nothing open; two writes of one name at once each have a
-// temporary file of their own; a written file has the permissions fopen would give it; a link at
-// the name is written through, unless it is one the system would not follow.
+// temporary file of their own; a written file has the permissions and owner fopen would give it;
+// a link at the name is written through, unless it is one the system would not follow; another
+// user's file is not written where the system would not let it be.
 #include "host/lib/whole_file.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,8 @@ TEST(WholeFileTest, TwoWritesOfOneNameAtOnceEachHaveTheirOwnTemporaryFile) {
 }
 
 // A new file gets 0666 less the umask, as from fopen; one written over an earlier file keeps that
-// file's permissions, as fopen, which writes into it, keeps them.
+// file's permissions, and its owner and group, as fopen, which writes into it, keeps them: root
+// writing over another user's file leaves it theirs.
 TEST(WholeFileTest, PermissionsAreThoseFopenWouldGive) {
   const TempFolder temp;
   const std::string& folder = temp.path;
@@ -163,6 +165,18 @@ TEST(WholeFileTest, PermissionsAreThoseFopenWouldGive) {
   EXPECT_TRUE(host::WriteWholeFile(path, Writing("again"), &error)) << error;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0604u);
+
+  if (geteuid() != 0) return;  // only root may give a file to another user
+  constexpr uid_t kSecondUser = 65534;
+  ASSERT_EQ(chown(path.c_str(), kSecondUser, kSecondUser), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  EXPECT_TRUE(host::WriteWholeFile(path, Writing("theirs"), &error)) << error;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kSecondUser);
+  EXPECT_EQ(st.st_gid, kSecondUser);
+  EXPECT_EQ(st.st_mode & 0777, 0664u);
+  EXPECT_EQ(FileBytes(path), Bytes({'t', 'h', 'e', 'i', 'r', 's'}));
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"frame.exr"});
 }
 
 // A link at the name is written through, as cp writes through one: the link stays as it was and
@@ -308,6 +322,81 @@ TEST(WholeFileTest, AnotherUsersLinkInAStickyWorldWritableFolderIsNotFollowed) {
       EXPECT_EQ(names(), before) << what;
       EXPECT_EQ(FileBytes(file), existed ? earlier : Bytes{}) << what;
     }
+  }
+}
+
+// A file is written as Linux lets a program write into one where fs.protected_regular is on,
+// whatever the setting here: in a folder both sticky and world-writable, as /tmp, only a file of
+// the writer or of the folder's owner. Another user's file there is refused, at the name or
+// where the writer's link leads, by the check and by the write, which then makes nothing and
+// leaves the file as it was; root, the writer here, is held to the rule as the system holds it.
+// Elsewhere, and for the files the rule lets through, the file takes the write and keeps its
+// owner and permissions.
+TEST(WholeFileTest, AnotherUsersFileInAStickyWorldWritableFolderIsNotWritten) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test gives files and folders to other users, which takes root; it runs "
+                    "as user "
+                 << geteuid();
+  constexpr uid_t kWriter = 0, kSecondUser = 65534, kThirdUser = 65533;
+  struct Case {
+    const char* what;
+    mode_t folderMode;  // of files/, where the file lies
+    uid_t folderOwner, fileOwner;
+    bool chained;  // reached through the writer's own link out.raw, which names files/f.raw
+    bool written;
+  };
+  const Case cases[] = {
+      {"another user's file in the writer's folder", 01777, kWriter, kSecondUser, false, false},
+      {"the same, reached through a link", 01777, kWriter, kSecondUser, true, false},
+      {"a third user's file in a second user's folder", 01777, kSecondUser, kThirdUser, false,
+       false},
+      {"the writer's file in another user's folder", 01777, kSecondUser, kWriter, false, true},
+      {"the folder owner's file", 01777, kSecondUser, kSecondUser, false, true},
+      {"another user's file, folder sticky but not world-writable", 01755, kWriter, kSecondUser,
+       false, true},
+      {"another user's file, folder world-writable but not sticky", 0777, kWriter, kSecondUser,
+       false, true},
+  };
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  for (const Case& c : cases) {
+    const TempFolder temp;
+    const std::string folder = temp.AddFolder("files"), file = folder + "/f.raw";
+    WriteBytes(file, earlier);
+    ASSERT_EQ(chown(file.c_str(), c.fileOwner, c.fileOwner), 0) << c.what;
+    ASSERT_EQ(chmod(file.c_str(), 0664), 0) << c.what;
+    ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderOwner), 0) << c.what;
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0) << c.what;
+    std::string path = file;
+    if (c.chained) {
+      path = temp.path + "/out.raw";
+      ASSERT_EQ(symlink("files/f.raw", path.c_str()), 0) << c.what;
+    }
+    const auto names = [&] {
+      return std::vector<std::vector<std::string>>{FolderNames(temp.path), FolderNames(folder)};
+    };
+    const std::vector<std::vector<std::string>> before = names();
+
+    std::string checkError, writeError;
+    const bool checked = host::CheckWholeFiles(1, [&](size_t) { return path; }, &checkError);
+    const bool written = host::WriteWholeFile(path, Writing("new"), &writeError);
+    EXPECT_EQ(checked, c.written) << c.what << ": " << checkError;
+    EXPECT_EQ(written, c.written) << c.what << ": " << writeError;
+    EXPECT_EQ(names(), before) << c.what;
+    struct stat st;
+    ASSERT_EQ(lstat(file.c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_uid, c.fileOwner) << c.what;
+    EXPECT_EQ(st.st_mode & 0777, 0664u) << c.what;
+    if (c.written) {
+      EXPECT_EQ(FileBytes(file), Bytes({'n', 'e', 'w'})) << c.what;
+      continue;
+    }
+    const std::string error =
+        path + ": Permission denied (" + (c.chained ? "it leads to " + file + ", " : "") +
+        "another user's file in a sticky, world-writable folder, which the system does not let "
+        "others write)";
+    EXPECT_EQ(checkError, error) << c.what;
+    EXPECT_EQ(writeError, error) << c.what;
+    EXPECT_EQ(FileBytes(file), earlier) << c.what;
   }
 }
 

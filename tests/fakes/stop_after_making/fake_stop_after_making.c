@@ -4,24 +4,37 @@
 // made and the program not yet told, and can signal it there before it goes on (SIGCONT). Once
 // continued, the call holds that moment a tenth of a second longer, so that a signal sent during
 // the stop is handled within it by whichever thread it is delivered to.
+//
+// rename() and renameat2() likewise stop the process before they rename a file whose name starts
+// with KELDA_FAKE_STOP_BEFORE_RENAMING: the test finds the file whole and not yet under its new
+// name, and can put something there first.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
 typedef int (*Open)(const char*, int, ...);
+typedef int (*Rename)(const char*, const char*);
+typedef int (*RenameAt2)(int, const char*, int, const char*, unsigned int);
+
+// Whether the name of the file at `path`, without its folder, starts with the value of the
+// environment's `variable` (set and not empty).
+static int NameStartsWith(const char* path, const char* variable) {
+  const char* prefix = getenv(variable);
+  const char* slash = strrchr(path, '/');
+  const char* name = slash ? slash + 1 : path;
+  return prefix && *prefix && strncmp(name, prefix, strlen(prefix)) == 0;
+}
 
 static int OpenThenStop(const char* real, const char* path, int flags, mode_t mode) {
   const int fd = ((Open)dlsym(RTLD_NEXT, real))(path, flags, mode);
-  const char* prefix = getenv("KELDA_FAKE_STOP_AFTER_MAKING");
-  const char* slash = strrchr(path, '/');
-  const char* name = slash ? slash + 1 : path;
-  if (fd >= 0 && prefix && *prefix && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) &&
-      strncmp(name, prefix, strlen(prefix)) == 0) {
+  if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) &&
+      NameStartsWith(path, "KELDA_FAKE_STOP_AFTER_MAKING")) {
     raise(SIGSTOP);
     const struct timespec hold = {0, 100000000};
     nanosleep(&hold, NULL);
@@ -47,4 +60,14 @@ int open(const char* path, int flags, ...) {
 int open64(const char* path, int flags, ...) {
   MODE_OF(flags, flags);
   return OpenThenStop("open64", path, flags, mode);
+}
+
+int rename(const char* from, const char* to) {
+  if (NameStartsWith(from, "KELDA_FAKE_STOP_BEFORE_RENAMING")) raise(SIGSTOP);
+  return ((Rename)dlsym(RTLD_NEXT, "rename"))(from, to);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+  if (NameStartsWith(from, "KELDA_FAKE_STOP_BEFORE_RENAMING")) raise(SIGSTOP);
+  return ((RenameAt2)dlsym(RTLD_NEXT, "renameat2"))(fromFolder, from, toFolder, to, flags);
 }
