@@ -62,12 +62,6 @@ bool ReadFrameSize(const std::string& text, int32_t* width, int32_t* height);
 bool RefuseOption(const std::string& option, const std::string& what, const std::string& text);
 // false, with a message, for an output path whose kind of file the host does not write.
 bool CheckOutputPath(const std::string& option, const std::string& path);
-struct ClipOptions;
-// false, with the system's message, for the first of the `count` files a run writes that could
-// not be written (host::CheckWholeFiles): files written after long work are tried before it. So
-// with a message naming both, for the first that is the file of one of the run's clips (by its
-// name, through links or as a hard link), which a write would take from the frames after it.
-bool CheckOutputFiles(size_t count, const host::FileNames& nameOf, const ClipOptions& clips);
 
 // The value of the option at args[*i], with *i moved to it; false, with a message, when the
 // option is the last argument.
@@ -82,6 +76,11 @@ struct ClipOptions {
 // args[*i] and its value when they are --a, --b, --out or --size: 1 taken (*i at the value), 0
 // not one of them, -1 a bad value (with a message).
 int TakeClipOption(const Args& args, size_t* i, ClipOptions* options);
+// false, with the system's message, for the first of the `count` files a run writes that could
+// not be written (host::CheckWholeFiles): files written after long work are tried before it. So
+// with a message naming both, for the first that is the file of one of the run's clips (by its
+// name, through links or as a hard link), which a write would take from the frames after it.
+bool CheckOutputFiles(size_t count, const host::FileNames& nameOf, const ClipOptions& clips);
 
 // Which frames render and sheet draw: progress values (--progress, --frames), each placed on a
 // transition 1000 frames long, or every frame of a transition --timeline frames long; at the

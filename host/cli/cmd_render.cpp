@@ -13,6 +13,7 @@
 #include "host/lib/frame_files.h"
 #include "host/lib/gpu_device_frameworks.h"
 #include "host/lib/gpu_render.h"
+#include "host/lib/name_rules.h"
 #include "host/lib/render.h"
 
 namespace cli {

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/lib/whole_file.h"
+#include "host/lib/name_rules.h"
 
 namespace host {
 namespace {
@@ -43,23 +43,6 @@ bool HasLibrarySuffix(const std::string& name) {
   std::string tail = name.substr(name.size() - n);
   for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
   return tail == kLibrarySuffix;
-}
-
-// Whether the file `name` in the current folder (the entry itself, not where a link leads) is
-// another user's in a folder both sticky and world-writable, such as /tmp: anyone may put a
-// file there, so a bare name typed there may name a file of someone else's making. A file of the
-// user's own, or of the folder's owner, is not. Always false on Windows.
-bool IsOthersInSharedFolder(const std::string& name) {
-#if defined(_WIN32)
-  (void)name;
-  return false;
-#else
-  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-  struct stat folder, entry;
-  return stat(".", &folder) == 0 && (folder.st_mode & kShared) == kShared &&
-         lstat(name.c_str(), &entry) == 0 && entry.st_uid != geteuid() &&
-         entry.st_uid != folder.st_uid;
-#endif
 }
 
 #if !defined(_WIN32)
@@ -212,12 +195,16 @@ bool ResolvePluginPath(const std::string& name, std::string* path, std::string* 
                     "(kelda-host list lists the plug-ins)";
     return false;
   }
-  if (IsOthersInSharedFolder(name)) {
+#if !defined(_WIN32)
+  // In a folder such as /tmp, anyone may have left a file under a name the user mistypes.
+  struct stat entry;
+  if (lstat(name.c_str(), &entry) == 0 && IsOthersInSharedFolder(".", entry)) {
     *error = name + ": no plug-in of this build has that name, and the file of that name here "
                     "is another user's, in a sticky, world-writable folder: to load it, give it "
                     "as a path (" + kCurrentFolder + name + ")";
     return false;
   }
+#endif
   *path = kCurrentFolder + name;
   return true;
 }

@@ -8,15 +8,12 @@
 
 #include "host/lib/system_message.h"
 #else
-#include <linux/capability.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
 
-#include "host/lib/file_kind.h"
 #endif
 
 #include <cerrno>
@@ -25,24 +22,21 @@
 #include <random>
 #include <set>
 
+#include "host/lib/name_rules.h"
+
 namespace host {
 namespace {
 
 #if defined(_WIN32)
-const char kPathSeparators[] = "/\\";
 constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
 // Read and write: the only permissions the system keeps.
 constexpr int kPrivateMode = _S_IREAD | _S_IWRITE;
 #else
-const char kPathSeparators[] = "/";
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 // As fopen creates a file: the umask (or the folder's default ACL) takes bits away from these.
 constexpr int kCreateMode = 0666;
 // A temporary file until it is whole: nobody but the writer may open it, whatever the umask.
 constexpr int kPrivateMode = 0600;
-// Links followed from the name before giving up, as the system itself does (Linux's
-// MAXSYMLINKS): a chain longer than that is taken for a loop.
-constexpr int kMostLinks = 40;
 #endif
 
 // Random names tried before giving up: more than one taken is already unlikely.
@@ -164,86 +158,6 @@ struct TemporaryFile {
   }
 };
 
-}  // namespace
-
-size_t NameStart(const std::string& path) {
-  const size_t slash = path.find_last_of(kPathSeparators);
-  return slash == std::string::npos ? 0 : slash + 1;
-}
-
-namespace {
-
-// The folder `target` lies in, as a path.
-std::string FolderOf(const std::string& target) {
-  const size_t nameStart = NameStart(target);
-  return nameStart == 0 ? "." : nameStart == 1 ? "/" : target.substr(0, nameStart - 1);
-}
-
-#if !defined(_WIN32)
-// Whether the process may follow `existing`, a link in `folder`, or write into it, a regular
-// file there, by the rules Linux applies where fs.protected_symlinks and fs.protected_regular are
-// on (every major distribution's default): in a folder both sticky and world-writable, as /tmp,
-// only what is the process's own or the folder owner's, so that no other user can point a write
-// at the process's files, nor have it write into a file they planted there (and take its owner
-// and permissions). Root is held to them too. The settings themselves are not read: following
-// links and replacing files by hand, the host is never laxer than the system.
-bool MayUseIn(const std::string& folder, const struct stat& existing) {
-  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || (st.st_mode & kShared) != kShared) return true;
-  return existing.st_uid == geteuid() || existing.st_uid == st.st_uid;
-}
-#endif
-
-}  // namespace
-
-bool FollowLinks(const std::string& path, std::string* target, std::string* reason) {
-  *target = path;
-#if !defined(_WIN32)
-  for (int links = 0;; ++links) {
-    struct stat st;
-    // Nothing there (a link to no file makes it), or not a link: the file to replace. A name
-    // that cannot be looked at (too long, in a folder that cannot be searched) cannot be
-    // written either.
-    if (lstat(target->c_str(), &st) != 0) {
-      if (errno == ENOENT) return true;
-      *reason = std::strerror(errno);
-      return false;
-    }
-    if (!S_ISLNK(st.st_mode)) return true;
-    if (links == kMostLinks) {
-      *reason = std::strerror(ELOOP);
-      return false;
-    }
-    if (!MayUseIn(FolderOf(*target), st)) {
-      // Further along a chain, the refused link is named: the user gave only the first.
-      *reason = std::string(std::strerror(EACCES)) + " (" +
-                (links == 0 ? "" : "it leads to " + *target + ", ") +
-                "another user's link in a sticky, world-writable folder, which the system does not "
-                "follow)";
-      return false;
-    }
-    // What a link holds is shorter than PATH_MAX, so it is never cut.
-    char held[PATH_MAX];
-    const ssize_t length = readlink(target->c_str(), held, sizeof held);
-    if (length < 0) {
-      *reason = std::strerror(errno);
-      return false;
-    }
-    const std::string named(held, size_t(length));
-    // A relative link names a file from the link's own folder.
-    const size_t slash = target->rfind('/');
-    *target = named[0] == '/' || slash == std::string::npos ? named
-                                                            : target->substr(0, slash + 1) + named;
-  }
-#else
-  (void)reason;
-  return true;
-#endif
-}
-
-namespace {
-
 // Makes the temporary file beside `target` with permissions `mode`, open for writing; false,
 // with the reason, when it cannot.
 bool CreateTemporary(const std::string& target, int mode, TemporaryFile* temporary,
@@ -327,39 +241,6 @@ struct Access {
   gid_t group = 0;
   mode_t mode = 0;
 };
-
-// Whether the process may remove or replace `existing`, a file in `folder`: in a folder with
-// the sticky bit (as /tmp) only the file's owner, the folder's owner, or a process with
-// CAP_FOWNER may, as the system decides at the rename.
-bool MayReplaceIn(const std::string& folder, const struct stat& existing) {
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_ISVTX)) return true;
-  const uid_t user = geteuid();
-  if (existing.st_uid == user || st.st_uid == user) return true;
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] = {};
-  return syscall(SYS_capget, &header, capabilities) == 0 &&
-         (capabilities[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
-}
-
-// Why no file may be put in place of `existing` (what lstat says of `target`, where the links of
-// `path` lead); empty where one may. A link there is replaced, not followed: one is met here only
-// where it was put after the links were followed.
-std::string WhyNotReplaced(const std::string& path, const std::string& target,
-                           const struct stat& existing) {
-  if (S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);
-  // A program writes into a device, a FIFO or a socket, and they stay; none is replaced by a
-  // file, nor opened to be written.
-  if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
-    return NotAFileReason(existing) + ": the host writes only regular files";
-  const std::string folder = FolderOf(target);
-  if (S_ISREG(existing.st_mode) && !MayUseIn(folder, existing))
-    return std::string(std::strerror(EACCES)) + " (" +
-           (target == path ? "" : "it leads to " + target + ", ") +
-           "another user's file in a sticky, world-writable folder, which the system does not let "
-           "others write)";
-  return MayReplaceIn(folder, existing) ? "" : std::strerror(EPERM);
-}
 
 // The file a write of `path` replaces, its links followed, and checked to take a file; false,
 // with the reason, where it cannot. *access takes the owner and permissions of a file there.

@@ -62,17 +62,6 @@ using FileNames = std::function<std::string(size_t index)>;
 // work are tried before the work.
 bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error);
 
-// Where the file's own name starts in `path`: just after the last folder separator ("/", and "\\"
-// too on Windows), 0 for a name without a folder.
-size_t NameStart(const std::string& path);
-
-// The file that `path` names: `path` itself, or the file the link there names, link after link
-// (a relative one from its own folder), also where no file is at the end of the chain (a write
-// makes it). false, with the reason, for a chain of links that does not end, a link the system
-// does not follow (another user's in a sticky, world-writable folder; named in the reason where
-// it is not `path`) or a name that cannot be looked at. On Windows, `path` itself.
-bool FollowLinks(const std::string& path, std::string* target, std::string* reason);
-
 // From now on SIGHUP, SIGINT and SIGTERM remove the temporary file being written, if any, and
 // then end the process by the signal, as it would have ended without this. A signal the process
 // was started with ignored stays ignored, whatever handler a library installs later: it is

@@ -1,0 +1,128 @@
+#include "host/lib/name_rules.h"
+
+#if !defined(_WIN32)
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "host/lib/file_kind.h"
+#endif
+
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+namespace {
+
+#if defined(_WIN32)
+const char kPathSeparators[] = "/\\";
+#else
+const char kPathSeparators[] = "/";
+// Links followed from the name before giving up, as the system itself does (Linux's
+// MAXSYMLINKS): a chain longer than that is taken for a loop.
+constexpr int kMostLinks = 40;
+
+// Whether the process may remove or replace `existing`, a file in `folder`: in a folder with
+// the sticky bit (as /tmp) only the file's owner, the folder's owner, or a process with
+// CAP_FOWNER may, as the system decides at the rename.
+bool MayReplaceIn(const std::string& folder, const struct stat& existing) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_ISVTX)) return true;
+  const uid_t user = geteuid();
+  if (existing.st_uid == user || st.st_uid == user) return true;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] = {};
+  return syscall(SYS_capget, &header, capabilities) == 0 &&
+         (capabilities[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+#endif
+
+}  // namespace
+
+size_t NameStart(const std::string& path) {
+  const size_t slash = path.find_last_of(kPathSeparators);
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t nameStart = NameStart(path);
+  return nameStart == 0 ? "." : nameStart == 1 ? "/" : path.substr(0, nameStart - 1);
+}
+
+#if !defined(_WIN32)
+// The rule Linux applies to links and files in such a folder: only what is the process's own or
+// the folder owner's, so that no other user can point a write at the process's files, nor have it
+// write into or load a file they planted there. The settings themselves are not read: following
+// links and replacing files by hand, the host is never laxer than the system.
+bool IsOthersInSharedFolder(const std::string& folder, const struct stat& existing) {
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || (st.st_mode & kShared) != kShared) return false;
+  return existing.st_uid != geteuid() && existing.st_uid != st.st_uid;
+}
+
+std::string WhyNotReplaced(const std::string& path, const std::string& target,
+                           const struct stat& existing) {
+  if (S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);
+  // A program writes into a device, a FIFO or a socket, and they stay; none is replaced by a
+  // file, nor opened to be written.
+  if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+    return NotAFileReason(existing) + ": the host writes only regular files";
+  const std::string folder = FolderOf(target);
+  if (S_ISREG(existing.st_mode) && IsOthersInSharedFolder(folder, existing))
+    return std::string(std::strerror(EACCES)) + " (" +
+           (target == path ? "" : "it leads to " + target + ", ") +
+           "another user's file in a sticky, world-writable folder, which the system does not let "
+           "others write)";
+  return MayReplaceIn(folder, existing) ? "" : std::strerror(EPERM);
+}
+#endif
+
+bool FollowLinks(const std::string& path, std::string* target, std::string* reason) {
+  *target = path;
+#if !defined(_WIN32)
+  for (int links = 0;; ++links) {
+    struct stat st;
+    // Nothing there (a link to no file makes it), or not a link: the file to replace. A name
+    // that cannot be looked at (too long, in a folder that cannot be searched) cannot be
+    // written either.
+    if (lstat(target->c_str(), &st) != 0) {
+      if (errno == ENOENT) return true;
+      *reason = std::strerror(errno);
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) return true;
+    if (links == kMostLinks) {
+      *reason = std::strerror(ELOOP);
+      return false;
+    }
+    if (IsOthersInSharedFolder(FolderOf(*target), st)) {
+      // Further along a chain, the refused link is named: the user gave only the first.
+      *reason = std::string(std::strerror(EACCES)) + " (" +
+                (links == 0 ? "" : "it leads to " + *target + ", ") +
+                "another user's link in a sticky, world-writable folder, which the system does not "
+                "follow)";
+      return false;
+    }
+    // What a link holds is shorter than PATH_MAX, so it is never cut.
+    char held[PATH_MAX];
+    const ssize_t length = readlink(target->c_str(), held, sizeof held);
+    if (length < 0) {
+      *reason = std::strerror(errno);
+      return false;
+    }
+    const std::string named(held, size_t(length));
+    // A relative link names a file from the link's own folder.
+    const size_t slash = target->rfind('/');
+    *target = named[0] == '/' || slash == std::string::npos ? named
+                                                            : target->substr(0, slash + 1) + named;
+  }
+#else
+  (void)reason;
+  return true;
+#endif
+}
+
+}  // namespace host

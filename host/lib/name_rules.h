@@ -1,0 +1,47 @@
+// What the host may follow and replace at a name it writes or loads from. It follows links by
+// hand (to write beside the file a link names, or to find a plug-in's PiPL), and so applies the
+// protections Linux gives a folder both sticky and world-writable, such as /tmp, where
+// fs.protected_symlinks and fs.protected_regular are on (the major distributions' default),
+// whatever the machine's setting and for root too: another user's link there is not followed,
+// and another user's file there is not written, unless the folder is that user's.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string>
+
+namespace host {
+
+// Where the file's own name starts in `path`: just after the last folder separator ("/", and "\\"
+// too on Windows), 0 for a name without a folder.
+size_t NameStart(const std::string& path);
+
+// The folder `path` lies in, as a path: "." for a name without a folder.
+std::string FolderOf(const std::string& path);
+
+// The file that `path` names: `path` itself, or the file the link there names, link after link
+// (a relative one from its own folder), also where no file is at the end of the chain (a write
+// makes it). false, with the reason, for a chain of links that does not end, a link the system
+// does not follow (another user's in a sticky, world-writable folder; named in the reason where
+// it is not `path`) or a name that cannot be looked at. On Windows, `path` itself.
+bool FollowLinks(const std::string& path, std::string* target, std::string* reason);
+
+#if !defined(_WIN32)
+// Whether `existing`, what lstat says of an entry of `folder`, is another user's in a folder
+// both sticky and world-writable: anyone may put an entry there, so that no link or file there of
+// a user other than the process's own or the folder's owner is followed, written or loaded.
+bool IsOthersInSharedFolder(const std::string& folder, const struct stat& existing);
+
+// Why no file may be put in place of `existing` (what lstat says of `target`, where the links of
+// `path` lead); empty where one may. Refused: a folder ("Is a directory"); a device, a FIFO or a
+// socket, none of which is replaced by a file ("a device, not a file: the host writes only
+// regular files"); another user's file in a sticky, world-writable folder ("Permission denied
+// (...)"); and another user's file in any sticky folder, where the process may not remove it
+// ("Operation not permitted"). A link there is replaced, not followed: one is met here only where
+// it was put after the links were followed.
+std::string WhyNotReplaced(const std::string& path, const std::string& target,
+                           const struct stat& existing);
+#endif
+
+}  // namespace host
