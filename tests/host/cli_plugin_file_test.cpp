@@ -9,10 +9,8 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -256,13 +254,7 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
   const auto folder = [](const std::string& path) { fs::create_directory(path); };
   const auto fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
   const auto socketAt = [](const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    close(s);
+    ASSERT_TRUE(testing_support::MakeSocket(path));
   };
   // A device that reads as zeros without end, as /dev/zero.
   const auto zeroDevice = [](const std::string& path) {

@@ -90,6 +90,17 @@ Bytes OneColourPng(int32_t width, int32_t height, uint8_t red, uint8_t green, ui
   return FileBytes(path);
 }
 
+Bytes GreyPng16(uint32_t width, uint32_t height, uint16_t level) {
+  Bytes png = PngHead(width, height, 16, 0);  // grey
+  Bytes row = {0};                            // its filter byte: none
+  for (uint32_t x = 0; x < width; ++x) row.insert(row.end(), {uint8_t(level >> 8), uint8_t(level)});
+  Bytes rows;
+  for (uint32_t y = 0; y < height; ++y) rows.insert(rows.end(), row.begin(), row.end());
+  AddPngChunk(&png, "IDAT", Deflated(rows));
+  AddPngChunk(&png, "IEND", {});
+  return png;
+}
+
 Bytes ClaimingPng(uint32_t width, uint32_t height) {
   Bytes png = PngHead(width, height, 8, 6);  // RGBA
   AddPngChunk(&png, "IDAT", Deflated(Bytes(5, 0)));
