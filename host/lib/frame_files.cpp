@@ -104,6 +104,13 @@ struct ClipFile {
   uint64_t bytes;           // its length as the descriptor was opened
 };
 
+// Sets `file` to read from `position`, its bytes read anew from the file: the C library would
+// otherwise serve them from its buffer where it holds them still, and a pass would meet a file
+// rewritten since only past what the buffer held. false with errno where the system refuses.
+bool ReadAnewFrom(FILE* file, uint64_t position) {
+  return std::fflush(file) == 0 && fseeko(file, off_t(position), SEEK_SET) == 0;
+}
+
 // The message for a file whose reading ran out of memory; width and height are 0 until the
 // header has been read.
 std::string NoMemoryFor(const ClipFile& clip, uint64_t width, uint64_t height) {
@@ -268,7 +275,7 @@ struct ExrInputStream : Imf::IStream {
     if (uint64_t(n) > clip.bytes - position) EndedEarly();
     // Positions are set here rather than by seekg: one past what the system takes is no error
     // of the system's.
-    if (seekPending && fseeko(clip.file, off_t(position), SEEK_SET) != 0) Fail();
+    if (seekPending && !ReadAnewFrom(clip.file, position)) Fail();
     seekPending = false;
     if (std::fread(c, 1, size_t(n), clip.file) != size_t(n)) {
       if (std::ferror(clip.file)) Fail();
@@ -550,7 +557,10 @@ std::string PngFailure(FILE* file, const std::string& message) {
 bool ReadPngRows(const ClipFile& clip, World* frame, uint64_t* width, uint64_t* height,
                  std::string* error) {
   const std::string& path = clip.path;
-  std::rewind(clip.file);
+  if (!ReadAnewFrom(clip.file, 0)) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
   const std::unique_ptr<PngScan> scan(new PngScan);
   scan->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, scan.get(), OnPngError, OnPngWarning);
   scan->info = scan->png ? png_create_info_struct(scan->png) : nullptr;
@@ -629,7 +639,10 @@ bool ReadPngFrame(const ClipFile& clip, PrPixelFormat format, World* world, std:
   // A damaged file, one cut short or one whose header claims more than it holds, stops here.
   uint64_t w = 0, h = 0;
   if (!ReadPngRows(clip, nullptr, &w, &h, error)) return false;
-  std::rewind(clip.file);
+  if (!ReadAnewFrom(clip.file, 0)) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -708,11 +721,10 @@ bool KindOf(const std::string& path, FILE* file, const ClipKind** kind, std::str
   }
   char start[8] = {};
   const size_t got = std::fread(start, 1, sizeof start, file);
-  if (std::ferror(file)) {
+  if (std::ferror(file) || !ReadAnewFrom(file, 0)) {
     *error = path + ": " + std::strerror(errno);
     return false;
   }
-  std::rewind(file);
   for (const ClipKind& k : kClipKinds)
     if (got >= k.startBytes && std::memcmp(start, k.start, k.startBytes) == 0) *kind = &k;
   return true;

@@ -220,22 +220,35 @@ TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
     int pass;                            // before whose first read
     bool readsFirst;                     // else said to have changed
   };
-  const auto smallPng = [] { return GreyPng16(8, 8, 20000); };
-  const auto largePng = [] { return GreyPng16(256, 256, 50000); };
+  // Each larger than the reader's buffer, so that each pass reads its file again.
+  const auto smallPng = [] { return GreyPng16(64, 64, 20000); };
+  const auto largePng = [] { return GreyPng16(1024, 1024, 50000); };
+  const auto smallExr = [] { return SampleExr(64, 36, Imf::NO_COMPRESSION); };
   const Case cases[] = {
       {"a 16-bit PNG replaced by a larger one before its second pass", ".png", smallPng,
        largePng, "rename", 2, true},
       {"a 16-bit PNG rewritten larger before its second pass", ".png", smallPng, largePng,
        "rewrite", 2, false},
+      {"an 8-bit PNG rewritten taller before its second pass", ".png",
+       [] { return test_frames::SamplePng(320, 180); },
+       [] { return test_frames::SamplePng(320, 1800); }, "rewrite", 2, false},
       {"a 16-bit PNG rewritten larger before its third pass", ".png", smallPng, largePng,
        "rewrite", 3, false},
       // Its header as before: the frame would be the new file's whole, though its size was
       // checked on the old one, and the writer may not be done.
       {"a 16-bit PNG rewritten in other pixels before its third pass", ".png", smallPng,
-       [] { return GreyPng16(8, 8, 50000); }, "rewrite", 3, false},
-      {"an EXR rewritten larger before its second pass", ".exr",
-       [] { return SampleExr(8, 4, Imf::NO_COMPRESSION); },
-       [] { return SampleExr(320, 180, Imf::NO_COMPRESSION); }, "rewrite", 2, false},
+       [] { return GreyPng16(64, 64, 50000); }, "rewrite", 3, false},
+      {"an EXR rewritten larger before its second pass", ".exr", smallExr,
+       [] { return SampleExr(1024, 576, Imf::NO_COMPRESSION); }, "rewrite", 2, false},
+      // Of the same size and length, its pixels where no frame's rows are.
+      {"an EXR rewritten with its window moved before its second pass", ".exr", smallExr,
+       [] {
+         Bytes exr = SampleExr(64, 36, Imf::NO_COMPRESSION);
+         const int32_t window[4] = {-100000000, 0, -100000000 + 63, 35};
+         test_frames::SetExrAttribute(&exr, "dataWindow", "box2i", 0, window, sizeof window);
+         return exr;
+       },
+       "rewrite", 2, false},
   };
   for (const Case& c : cases) {
     const TempFolder temp;
