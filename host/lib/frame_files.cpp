@@ -86,7 +86,8 @@ constexpr char kFileEndsEarly[] =
     "the file ends before its picture does: it is damaged or cut short";
 
 // What a reader says of a file whose bytes were rewritten while it was read: a later pass met
-// another header than the frame was made for, or the file's length or time of last change moved.
+// another header than the frame was made for, or the file's length or time of last
+// modification moved (ChangedSince).
 constexpr char kFileChanged[] = "the file changed while it was read";
 
 // What a reader says of a file whose contents its library refuses, with the library's reason
@@ -593,7 +594,8 @@ bool ReadPngRows(const ClipFile& clip, World* frame, uint64_t* width, uint64_t* 
     // Every row is a filter byte and at least one bit per pixel, compressed by zlib.
     if (!CheckClaimedFrame(path, w, h, h * (1 + (w + 7) / 8) / kDeflateRatio, clip.bytes, error))
       return false;
-    *width = w, *height = h;
+    *width = w;
+    *height = h;
   } else {
     png_set_expand(scan->png);
     png_set_gray_to_rgb(scan->png);
