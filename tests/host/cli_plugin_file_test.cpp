@@ -1,10 +1,10 @@
-// A plug-in file as a user may have it: cut short by an interrupted copy or download (refused
-// with a message, never a crash inside the system's loader), built for another machine (said as
-// such), a file that is no library at all (the loader's own reason), no file at all (a folder, a
-// FIFO, a socket or a device, refused, never opened), reached through a symbolic link (its PiPL is the
-// one beside the file the link names), or without a PiPL that can be read (missing, no file,
-// far too large, or damaged: info says why, naming the file, and fails; other commands still
-// load it). Each host is started as a user's shell starts it (HostLimits).
+// A plug-in file as a user may have it: cut short by an interrupted copy or download (refused with
+// a message, never a crash inside the system's loader), built for another machine (said as such), a
+// file that is no library at all (the loader's own reason), no file at all (a folder, a FIFO, a
+// socket or a device, refused, never opened), reached through a symbolic link (its PiPL is the one
+// beside the file the link names), or without a PiPL that can be read (missing, no file, far too
+// large, or damaged: info says why, naming the file, and fails; other commands still load it). Each
+// host is started as a user's shell starts it (HostLimits).
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
