@@ -258,8 +258,6 @@ TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
     WriteBytes(clip, c.first());
     WriteBytes(first, c.first());
     WriteBytes(next, c.next());
-    const HostRun unchanged = RunHost({"render", Warp(), "--float", "--hash", "--a", first});
-    ASSERT_EQ(unchanged.exitCode, 0) << c.what << "\n" << unchanged.output;
     HostLimits limits;
     limits.environment = {{"KELDA_FAKE_CHANGE_FILE", clip},
                           {"KELDA_FAKE_CHANGE_TO", next},
@@ -270,6 +268,8 @@ TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
     EXPECT_EQ(FileBytes(clip), c.next()) << c.what << ": the clip was not changed";
     EXPECT_EQ(run.signal, 0) << c.what << "\n" << run.output;
     if (c.readsFirst) {
+      const HostRun unchanged = RunHost({"render", Warp(), "--float", "--hash", "--a", first});
+      ASSERT_EQ(unchanged.exitCode, 0) << c.what << "\n" << unchanged.output;
       EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
       EXPECT_EQ(run.output, unchanged.output) << c.what;
     } else {
