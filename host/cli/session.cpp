@@ -8,6 +8,7 @@
 #include "host/cli/cli.h"
 #include "host/lib/describe.h"
 #include "host/lib/pipl.h"
+#include "host/lib/printable.h"
 
 namespace cli {
 

@@ -1,7 +1,6 @@
 #include "host/lib/elf_file.h"
 
 #include <elf.h>
-#include <fcntl.h>
 #include <link.h>  // ElfW: the ELF types of this process's own class
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,12 +61,22 @@ bool CutShort(std::string* reason) {
   return false;
 }
 
-bool Check(int fd, std::string* reason) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return true;
-  *reason = NotAFileReason(st);
-  if (!reason->empty()) return false;
-  const uint64_t length = uint64_t(st.st_size);
+// The machine an ELF header names, read in the byte order its identification gives; false where
+// that byte order is none the format has.
+bool MachineOf(const ElfW(Ehdr)& header, uint16_t* machine) {
+  const auto* field = reinterpret_cast<const unsigned char*>(&header.e_machine);
+  switch (header.e_ident[EI_DATA]) {
+    case ELFDATA2LSB:
+      *machine = uint16_t(field[0] | field[1] << 8);
+      return true;
+    case ELFDATA2MSB:
+      *machine = uint16_t(field[0] << 8 | field[1]);
+      return true;
+  }
+  return false;
+}
+
+bool Check(int fd, uint64_t length, std::string* reason) {
   ElfW(Ehdr) header{};
   const ssize_t got = pread(fd, &header, sizeof header, 0);
   if (got < 0) return true;
@@ -76,17 +85,21 @@ bool Check(int fd, std::string* reason) {
   // loader would say only "file too short".
   if (std::memcmp(header.e_ident, ELFMAG, std::min(present, size_t(SELFMAG))) != 0) return true;
   if (present < SELFMAG) return CutShort(reason);
-  // Of the fields the loader compares with its own first, those present must be this process's:
-  // another class or byte order is refused by the loader, in its words, before it maps anything.
-  if (present > EI_CLASS && header.e_ident[EI_CLASS] != kOwnClass) return true;
-  if (present > EI_DATA && header.e_ident[EI_DATA] != kOwnByteOrder) return true;
-  // Another machine's library the loader passes over as if it were not there at all.
+  // Another machine's library the loader passes over as if it were not there at all. The field
+  // lies at the same offset in headers of either class, so the machine is named whatever the
+  // file's class and byte order.
+  uint16_t machine = 0;
   if (present >= offsetof(ElfW(Ehdr), e_machine) + sizeof header.e_machine &&
-      header.e_machine != kOwnMachine) {
-    *reason = "the plug-in is built for another kind of machine (" +
-              MachineName(header.e_machine) + "); this host runs on " + MachineName(kOwnMachine);
+      MachineOf(header, &machine) && machine != kOwnMachine) {
+    *reason = "the plug-in is built for another kind of machine (" + MachineName(machine) +
+              "); this host runs on " + MachineName(kOwnMachine);
     return false;
   }
+  // A library of this machine of another class or byte order, or one whose fields the loader
+  // compares with its own first are missing, the loader refuses in its words before it maps
+  // anything.
+  if (present > EI_CLASS && header.e_ident[EI_CLASS] != kOwnClass) return true;
+  if (present > EI_DATA && header.e_ident[EI_DATA] != kOwnByteOrder) return true;
   if (present < sizeof header) return CutShort(reason);
   // The loader refuses entries of another size, whose layout this check could not read either.
   if (header.e_phentsize != sizeof(ElfW(Phdr))) return true;
@@ -105,9 +118,11 @@ bool Check(int fd, std::string* reason) {
 }  // namespace
 
 bool CheckElfFile(const std::string& path, std::string* reason) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return true;
-  const bool loadable = Check(fd, reason);
+  struct stat st;
+  const int fd = OpenToRead(path, &st, reason);
+  // What cannot be looked at or opened, the loader refuses in its own words.
+  if (fd < 0) return reason->empty();
+  const bool loadable = Check(fd, uint64_t(st.st_size), reason);
   close(fd);
   return loadable;
 }

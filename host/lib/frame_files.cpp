@@ -7,10 +7,10 @@
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
 #include <ImfRgbaFile.h>
-#include <ImfStdIO.h>
 #include <ImfVersion.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +27,7 @@
 #include "host/lib/file_kind.h"
 #include "host/lib/frame_limits.h"
 #include "host/lib/frame_raw.h"
+#include "host/lib/printable.h"
 #include "host/lib/whole_file.h"
 
 namespace host {
@@ -84,19 +85,40 @@ constexpr ExrCompression kExrCompressions[] = {
 constexpr char kFileEndsEarly[] =
     "the file ends before its picture does: it is damaged or cut short";
 
+// What a reader says of a file whose bytes were rewritten while it was read: a later pass met
+// another header than the frame was made for, or the file's length or time of last
+// modification moved (ChangedSince).
+constexpr char kFileChanged[] = "the file changed while it was read";
+
 // What a reader says of a file whose contents its library refuses, with the library's reason
-// (less its closing full stop, if any).
+// (less its closing full stop, if any), which may quote the file's bytes.
 std::string DamagedFile(const char* library, std::string reason) {
   if (!reason.empty() && reason.back() == '.') reason.pop_back();
-  return std::string("the file is damaged (") + library + ": " + reason + ")";
+  return std::string("the file is damaged (") + library + ": " + PrintableBytes(reason) + ")";
+}
+
+// A clip open to be read (OpenToRead): every pass of a reader reads this one file from its
+// start, and takes its length from here, never from the name.
+struct ClipFile {
+  FILE* file;
+  const std::string& path;  // as messages name it
+  uint64_t bytes;           // its length as the descriptor was opened
+};
+
+// Sets `file` to read from `position`, its bytes read anew from the file: the C library would
+// otherwise serve them from its buffer where it holds them still, and a pass would meet a file
+// rewritten since only past what the buffer held. false with errno where the system refuses.
+bool ReadAnewFrom(FILE* file, uint64_t position) {
+  return std::fflush(file) == 0 && fseeko(file, off_t(position), SEEK_SET) == 0;
 }
 
 // The message for a file whose reading ran out of memory; width and height are 0 until the
 // header has been read.
-std::string NoMemoryFor(const std::string& path, uint64_t width, uint64_t height) {
+std::string NoMemoryFor(const ClipFile& clip, uint64_t width, uint64_t height) {
+  const std::string& path = clip.path;
   if (width == 0 || height == 0)
     return path + ": its header claims more than " + MemoryBoundName() +
-           " holds (the file holds " + std::to_string(FileLength(path)) + " bytes)";
+           " holds (the file holds " + std::to_string(clip.bytes) + " bytes)";
   return path + ": its " + std::to_string(width) + " x " + std::to_string(height) +
          " pixels do not fit in " + MemoryBoundName();
 }
@@ -223,7 +245,7 @@ uint64_t LeastExrFileBytes(const Imf::Header& header, uint64_t width, uint64_t h
 // false, with a message, when one block of the picture's lines (a chunk, or a row of tiles as
 // tall as a tile), every channel at full resolution, would take more than kMaxExrBlockBytes:
 // OpenEXR takes several buffers of that size for the file as it opens it.
-bool CheckExrBlock(const std::string& path, const Imf::Header& header, uint64_t width,
+bool CheckExrBlock(const ClipFile& clip, const Imf::Header& header, uint64_t width,
                    uint64_t height, std::string* error) {
   const uint64_t lines = header.hasTileDescription() ? header.tileDescription().ySize
                                                      : CompressionOf(header).linesPerChunk;
@@ -232,27 +254,55 @@ bool CheckExrBlock(const std::string& path, const Imf::Header& header, uint64_t 
     pixelBytes += c.channel().type == Imf::HALF ? 2 : 4;
   const uint64_t blockBytes = pixelBytes * width * lines;
   if (blockBytes <= kMaxExrBlockBytes) return true;
-  *error = path + ": its header claims " + std::to_string(width) + " x " +
+  *error = clip.path + ": its header claims " + std::to_string(width) + " x " +
            std::to_string(height) + " pixels in " + std::to_string(channels) +
            " channels, decoded " + std::to_string(lines) + " lines at a time into " +
            std::to_string(blockBytes) + " bytes; the host decodes at most " +
            std::to_string(kMaxExrBlockBytes) + " at a time (the file holds " +
-           std::to_string(FileLength(path)) + " bytes)";
+           std::to_string(clip.bytes) + " bytes)";
   return false;
 }
 
-// OpenEXR's reader of the file, which notes a read that would run past the file's end: of such
-// a read OpenEXR says only "Early end of file", within its words for what it was reading.
-struct ExrInputStream : Imf::StdIFStream {
-  explicit ExrInputStream(const std::string& path)
-      : Imf::StdIFStream(path.c_str()), length(FileLength(path)) {}
+// OpenEXR's reader of the clip, through its one open file. Of a read that would run past the
+// file's end OpenEXR says only "Early end of file", within its words for what it was reading, and
+// of one the system refuses, words that name the file twice: each is noted here, to be said in
+// the host's words (ExrFailure). A read from a position past the end follows an offset that the
+// file's own tables hold, and no file holds: the file is damaged.
+struct ExrInputStream : Imf::IStream {
+  explicit ExrInputStream(const ClipFile& clip) : Imf::IStream(clip.path.c_str()), clip(clip) {}
   bool read(char c[], int n) override {
-    // A stream that has failed is at no position (tellg() is all ones).
-    if (uint64_t(n) > length - std::min(tellg(), length)) endedEarly = true;
-    return Imf::StdIFStream::read(c, n);
+    if (position > clip.bytes)
+      throw Iex::InputExc("offset " + std::to_string(position) + " lies past the file's end");
+    if (uint64_t(n) > clip.bytes - position) EndedEarly();
+    // Positions are set here rather than by seekg: one past what the system takes is no error
+    // of the system's.
+    if (seekPending && !ReadAnewFrom(clip.file, position)) Fail();
+    seekPending = false;
+    if (std::fread(c, 1, size_t(n), clip.file) != size_t(n)) {
+      if (std::ferror(clip.file)) Fail();
+      EndedEarly();  // cut since it was opened
+    }
+    position += uint64_t(n);
+    return position < clip.bytes;
   }
-  const uint64_t length;
+  uint64_t tellg() override { return position; }
+  void seekg(uint64_t to) override {
+    position = to;
+    seekPending = true;
+  }
+  void EndedEarly() {
+    endedEarly = true;
+    throw Iex::InputExc(kFileEndsEarly);
+  }
+  void Fail() {
+    failure = errno;
+    throw Iex::IoExc(std::strerror(errno));
+  }
+  const ClipFile& clip;
+  uint64_t position = 0;
+  bool seekPending = true;  // the file's position is not yet `position`
   bool endedEarly = false;
+  int failure = 0;  // errno of a read the system refused
 };
 
 // The header alone, as OpenEXR reads it before it checks it, with no buffers taken for the
@@ -287,17 +337,19 @@ void SanityCheckExrHeader(const Imf::Header& header, int version) {
   }
 }
 
-// What the host says of an EXR at `path` that OpenEXR refused with `e`: ours where the file ends
-// early; that it is damaged where OpenEXR could not read what the file holds (Iex::InputExc) or
-// decode a block of it (Iex::IoExc, as OpenEXR throws a decoder's refusal on), with OpenEXR's
-// reason less the words before it that name the file (`Error reading pixel data from image file
-// "<path>". `); else OpenEXR's own words (the system's reason, tiles over the host's limit, a
-// part or channels the host does not read).
-std::string ExrFailure(const std::string& path, const std::exception& e, bool endedEarly) {
-  if (endedEarly) return kFileEndsEarly;
+// What the host says of an EXR that OpenEXR refused with `e` as it read it through `stream`:
+// ours where the file ends early, the system's reason for a read it refused; that it is damaged
+// where OpenEXR could not read what the file holds (Iex::InputExc) or decode a block of it
+// (Iex::IoExc, as OpenEXR throws a decoder's refusal on), with OpenEXR's reason less the words
+// before it that name the file (`Error reading pixel data from image file "<path>". `); else
+// OpenEXR's own words (tiles over the host's limit, a part or channels the host does not read,
+// a file that changed while it was read). Words that may quote the file's bytes are escaped.
+std::string ExrFailure(const ExrInputStream& stream, const std::exception& e) {
+  if (stream.endedEarly) return kFileEndsEarly;
+  if (stream.failure != 0) return std::strerror(stream.failure);
   if (!dynamic_cast<const Iex::InputExc*>(&e) && !dynamic_cast<const Iex::IoExc*>(&e))
-    return e.what();
-  const std::string reason = e.what(), named = "\"" + path + "\". ";
+    return PrintableBytes(e.what());
+  const std::string reason = e.what(), named = "\"" + stream.clip.path + "\". ";
   const size_t at = reason.rfind(named);
   return DamagedFile("OpenEXR",
                      at == std::string::npos ? reason : reason.substr(at + named.size()));
@@ -337,7 +389,8 @@ std::string FirstNames(const std::vector<std::string>& names) {
 // "none of its channels (...) make a picture", naming the first few.
 std::string NoExrPicture(const std::string& path, const Imf::ChannelList& channels) {
   std::vector<std::string> names;
-  for (auto c = channels.begin(); c != channels.end(); ++c) names.push_back(c.name());
+  for (auto c = channels.begin(); c != channels.end(); ++c)
+    names.push_back(PrintableBytes(c.name()));
   return path + ": none of its channels (" + (names.empty() ? "none" : FirstNames(names)) +
          ") make a picture: the host reads R, G, B and A, or Y with RY and BY, outside layers "
          "or in one";
@@ -348,7 +401,8 @@ std::string ExrLayerNote(const std::string& path, const ExrPicture& picture) {
   if (picture.layers.size() < 2) return "";
   std::vector<std::string> names;
   for (const std::string& layer : picture.layers)
-    names.push_back(layer.empty() ? "the channels outside layers" : "layer \"" + layer + "\"");
+    names.push_back(layer.empty() ? "the channels outside layers"
+                                  : "layer \"" + PrintableBytes(layer) + "\"");
   return path + ": more than one layer holds a picture (" + FirstNames(names) + "): reading " +
          names[0];
 }
@@ -368,11 +422,14 @@ Imf::FrameBuffer ExrFrameBuffer(const Imath::Box2i& box, const std::string& pref
 }
 
 // Reads R, G, B and A into `read`, a float world of the window's size; with `decodeFirst`, every
-// line is decoded once onto one line of memory before the world is made.
+// line is decoded once onto one line of memory before the world is made. The file is read anew:
+// one rewritten since its header was first read may claim another window, whose lines the
+// frame's rows would not hold.
 void ReadExrColour(Imf::IStream& stream, const std::string& prefix, const Imath::Box2i& box,
                    bool decodeFirst, World* read) {
   stream.seekg(0);
   Imf::InputFile file(stream);
+  if (file.header().dataWindow() != box) throw std::runtime_error(kFileChanged);
   const int32_t w = box.max.x - box.min.x + 1, h = box.max.y - box.min.y + 1;
   if (decodeFirst) {
     std::vector<float> line(size_t(w) * 4);
@@ -391,6 +448,7 @@ void ReadExrLuminance(Imf::IStream& stream, const std::string& layer, const Imat
                       bool decodeFirst, World* read) {
   stream.seekg(0);
   Imf::RgbaInputFile file(stream, layer);
+  if (file.dataWindow() != box) throw std::runtime_error(kFileChanged);
   const int32_t w = box.max.x - box.min.x + 1, h = box.max.y - box.min.y + 1;
   std::vector<Imf::Rgba> line(static_cast<size_t>(w));
   // Row stride 0: every line is read into `line`.
@@ -407,8 +465,9 @@ void ReadExrLuminance(Imf::IStream& stream, const std::string& layer, const Imat
   }
 }
 
-bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
-                  std::string* error, std::string* note) {
+bool ReadExrFrame(const ClipFile& clip, PrPixelFormat format, World* world, std::string* error,
+                  std::string* note) {
+  const std::string& path = clip.path;
   // OpenEXR sizes its table of chunks by the header: it refuses larger sides itself. A tiled file
   // is read a row of tiles at a time through a buffer as wide as the frame and a tile high.
   static std::once_flag limited;
@@ -417,20 +476,20 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
     Imf::Header::setMaxTileSize(int(kMaxExrTileSide), int(kMaxExrTileSide));
   });
   uint64_t w = 0, h = 0;
-  std::unique_ptr<ExrInputStream> stream;
+  ExrInputStream stream(clip);
   try {
-    stream.reset(new ExrInputStream(path));
     int version = 0;
-    const Imf::Header header = ReadExrHeader(*stream, &version);
+    const Imf::Header header = ReadExrHeader(stream, &version);
     const Imath::Box2i box = header.dataWindow();
     const int64_t wide = int64_t(box.max.x) - box.min.x + 1;
     const int64_t high = int64_t(box.max.y) - box.min.y + 1;
     w = uint64_t(std::max<int64_t>(wide, 0));
     h = uint64_t(std::max<int64_t>(high, 0));
     // The host's own limits first, in the words a PNG gets; then OpenEXR's check of the header.
-    if (!CheckClaimedFrame(path, w, h, LeastExrFileBytes(header, w, h), error)) return false;
+    if (!CheckClaimedFrame(path, w, h, LeastExrFileBytes(header, w, h), clip.bytes, error))
+      return false;
     SanityCheckExrHeader(header, version);
-    if (!CheckExrBlock(path, header, w, h, error)) return false;
+    if (!CheckExrBlock(clip, header, w, h, error)) return false;
     ExrPicture picture;
     if (!FindExrPicture(header.channels(), &picture)) {
       *error = NoExrPicture(path, header.channels());
@@ -444,16 +503,16 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
     World* read = format == PrPixelFormat_BGRA_4444_32f ? world : &floats;
     const std::string& layer = picture.layers[0];
     if (picture.luminance)
-      ReadExrLuminance(*stream, layer, box, decodeFirst, read);
+      ReadExrLuminance(stream, layer, box, decodeFirst, read);
     else
-      ReadExrColour(*stream, layer.empty() ? "" : layer + ".", box, decodeFirst, read);
+      ReadExrColour(stream, layer.empty() ? "" : layer + ".", box, decodeFirst, read);
     if (read != world) ConvertWorld(floats, format, world);
   } catch (const std::bad_alloc&) {
-    *error = NoMemoryFor(path, w, h);
+    *error = NoMemoryFor(clip, w, h);
     world->memory = {};
     return false;
   } catch (const std::exception& e) {
-    *error = path + ": " + ExrFailure(path, e, stream && stream->endedEarly);
+    *error = path + ": " + ExrFailure(stream, e);
     world->memory = {};
     return false;
   }
@@ -463,15 +522,11 @@ bool ReadExrFrame(const std::string& path, PrPixelFormat format, World* world,
 // libpng reports errors by a jump back into the function that set it up; its state and our
 // scratch row live on the heap, so that nothing the jump skips over is left half-changed.
 struct PngScan {
-  FILE* file = nullptr;
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::string message;
   std::vector<png_byte> row;
-  ~PngScan() {
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (file) std::fclose(file);
-  }
+  ~PngScan() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
 void OnPngError(png_structp png, png_const_charp message) {
@@ -491,20 +546,23 @@ std::string PngFailure(FILE* file, const std::string& message) {
   return DamagedFile("libpng", message);
 }
 
-// Decodes every row of the PNG, each pass of an interlaced one. Without `frame`, onto one row of
-// memory, once the header's claims have been checked (CheckClaimedFrame): data that ends or
-// breaks before the last row stops the read before the frame's memory is taken. With `frame`,
-// a world of the PNG's size, into the frame as BGRA with the transforms libpng's simplified API
+// Decodes every row of the PNG, each pass of an interlaced one, from the clip's start. Without
+// `frame`, onto one row of memory, once the header's claims have been checked
+// (CheckClaimedFrame): data that ends or breaks before the last row stops the read before the
+// frame's memory is taken; the sides checked in *width and *height. With `frame`, a world of the
+// sides an earlier pass read, into the frame as BGRA with the transforms libpng's simplified API
 // makes for an 8-bit frame (a file without gAMA, sRGB or iCCP is taken as sRGB, as its 8-bit
 // samples would be): a float world gets all 16 bits of each sample, an 8-bit world the samples
-// scaled to 8 bits. false with a message (PngFailure).
-bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
-  const std::unique_ptr<PngScan> scan(new PngScan);
-  scan->file = std::fopen(path.c_str(), "rb");
-  if (!scan->file) {
+// scaled to 8 bits; a header whose rows the frame's would not hold, as of a file rewritten since
+// that pass, stops the read before any row. false with a message (PngFailure).
+bool ReadPngRows(const ClipFile& clip, World* frame, uint64_t* width, uint64_t* height,
+                 std::string* error) {
+  const std::string& path = clip.path;
+  if (!ReadAnewFrom(clip.file, 0)) {
     *error = path + ": " + std::strerror(errno);
     return false;
   }
+  const std::unique_ptr<PngScan> scan(new PngScan);
   scan->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, scan.get(), OnPngError, OnPngWarning);
   scan->info = scan->png ? png_create_info_struct(scan->png) : nullptr;
   if (!scan->info) {
@@ -512,14 +570,14 @@ bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
     return false;
   }
   if (setjmp(png_jmpbuf(scan->png))) {
-    *error = path + ": " + PngFailure(scan->file, scan->message);
+    *error = path + ": " + PngFailure(clip.file, scan->message);
     return false;
   }
-  png_init_io(scan->png, scan->file);
+  png_init_io(scan->png, clip.file);
   // A file that does not start as a PNG does is another kind of file, not a damaged one (libpng
   // calls one whose signature goes wrong only after these bytes corrupted by ASCII conversion).
   png_byte start[4];
-  if (std::fread(start, 1, sizeof start, scan->file) != sizeof start)
+  if (std::fread(start, 1, sizeof start, clip.file) != sizeof start)
     png_error(scan->png, "Read Error");  // as libpng's reader says it
   if (png_sig_cmp(start, 0, sizeof start) != 0) {
     *error = path + ": not a PNG file";
@@ -530,12 +588,14 @@ bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
   // not libpng's, whose own limit (a million pixels) it enforces as if the header were damaged.
   png_set_user_limits(scan->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_read_info(scan->png, scan->info);
+  const uint64_t w = png_get_image_width(scan->png, scan->info);
+  const uint64_t h = png_get_image_height(scan->png, scan->info);
   if (!frame) {
     // Every row is a filter byte and at least one bit per pixel, compressed by zlib.
-    const uint64_t w = png_get_image_width(scan->png, scan->info);
-    const uint64_t h = png_get_image_height(scan->png, scan->info);
-    if (!CheckClaimedFrame(path, w, h, h * (1 + (w + 7) / 8) / kDeflateRatio, error))
+    if (!CheckClaimedFrame(path, w, h, h * (1 + (w + 7) / 8) / kDeflateRatio, clip.bytes, error))
       return false;
+    *width = w;
+    *height = h;
   } else {
     png_set_expand(scan->png);
     png_set_gray_to_rgb(scan->png);
@@ -548,10 +608,19 @@ bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
   }
   const int passes = png_set_interlace_handling(scan->png);
   png_read_update_info(scan->png, scan->info);
-  scan->row.resize(png_get_rowbytes(scan->png, scan->info));
-  const png_uint_32 height = png_get_image_height(scan->png, scan->info);
+  const uint64_t rowBytes = png_get_rowbytes(scan->png, scan->info);
+  // BGRA of 8 bits a sample in an 8-bit frame, of 16 in the first half of a float frame's row.
+  const uint64_t frameRowBytes =
+      frame ? uint64_t(frame->def.width) * (frame->format == PrPixelFormat_BGRA_4444_8u ? 4 : 8)
+            : rowBytes;
+  if (frame && (w != uint64_t(frame->def.width) || h != uint64_t(frame->def.height) ||
+                rowBytes != frameRowBytes)) {
+    *error = path + ": " + kFileChanged;
+    return false;
+  }
+  scan->row.resize(size_t(rowBytes));
   for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < height; ++y)
+    for (png_uint_32 y = 0; y < h; ++y)
       png_read_row(scan->png, frame ? frame->Row(int32_t(y)) : scan->row.data(), nullptr);
   if (!frame || frame->format == PrPixelFormat_BGRA_4444_8u) return true;
   // Each row's big-endian 16-bit samples fill the first half of its floats: widened from the
@@ -566,24 +635,29 @@ bool ReadPngRows(const std::string& path, World* frame, std::string* error) {
   return true;
 }
 
-bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
-                  std::string* error) {
+bool ReadPngFrame(const ClipFile& clip, PrPixelFormat format, World* world, std::string* error,
+                  std::string*) {
+  const std::string& path = clip.path;
   // A damaged file, one cut short or one whose header claims more than it holds, stops here.
-  if (!ReadPngRows(path, nullptr, error)) return false;
-  // Read through a file of ours, so that what stops libpng can be told (PngFailure).
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) {
+  uint64_t w = 0, h = 0;
+  if (!ReadPngRows(clip, nullptr, &w, &h, error)) return false;
+  if (!ReadAnewFrom(clip.file, 0)) {
     *error = path + ": " + std::strerror(errno);
     return false;
   }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_stdio(&image, file.get())) {
-    *error = path + ": " + PngFailure(file.get(), image.message);
+  if (!png_image_begin_read_from_stdio(&image, clip.file)) {
+    *error = path + ": " + PngFailure(clip.file, image.message);
     return false;
   }
-  const uint64_t w = image.width, h = image.height;
+  // The sides checked, or the file has been rewritten since.
+  if (image.width != w || image.height != h) {
+    png_image_free(&image);
+    *error = path + ": " + kFileChanged;
+    return false;
+  }
   // 16-bit files are decoded row by row (ReadPngRows) as the simplified API decodes them for an
   // 8-bit frame: a float frame keeps all 16 bits, and the simplified API's own scaling to 8 bits
   // puts the rows of an interlaced file in the wrong places (libpng 1.6.39 as Debian patches it).
@@ -592,7 +666,7 @@ bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
     if (sixteenBits) {
       png_image_free(&image);
       MakeWorld(world, int32_t(w), int32_t(h), format);
-      if (ReadPngRows(path, world, error)) return true;
+      if (ReadPngRows(clip, world, nullptr, nullptr, error)) return true;
       world->memory = {};
       return false;
     }
@@ -601,30 +675,71 @@ bool ReadPngFrame(const std::string& path, PrPixelFormat format, World* world,
     MakeWorld(read, int32_t(w), int32_t(h), PrPixelFormat_BGRA_4444_8u);
     image.format = PNG_FORMAT_BGRA;
     if (!png_image_finish_read(&image, nullptr, read->def.data, read->def.rowbytes, nullptr)) {
-      *error = path + ": " + PngFailure(file.get(), image.message);
+      *error = path + ": " + PngFailure(clip.file, image.message);
       world->memory = {};
       return false;
     }
     if (read != world) ConvertWorld(bytes, format, world);
   } catch (const std::bad_alloc&) {
     png_image_free(&image);
-    *error = NoMemoryFor(path, w, h);
+    *error = NoMemoryFor(clip, w, h);
     world->memory = {};
     return false;
   }
   return true;
 }
 
-// false, with a message, for a path that is no file the readers can read again from its start,
-// as each does: a folder, a pipe (a shell's <(...), /dev/stdin fed by one) or a device.
-bool CheckFrameFileKind(const std::string& path, std::string* error) {
-  struct stat st;
-  // What is not there, or cannot be looked at, the reader opening it says.
-  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
-  *error = path + ": " + NotAFileReason(st);
-  if (!S_ISDIR(st.st_mode))
-    *error += ": a clip is read more than once, from its start; save it to a file first";
-  return false;
+bool ReadRawClip(const ClipFile& clip, PrPixelFormat format, World* world, std::string* error,
+                 std::string*) {
+  return ReadRawFrame(clip.file, clip.bytes, clip.path, format, world, error);
+}
+
+// The kinds of clip the host reads: by the extension of the clip's name (any case), else by the
+// first bytes of its file.
+struct ClipKind {
+  const char* extension;
+  const char* start;  // the first bytes of every file of the kind
+  size_t startBytes;
+  bool (*read)(const ClipFile& clip, PrPixelFormat format, World* world, std::string* error,
+               std::string* note);
+};
+const ClipKind kClipKinds[] = {
+    // As much of the signature as the PNG reader asks for (ReadPngRows).
+    {".png", "\x89PNG", 4, ReadPngFrame},
+    {".exr", "\x76\x2f\x31\x01", 4, ReadExrFrame},
+    {".raw", "KELDAFRM", 8, ReadRawClip},
+};
+
+// The kind of the clip at `path` open as `file`, which is left at its start: null for a name
+// without a known extension whose file starts as none of the kinds does. false with the
+// system's reason where those first bytes cannot be read.
+bool KindOf(const std::string& path, FILE* file, const ClipKind** kind, std::string* error) {
+  *kind = nullptr;
+  for (const ClipKind& k : kClipKinds) {
+    if (PathEndsWith(path, k.extension)) {
+      *kind = &k;
+      return true;
+    }
+  }
+  char start[8] = {};
+  const size_t got = std::fread(start, 1, sizeof start, file);
+  if (std::ferror(file) || !ReadAnewFrom(file, 0)) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  for (const ClipKind& k : kClipKinds)
+    if (got >= k.startBytes && std::memcmp(start, k.start, k.startBytes) == 0) *kind = &k;
+  return true;
+}
+
+// Whether the file open as `file` is no longer as it was when opened (`opened`): its length or
+// its time of last modification have moved. A rename over its name, or its removal, changes
+// neither: the file open is still whole.
+bool ChangedSince(FILE* file, const struct stat& opened) {
+  struct stat now;
+  return fstat(fileno(file), &now) != 0 || now.st_size != opened.st_size ||
+         now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -646,10 +761,36 @@ bool WriteFrameFile(const std::string& path, const World& world, std::string* er
 bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
                    std::string* error, std::string* note) {
   if (note) note->clear();
-  if (!CheckFrameFileKind(path, error)) return false;
-  if (IsRawFramePath(path)) return ReadRawFrame(path, format, world, error);
-  if (PathEndsWith(path, ".exr")) return ReadExrFrame(path, format, world, error, note);
-  return ReadPngFrame(path, format, world, error);
+  struct stat opened;
+  std::string notAFile;
+  const int fd = OpenToRead(path, &opened, &notAFile);
+  if (fd < 0) {
+    *error = path + ": " + (notAFile.empty() ? std::strerror(errno) : notAFile);
+    // A pipe's or a device's bytes can be read only once.
+    if (!notAFile.empty() && !S_ISDIR(opened.st_mode))
+      *error += ": a clip is read more than once, from its start; save it to a file first";
+    return false;
+  }
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(fd, "rb"), std::fclose);
+  if (!file) {
+    *error = path + ": " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  const ClipKind* kind = nullptr;
+  if (!KindOf(path, file.get(), &kind, error)) return false;
+  if (!kind) {
+    *error = path + ": not a PNG file, an OpenEXR file or a raw frame dump, the kinds of clip "
+                    "the host reads";
+    return false;
+  }
+  bool read = kind->read({file.get(), path, uint64_t(opened.st_size)}, format, world, error, note);
+  if (ChangedSince(file.get(), opened)) {
+    *error = path + ": " + kFileChanged;
+    world->memory = {};
+    read = false;
+  }
+  return read;
 }
 
 }  // namespace host

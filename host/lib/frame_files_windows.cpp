@@ -1,6 +1,14 @@
 // The Windows build of the bundled host carries no image libraries: its frames on disk are raw
 // frame dumps only.
 #include "host/lib/frame_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 #include "host/lib/frame_raw.h"
 
 namespace host {
@@ -19,9 +27,18 @@ bool WriteFrameFile(const std::string& path, const World& world, std::string* er
 bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
                    std::string* error, std::string* note) {
   if (note) note->clear();
-  if (IsRawFramePath(path)) return ReadRawFrame(path, format, world, error);
-  *error = path + ": this build reads raw frame dumps only (a .raw path)";
-  return false;
+  if (!IsRawFramePath(path)) {
+    *error = path + ": this build reads raw frame dumps only (a .raw path)";
+    return false;
+  }
+  // Its length from the file opened, not from the name.
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  struct _stat64 st;
+  if (!file || _fstat64(_fileno(file.get()), &st) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return ReadRawFrame(file.get(), uint64_t(st.st_size), path, format, world, error);
 }
 
 }  // namespace host

@@ -1,6 +1,5 @@
 #include "host/lib/frame_limits.h"
 
-#include <sys/stat.h>
 #if !defined(_WIN32)
 #include <sys/resource.h>
 #endif
@@ -35,13 +34,8 @@ std::string MemoryBoundName() {
   return limit.empty() ? "this machine's memory" : limit;
 }
 
-uint64_t FileLength(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
-}
-
 bool CheckClaimedFrame(const std::string& path, uint64_t width, uint64_t height,
-                       uint64_t leastFileBytes, std::string* error) {
+                       uint64_t leastFileBytes, uint64_t fileBytes, std::string* error) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   if (width == 0 || height == 0) {
     *error = path + ": its header claims an empty frame (" + size + ")";
@@ -52,11 +46,10 @@ bool CheckClaimedFrame(const std::string& path, uint64_t width, uint64_t height,
              std::to_string(kMaxFrameSide) + " pixels a side are read";
     return false;
   }
-  const uint64_t length = FileLength(path);
-  if (length < leastFileBytes) {
+  if (fileBytes < leastFileBytes) {
     *error = path + ": its header claims " + size + " pixels, which need at least " +
              std::to_string(leastFileBytes) + " bytes of file, and the file holds " +
-             std::to_string(length) + ": it is damaged or cut short";
+             std::to_string(fileBytes) + ": it is damaged or cut short";
     return false;
   }
   return true;

@@ -10,9 +10,6 @@ namespace host {
 // The longest side of a frame the host reads from a file.
 constexpr uint64_t kMaxFrameSide = 16384;
 
-// The file's length in bytes, or 0 when it cannot be found.
-uint64_t FileLength(const std::string& path);
-
 // The tighter of the limits the process's memory runs under, as a message names it, with its
 // size: the address-space limit (a shell's `ulimit -v`) or the data-size limit (`ulimit -d`,
 // which on Linux bounds the heap and private writable mappings, where frames are made); "" where
@@ -24,8 +21,9 @@ std::string MemoryBoundName();
 
 // false, with a message naming `path`, for a claimed width x height that is empty, has a side
 // longer than kMaxFrameSide, or needs at least `leastFileBytes` of file (what the picture cannot
-// be stored in fewer bytes than) where the file holds fewer.
+// be stored in fewer bytes than) where the file holds fewer: `fileBytes`, the length of the file
+// being read, as its own descriptor gives it.
 bool CheckClaimedFrame(const std::string& path, uint64_t width, uint64_t height,
-                       uint64_t leastFileBytes, std::string* error);
+                       uint64_t leastFileBytes, uint64_t fileBytes, std::string* error);
 
 }  // namespace host

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "host/lib/frame_limits.h"
 #include "host/lib/whole_file.h"
@@ -14,8 +13,6 @@ namespace {
 
 constexpr char kMagic[8] = {'K', 'E', 'L', 'D', 'A', 'F', 'R', 'M'};
 constexpr size_t kHeaderBytes = 20;
-
-using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -60,15 +57,10 @@ bool WriteRawFrame(const std::string& path, const World& world, std::string* err
       error);
 }
 
-bool ReadRawFrame(const std::string& path, PrPixelFormat format, World* world,
-                  std::string* error) {
-  File file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
+bool ReadRawFrame(FILE* file, uint64_t fileBytes, const std::string& path, PrPixelFormat format,
+                  World* world, std::string* error) {
   uint8_t header[kHeaderBytes];
-  if (std::fread(header, sizeof header, 1, file.get()) != 1 ||
+  if (std::fread(header, sizeof header, 1, file) != 1 ||
       std::memcmp(header, kMagic, sizeof kMagic) != 0) {
     *error = path + ": not a raw frame dump";
     return false;
@@ -82,13 +74,14 @@ bool ReadRawFrame(const std::string& path, PrPixelFormat format, World* world,
   // The dump holds exactly its rows: the file's length says whether they are all there.
   const PrPixelFormat storedFormat = PrPixelFormat(stored);
   const uint64_t pictureBytes = uint64_t(width) * height * uint64_t(BytesPerPixel(storedFormat));
-  if (!CheckClaimedFrame(path, width, height, kHeaderBytes + pictureBytes, error)) return false;
+  if (!CheckClaimedFrame(path, width, height, kHeaderBytes + pictureBytes, fileBytes, error))
+    return false;
   World dump;
   World* read = storedFormat == format ? world : &dump;
   MakeWorld(read, int32_t(width), int32_t(height), storedFormat);
   const size_t rowBytes = size_t(read->RowBytesUsed());
   for (uint32_t y = 0; y < height; ++y) {
-    if (std::fread(read->Row(int32_t(y)), 1, rowBytes, file.get()) != rowBytes) {
+    if (std::fread(read->Row(int32_t(y)), 1, rowBytes, file) != rowBytes) {
       *error = path + ": cut short";
       return false;
     }

@@ -6,6 +6,8 @@
 // pixels of B, G, R, A without padding.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "host/lib/world.h"
@@ -19,10 +21,11 @@ bool IsRawFramePath(const std::string& path);
 
 // false with a message.
 bool WriteRawFrame(const std::string& path, const World& world, std::string* error);
-// Reads a dump into a new world of `format`; a dump of the other format is converted
-// (ConvertWorld). A header that claims more rows than the file holds is refused before the
-// picture's memory is taken.
-bool ReadRawFrame(const std::string& path, PrPixelFormat format, World* world,
-                  std::string* error);
+// Reads a dump from `file`, open at its start and `fileBytes` long, into a new world of
+// `format`; a dump of the other format is converted (ConvertWorld). A header that claims more
+// rows than the file holds is refused before the picture's memory is taken. false with a message
+// that names the file as `path`.
+bool ReadRawFrame(FILE* file, uint64_t fileBytes, const std::string& path, PrPixelFormat format,
+                  World* world, std::string* error);
 
 }  // namespace host

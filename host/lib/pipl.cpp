@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "host/lib/printable.h"
+
 #if !defined(_WIN32)
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,23 +127,6 @@ bool ShownAs(const PiplProperty& p, PiplValue* value) {
 
 }  // namespace
 
-std::string PrintableBytes(const std::string& bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      text += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      text += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      text += escaped;
-    }
-  }
-  return text;
-}
-
 const PiplProperty* Pipl::Find(const std::string& key) const {
   for (const PiplProperty& p : properties)
     if (p.key == key) return &p;
@@ -201,19 +185,16 @@ namespace {
 
 // The bytes of the PiPL file at `path`; false with the reason.
 bool ReadPiplBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
-  // Not waiting for a writer: a FIFO opens at once, and is then refused by its kind.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  const int fd = OpenToRead(path, &st, reason);
   if (fd < 0) {
-    *reason = std::strerror(errno);
+    if (reason->empty()) *reason = std::strerror(errno);
     return false;
   }
-  struct stat st;
-  bool read = fstat(fd, &st) == 0;
-  *reason = read ? NotAFileReason(st) : std::strerror(errno);
-  if (read && reason->empty() && uint64_t(st.st_size) > kMaxPiplBytes)
+  if (uint64_t(st.st_size) > kMaxPiplBytes)
     *reason = "it holds " + std::to_string(st.st_size) + " bytes, where a PiPL holds at most " +
               std::to_string(kMaxPiplBytes);
-  read = read && reason->empty();
+  bool read = reason->empty();
   // A file that shrinks meanwhile is read as far as it goes, and decodes as cut short.
   if (read) {
     bytes->resize(size_t(st.st_size));

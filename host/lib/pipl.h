@@ -33,16 +33,12 @@ constexpr uint64_t kMaxPiplBytes = 64 * 1024;
 // the host reads holds fewer bytes than its value takes.
 bool DecodePipl(const std::vector<uint8_t>& bytes, Pipl* pipl, std::string* error);
 // Reads and decodes the PiPL file at `path`; false with "<path>: the PiPL cannot be read: <why>"
-// for one that cannot be opened, is no regular file (a folder, a FIFO or a device, itself or
-// where a link leads: none is opened in a way that waits or reads without end), is larger than
-// kMaxPiplBytes or does not decode. Linux build only.
+// for one that cannot be opened, is no regular file (a folder, a FIFO, a socket or a device,
+// itself or where a link leads: none is opened), is larger than kMaxPiplBytes or does not
+// decode. Linux build only.
 bool ReadPiplFile(const std::string& path, Pipl* pipl, std::string* error);
 
 // One line per property, as `info` prints it.
 std::string DescribePipl(const Pipl& pipl);
-
-// `bytes` as they may be shown on a terminal: printable ASCII as it is (a backslash doubled),
-// every other byte as "\xNN", so that no byte of a damaged file reaches the terminal as it is.
-std::string PrintableBytes(const std::string& bytes);
 
 }  // namespace host

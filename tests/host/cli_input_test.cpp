@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -526,6 +527,8 @@ TEST(CliInputTest, ImageFilesTheirLibraryRefusesAreSaidToBeDamaged) {
     const char* name;  // in the case's folder, or where it is for a name that starts with '/'
     std::function<Bytes()> bytes;
     std::string says;  // after "kelda-host: <path>: "
+    // Makes what stands at the name where it is no file of bytes.
+    std::function<void(const std::string& path)> make = nullptr;
   };
   const FileCase cases[] = {
       {"idat_crc.png", [] { return BadCrcPng("IDAT"); },
@@ -559,6 +562,44 @@ TEST(CliInputTest, ImageFilesTheirLibraryRefusesAreSaidToBeDamaged) {
          return exr;
        },
        "the file is damaged (OpenEXR: Pixel type of \"A\" image channel is invalid)"},
+      // A channel's name quoted by OpenEXR reaches the terminal only as text.
+      {"escape.exr",
+       [] {
+         const std::string path = Temp("escape.exr"), name = "\x1B[2J";
+         std::vector<float> zeros(8 * 4);
+         Imf::Header header(8, 4);
+         Imf::FrameBuffer frame;
+         for (const std::string& channel : {name, std::string("R")}) {
+           header.channels().insert(channel, Imf::Channel(Imf::FLOAT));
+           frame.insert(channel, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(zeros.data()),
+                                            sizeof(float), 8 * sizeof(float)));
+         }
+         WriteExr(path, header, frame);
+         Bytes exr = FileBytes(path);
+         std::remove(path.c_str());
+         // Of the first channel by name, after its name: a pixel type past the last one.
+         const int32_t type = Imf::NUM_PIXELTYPES;
+         SetExrAttribute(&exr, "channels", "chlist", name.size() + 1, &type, sizeof type);
+         return exr;
+       },
+       "the file is damaged (OpenEXR: Pixel type of \"\\x1B[2J\" image channel is invalid)"},
+      // The first entry of the table of chunks where no file could reach, the rest as they
+      // were.
+      {"offsets.exr",
+       [] {
+         Bytes exr = SampleExr(8, 4, Imf::NO_COMPRESSION);
+         // The table of the 4 lines follows the header, and its first entry is where it ends.
+         for (size_t at = 8; at + 8 <= exr.size(); ++at) {
+           uint64_t entry;
+           std::memcpy(&entry, &exr[at], sizeof entry);
+           if (entry != at + 4 * sizeof entry) continue;
+           const uint64_t beyond = ~uint64_t(0);
+           std::memcpy(&exr[at], &beyond, sizeof beyond);
+           break;
+         }
+         return exr;
+       },
+       "the file is damaged (OpenEXR: offset 18446744073709551615 lies past the file's end)"},
       // The last block's zlib checksum off by one bit; OpenEXR names the file before its reason.
       {"block.exr",
        [] {
@@ -571,8 +612,12 @@ TEST(CliInputTest, ImageFilesTheirLibraryRefusesAreSaidToBeDamaged) {
       // memory, read as a PNG, from its first page, which is never mapped), of another kind, or
       // beyond the host's limits (libpng's own, a million pixels a side, is not the host's).
       {"/nonexistent/clip.png", nullptr, "No such file or directory"},
-      {"/nonexistent/clip.exr", nullptr, "No such file or directory."},
+      {"/nonexistent/clip.exr", nullptr, "No such file or directory"},
       {"/proc/self/mem", nullptr, "Input/output error"},
+      {"socket.png", nullptr,
+       "a socket, not a file: a clip is read more than once, from its start; save it to a file "
+       "first",
+       [](const std::string& path) { ASSERT_TRUE(testing_support::MakeSocket(path)); }},
       {"text.png", text, "not a PNG file"},
       {"text.exr", text, "not an OpenEXR file"},
       {"wide.png", [] { return ClaimingPng(2000000, 1); },
@@ -583,6 +628,7 @@ TEST(CliInputTest, ImageFilesTheirLibraryRefusesAreSaidToBeDamaged) {
     const bool inFolder = c.name[0] != '/';
     const std::string path = inFolder ? temp.path + "/" + c.name : c.name;
     if (c.bytes) WriteBytes(path, c.bytes());
+    if (c.make) c.make(path);
     const HostRun run = RunHost(
         {"render", Warp(), "--size", "8x4", "--a", path, "--out", temp.path + "/frame.png"});
     EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.output;

@@ -1,14 +1,16 @@
-// A plug-in file as a user may have it: cut short by an interrupted copy or download (refused
-// with a message, never a crash inside the system's loader), built for another machine (said as
-// such), a file that is no library at all (the loader's own reason), no file at all (a folder, a
-// FIFO or a device, refused, never waited on), reached through a symbolic link (its PiPL is the
-// one beside the file the link names), or without a PiPL that can be read (missing, no file,
-// far too large, or damaged: info says why, naming the file, and fails; other commands still
-// load it). Each host is started as a user's shell starts it (HostLimits).
+// A plug-in file as a user may have it: cut short by an interrupted copy or download (refused with
+// a message, never a crash inside the system's loader), built for another machine (said as such), a
+// file that is no library at all (the loader's own reason), no file at all (a folder, a FIFO, a
+// socket or a device, refused, never opened), reached through a symbolic link (its PiPL is the one
+// beside the file the link names), or without a PiPL that can be read (missing, no file, far too
+// large, or damaged: info says why, naming the file, and fails; other commands still load it). Each
+// host is started as a user's shell starts it (HostLimits).
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,8 +129,9 @@ TEST(CliPluginFileTest, ACutPluginFileIsRefusedAsCutShort) {
 
 // A file the loader refuses by its header before it maps anything keeps the loader's own
 // reason, as the loader gives it to any program, even where the file is cut short too: text, and
-// cut copies with a byte of the magic overwritten, marked as of another class or byte order, or
-// with program header entries of another size.
+// cut copies with a byte of the magic overwritten, of this machine in another class or byte
+// order (its machine field in that byte order too), or with program header entries of another
+// size.
 TEST(CliPluginFileTest, AFileTheLoaderRefusesByItsHeaderKeepsTheLoadersReason) {
   const TempFolder temp;
   const Bytes whole = FileBytes(Warp());
@@ -137,6 +140,8 @@ TEST(CliPluginFileTest, AFileTheLoaderRefusesByItsHeaderKeepsTheLoadersReason) {
   noMagic[EI_MAG1] = 'e';
   otherClass[EI_CLASS] = ELFCLASS32;
   otherByteOrder[EI_DATA] = otherByteOrder[EI_DATA] == ELFDATA2LSB ? ELFDATA2MSB : ELFDATA2LSB;
+  std::swap(otherByteOrder[offsetof(Elf64_Ehdr, e_machine)],
+            otherByteOrder[offsetof(Elf64_Ehdr, e_machine) + 1]);
   SetField(&otherEntrySize, offsetof(Elf64_Ehdr, e_phentsize), uint16_t(sizeof(Elf64_Phdr) + 8));
   struct Case {
     const char* what;
@@ -164,8 +169,9 @@ TEST(CliPluginFileTest, AFileTheLoaderRefusesByItsHeaderKeepsTheLoadersReason) {
 }
 
 // A library built for another machine, of which the loader says only that there is no such
-// file, is said to be built for that machine, whole or cut short, and whether or not the host
-// knows the machine's name.
+// file, is said to be built for that machine, whole or cut short, of whatever class and byte
+// order (its machine read in that byte order: a big-endian library's is not this machine's
+// read backwards), and whether or not the host knows the machine's name.
 TEST(CliPluginFileTest, APluginBuiltForAnotherMachineIsSaidToBe) {
   const TempFolder temp;
   const Bytes whole = FileBytes(Warp());
@@ -176,17 +182,28 @@ TEST(CliPluginFileTest, APluginBuiltForAnotherMachineIsSaidToBe) {
     uint16_t machine;
     size_t length;
     const char* named;
+    unsigned char elfClass = ELFCLASS64;
+    unsigned char byteOrder = ELFDATA2LSB;
   };
   const Case cases[] = {
       {"an AArch64 library", EM_AARCH64, whole.size(), "AArch64"},
       {"a RISC-V library cut short", EM_RISCV, 10000, "RISC-V"},
       {"a library of a machine without a name here", 0x1234, whole.size(), "ELF machine 4660"},
+      {"a big-endian IBM Z library", EM_S390, whole.size(), "IBM Z", ELFCLASS64, ELFDATA2MSB},
+      {"a big-endian PowerPC 64 library", EM_PPC64, whole.size(), "PowerPC 64", ELFCLASS64,
+       ELFDATA2MSB},
+      {"a 32-bit ARM library", EM_ARM, whole.size(), "ARM (32-bit)", ELFCLASS32},
   };
   const std::string file = temp.path + "/other.so";
   fs::copy_file(PiplBeside(Warp()), temp.path + "/other.pipl");
   for (const Case& c : cases) {
     Bytes bytes(whole.begin(), whole.begin() + long(c.length));
-    SetField(&bytes, offsetof(Elf64_Ehdr, e_machine), c.machine);
+    bytes[EI_CLASS] = c.elfClass;
+    bytes[EI_DATA] = c.byteOrder;
+    const size_t machine = offsetof(Elf64_Ehdr, e_machine);
+    const bool bigEndian = c.byteOrder == ELFDATA2MSB;
+    bytes[machine + (bigEndian ? 1 : 0)] = uint8_t(c.machine);
+    bytes[machine + (bigEndian ? 0 : 1)] = uint8_t(c.machine >> 8);
     WriteBytes(file, bytes);
     const HostRun run = RunHost({"info", file});
     EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
@@ -197,10 +214,33 @@ TEST(CliPluginFileTest, APluginBuiltForAnotherMachineIsSaidToBe) {
   }
 }
 
-// Where a plug-in file or its PiPL is expected, a folder, a FIFO, a device or a file no PiPL
-// could be (far too large, unreadable), itself or where a link leads, stops no command and holds
-// none: a plug-in is refused with the reason, and a PiPL that cannot be read is said by info,
-// naming it, while render, set and press load the plug-in without it.
+// Whether anything opens the file where a path leads while the watch stands (inotify's IN_OPEN,
+// which looking at it does not make); nothing is watched for an empty path.
+struct OpenWatch {
+  explicit OpenWatch(const std::string& path)
+      : fd(path.empty() ? -1 : inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (!path.empty()) {
+      EXPECT_GE(inotify_add_watch(fd, path.c_str(), IN_OPEN), 0) << path;
+    }
+  }
+  ~OpenWatch() {
+    if (fd >= 0) close(fd);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  bool Opened() const {
+    char events[4096];
+    return fd >= 0 && read(fd, events, sizeof events) > 0;
+  }
+  const int fd;
+};
+
+// Where a plug-in file or its PiPL is expected, a folder, a FIFO, a socket, a device or a file no
+// PiPL could be (far too large, unreadable), itself or where a link leads, stops no command and
+// holds none: a plug-in is refused with the reason, and a PiPL that cannot be read is said by
+// info, naming it, while render, set and press load the plug-in without it. What is no file is
+// looked at and never opened, since an open may act on a device (a tape rewinds), wherever the
+// test can watch it: everything it makes, and a device it makes as root.
 TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
   constexpr uid_t kSecondUser = 65534;
   struct Case {
@@ -209,20 +249,37 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
     std::function<void(const std::string& path)> make;
     std::string reason;
     uid_t user;  // 0: the test's own
+    bool makingTakesRoot = false;
   };
   const auto folder = [](const std::string& path) { fs::create_directory(path); };
   const auto fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
+  const auto socketAt = [](const std::string& path) {
+    ASSERT_TRUE(testing_support::MakeSocket(path));
+  };
+  // A device that reads as zeros without end, as /dev/zero.
+  const auto zeroDevice = [](const std::string& path) {
+    ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 5)), 0) << std::strerror(errno);
+  };
   const auto linkTo = [](const std::string& target) {
     return [target](const std::string& path) { fs::create_symlink(target, path); };
   };
   const std::vector<Case> cases = {
       {"a folder", false, folder, "Is a directory", 0},
       {"a FIFO", false, fifo, "a pipe, not a file", 0},
+      {"a socket", false, socketAt, "a socket, not a file", 0},
       {"a link to /dev/zero", false, linkTo("/dev/zero"), "a device, not a file", 0},
+      {"a device", false, zeroDevice, "a device, not a file", 0, true},
       {"a folder", true, folder, "Is a directory", 0},
       {"a FIFO", true, fifo, "a pipe, not a file", 0},
+      {"a socket", true, socketAt, "a socket, not a file", 0},
       {"a link to /dev/zero", true, linkTo("/dev/zero"), "a device, not a file", 0},
       {"a link to a FIFO", true, linkTo("fifo"), "a pipe, not a file", 0},
+      {"a link to a device", true,
+       [&](const std::string& path) {
+         zeroDevice(fs::path(path).parent_path() / "zero");
+         fs::create_symlink("zero", path);
+       },
+       "a device, not a file", 0, true},
       {"a file larger than any PiPL", true,
        [](const std::string& path) { WriteBytes(path, Bytes(host::kMaxPiplBytes + 1, 0)); },
        "it holds " + std::to_string(host::kMaxPiplBytes + 1) +
@@ -238,14 +295,20 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
   for (const Case& c : cases) {
     const std::string what =
         std::string(c.what) + (c.atPipl ? " at the PiPL's name" : " at the plug-in's name");
-    // Starting the host as another user takes root.
-    if (c.user != 0 && geteuid() != 0) continue;
+    // Starting the host as another user, and making a device, take root.
+    if ((c.user != 0 || c.makingTakesRoot) && geteuid() != 0) continue;
     const TempFolder temp;
     ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
     ASSERT_EQ(mkfifo((temp.path + "/fifo").c_str(), 0644), 0);
     fs::copy_file(c.atPipl ? Warp() : PiplBeside(Warp()),
                   temp.path + (c.atPipl ? "/w.so" : "/w.pipl"));
-    c.make(temp.path + (c.atPipl ? "/w.pipl" : "/w.so"));
+    const std::string made = temp.path + (c.atPipl ? "/w.pipl" : "/w.so");
+    c.make(made);
+    // Watched where it is the test's own: another program may open /dev/zero meanwhile.
+    struct stat st;
+    const bool watched = stat(made.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+                         fs::canonical(made).string().rfind(temp.path + "/", 0) == 0;
+    const OpenWatch watch(watched ? made : "");
     const std::string printed = temp.path + "/stdout.txt";
     HostLimits limits;
     limits.folder = temp.path;
@@ -260,6 +323,7 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
     if (!c.atPipl) {
       EXPECT_EQ(info.output, "kelda-host: ./w.so: " + c.reason + "\n") << what;
       EXPECT_TRUE(listed.empty()) << what;
+      EXPECT_FALSE(watch.Opened()) << what << " was opened";
       continue;
     }
     EXPECT_EQ(info.output, "kelda-host: ./w.pipl: the PiPL cannot be read: " + c.reason + "\n")
@@ -277,6 +341,7 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
       EXPECT_FALSE(run.overran) << what << ": " << command[0];
       EXPECT_EQ(run.exitCode, 0) << what << ": " << command[0] << "\n" << run.output;
     }
+    EXPECT_FALSE(watch.Opened()) << what << " was opened";
   }
 }
 

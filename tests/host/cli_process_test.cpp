@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -158,7 +159,10 @@ TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
 }
 
 // A clip is read more than once, so one from a pipe is refused as a pipe: from a shell's
-// <(...), or /dev/stdin fed by one. /dev/stdin redirected from a file reads that file.
+// <(...), or /dev/stdin fed by one, or a FIFO another program put at the clip's name after the
+// host looked at it (the preloaded fake makes one at the host's first open of the name), which
+// is refused at once, its writer not waited for. /dev/stdin redirected from a file reads that
+// file.
 TEST(CliProcessTest, AClipFromAPipeIsRefusedAsAPipe) {
   const TempFolder temp;
   const std::string clip = temp.path + "/clip.png";
@@ -176,6 +180,124 @@ TEST(CliProcessTest, AClipFromAPipeIsRefusedAsAPipe) {
   EXPECT_NE(substituted.output.find(kPipe), std::string::npos) << substituted.output;
   const HostRun redirected = RunHostInBash(render + "/dev/stdin < '" + clip + "'");
   EXPECT_EQ(redirected.exitCode, 0) << redirected.output;
+  HostLimits swapped;
+  swapped.environment = {{"KELDA_FAKE_FIFO_AT_OPEN", clip}};
+  PreloadIntoHost(KELDA_FAKE_FIFO_AT_OPEN_LIB, &swapped);
+  swapped.runSeconds = 20;
+  const HostRun fifo = RunHost({"render", Warp(), "--hash", "--a", clip}, swapped);
+  EXPECT_FALSE(fifo.overran);
+  EXPECT_EQ(fifo.exitCode, 1) << fifo.output;
+  EXPECT_EQ(fifo.output, "kelda-host: " + clip + kPipe);
+  struct stat st;
+  EXPECT_TRUE(stat(clip.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "no FIFO was made";
+}
+
+// A clip whose name has no extension the host knows, as /dev/stdin redirected from a file or a
+// file saved without one, is read as the kind its first bytes say: its frame is the one the
+// same file gives under that kind's extension. A file of none of the kinds is refused by them.
+TEST(CliProcessTest, AClipWithoutAKnownExtensionIsReadAsItsFirstBytesSay) {
+  const TempFolder temp;
+  host::World sample;
+  host::MakeWorld(&sample, 32, 18, PrPixelFormat_BGRA_4444_8u);
+  host::FillSampleFrame(&sample, 0);
+  for (const char* kind : {"png", "exr", "raw"}) {
+    const std::string named = temp.path + "/clip." + kind, bare = temp.path + "/clip-" + kind;
+    std::string error;
+    ASSERT_TRUE(host::WriteFrameFile(named, sample, &error)) << error;
+    std::filesystem::copy_file(named, bare);
+    const HostRun byName = RunHost({"render", Warp(), "--hash", "--a", named});
+    ASSERT_EQ(byName.exitCode, 0) << kind << "\n" << byName.output;
+    const HostRun withoutExtension = RunHost({"render", Warp(), "--hash", "--a", bare});
+    EXPECT_EQ(withoutExtension.exitCode, 0) << kind << "\n" << withoutExtension.output;
+    EXPECT_EQ(withoutExtension.output, byName.output) << kind;
+    const HostRun redirected = RunHostInBash("\"$KELDA_HOST\" render '" + Warp() +
+                                             "' --hash --a /dev/stdin < '" + named + "'");
+    EXPECT_EQ(redirected.exitCode, 0) << kind << "\n" << redirected.output;
+    EXPECT_EQ(redirected.output, byName.output) << kind;
+  }
+  const std::string text = temp.AddFile("notes", "not a picture\n");
+  const HostRun refused = RunHost({"render", Warp(), "--hash", "--a", text});
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_EQ(refused.output, "kelda-host: " + text +
+                                ": not a PNG file, an OpenEXR file or a raw frame dump, the "
+                                "kinds of clip the host reads\n");
+}
+
+// A clip is read through one open of its file, pass after pass, each from its start: a clip
+// replaced under its name while it is read (as a program that saves a whole new file replaces
+// it) is read whole as it was when opened, and one rewritten in place (as a program that saves
+// into the file it opened rewrites it) is said to have changed. Never is a frame made of two
+// files, nor the rows of a larger picture written into the frame made for a smaller one. The
+// preloaded fake makes the change at the first read of the chosen pass, every time.
+TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
+  using test_frames::GreyPng16;
+  using test_frames::SampleExr;
+  struct Case {
+    const char* what;
+    const char* extension;
+    std::function<Bytes()> first, next;  // the clip when opened, and what takes its place
+    const char* by;                      // "rename" or "rewrite"
+    int pass;                            // before whose first read
+    bool readsFirst;                     // else said to have changed
+  };
+  // Each larger than the reader's buffer, so that each pass reads its file again.
+  const auto smallPng = [] { return GreyPng16(64, 64, 20000); };
+  const auto largePng = [] { return GreyPng16(1024, 1024, 50000); };
+  const auto smallExr = [] { return SampleExr(64, 36, Imf::NO_COMPRESSION); };
+  const Case cases[] = {
+      {"a 16-bit PNG replaced by a larger one before its second pass", ".png", smallPng,
+       largePng, "rename", 2, true},
+      {"a 16-bit PNG rewritten larger before its second pass", ".png", smallPng, largePng,
+       "rewrite", 2, false},
+      {"an 8-bit PNG rewritten taller before its second pass", ".png",
+       [] { return test_frames::SamplePng(320, 180); },
+       [] { return test_frames::SamplePng(320, 1800); }, "rewrite", 2, false},
+      {"a 16-bit PNG rewritten larger before its third pass", ".png", smallPng, largePng,
+       "rewrite", 3, false},
+      // Its header as before: the frame would be the new file's whole, though its size was
+      // checked on the old one, and the writer may not be done.
+      {"a 16-bit PNG rewritten in other pixels before its third pass", ".png", smallPng,
+       [] { return GreyPng16(64, 64, 50000); }, "rewrite", 3, false},
+      {"an EXR rewritten larger before its second pass", ".exr", smallExr,
+       [] { return SampleExr(1024, 576, Imf::NO_COMPRESSION); }, "rewrite", 2, false},
+      // Of the same size and length, its pixels where no frame's rows are.
+      {"an EXR rewritten with its window moved before its second pass", ".exr", smallExr,
+       [] {
+         Bytes exr = SampleExr(64, 36, Imf::NO_COMPRESSION);
+         const int32_t window[4] = {-100000000, 0, -100000000 + 63, 35};
+         test_frames::SetExrAttribute(&exr, "dataWindow", "box2i", 0, window, sizeof window);
+         return exr;
+       },
+       "rewrite", 2, false},
+  };
+  for (const Case& c : cases) {
+    const TempFolder temp;
+    const std::string clip = temp.path + "/clip" + c.extension,
+                      first = temp.path + "/first" + c.extension,
+                      next = temp.path + "/next" + c.extension;
+    WriteBytes(clip, c.first());
+    WriteBytes(first, c.first());
+    WriteBytes(next, c.next());
+    HostLimits limits;
+    limits.environment = {{"KELDA_FAKE_CHANGE_FILE", clip},
+                          {"KELDA_FAKE_CHANGE_TO", next},
+                          {"KELDA_FAKE_CHANGE_BY", c.by},
+                          {"KELDA_FAKE_CHANGE_AT", std::to_string(c.pass)}};
+    PreloadIntoHost(KELDA_FAKE_CHANGE_WHILE_READ_LIB, &limits);
+    const HostRun run = RunHost({"render", Warp(), "--float", "--hash", "--a", clip}, limits);
+    EXPECT_EQ(FileBytes(clip), c.next()) << c.what << ": the clip was not changed";
+    EXPECT_EQ(run.signal, 0) << c.what << "\n" << run.output;
+    if (c.readsFirst) {
+      const HostRun unchanged = RunHost({"render", Warp(), "--float", "--hash", "--a", first});
+      ASSERT_EQ(unchanged.exitCode, 0) << c.what << "\n" << unchanged.output;
+      EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+      EXPECT_EQ(run.output, unchanged.output) << c.what;
+    } else {
+      EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+      EXPECT_EQ(run.output, "kelda-host: " + clip + ": the file changed while it was read\n")
+          << c.what;
+    }
+  }
 }
 
 // In a folder with the sticky bit, as /tmp, a file of another user cannot be replaced: render

@@ -47,10 +47,10 @@ Bytes PngHead(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourT
   return png;
 }
 
-Bytes Deflated(const Bytes& data) {
+Bytes Deflated(const Bytes& data, int level = Z_BEST_COMPRESSION) {
   uLongf size = compressBound(uLong(data.size()));
   Bytes packed(size);
-  compress2(packed.data(), &size, data.data(), uLong(data.size()), Z_BEST_COMPRESSION);
+  compress2(packed.data(), &size, data.data(), uLong(data.size()), level);
   packed.resize(size);
   return packed;
 }
@@ -88,6 +88,17 @@ Bytes OneColourPng(int32_t width, int32_t height, uint8_t red, uint8_t green, ui
   std::string error;
   EXPECT_TRUE(host::WriteFrameFile(path, picture, &error)) << error;
   return FileBytes(path);
+}
+
+Bytes GreyPng16(uint32_t width, uint32_t height, uint16_t level) {
+  Bytes png = PngHead(width, height, 16, 0);  // grey
+  Bytes row = {0};                            // its filter byte: none
+  for (uint32_t x = 0; x < width; ++x) row.insert(row.end(), {uint8_t(level >> 8), uint8_t(level)});
+  Bytes rows;
+  for (uint32_t y = 0; y < height; ++y) rows.insert(rows.end(), row.begin(), row.end());
+  AddPngChunk(&png, "IDAT", Deflated(rows, Z_NO_COMPRESSION));
+  AddPngChunk(&png, "IEND", {});
+  return png;
 }
 
 Bytes ClaimingPng(uint32_t width, uint32_t height) {

@@ -23,6 +23,10 @@ Bytes SamplePng(int32_t width, int32_t height);
 // A PNG of width x height pixels all of one opaque colour, as the host writes it.
 Bytes OneColourPng(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue);
 
+// A 16-bit grey PNG of width x height pixels all of `level` (of 65535), its rows stored as they
+// are (zlib's level 0), as some writers save them: two bytes a sample of file.
+Bytes GreyPng16(uint32_t width, uint32_t height, uint16_t level);
+
 // A well-formed PNG of a few dozen bytes whose header claims width x height RGBA pixels.
 Bytes ClaimingPng(uint32_t width, uint32_t height);
 

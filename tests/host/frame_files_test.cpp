@@ -301,7 +301,8 @@ void WriteExrChroma(const std::string& path, int32_t width, int32_t height, Imf:
 
 // Files whose picture is luminance, chroma or a layer's channels read as OpenEXR's RGBA interface
 // reads them, in colour, with a note of the layer read where several hold a picture; one without
-// any such channel is refused by the names of those it has.
+// any such channel is refused by the names of those it has. The names are shown as text, each
+// byte that is not printable ASCII as \xNN.
 TEST(FrameFilesTest, ExrLuminanceChromaAndLayersReadAsColour) {
   struct Case {
     const char* what;
@@ -344,6 +345,16 @@ TEST(FrameFilesTest, ExrLuminanceChromaAndLayersReadAsColour) {
       {"depth alone", {{"Z", ramp}}, {}, 0, "none of its channels (Z) make a picture"},
       {"a mask and a layer's depth", {{"depth.Z", ramp}, {"mask", ramp}}, {}, 0,
        "none of its channels (depth.Z, mask) make a picture"},
+      // Names reach the terminal only as text: one that would clear the screen, and one that
+      // would set the terminal's title.
+      {"a channel named to clear the screen", {{"\x1B[2J", ramp}}, {}, 0,
+       "none of its channels (\\x1B[2J) make a picture"},
+      {"a layer named to set the terminal's title",
+       {{"R", ramp}, {"\x1B]0;owned\x07.R", {9, 9, 9, 9}}},
+       {0, 0, 0, 1, 0, 0, 0.25f, 1, 0, 0, 0.5f, 1, 0, 0, 2, 1},
+       0, "",
+       "more than one layer holds a picture (the channels outside layers, layer "
+       "\"\\x1B]0;owned\\x07\"): reading the channels outside layers"},
   };
   const TempFolder temp;
   const std::string path = temp.path + "/channels.exr";

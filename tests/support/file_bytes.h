@@ -1,11 +1,15 @@
-// A file's bytes, read and written whole, the names in a folder and what a link holds, for the
-// tests of the frame files.
+// A file's bytes, read and written whole, the names in a folder, what a link holds and a socket
+// at a name, for the tests of the frame files.
 #pragma once
 
 #include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +47,20 @@ inline std::vector<std::string> FolderNames(const std::string& folder) {
 inline std::string LinkText(const std::string& path) {
   std::error_code none;
   return std::filesystem::read_symlink(path, none).string();
+}
+
+// Makes a socket at `path`, as a program that serves there leaves one; false where none can be
+// made.
+inline bool MakeSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool made =
+      s >= 0 && bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (s >= 0) close(s);
+  return made;
 }
 
 }  // namespace testing_support

@@ -67,13 +67,13 @@ TEST(FrameRawTest, ConvertsADumpOfTheOtherFormatAsTheImageFilesDo) {
   std::memcpy(floats.Row(0), values, sizeof values);
   std::string error;
   ASSERT_TRUE(host::WriteRawFrame(path, floats, &error)) << error;
-  ASSERT_TRUE(host::ReadRawFrame(path, PrPixelFormat_BGRA_4444_8u, &bytes, &error)) << error;
+  ASSERT_TRUE(host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_8u, &bytes, &error)) << error;
   const std::vector<uint8_t> expected = {0, 0, 128, 255, 1, 64, 191, 255, 254, 1, 128, 255,
                                          0, 0, 0, 0};
   EXPECT_EQ(PictureBytes(bytes), expected);
 
   ASSERT_TRUE(host::WriteRawFrame(path, bytes, &error)) << error;
-  ASSERT_TRUE(host::ReadRawFrame(path, PrPixelFormat_BGRA_4444_32f, &back, &error)) << error;
+  ASSERT_TRUE(host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_32f, &back, &error)) << error;
   float read[16];
   std::memcpy(read, back.Row(0), sizeof read);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(read[i], expected[i] / 255.0f) << i;
@@ -111,12 +111,12 @@ TEST(FrameRawTest, RefusesDamagedDumps) {
     WriteBytes(path, bytes);
     host::World back;
     error.clear();
-    EXPECT_FALSE(host::ReadRawFrame(path, PrPixelFormat_BGRA_4444_8u, &back, &error)) << d.what;
+    EXPECT_FALSE(host::ReadFrameFile(path, PrPixelFormat_BGRA_4444_8u, &back, &error)) << d.what;
     EXPECT_NE(error.find(path), std::string::npos) << d.what;
   }
   // A file that is not there is said to be missing, as the system says it.
   const std::string absent = temp.path + "/absent.raw";
-  EXPECT_FALSE(host::ReadRawFrame(absent, PrPixelFormat_BGRA_4444_8u, &world, &error));
+  EXPECT_FALSE(host::ReadFrameFile(absent, PrPixelFormat_BGRA_4444_8u, &world, &error));
   EXPECT_EQ(error, absent + ": No such file or directory");
 }
 
