@@ -5,12 +5,13 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "tests/fakes/open_mode.h"
 
 static void SwapForAFifo(const char* path) {
   static int swapped = 0;
@@ -23,16 +24,6 @@ static void SwapForAFifo(const char* path) {
 
 typedef int (*Open)(const char*, int, ...);
 typedef FILE* (*FOpen)(const char*, const char*);
-
-// The mode is there only with O_CREAT (or O_TMPFILE), as open's own contract has it.
-#define MODE_OF(flags, last)               \
-  mode_t mode = 0;                         \
-  if ((flags) & (O_CREAT | O_TMPFILE)) {   \
-    va_list arguments;                     \
-    va_start(arguments, last);             \
-    mode = (mode_t)va_arg(arguments, int); \
-    va_end(arguments);                     \
-  }
 
 int open(const char* path, int flags, ...) {
   MODE_OF(flags, flags);

@@ -12,11 +12,12 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+
+#include "tests/fakes/open_mode.h"
 
 typedef int (*Open)(const char*, int, ...);
 typedef int (*Rename)(const char*, const char*);
@@ -41,16 +42,6 @@ static int OpenThenStop(const char* real, const char* path, int flags, mode_t mo
   }
   return fd;
 }
-
-// The mode is there only with O_CREAT (or O_TMPFILE), as open's own contract has it.
-#define MODE_OF(flags, last)                  \
-  mode_t mode = 0;                            \
-  if ((flags) & (O_CREAT | O_TMPFILE)) {      \
-    va_list arguments;                        \
-    va_start(arguments, last);                \
-    mode = (mode_t)va_arg(arguments, int);    \
-    va_end(arguments);                        \
-  }
 
 int open(const char* path, int flags, ...) {
   MODE_OF(flags, flags);
