@@ -189,19 +189,19 @@ bool ResolvePluginPath(const std::string& name, std::string* path, std::string* 
   // A file in the current folder, named as a path so that the system's loader does not search
   // its own folders for a library of that name instead.
   path->clear();
+  const std::string notBuilt = name + ": no plug-in of this build has that name, and ";
   struct stat st;
   if (stat(name.c_str(), &st) != 0) {
-    *error = name + ": no plug-in of this build has that name, and there is no such file "
-                    "(kelda-host list lists the plug-ins)";
+    *error = notBuilt + "there is no such file (kelda-host list lists the plug-ins)";
     return false;
   }
 #if !defined(_WIN32)
   // In a folder such as /tmp, anyone may have left a file under a name the user mistypes.
   struct stat entry;
   if (lstat(name.c_str(), &entry) == 0 && IsOthersInSharedFolder(".", entry)) {
-    *error = name + ": no plug-in of this build has that name, and the file of that name here "
-                    "is another user's, in a sticky, world-writable folder: to load it, give it "
-                    "as a path (" + kCurrentFolder + name + ")";
+    *error = notBuilt + "the file of that name here is another user's, in a sticky, "
+                        "world-writable folder: to load it, give it as a path (" +
+             kCurrentFolder + name + ")";
     return false;
   }
 #endif

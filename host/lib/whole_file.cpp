@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <climits>
-
 #endif
 
 #include <cerrno>
@@ -247,8 +246,7 @@ struct Access {
 bool FindTarget(const std::string& path, std::string* target, Access* access,
                 std::string* reason) {
   if (!FollowLinks(path, target, reason)) return false;
-  // FollowLinks has looked at the name: it is no link, and nothing there is the only failure
-  // left.
+  // FollowLinks has looked at the name: nothing there is the only failure left to meet here.
   struct stat st;
   if (lstat(target->c_str(), &st) != 0) return true;
   *reason = WhyNotReplaced(path, *target, st);

@@ -28,6 +28,9 @@ using testing_support::FolderNames;
 using testing_support::LinkText;
 using testing_support::WriteBytes;
 
+// The user the tests run as (root, where they give files to others), and two others.
+constexpr uid_t kWriter = 0, kSecondUser = 65534, kThirdUser = 65533;
+
 host::FileWriter Writing(const std::string& text) {
   return [text](FILE* file, std::string*) {
     return std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -167,7 +170,6 @@ TEST(WholeFileTest, PermissionsAreThoseFopenWouldGive) {
   EXPECT_EQ(st.st_mode & 0777, 0604u);
 
   if (geteuid() != 0) return;  // only root may give a file to another user
-  constexpr uid_t kSecondUser = 65534;
   ASSERT_EQ(chown(path.c_str(), kSecondUser, kSecondUser), 0);
   ASSERT_EQ(chmod(path.c_str(), 0664), 0);
   EXPECT_TRUE(host::WriteWholeFile(path, Writing("theirs"), &error)) << error;
@@ -248,6 +250,29 @@ TEST(WholeFileTest, ALinkAtTheNameIsWrittenThrough) {
   }
 }
 
+// Who owns an entry (a link or a file) and the folder it lies in, and whether the rule Linux
+// applies in a folder both sticky and world-writable lets the writer, root, use it: only an
+// entry of the writer or of the folder's owner there, and any entry elsewhere.
+struct SharedFolderCase {
+  const char* what;
+  mode_t folderMode;
+  uid_t folderOwner, entryOwner;
+  bool chained;  // reached through the writer's own link out.raw, which names the entry
+  bool allowed;
+};
+const SharedFolderCase kSharedFolderCases[] = {
+    {"another user's entry in the writer's folder", 01777, kWriter, kSecondUser, false, false},
+    {"the same, reached through a link", 01777, kWriter, kSecondUser, true, false},
+    {"a third user's entry in a second user's folder", 01777, kSecondUser, kThirdUser, false,
+     false},
+    {"the writer's entry in another user's folder", 01777, kSecondUser, kWriter, false, true},
+    {"the folder owner's entry", 01777, kSecondUser, kSecondUser, false, true},
+    {"another user's entry, folder sticky but not world-writable", 01755, kWriter, kSecondUser,
+     false, true},
+    {"another user's entry, folder world-writable but not sticky", 0777, kWriter, kSecondUser,
+     false, true},
+};
+
 // A link is followed as Linux follows one where fs.protected_symlinks is on, whatever the
 // setting here: in a folder both sticky and world-writable, as /tmp, only a link of the follower
 // or of the folder's owner. Another user's link there is refused, at the name or further along a
@@ -259,29 +284,9 @@ TEST(WholeFileTest, AnotherUsersLinkInAStickyWorldWritableFolderIsNotFollowed) {
     GTEST_SKIP() << "the test gives links and folders to other users, which takes root; it runs "
                     "as user "
                  << geteuid();
-  constexpr uid_t kFollower = 0, kSecondUser = 65534, kThirdUser = 65533;
-  struct Case {
-    const char* what;
-    mode_t folderMode;  // of links/, where the link lies
-    uid_t folderOwner, linkOwner;
-    bool chained;  // reached through the follower's own link out.raw, which names links/l.raw
-    bool followed;
-  };
-  const Case cases[] = {
-      {"another user's link in the follower's folder", 01777, kFollower, kSecondUser, false, false},
-      {"the same, reached through a link", 01777, kFollower, kSecondUser, true, false},
-      {"a third user's link in a second user's folder", 01777, kSecondUser, kThirdUser, false,
-       false},
-      {"the follower's link in another user's folder", 01777, kSecondUser, kFollower, false, true},
-      {"the folder owner's link", 01777, kSecondUser, kSecondUser, false, true},
-      {"another user's link, folder sticky but not world-writable", 01755, kFollower, kSecondUser,
-       false, true},
-      {"another user's link, folder world-writable but not sticky", 0777, kFollower, kSecondUser,
-       false, true},
-  };
   const char kNotFollowed[] =
       "another user's link in a sticky, world-writable folder, which the system does not follow)";
-  for (const Case& c : cases) {
+  for (const SharedFolderCase& c : kSharedFolderCases) {
     for (const bool existed : {true, false}) {
       const std::string what = std::string(c.what) + (existed ? "" : ", no file yet");
       const TempFolder temp;
@@ -289,7 +294,7 @@ TEST(WholeFileTest, AnotherUsersLinkInAStickyWorldWritableFolderIsNotFollowed) {
       const std::string folder = temp.AddFolder("links"), link = folder + "/l.raw",
                         file = temp.path + "/real/t.raw";
       ASSERT_EQ(symlink("../real/t.raw", link.c_str()), 0) << what;
-      ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0) << what;
+      ASSERT_EQ(lchown(link.c_str(), c.entryOwner, c.entryOwner), 0) << what;
       ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderOwner), 0) << what;
       ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0) << what;
       std::string path = link;
@@ -308,10 +313,10 @@ TEST(WholeFileTest, AnotherUsersLinkInAStickyWorldWritableFolderIsNotFollowed) {
       std::string checkError, writeError;
       const bool checked = host::CheckWholeFiles(1, [&](size_t) { return path; }, &checkError);
       const bool written = host::WriteWholeFile(path, Writing("new"), &writeError);
-      EXPECT_EQ(checked, c.followed) << what << ": " << checkError;
-      EXPECT_EQ(written, c.followed) << what << ": " << writeError;
+      EXPECT_EQ(checked, c.allowed) << what << ": " << checkError;
+      EXPECT_EQ(written, c.allowed) << what << ": " << writeError;
       EXPECT_EQ(LinkText(link), "../real/t.raw") << what;
-      if (c.followed) {
+      if (c.allowed) {
         EXPECT_EQ(FileBytes(file), Bytes({'n', 'e', 'w'})) << what;
         continue;
       }
@@ -337,32 +342,12 @@ TEST(WholeFileTest, AnotherUsersFileInAStickyWorldWritableFolderIsNotWritten) {
     GTEST_SKIP() << "the test gives files and folders to other users, which takes root; it runs "
                     "as user "
                  << geteuid();
-  constexpr uid_t kWriter = 0, kSecondUser = 65534, kThirdUser = 65533;
-  struct Case {
-    const char* what;
-    mode_t folderMode;  // of files/, where the file lies
-    uid_t folderOwner, fileOwner;
-    bool chained;  // reached through the writer's own link out.raw, which names files/f.raw
-    bool written;
-  };
-  const Case cases[] = {
-      {"another user's file in the writer's folder", 01777, kWriter, kSecondUser, false, false},
-      {"the same, reached through a link", 01777, kWriter, kSecondUser, true, false},
-      {"a third user's file in a second user's folder", 01777, kSecondUser, kThirdUser, false,
-       false},
-      {"the writer's file in another user's folder", 01777, kSecondUser, kWriter, false, true},
-      {"the folder owner's file", 01777, kSecondUser, kSecondUser, false, true},
-      {"another user's file, folder sticky but not world-writable", 01755, kWriter, kSecondUser,
-       false, true},
-      {"another user's file, folder world-writable but not sticky", 0777, kWriter, kSecondUser,
-       false, true},
-  };
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-  for (const Case& c : cases) {
+  for (const SharedFolderCase& c : kSharedFolderCases) {
     const TempFolder temp;
     const std::string folder = temp.AddFolder("files"), file = folder + "/f.raw";
     WriteBytes(file, earlier);
-    ASSERT_EQ(chown(file.c_str(), c.fileOwner, c.fileOwner), 0) << c.what;
+    ASSERT_EQ(chown(file.c_str(), c.entryOwner, c.entryOwner), 0) << c.what;
     ASSERT_EQ(chmod(file.c_str(), 0664), 0) << c.what;
     ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderOwner), 0) << c.what;
     ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0) << c.what;
@@ -379,14 +364,14 @@ TEST(WholeFileTest, AnotherUsersFileInAStickyWorldWritableFolderIsNotWritten) {
     std::string checkError, writeError;
     const bool checked = host::CheckWholeFiles(1, [&](size_t) { return path; }, &checkError);
     const bool written = host::WriteWholeFile(path, Writing("new"), &writeError);
-    EXPECT_EQ(checked, c.written) << c.what << ": " << checkError;
-    EXPECT_EQ(written, c.written) << c.what << ": " << writeError;
+    EXPECT_EQ(checked, c.allowed) << c.what << ": " << checkError;
+    EXPECT_EQ(written, c.allowed) << c.what << ": " << writeError;
     EXPECT_EQ(names(), before) << c.what;
     struct stat st;
     ASSERT_EQ(lstat(file.c_str(), &st), 0) << c.what;
-    EXPECT_EQ(st.st_uid, c.fileOwner) << c.what;
+    EXPECT_EQ(st.st_uid, c.entryOwner) << c.what;
     EXPECT_EQ(st.st_mode & 0777, 0664u) << c.what;
-    if (c.written) {
+    if (c.allowed) {
       EXPECT_EQ(FileBytes(file), Bytes({'n', 'e', 'w'})) << c.what;
       continue;
     }
