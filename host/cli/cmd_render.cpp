@@ -273,14 +273,14 @@ int CommandRender(const Args& args) {
     }
     const std::string path = FramePath(o.clips.out, k, frameCount);
     std::string error;
-    const bool written = host::WriteFrameFile(path, output, &error);
-    std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frameCount, label.c_str(),
-                 written ? path.c_str() : error.c_str());
     // A frame that cannot be written stops the run: the frames after it would go the same way.
-    if (!written) {
+    // Its name is in the failure, which is said as every failure is.
+    if (!host::WriteFrameFile(path, output, &error)) {
+      std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
       failures = 1;
       break;
     }
+    std::fprintf(stderr, "[%zu/%zu] %s: %s\n", k + 1, frameCount, label.c_str(), path.c_str());
   }
   if (gpu) host::CloseGpuRenderSession(&gpuSession);
   return failures ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "host/lib/name_rules.h"
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -70,13 +71,27 @@ std::string WhyNotReplaced(const std::string& path, const std::string& target,
   // file, nor opened to be written.
   if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
     return NotAFileReason(existing) + ": the host writes only regular files";
+  // Further along a chain of links, the refused file is named: the user gave only the first.
+  const std::string leadsTo = target == path ? "" : "it leads to " + target + ", ";
   const std::string folder = FolderOf(target);
   if (S_ISREG(existing.st_mode) && IsOthersInSharedFolder(folder, existing))
-    return std::string(std::strerror(EACCES)) + " (" +
-           (target == path ? "" : "it leads to " + target + ", ") +
+    return std::string(std::strerror(EACCES)) + " (" + leadsTo +
            "another user's file in a sticky, world-writable folder, which the system does not let "
            "others write)";
-  return MayReplaceIn(folder, existing) ? "" : std::strerror(EPERM);
+  // Writing into the file is what the new one stands for: a file the process could not open to
+  // write (another user's, or its own made read-only) stays, as it would for cp. Root may write
+  // any, as it may with cp.
+  if (S_ISREG(existing.st_mode) &&
+      faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    if (error != EACCES) return std::strerror(error);
+    return std::string(std::strerror(error)) + " (" + leadsTo +
+           "a file this user may not write, which the host does not replace)";
+  }
+  if (MayReplaceIn(folder, existing)) return "";
+  return std::string(std::strerror(EPERM)) + " (" + leadsTo +
+         "another user's file in a sticky folder, which only its owner, the folder's owner or "
+         "root may replace)";
 }
 #endif
 

@@ -37,9 +37,10 @@ bool IsOthersInSharedFolder(const std::string& folder, const struct stat& existi
 // `path` lead); empty where one may. Refused: a folder ("Is a directory"); a device, a FIFO or a
 // socket, none of which is replaced by a file ("a device, not a file: the host writes only
 // regular files"); another user's file in a sticky, world-writable folder ("Permission denied
-// (...)"); and another user's file in any sticky folder, where the process may not remove it
-// ("Operation not permitted"). A link there is replaced, not followed: one is met here only where
-// it was put after the links were followed.
+// (...)"); a file the process could not open to write ("Permission denied (...)", or the
+// system's reason, such as "Read-only file system"); and another user's file in any sticky
+// folder, where the process may not remove it ("Operation not permitted (...)"). A link there is
+// replaced, not followed: one is met here only where it was put after the links were followed.
 std::string WhyNotReplaced(const std::string& path, const std::string& target,
                            const struct stat& existing);
 #endif

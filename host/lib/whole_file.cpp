@@ -8,7 +8,10 @@
 
 #include "host/lib/system_message.h"
 #else
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +23,8 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "host/lib/name_rules.h"
 
@@ -157,6 +162,10 @@ struct TemporaryFile {
   }
 };
 
+// What the host does to put a new file in place of a name, said where a folder refuses that.
+constexpr char kWritesBeside[] =
+    "the host writes a new file beside the name and renames it over the name";
+
 // Makes the temporary file beside `target` with permissions `mode`, open for writing; false,
 // with the reason, when it cannot.
 bool CreateTemporary(const std::string& target, int mode, TemporaryFile* temporary,
@@ -180,6 +189,9 @@ bool CreateTemporary(const std::string& target, int mode, TemporaryFile* tempora
     if (fd < 0 && error == EEXIST) continue;
     if (fd < 0) {
       *reason = std::strerror(error);
+      if (error == EACCES)
+        *reason += " (the folder " + FolderOf(target) + " takes no new file from this user, and " +
+                   kWritesBeside + ")";
       return false;
     }
     temporary->name = name;
@@ -200,7 +212,7 @@ struct Access {};
 
 // false, with the reason MoveFileEx would give, where no file can be put in place of what
 // stands at `target`: a folder.
-bool FindTarget(const std::string& path, std::string* target, Access*, std::string* reason) {
+bool FindTarget(const std::string& path, std::string* target, std::string* reason) {
   if (!FollowLinks(path, target, reason)) return false;
   const DWORD attributes = GetFileAttributesA(target->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -209,12 +221,20 @@ bool FindTarget(const std::string& path, std::string* target, Access*, std::stri
   return false;
 }
 
+bool FolderTakesFiles(const std::string&, std::string*) { return true; }
+
 bool AccessOfNewFile(const std::string&, Access*, std::string*) { return true; }
 
-// Closes the temporary and moves it over `target`, replacing a file of that name in one step.
+// Flushes the temporary to the disk, closes it and moves it over `target`, replacing a file of
+// that name in one step.
 bool PutInPlace(TemporaryFile* temporary, const std::string&, const std::string& target,
                 const Access&, std::string* reason) {
-  // What the stream still holds is written as it closes: a full disk may show only there.
+  // What the stream still holds is written first: a full disk may show only there. Then the
+  // bytes reach the disk before the name does.
+  if (std::fflush(temporary->stream) != 0 || _commit(_fileno(temporary->stream)) != 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
   const bool closed = std::fclose(temporary->stream) == 0;
   temporary->stream = nullptr;
   if (!closed) {
@@ -231,38 +251,132 @@ bool PutInPlace(TemporaryFile* temporary, const std::string&, const std::string&
   return false;
 }
 #else
-// The owner and permissions the file a write makes takes: those of the regular file that stood
-// under the name as the write began, as fopen, which writes into that file, keeps them; else
-// those fopen gives a new file.
+// The access ACL, which the system keeps among a file's extended attributes.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// What a file keeps of its own when it is written into: its owner and group, its permissions and
+// access ACL, and its other extended attributes. A new file written over an earlier one takes
+// them from it, as writing into that file would leave them; where none stood, it takes those
+// fopen gives a new file.
 struct Access {
-  bool earlier = false;  // a file stood there: its owner and group are kept where they may be
+  bool earlier = false;  // read from a file written over: its owner and group are kept
   uid_t owner = 0;
   gid_t group = 0;
   mode_t mode = 0;
+  bool hasAcl = false;
+  std::string acl;
+  std::vector<std::pair<std::string, std::string>> attributes;  // the ACL not among them
 };
 
-// The file a write of `path` replaces, its links followed, and checked to take a file; false,
-// with the reason, where it cannot. *access takes the owner and permissions of a file there.
-bool FindTarget(const std::string& path, std::string* target, Access* access,
+// The path by which the file open as `fd` (an O_PATH descriptor too) is reached again without
+// its name.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The extended attribute `name` of `file` into *value: false, with errno, where it cannot be
+// read (ENODATA where the file has none of that name).
+bool ReadAttribute(const std::string& file, const char* name, std::string* value) {
+  for (;;) {
+    const ssize_t size = getxattr(file.c_str(), name, nullptr, 0);
+    if (size < 0) return false;
+    value->resize(size_t(size));
+    const ssize_t got = getxattr(file.c_str(), name, &(*value)[0], value->size());
+    if (got >= 0) {
+      value->resize(size_t(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: it grew since it was measured
+  }
+}
+
+// The access of the file open as `fd` (as fstat gave it: `st`) into *access; false, with the
+// reason, where its ACL cannot be read: the new file would give what it withholds. Its other
+// extended attributes are kept where they can be read.
+bool ReadAccess(int fd, const struct stat& st, bool earlier, Access* access,
                 std::string* reason) {
+  const std::string file = DescriptorPath(fd);
+  *access = Access{};
+  access->earlier = earlier;
+  access->owner = st.st_uid;
+  access->group = st.st_gid;
+  access->mode = st.st_mode & 0777;
+  access->hasAcl = ReadAttribute(file, kAccessAcl, &access->acl);
+  if (!access->hasAcl && errno != ENODATA && errno != ENOTSUP) {
+    *reason = std::string("its ACL cannot be read (") + std::strerror(errno) + ")";
+    return false;
+  }
+  std::string names(256, '\0');
+  ssize_t length;
+  while ((length = listxattr(file.c_str(), &names[0], names.size())) < 0 && errno == ERANGE)
+    names.resize(names.size() * 4);
+  for (size_t at = 0; length > 0 && at < size_t(length); at = names.find('\0', at) + 1) {
+    const std::string name = names.c_str() + at;
+    std::string value;
+    if (name != kAccessAcl && ReadAttribute(file, name.c_str(), &value))
+      access->attributes.emplace_back(name, value);
+  }
+  return true;
+}
+
+// Gives the file open as `fd` the `access` it is to have; false, with the reason, where its ACL
+// cannot be given or taken away.
+bool GiveAccess(int fd, const Access& access, std::string* reason) {
+  // The ACL first, while the file is the process's own. A file made in a folder with a default
+  // ACL has one of its own, which an earlier file without one does not give.
+  if (access.hasAcl ? fsetxattr(fd, kAccessAcl, access.acl.data(), access.acl.size(), 0) != 0
+                    : fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    *reason = std::string(std::strerror(errno)) + " (the file's ACL could not be given to the "
+                                                   "new file, which would give what it withholds)";
+    return false;
+  }
+  // What the process may not set (another user's security label, say) is left out.
+  for (const auto& attribute : access.attributes)
+    (void)fsetxattr(fd, attribute.first.c_str(), attribute.second.data(), attribute.second.size(),
+                    0);
+  // The owner before the permissions, which a change of owner may take bits from. Root may give
+  // the file to anyone; another user keeps the group where it belongs to it.
+  if (access.earlier && fchown(fd, access.owner, access.group) != 0)
+    (void)fchown(fd, uid_t(-1), access.group);
+  // A file system without permissions refuses, and nothing is lost.
+  (void)fchmod(fd, access.mode);
+  return true;
+}
+
+// The file a write of `path` replaces, its links followed, and checked to take a file; false,
+// with the reason, where it cannot.
+bool FindTarget(const std::string& path, std::string* target, std::string* reason) {
   if (!FollowLinks(path, target, reason)) return false;
   // FollowLinks has looked at the name: nothing there is the only failure left to meet here.
   struct stat st;
   if (lstat(target->c_str(), &st) != 0) return true;
   *reason = WhyNotReplaced(path, *target, st);
-  if (!reason->empty()) return false;
-  // Only from a regular file: a link met here was put there since FollowLinks looked, and what
-  // it names lends nothing.
-  if (S_ISREG(st.st_mode)) *access = {true, st.st_uid, st.st_gid, mode_t(st.st_mode & 0777)};
-  return true;
+  return reason->empty();
 }
 
-// Where no file stood at `target`: the permissions fopen gives a new file there, measured on an
-// empty file made there as fopen makes one, and removed at once. So the umask, or the folder's
-// default ACL in its place, and whatever the file system imposes count as they do for fopen,
-// with nothing worked out by hand; the file holds no byte for anyone to read.
+// false, with the reason, where the flags of `folder` let no file be put in place there as the
+// host puts one; true where they do, or cannot be read. They are read without making a file: a
+// file made in an append-only folder could not be removed again.
+bool FolderTakesFiles(const std::string& folder, std::string* reason) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;
+  int flags = 0;
+  const bool read = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  close(fd);
+  if (read && (flags & FS_IMMUTABLE_FL))
+    *reason = std::string(std::strerror(EPERM)) + " (the folder " + folder +
+              " is immutable: the system lets no file there be made, renamed or removed)";
+  else if (read && (flags & FS_APPEND_FL))
+    *reason = std::string(std::strerror(EPERM)) + " (the folder " + folder +
+              " is append-only: the system lets no file there be renamed or removed, and " +
+              kWritesBeside + ")";
+  return reason->empty();
+}
+
+// The access fopen gives a new file at `target`, measured on an empty file made there as fopen
+// makes one, and removed at once. So the umask, or the folder's default ACL in its place, and
+// whatever the file system imposes count as they do for fopen, with nothing worked out by hand;
+// the file holds no byte for anyone to read. Measured before the file a write makes exists, so
+// that a signal always finds the one file made at a time.
 bool AccessOfNewFile(const std::string& target, Access* access, std::string* reason) {
-  if (access->earlier) return true;
   TemporaryFile probe;
   if (!CreateTemporary(target, kCreateMode, &probe, reason)) return false;
   struct stat st;
@@ -270,8 +384,31 @@ bool AccessOfNewFile(const std::string& target, Access* access, std::string* rea
     *reason = std::strerror(errno);
     return false;
   }
-  access->mode = st.st_mode & 0777;
-  return true;
+  return ReadAccess(fileno(probe.stream), st, false, access, reason);
+}
+
+// The last look at `target` before the rename, by the rules of the first: false, with the
+// reason, where what stands there now may not be replaced. *vacant where nothing stands there;
+// *access, that of a file that does, read now, so that a chmod, a chown or an ACL set during
+// the write stands; else `newFile`.
+bool LookLast(const std::string& path, const std::string& target, const Access& newFile,
+              bool* vacant, Access* access, std::string* reason) {
+  *access = newFile;
+  const int fd = open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  *vacant = fd < 0 && errno == ENOENT;
+  if (fd < 0) {
+    if (!*vacant) *reason = std::strerror(errno);
+    return *vacant;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *reason = std::strerror(errno);
+  } else {
+    *reason = WhyNotReplaced(path, target, st);
+    if (reason->empty() && S_ISREG(st.st_mode)) ReadAccess(fd, st, true, access, reason);
+  }
+  close(fd);
+  return reason->empty();
 }
 
 // Renames `from` to `to` unless a file has taken `to` meanwhile (EEXIST). A file system that
@@ -282,40 +419,33 @@ int RenameOverNothing(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str());
 }
 
-// Gives the temporary its owner and permissions (`access`), closes it and renames it over
-// `target`, where the links of `path` lead, replacing a file of that name in one step.
+// Flushes the temporary to the disk, gives it what the file at `target` (where the links of
+// `path` lead) has, as it stands now, or `newFile` where none does, closes it and renames it
+// over `target`, replacing a file of that name in one step.
 bool PutInPlace(TemporaryFile* temporary, const std::string& path, const std::string& target,
-                const Access& access, std::string* reason) {
-  // What the stream still holds is written first: a full disk may show only there.
-  if (std::fflush(temporary->stream) != 0) {
+                const Access& newFile, std::string* reason) {
+  // What the stream still holds is written first: a full disk may show only there. Then the
+  // bytes reach the disk before the name does, so that a crash or a power cut never leaves the
+  // name to an empty or partial file.
+  const int fd = fileno(temporary->stream);
+  if (std::fflush(temporary->stream) != 0 || fsync(fd) != 0) {
     *reason = std::strerror(errno);
     return false;
   }
-  const int fd = fileno(temporary->stream);
-  // The owner before the permissions, which a change of owner may take bits from. Root may
-  // give the file to anyone; another user keeps the group where it belongs to it.
-  if (access.earlier && fchown(fd, access.owner, access.group) != 0)
-    (void)fchown(fd, uid_t(-1), access.group);
-  // A file system without permissions refuses, and nothing is lost.
-  (void)fchmod(fd, access.mode);
+  bool vacant = false;
+  Access access;
+  if (!LookLast(path, target, newFile, &vacant, &access, reason) ||
+      !GiveAccess(fd, access, reason))
+    return false;
   const bool closed = std::fclose(temporary->stream) == 0;
   temporary->stream = nullptr;
   if (!closed) {
     *reason = std::strerror(errno);
     return false;
   }
-  // What another user put at the name during the write is looked at as the first look did, and
-  // where nothing stands, nothing that comes before the rename is replaced.
-  struct stat st;
-  const bool vacant = lstat(target.c_str(), &st) != 0;
-  if (vacant && errno != ENOENT) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  if (!vacant) {
-    *reason = WhyNotReplaced(path, target, st);
-    if (!reason->empty()) return false;
-  }
+  // Where nothing stood at the last look, nothing put there since is replaced. Where a file or
+  // a link stood, the rename replaces what stands there then: in a sticky folder, only its owner
+  // could have put another thing in its place.
   const std::string& name = temporary->name;
   if ((vacant ? RenameOverNothing(name, target) : std::rename(name.c_str(), target.c_str())) == 0) {
     temporary->Gone();
@@ -332,12 +462,13 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& path, const std::st
 
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error) {
   std::string target, reason;
-  Access access;
+  Access newFile;
   TemporaryFile temporary;
-  if (FindTarget(path, &target, &access, &reason) && AccessOfNewFile(target, &access, &reason) &&
+  if (FindTarget(path, &target, &reason) && FolderTakesFiles(FolderOf(target), &reason) &&
+      AccessOfNewFile(target, &newFile, &reason) &&
       CreateTemporary(target, kPrivateMode, &temporary, &reason) &&
       write(temporary.stream, &reason) &&
-      PutInPlace(&temporary, path, target, access, &reason))
+      PutInPlace(&temporary, path, target, newFile, &reason))
     return true;
   // Every step but the writer says why it failed.
   if (reason.empty()) reason = "the write failed";
@@ -346,17 +477,19 @@ bool WriteWholeFile(const std::string& path, const FileWriter& write, std::strin
 }
 
 bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error) {
-  // A name costs a system call or two; the temporary, which only a folder refuses, is made
-  // once in each folder, so that a long run starts as soon as a short one.
+  // A name costs a system call or two; the folder, which its flags or its permissions may make
+  // refuse a new file, is tried once, so that a long run starts as soon as a short one.
   std::set<std::string> foldersTried;
   for (size_t index = 0; index < count; ++index) {
     const std::string path = nameOf(index);
     std::string target, reason;
-    Access access;
-    if (FindTarget(path, &target, &access, &reason)) {
-      if (!foldersTried.insert(FolderOf(target)).second) continue;
+    if (FindTarget(path, &target, &reason)) {
+      const std::string folder = FolderOf(target);
+      if (!foldersTried.insert(folder).second) continue;
       TemporaryFile temporary;
-      if (CreateTemporary(target, kPrivateMode, &temporary, &reason)) continue;
+      if (FolderTakesFiles(folder, &reason) &&
+          CreateTemporary(target, kPrivateMode, &temporary, &reason))
+        continue;
     }
     *error = path + ": " + reason;
     return false;

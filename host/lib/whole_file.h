@@ -1,19 +1,30 @@
 // Files written whole or not at all. The bytes go to a new hidden file beside the name,
 // ".<name>.XXXXXX" (kTemporaryLetters random letters and digits; made only where no file has
-// that name, so runs writing into one folder at once never share one), which takes the name only
-// once every write and the close have worked: a full disk or a file-size limit never leaves part
-// of a file, nor takes the file that stood under the name before. Nor does an interrupt, once
-// the program has asked for that (RemoveTemporaryFilesOnSignals). Nobody but the writer can open
-// the hidden file until it is whole: it takes its final permissions and owner just before its
-// name.
+// that name, so runs writing into one folder at once never share one), which reaches the disk
+// (fsync) and takes the name only once every write, the flush and the close have worked: a full
+// disk, a file-size limit or a crash never leaves part of a file under the name, nor takes the
+// file that stood there before. Nor does an interrupt, once the program has asked for that
+// (RemoveTemporaryFilesOnSignals). Nobody but the writer can open the hidden file until it is
+// whole: it takes its final permissions and owner just before its name.
 //
-// Only a regular file, or nothing, is replaced: a device, a FIFO or a socket at the name, or
-// where its links lead, is refused with its reason ("a device, not a file", as NotAFileReason
-// says it) and never opened; so is a folder ("Is a directory"). What stands there is looked at
-// again once the file is written, just before the rename, by the same rules; where nothing
-// stood then, nothing put there after is replaced. A link put there during the write is
-// replaced, not followed. The owner and permissions the file takes come only from a regular
-// file that stood there as the write began.
+// A file written over is left as writing into it would leave it: the new file takes its owner
+// and group (where the process may give them), its permissions, its access ACL and the other
+// extended attributes the process may set, all read at the last look before the rename, so that
+// a chmod, a chown or an ACL given meanwhile stands. Where its ACL cannot be carried over, the
+// write is refused and the file stays. A new file gets what fopen gives one. Other names of a
+// file written over (hard links) keep the earlier file.
+//
+// Only a regular file that the process could open to write, or nothing, is replaced: a file it
+// may not write ("Permission denied (a file this user may not write, ...)"; root may write any,
+// as with cp) stays; a device, a FIFO or a socket at the name, or where its links lead, is
+// refused with its reason ("a device, not a file", as NotAFileReason says it) and never opened;
+// so is a folder ("Is a directory"). A folder whose flags let no file be renamed or removed
+// there (append-only, immutable) is refused before a file is made in it, with the folder named.
+// What stands at the name is looked at again once the file is written, just before the rename,
+// by the same rules. Where nothing stood then, nothing put there after is replaced; where a file
+// or a link stood, the rename replaces what stands there at that moment (in a sticky folder,
+// only its owner could have put another thing in its place). A link met at that look is
+// replaced, not followed.
 //
 // A symbolic link at the name is written through, as cp, an editor or a shell's ">" write
 // through it: the link stays, and the file it names (link after link, a relative one from its
@@ -44,10 +55,10 @@ using FileWriter = std::function<bool(FILE* file, std::string* reason)>;
 
 // Writes the file at `path` through `write`. A new file gets the permissions fopen would give it
 // (0666 less the umask, or as the folder's default ACL gives); one written over an earlier file
-// keeps that file's, and its owner and group where the process may give them. false, with
-// "<path>: <reason>", when the file could not be made, written, closed or put in place; the
-// temporary file is then removed and an earlier file is left as it was, also when `write`
-// throws (the exception goes on to the caller).
+// keeps that file's, as they stand just before the rename. false, with "<path>: <reason>", when
+// the file could not be made, written, flushed to the disk, given what the earlier file has,
+// closed or put in place; the temporary file is then removed and an earlier file is left as it
+// was, also when `write` throws (the exception goes on to the caller).
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error);
 
 // The name of a run's file by its index.
@@ -57,9 +68,10 @@ using FileNames = std::function<std::string(size_t index)>;
 // makes and removes the temporary file WriteWholeFile would make, once in each folder the files
 // lie in: false, with the message WriteWholeFile would give for the first name it would refuse,
 // when a name cannot be looked at (too long, say), a link on its way may not be followed, its
-// folder takes no file, or what stands there cannot be replaced (a folder, a device, a FIFO, or
-// another user's file in a folder with the sticky bit, such as /tmp). Files written during long
-// work are tried before the work.
+// folder takes no file (its permissions or its flags), or what stands there cannot be replaced
+// (a folder, a device, a FIFO, a file the process may not write, or another user's file in a
+// folder with the sticky bit, such as /tmp). Files written during long work are tried before the
+// work.
 bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error);
 
 // From now on SIGHUP, SIGINT and SIGTERM remove the temporary file being written, if any, and

@@ -5,6 +5,7 @@
 // of the file behind, while one it was started with ignored stays ignored. Each host is started
 // as a user's shell starts it (signals at their defaults, HostLimits).
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include "host/lib/frame_files.h"
 #include "tests/host/damaged_frames.h"
 #include "tests/host/host_process.h"
+#include "tests/support/file_access.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
@@ -306,8 +308,10 @@ TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
 // write into another user's file or FIFO there (fs.protected_regular, fs.protected_fifos, on by
 // default), unless the folder is that user's, root included: the host keeps to that whatever
 // the setting, at the name or where a link there leads, and a FIFO is no file to write anyway.
-// The user's own file there is written.
-TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
+// The user's own file there is written. Elsewhere, the user's own file in a folder the user may
+// not write stops the run too, the folder named: the host writes a new file beside the name,
+// where cp would write into the file.
+TEST(CliProcessTest, AFileThatCannotBeReplacedStopsTheRunBeforeAnyWork) {
   if (geteuid() != 0)
     GTEST_SKIP() << "the test makes a second user's file and starts the host as that user, "
                     "which takes root; it runs as user "
@@ -317,8 +321,8 @@ TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
   ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
   const std::string shared = temp.AddFolder("shared");
   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  // Root's, as the folder is: under a name of its own, and under the second of a run's frame
-  // names. The second user's: a file under a name of its own and under a frame name, a FIFO,
+  // Root's, as the folder is, and writable by anyone, so that only the sticky bit keeps them:
+  // under a name of its own, and under the second of a run's frame names. The second user's: a file under a name of its own and under a frame name, a FIFO,
   // and the file own.png; root's link to the second user's file, outside the shared folder.
   const std::string theirs = shared + "/theirs.png", theirFrame = shared + "/r_0001.png",
                     user = shared + "/user.png", userFrame = shared + "/u_0001.png",
@@ -327,13 +331,20 @@ TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   for (const std::string& file : {theirs, theirFrame, user, userFrame, own})
     WriteBytes(file, earlier);
+  for (const std::string& file : {theirs, theirFrame}) ASSERT_EQ(chmod(file.c_str(), 0666), 0);
   ASSERT_EQ(mkfifo(userPipe.c_str(), 0666), 0);
   for (const std::string& file : {user, userFrame, userPipe, own})
     ASSERT_EQ(chown(file.c_str(), kSecondUser, kSecondUser), 0);
   ASSERT_EQ(symlink("shared/user.png", linked.c_str()), 0);
+  const std::string plain = temp.AddFolder("plain"), plainOwn = plain + "/own.png";
+  WriteBytes(plainOwn, earlier);
+  ASSERT_EQ(chown(plainOwn.c_str(), kSecondUser, kSecondUser), 0);
   const std::string kNotWritten =
       "another user's file in a sticky, world-writable folder, which the system does not let "
       "others write)";
+  const std::string kNotReplaced =
+      ": Operation not permitted (another user's file in a sticky folder, which only its owner, "
+      "the folder's owner or root may replace)";
   struct Case {
     uid_t runner;
     std::vector<std::string> command;
@@ -343,12 +354,12 @@ TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
   const Case cases[] = {
       // One frame, so that render writes it under the name itself.
       {kSecondUser, {"render", Warp(), "--size", "8x4", "--out", theirs},
-       theirs + ": Operation not permitted", theirs},
+       theirs + kNotReplaced, theirs},
       {kSecondUser,
        {"render", Warp(), "--size", "8x4", "--frames", "2", "--out", shared + "/r.png"},
-       theirFrame + ": Operation not permitted", theirFrame},
+       theirFrame + kNotReplaced, theirFrame},
       {kSecondUser, {"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out", theirs},
-       theirs + ": Operation not permitted", theirs},
+       theirs + kNotReplaced, theirs},
       {kRoot, {"render", Warp(), "--size", "8x4", "--out", user},
        user + ": Permission denied (" + kNotWritten, user},
       {kRoot, {"render", Warp(), "--size", "8x4", "--frames", "2", "--out", shared + "/u.png"},
@@ -361,6 +372,11 @@ TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
        user},
       {kRoot, {"render", Warp(), "--size", "8x4", "--out", userPipe},
        userPipe + ": a pipe, not a file: the host writes only regular files", userPipe},
+      {kSecondUser, {"render", Warp(), "--size", "8x4", "--out", plainOwn},
+       plainOwn + ": Permission denied (the folder " + plain +
+           " takes no new file from this user, and the host writes a new file beside the name "
+           "and renames it over the name)",
+       plainOwn},
   };
   const std::vector<std::string> names = FolderNames(shared);
   for (const Case& c : cases) {
@@ -375,6 +391,7 @@ TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
     EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
     EXPECT_EQ(run.output, "kelda-host: " + c.says + "\n") << what;
     EXPECT_EQ(FolderNames(shared), names) << what;
+    EXPECT_EQ(FolderNames(plain), std::vector<std::string>{"own.png"}) << what;
     struct stat st;
     if (c.refused == userPipe) {
       EXPECT_TRUE(lstat(userPipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << what;
@@ -389,6 +406,171 @@ TEST(CliProcessTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyWork) {
   EXPECT_EQ(written.exitCode, 0) << written.output;
   EXPECT_EQ(FolderNames(shared), names);
   EXPECT_NE(FileBytes(own), earlier);
+}
+
+// A frame written over a file leaves it as writing into the file would, side by side with cp
+// over a twin of it, run by the same user: the same owner, group, permissions and ACL (a user it
+// was shared with keeps their entry, and the group gets no more than before), whether the owner
+// or root writes; a file the user could not write is refused as cp refuses it, and root writes
+// it as cp run by root does. An earlier file without an ACL gets none from a folder's default
+// ACL; a new file in such a folder gets what a shell's ">" gives it.
+TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test gives files to other users and starts the host as one, which "
+                    "takes root; it runs as user "
+                 << geteuid();
+  constexpr uid_t kRoot = 0, kUser = 65534, kOther = 65533;
+  constexpr char kNotWritable[] =
+      "Permission denied (a file this user may not write, which the host does not replace)";
+  struct Case {
+    const char* what;
+    uid_t runner;
+    uid_t folderOwner;
+    gid_t folderGroup;
+    mode_t folderMode;
+    const char* folderDefaultAcl;  // empty: none
+    bool earlier;                  // else no file stands at the name
+    uid_t owner;                   // of the earlier file, whose group is the folder's
+    mode_t mode;
+    const char* acl;       // empty: none
+    const char* refusal;   // null: written
+    const char* twinBy;    // how the twin is written: "cp" or ">"
+  };
+  const Case cases[] = {
+      {"the owner's file shared with one user", kUser, kUser, kUser, 0755, "", true, kUser, 0640,
+       "user::rw-,user:65533:rw-,group::r--,mask::rw-,other::---", nullptr, "cp"},
+      {"root over a file whose ACL shuts one user out", kRoot, kRoot, kRoot, 0755, "", true, kUser,
+       0644, "user::rw-,user:65533:---,group::r--,mask::r--,other::r--", nullptr, "cp"},
+      {"a groupmate's file in a folder the group may write", kUser, kOther, kUser, 0775, "", true,
+       kOther, 0644, "", kNotWritable, "cp"},
+      {"the user's own read-only file", kUser, kUser, kUser, 0755, "", true, kUser, 0444, "",
+       kNotWritable, "cp"},
+      {"root over another user's read-only file", kRoot, kRoot, kRoot, 0755, "", true, kUser, 0444,
+       "", nullptr, "cp"},
+      {"a file without an ACL in a folder with a default ACL", kRoot, kRoot, kRoot, 0755,
+       "user::rwx,user:65533:rwx,group::r-x,mask::rwx,other::r-x", true, kRoot, 0644, "", nullptr,
+       "cp"},
+      {"a new file in a folder with a default ACL", kRoot, kRoot, kRoot, 0755,
+       "user::rwx,user:65533:rwx,group::r-x,mask::rwx,other::r-x", false, 0, 0, "", nullptr,
+       ">"},
+  };
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  for (const Case& c : cases) {
+    const TempFolder temp;
+    ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0) << c.what;
+    const std::string folder = temp.AddFolder("out"), source = temp.AddFile("source", "frame");
+    const std::string written = folder + "/host.png", twin = folder + "/twin.png";
+    ASSERT_EQ(chmod(source.c_str(), 0644), 0) << c.what;
+    ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderGroup), 0) << c.what;
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0) << c.what;
+    for (const std::string& file : {written, twin}) {
+      if (!c.earlier) continue;
+      WriteBytes(file, earlier);
+      ASSERT_EQ(chown(file.c_str(), c.owner, c.folderGroup), 0) << c.what;
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
+      if (*c.acl) {
+        ASSERT_TRUE(testing_support::SetAcl(file, c.acl)) << c.what;
+      }
+    }
+    // Set after the earlier files are made, which it does not reach.
+    if (*c.folderDefaultAcl) {
+      ASSERT_TRUE(testing_support::SetAcl(folder, c.folderDefaultAcl, true)) << c.what;
+    }
+    const testing_support::FileAccess before = testing_support::AccessOf(written);
+    HostLimits limits;
+    limits.user = c.runner;
+    const HostRun byTool = RunHostInBash(
+        std::string(c.twinBy) == "cp" ? "cp '" + source + "' '" + twin + "'"
+                                      : "cat '" + source + "' > '" + twin + "'",
+        limits);
+    const HostRun run = RunHost({"render", Warp(), "--size", "8x4", "--out", written}, limits);
+    if (run.exitCode == kUserNotTaken)
+      GTEST_SKIP() << "the host could not be started as user " << c.runner << " here";
+    EXPECT_EQ(testing_support::AccessOf(written), testing_support::AccessOf(twin)) << c.what;
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"host.png", "twin.png"})) << c.what;
+    if (c.refusal) {
+      EXPECT_NE(byTool.exitCode, 0) << c.what << ": " << c.twinBy << " wrote the file";
+      EXPECT_NE(byTool.output.find("Permission denied"), std::string::npos) << byTool.output;
+      EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+      EXPECT_EQ(run.output, "kelda-host: " + written + ": " + c.refusal + "\n") << c.what;
+      EXPECT_EQ(FileBytes(written), earlier) << c.what;
+      EXPECT_EQ(testing_support::AccessOf(written), before) << c.what;
+      continue;
+    }
+    EXPECT_EQ(byTool.exitCode, 0) << c.what << "\n" << byTool.output;
+    EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + written + "\n") << c.what;
+    EXPECT_NE(FileBytes(written), earlier) << c.what;
+    if (c.earlier) {
+      EXPECT_EQ(testing_support::AccessOf(written), before) << c.what;
+    }
+  }
+}
+
+// A frame reaches the disk before it takes its name: where the flush to the disk fails, or the
+// close of its hidden file (a network file system may say only there that a write failed), the
+// run stops with the system's reason, and the file that stood under the name stays as it was,
+// with nothing left beside it. The preloaded fake makes the call fail for the frame's hidden
+// file only.
+TEST(CliProcessTest, AFrameThatDoesNotReachTheDiskDoesNotTakeItsName) {
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  for (const char* call : {"fsync", "fclose"}) {
+    const TempFolder temp;
+    const std::string out = temp.path + "/out.png";
+    WriteBytes(out, earlier);
+    HostLimits limits;
+    limits.environment = {{"KELDA_FAKE_FAIL_CALL", call}, {"KELDA_FAKE_FAIL_NAME", ".out.png."}};
+    PreloadIntoHost(KELDA_FAKE_FAIL_ON_DISK_LIB, &limits);
+    const HostRun run = RunHost({"render", Warp(), "--size", "8x4", "--out", out}, limits);
+    EXPECT_EQ(run.exitCode, 1) << call << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: " + out + ": Input/output error\n") << call;
+    EXPECT_EQ(FileBytes(out), earlier) << call;
+    EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{"out.png"}) << call;
+  }
+}
+
+// A folder whose flags let no file be renamed or removed there (chattr +a, append-only) or
+// changed at all (chattr +i, immutable) stops the run before any work, the folder and what the
+// system refuses there named, and nothing is left in it: the host could not remove what it
+// made there.
+TEST(CliProcessTest, AnAppendOnlyOrImmutableFolderStopsTheRunBeforeAnyWork) {
+  const char kAppendOnly[] =
+      " is append-only: the system lets no file there be renamed or removed, and the host writes "
+      "a new file beside the name and renames it over the name)\n";
+  const char kImmutable[] =
+      " is immutable: the system lets no file there be made, renamed or removed)\n";
+  struct Case {
+    int flag;
+    const char* command;
+    const char* says;
+  };
+  const Case cases[] = {{FS_APPEND_FL, "render", kAppendOnly},
+                        {FS_APPEND_FL, "sheet", kAppendOnly},
+                        {FS_IMMUTABLE_FL, "render", kImmutable}};
+  for (const Case& c : cases) {
+    const TempFolder temp;
+    const std::string folder = temp.AddFolder("out");
+    const testing_support::FolderFlag flag(folder, c.flag);
+    if (!flag.set)
+      GTEST_SKIP() << "the file system here, or the test's rights, set no such flag: "
+                   << std::strerror(errno);
+    const std::string what =
+        std::string(c.command) + (c.flag == FS_APPEND_FL ? ", append-only" : ", immutable");
+    const std::vector<std::string> command =
+        std::string(c.command) == "render"
+            ? std::vector<std::string>{"render", Warp(), "--size", "8x4", "--frames", "2", "--out",
+                                       folder + "/f.png"}
+            : std::vector<std::string>{"sheet", Warp(), "--size", "8x4", "--out",
+                                       folder + "/f.png"};
+    const HostRun run = RunHost(command);
+    const std::string first =
+        folder + (std::string(c.command) == "render" ? "/f_0000.png" : "/f.png");
+    EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: " + first + ": Operation not permitted (the folder " +
+                              folder + c.says)
+        << what;
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{}) << what;
+  }
 }
 
 // Linux does not follow another user's link in a folder both sticky and world-writable, as /tmp
@@ -591,15 +773,15 @@ TEST(CliProcessTest, ASignalAsAHiddenFileIsMadeStillRemovesIt) {
 
 // Between the first look a write takes at a frame's name and the rename that puts the frame
 // there, another user may put something at the name in a sticky, world-writable folder such as
-// /tmp. Root runs the host, which stops itself there (a preloaded open, as it makes the second
-// hidden file of the run, after the look: the first tries the folder before the work; or a
-// preloaded rename, just before the frame takes its name), and the second user puts something
-// at the name. A link there is replaced, not written through, and the frame has the permissions
-// a new file gets, not those of the file the link names; a file or a FIFO put there is not
-// replaced, nor is a file put where nothing stood just before the rename. The hidden file the
-// frame is written into can be opened by nobody but root from its making until the frame is
-// whole; over an earlier file the frame then takes that file's permissions. Nothing hidden is
-// left.
+// /tmp, and the file's owner may change it. Root runs the host, which stops itself there (a
+// preloaded open, as it makes the hidden file the frame is written into, after the look; or a
+// preloaded rename, just before the frame takes its name), and the test acts at the name. A link
+// put there is replaced, not written through, and the frame has the permissions a new file gets,
+// not those of the file the link names; a file or a FIFO put there is not replaced, nor is a
+// file put where nothing stood just before the rename. A chmod, a chown or an ACL given to the
+// earlier file during the write stands, as it would had the frame been written into the file.
+// The hidden file the frame is written into can be opened by nobody but root from its making
+// until the frame is whole. Nothing hidden is left.
 TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
   if (geteuid() != 0)
     GTEST_SKIP() << "the test gives files to a second user, which takes root; it runs as user "
@@ -609,15 +791,21 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
   umask(mask);
   const mode_t kNewFile = 0666 & ~mask;  // as fopen makes a file, in the host too
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  static constexpr char kShared[] = "user::rw-,user:65533:r--,group::---,mask::r--,other::---";
   enum Moment { kMade, kRenaming };
   struct Case {
     const char* what;
     mode_t earlierMode;  // of root's file at the name before the run; 0: none
     Moment moment;
-    // What the second user puts at `name`; null: nothing. `everyone` is a file of theirs that
+    // What is done at `name`; null: nothing. `everyone` is a file of the second user's that
     // anyone may write.
     void (*put)(const std::string& name, const std::string& everyone);
     const char* refusal;  // null: the frame is written
+    // The frame's owner, permissions (0: those of root's file, or of a new one) and ACL.
+    uid_t owner = 0;
+    mode_t mode = 0;
+    const char* acl = "";
+    mode_t folderMode = 01777;  // of the folder, root's
   };
   const auto file = [](const std::string& name, const std::string&) {
     WriteBytes(name, {'t', 'h', 'e', 'i', 'r', 's'});
@@ -631,6 +819,13 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
     symlink(everyone.c_str(), name.c_str());
     lchown(name.c_str(), kSecondUser, kSecondUser);
   };
+  const auto tighten = [](const std::string& name, const std::string&) {
+    chmod(name.c_str(), 0600);
+  };
+  const auto share = [](const std::string& name, const std::string&) {
+    chown(name.c_str(), kSecondUser, kSecondUser);
+    testing_support::SetAcl(name, kShared);
+  };
   const Case cases[] = {
       {"nothing put there", 0, kMade, nullptr, nullptr},
       {"nothing put there, over root's 0600 file", 0600, kMade, nullptr, nullptr},
@@ -641,12 +836,16 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
       {"their FIFO", 0, kMade, fifo, "a pipe, not a file: the host writes only regular files"},
       {"their file, as the frame is renamed", 0, kRenaming, file,
        "File exists (a file was put there while this one was written)"},
+      {"root's 0644 file made 0600", 0644, kMade, tighten, nullptr, 0, 0600},
+      // Another user's file there would be refused, as the row "their file" shows.
+      {"root's 0644 file given to them, shared with a third user, in a folder of root's", 0644,
+       kMade, share, nullptr, kSecondUser, 0640, kShared, 0755},
   };
   for (const Case& c : cases) {
     const TempFolder temp;
     const std::string shared = temp.AddFolder("shared"), out = shared + "/out.png",
                       everyone = temp.AddFile("home/everyone.png", "everyone's");
-    ASSERT_EQ(chmod(shared.c_str(), 01777), 0) << c.what;
+    ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0) << c.what;
     ASSERT_EQ(chown(everyone.c_str(), kSecondUser, kSecondUser), 0) << c.what;
     ASSERT_EQ(chmod(everyone.c_str(), 0777), 0) << c.what;
     if (c.earlierMode) {
@@ -659,7 +858,7 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
                            ".out.png."}};
     PreloadIntoHost(KELDA_FAKE_STOP_AFTER_MAKING_LIB, &limits);
     limits.runSeconds = 60;
-    int stops = 0;
+    int stops = 0, privateFiles = 0;
     bool put = false;
     std::map<ino_t, mode_t> madeWith;  // each hidden file's permissions as it was made
     limits.whileRunning = [&](pid_t host) {
@@ -667,13 +866,18 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
       if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
         return;
       ++stops;
+      // The hidden file just made: the first private one tries the folder before the work, the
+      // second is the frame's. One the host may make to measure a new file's permissions is not
+      // private.
       for (const std::string& entry : FolderNames(shared)) {
         struct stat st;
-        if (c.moment == kMade && entry.rfind(".out.png.", 0) == 0 &&
-            lstat((shared + "/" + entry).c_str(), &st) == 0)
-          madeWith[st.st_ino] = st.st_mode & 0777;
+        if (c.moment != kMade || entry.rfind(".out.png.", 0) != 0 ||
+            lstat((shared + "/" + entry).c_str(), &st) != 0)
+          continue;
+        madeWith[st.st_ino] = st.st_mode & 0777;
+        privateFiles += (st.st_mode & 077) == 0;
       }
-      if (c.put && stops == (c.moment == kMade ? 2 : 1)) {
+      if (c.put && !put && (c.moment == kRenaming || privateFiles == 2)) {
         c.put(out, everyone);
         put = true;
       }
@@ -692,7 +896,7 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
     EXPECT_EQ(FolderNames(shared), std::vector<std::string>{"out.png"}) << c.what;
     if (c.refusal) {
       EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
-      EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + out + ": " + c.refusal + "\n") << c.what;
+      EXPECT_EQ(run.output, "kelda-host: " + out + ": " + c.refusal + "\n") << c.what;
       ASSERT_EQ(lstat(out.c_str(), &st), 0) << c.what;
       EXPECT_EQ(st.st_uid, kSecondUser) << c.what;
       if (c.put == fifo) {
@@ -706,8 +910,11 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
     EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + out + "\n") << c.what;
     ASSERT_EQ(lstat(out.c_str(), &st), 0) << c.what;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;
-    EXPECT_EQ(st.st_uid, 0u) << c.what;
-    EXPECT_EQ(st.st_mode & 0777, c.earlierMode ? c.earlierMode : kNewFile) << c.what;
+    EXPECT_EQ(st.st_uid, c.owner) << c.what;
+    EXPECT_EQ(st.st_mode & 0777, c.mode ? c.mode : c.earlierMode ? c.earlierMode : kNewFile)
+        << c.what;
+    EXPECT_EQ(testing_support::AclOf(out), c.acl) << c.what;
+    if (c.moment == kRenaming) continue;
     // The hidden file that became the frame, as it was made.
     ASSERT_EQ(madeWith.count(st.st_ino), 1u) << c.what;
     EXPECT_EQ(madeWith[st.st_ino] & 077, 0u)

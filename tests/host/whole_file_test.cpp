@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_folder.h"
+#include "tests/support/file_access.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -382,6 +384,26 @@ TEST(WholeFileTest, AnotherUsersFileInAStickyWorldWritableFolderIsNotWritten) {
     EXPECT_EQ(checkError, error) << c.what;
     EXPECT_EQ(writeError, error) << c.what;
     EXPECT_EQ(FileBytes(file), earlier) << c.what;
+  }
+}
+
+// A folder whose flags let no file be renamed or removed there, append-only or immutable, is
+// refused by a write before it makes a file there, as by the check before the work: what it made
+// in an append-only folder could not be removed. Here the flag is set after the check, as a user
+// may set it during a long run.
+TEST(WholeFileTest, AFolderThatLetsNoFileBeRenamedIsRefusedBeforeAFileIsMade) {
+  for (const int flag : {FS_APPEND_FL, FS_IMMUTABLE_FL}) {
+    const TempFolder temp;
+    const std::string folder = temp.AddFolder("out"), path = folder + "/frame.raw";
+    std::string error;
+    ASSERT_TRUE(host::CheckWholeFiles(1, [&](size_t) { return path; }, &error)) << error;
+    const testing_support::FolderFlag flagged(folder, flag);
+    if (!flagged.set) GTEST_SKIP() << "no such flag can be set here: " << std::strerror(errno);
+    EXPECT_FALSE(host::WriteWholeFile(path, Writing("new"), &error)) << flag;
+    EXPECT_EQ(error.rfind(path + ": Operation not permitted (the folder " + folder + " is ", 0),
+              0u)
+        << error;
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{}) << flag;
   }
 }
 

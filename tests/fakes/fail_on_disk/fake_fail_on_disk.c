@@ -1,0 +1,45 @@
+// fsync() and fclose() as the C library has them, but for a file whose name, without its
+// folder, starts with KELDA_FAKE_FAIL_NAME, the call named by KELDA_FAKE_FAIL_CALL ("fsync" or
+// "fclose") fails with EIO, as a disk that cannot take the bytes, or a network file system that
+// reports a failed write only at the close, makes it fail. A failed fclose still closes the
+// file, as the C library's does.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+typedef int (*FSync)(int);
+typedef int (*FClose)(FILE*);
+
+// Whether the call `call` on the file open as `fd` is to fail.
+static int Fails(const char* call, int fd) {
+  const char* chosen = getenv("KELDA_FAKE_FAIL_CALL");
+  const char* prefix = getenv("KELDA_FAKE_FAIL_NAME");
+  if (!chosen || strcmp(chosen, call) != 0 || !prefix || !*prefix || fd < 0) return 0;
+  char link[64], path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, path, sizeof path - 1);
+  if (length <= 0) return 0;
+  path[length] = '\0';
+  const char* slash = strrchr(path, '/');
+  return strncmp(slash ? slash + 1 : path, prefix, strlen(prefix)) == 0;
+}
+
+int fsync(int fd) {
+  if (Fails("fsync", fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return ((FSync)dlsym(RTLD_NEXT, "fsync"))(fd);
+}
+
+int fclose(FILE* file) {
+  const int fails = Fails("fclose", fileno(file));
+  const int closed = ((FClose)dlsym(RTLD_NEXT, "fclose"))(file);
+  if (!fails) return closed;
+  errno = EIO;
+  return EOF;
+}
