@@ -320,12 +320,18 @@ bool ReadAccess(int fd, const struct stat& st, bool earlier, Access* access,
 // Gives the file open as `fd` the `access` it is to have; false, with the reason, where its ACL
 // cannot be given or taken away.
 bool GiveAccess(int fd, const Access& access, std::string* reason) {
-  // The ACL first, while the file is the process's own. A file made in a folder with a default
-  // ACL has one of its own, which an earlier file without one does not give.
-  if (access.hasAcl ? fsetxattr(fd, kAccessAcl, access.acl.data(), access.acl.size(), 0) != 0
-                    : fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
-    *reason = std::string(std::strerror(errno)) + " (the file's ACL could not be given to the "
-                                                   "new file, which would give what it withholds)";
+  // The ACL first, while the file is the process's own: without it, the new file would let in
+  // whom the earlier one shut out. A file made in a folder with a default ACL has one of its own,
+  // which an earlier file without one does not give.
+  if (access.hasAcl && fsetxattr(fd, kAccessAcl, access.acl.data(), access.acl.size(), 0) != 0) {
+    *reason = std::string(std::strerror(errno)) + " (the new file could not be given the ACL of " +
+              (access.earlier ? "the file written over" : "a new file there") + ")";
+    return false;
+  }
+  if (!access.hasAcl && fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA &&
+      errno != ENOTSUP) {
+    *reason = std::string(std::strerror(errno)) +
+              " (the new file could not be rid of the ACL the folder gives it)";
     return false;
   }
   // What the process may not set (another user's security label, say) is left out.

@@ -507,25 +507,39 @@ TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
   }
 }
 
-// A frame reaches the disk before it takes its name: where the flush to the disk fails, or the
-// close of its hidden file (a network file system may say only there that a write failed), the
-// run stops with the system's reason, and the file that stood under the name stays as it was,
-// with nothing left beside it. The preloaded fake makes the call fail for the frame's hidden
-// file only.
-TEST(CliProcessTest, AFrameThatDoesNotReachTheDiskDoesNotTakeItsName) {
+// A frame reaches the disk before it takes its name, and takes it only with the ACL of the file
+// it replaces: where the flush to the disk fails, or the close of its hidden file (a network file
+// system may say only there that a write failed), or the ACL cannot be given to it, the run stops
+// with the system's reason, and the file that stood under the name stays as it was, with nothing
+// left beside it. The preloaded fake makes the call fail for the frame's hidden file only.
+TEST(CliProcessTest, AFrameWhoseLastStepFailsDoesNotTakeItsName) {
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-  for (const char* call : {"fsync", "fclose"}) {
+  constexpr char kShared[] = "user::rw-,user:65533:---,group::r--,mask::r--,other::r--";
+  const struct {
+    const char* call;
+    const char* says;
+  } cases[] = {
+      {"fsync", "Input/output error"},
+      {"fclose", "Input/output error"},
+      {"fsetxattr",
+       "Operation not supported (the new file could not be given the ACL of the file written "
+       "over)"},
+  };
+  for (const auto& c : cases) {
     const TempFolder temp;
     const std::string out = temp.path + "/out.png";
     WriteBytes(out, earlier);
+    ASSERT_TRUE(testing_support::SetAcl(out, kShared)) << c.call;
+    const testing_support::FileAccess before = testing_support::AccessOf(out);
     HostLimits limits;
-    limits.environment = {{"KELDA_FAKE_FAIL_CALL", call}, {"KELDA_FAKE_FAIL_NAME", ".out.png."}};
-    PreloadIntoHost(KELDA_FAKE_FAIL_ON_DISK_LIB, &limits);
+    limits.environment = {{"KELDA_FAKE_FAIL_CALL", c.call}, {"KELDA_FAKE_FAIL_NAME", ".out.png."}};
+    PreloadIntoHost(KELDA_FAKE_FAIL_AT_FILE_LIB, &limits);
     const HostRun run = RunHost({"render", Warp(), "--size", "8x4", "--out", out}, limits);
-    EXPECT_EQ(run.exitCode, 1) << call << "\n" << run.output;
-    EXPECT_EQ(run.output, "kelda-host: " + out + ": Input/output error\n") << call;
-    EXPECT_EQ(FileBytes(out), earlier) << call;
-    EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{"out.png"}) << call;
+    EXPECT_EQ(run.exitCode, 1) << c.call << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: " + out + ": " + c.says + "\n") << c.call;
+    EXPECT_EQ(FileBytes(out), earlier) << c.call;
+    EXPECT_EQ(testing_support::AccessOf(out), before) << c.call;
+    EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{"out.png"}) << c.call;
   }
 }
 

@@ -1,18 +1,21 @@
-// fsync() and fclose() as the C library has them, but for a file whose name, without its
-// folder, starts with KELDA_FAKE_FAIL_NAME, the call named by KELDA_FAKE_FAIL_CALL ("fsync" or
-// "fclose") fails with EIO, as a disk that cannot take the bytes, or a network file system that
-// reports a failed write only at the close, makes it fail. A failed fclose still closes the
-// file, as the C library's does.
+// fsync(), fclose() and fsetxattr() as the C library has them, but for a file whose name,
+// without its folder, starts with KELDA_FAKE_FAIL_NAME, the call named by KELDA_FAKE_FAIL_CALL
+// fails: fsync with EIO, as a disk that cannot take the bytes makes it fail; fclose with EIO, as
+// a network file system that reports a failed write only at the close makes it fail (the file is
+// closed all the same, as the C library closes it); fsetxattr with EOPNOTSUPP, as a file system
+// that keeps no such attribute refuses it.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 typedef int (*FSync)(int);
 typedef int (*FClose)(FILE*);
+typedef int (*FSetXattr)(int, const char*, const void*, size_t, int);
 
 // Whether the call `call` on the file open as `fd` is to fail.
 static int Fails(const char* call, int fd) {
@@ -42,4 +45,12 @@ int fclose(FILE* file) {
   if (!fails) return closed;
   errno = EIO;
   return EOF;
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  if (Fails("fsetxattr", fd)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return ((FSetXattr)dlsym(RTLD_NEXT, "fsetxattr"))(fd, name, value, size, flags);
 }
