@@ -37,10 +37,11 @@ constexpr uint64_t kBoundForRenders = 2048 * kMiB;
 
 // Each case runs in a process of its own (ctest runs every case apart), so the process's folder
 // is the case's own.
-std::string Temp(const std::string& name) {
+const std::string& CaseFolder() {
   static const TempFolder folder;
-  return folder.path + "/cli_" + name;
+  return folder.path;
 }
+std::string Temp(const std::string& name) { return CaseFolder() + "/cli_" + name; }
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -448,6 +449,10 @@ std::vector<InputCase> Cases() {
        "(KELDA_PLUGIN_DIR sets the folder)\n",
        0, false, std::nullopt, 0, {{"KELDA_PLUGIN_DIR", KELDA_SOURCE_DIR "/docs/none"}}},
       {{"list"}, 0, "/AE_Kelda_Warp.so\n", 0, false, std::nullopt, 0, {{"KELDA_PLUGIN_DIR", ""}}},
+      // A file's name is shown as other text from files is: no byte of it reaches the terminal
+      // as a control.
+      {{"list"}, 0, CaseFolder() + "/cli_tinted\\x1B[31m\\x07.so\n", 0, false,
+       CaseFile{"tinted\x1b[31m\a.so", NoLibrary}, 0, {{"KELDA_PLUGIN_DIR", CaseFolder()}}},
       // An empty clip name, as an unset shell variable gives, names no file: it never stands for
       // the sample clip.
       {RenderWarp({"--a", ""}), 2,

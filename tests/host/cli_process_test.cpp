@@ -111,17 +111,21 @@ TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
   const std::string built = Warp(), builtPipl = built.substr(0, built.size() - 3) + ".pipl";
   const std::string shared = temp.AddFolder("shared");
   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  // Copies of the plug-in, each with its PiPL beside it: under a name of its own, and under the
-  // C maths library's; in the shared folder, the user's own and another user's.
+  // Copies of the plug-in, each with its PiPL beside it: under a name of its own (in ASCII and
+  // in UTF-8), under the C maths library's, and under one with a terminal's escape in it, which a
+  // link names; in the shared folder, the user's own and another user's.
   const std::pair<std::string, std::string> copies[] = {
       {"mywarp.so", "mywarp.pipl"},
+      {"w\xc3\xa4rp.so", "w\xc3\xa4rp.pipl"},
       {"libm.so.6", "libm.so.pipl"},
+      {"warp\x1b[31m.so", "warp\x1b[31m.pipl"},
       {"shared/mine.so", "shared/mine.pipl"},
       {"shared/page-peel", "shared/page-peel.pipl"}};
   for (const auto& copy : copies) {
     fs::copy_file(built, temp.path + "/" + copy.first);
     fs::copy_file(builtPipl, temp.path + "/" + copy.second);
   }
+  fs::create_symlink("warp\x1b[31m.so", temp.path + "/tinted.so");
   // Another user's link there to the user's own plug-in, and another user's folder.
   fs::create_symlink("mine.so", shared + "/alink");
   const std::string folder = temp.AddFolder("shared/adir");
@@ -140,8 +144,11 @@ TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
   };
   const Case cases[] = {
       {"mywarp.so", 0, "PiPL ./mywarp.pipl\n"},
+      {"w\xc3\xa4rp.so", 0, "PiPL ./w\xc3\xa4rp.pipl\n"},  // the user's own text, as typed
       {"libm.so.6", 0, "PiPL ./libm.so.pipl\n"},
       {"warp", 0, "/AE_Kelda_Warp.pipl\n"},
+      // The PiPL beside the file the link names: the link's text is shown as text from a file is.
+      {"tinted.so", 0, "PiPL ./warp\\x1B[31m.pipl\n"},
       {"nosuch", 1, "kelda-host: nosuch" + std::string(kNoSuchPlugin)},
       {"libc.so.6", 1, "kelda-host: libc.so.6" + std::string(kNoSuchPlugin)},
       {"mine.so", 0, "PiPL ./mine.pipl\n", true},
