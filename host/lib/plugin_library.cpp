@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "host/lib/elf_file.h"
+#include "host/lib/file_kind.h"
 #endif
 #include <dirent.h>
 #include <sys/stat.h>
@@ -46,6 +47,20 @@ bool HasLibrarySuffix(const std::string& name) {
 }
 
 #if !defined(_WIN32)
+// What `name` is where it is another user's `entry` in the current folder, a sticky,
+// world-writable one, with a way to load it only where one would work. Given as a path, a regular
+// file loads; a link is refused still (LoadPlugin follows links as the system does), and a
+// folder, a FIFO or a device is no library either way.
+std::string OthersEntryHere(const std::string& name, const struct stat& entry) {
+  const std::string others = "the file of that name here is another user's";
+  if (S_ISREG(entry.st_mode))
+    return others + ", in a sticky, world-writable folder: to load it, give it as a path (" +
+           kCurrentFolder + name + ")";
+  if (S_ISLNK(entry.st_mode))
+    return others + " link in a sticky, world-writable folder, which the system does not follow";
+  return others + ", in a sticky, world-writable folder, and no library: " + NotAFileReason(entry);
+}
+
 std::string WithoutExtension(const std::string& path) {
   size_t slash = path.find_last_of('/');
   size_t dot = path.find_last_of('.');
@@ -190,21 +205,21 @@ bool ResolvePluginPath(const std::string& name, std::string* path, std::string* 
   // its own folders for a library of that name instead.
   path->clear();
   const std::string notBuilt = name + ": no plug-in of this build has that name, and ";
+#if !defined(_WIN32)
+  // In a folder such as /tmp, anyone may have left a file under a name the user mistypes. The
+  // entry itself is looked at first: where the system protects links, even a look through
+  // another user's link there is refused, and would read as no file at all.
+  struct stat entry;
+  if (lstat(name.c_str(), &entry) == 0 && IsOthersInSharedFolder(".", entry)) {
+    *error = notBuilt + OthersEntryHere(name, entry);
+    return false;
+  }
+#endif
   struct stat st;
   if (stat(name.c_str(), &st) != 0) {
     *error = notBuilt + "there is no such file (kelda-host list lists the plug-ins)";
     return false;
   }
-#if !defined(_WIN32)
-  // In a folder such as /tmp, anyone may have left a file under a name the user mistypes.
-  struct stat entry;
-  if (lstat(name.c_str(), &entry) == 0 && IsOthersInSharedFolder(".", entry)) {
-    *error = notBuilt + "the file of that name here is another user's, in a sticky, "
-                        "world-writable folder: to load it, give it as a path (" +
-             kCurrentFolder + name + ")";
-    return false;
-  }
-#endif
   *path = kCurrentFolder + name;
   return true;
 }

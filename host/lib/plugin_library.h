@@ -42,9 +42,10 @@ std::string PluginDirectory();
 // it is; a plug-in of this build by its short or match name ("warp", "AE_Kelda_Warp"); else a
 // file of that name in the current folder, as a path ("./mywarp.so"), never a library of that
 // name that the system's loader would find in its own folders. false, with a message naming
-// `name`, when the name is none of these, or names another user's file in a sticky,
-// world-writable current folder such as /tmp, which only a path given as such loads: there a
-// mistyped name may meet a file anyone could have put there.
+// `name`, when the name is none of these, or names another user's entry in a sticky,
+// world-writable current folder such as /tmp, where a mistyped name may meet a file anyone could
+// have put there: the message advises giving it as a path only for a regular file, which then
+// loads; it says of a link that the system does not follow it.
 bool ResolvePluginPath(const std::string& name, std::string* path, std::string* error);
 
 // The plug-in libraries in PluginDirectory(), sorted; false, with "<folder>: <the system's

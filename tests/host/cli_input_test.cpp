@@ -37,10 +37,11 @@ constexpr uint64_t kBoundForRenders = 2048 * kMiB;
 
 // Each case runs in a process of its own (ctest runs every case apart), so the process's folder
 // is the case's own.
-std::string Temp(const std::string& name) {
+const std::string& CaseFolder() {
   static const TempFolder folder;
-  return folder.path + "/cli_" + name;
+  return folder.path;
 }
+std::string Temp(const std::string& name) { return CaseFolder() + "/cli_" + name; }
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -117,6 +118,15 @@ const char kPopupRefused[] =
 const char kSliderRefused[] = "a float slider takes a decimal number";
 const char kScaleRefused[] = "--scale takes a number above 0 and at most 16";
 const char kCutShort[] = ": the file ends before its picture does: it is damaged or cut short\n";
+const char kNoHostName[] =
+    "a host name holds only letters, digits, hyphens, underscores and dots (at most 63 between "
+    "two dots, 253 in all)\n";
+// A host name of `bytes` bytes, from 203 on, in labels of at most 63, under localhost, which
+// libcurl takes for the loopback address.
+std::string HostNameOfBytes(size_t bytes) {
+  return std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+         std::string(bytes - 202, 'd') + ".localhost";
+}
 const char kTooSlow[] =
     "a transition of 1000 frames at 1/40000 fps is longer than the editor's clock can count";
 const char kHashWithOut[] =
@@ -448,6 +458,10 @@ std::vector<InputCase> Cases() {
        "(KELDA_PLUGIN_DIR sets the folder)\n",
        0, false, std::nullopt, 0, {{"KELDA_PLUGIN_DIR", KELDA_SOURCE_DIR "/docs/none"}}},
       {{"list"}, 0, "/AE_Kelda_Warp.so\n", 0, false, std::nullopt, 0, {{"KELDA_PLUGIN_DIR", ""}}},
+      // A file's name is shown as other text from files is: no byte of it reaches the terminal
+      // as a control.
+      {{"list"}, 0, CaseFolder() + "/cli_tinted\\x1B[31m\\x07.so\n", 0, false,
+       CaseFile{"tinted\x1b[31m\a.so", NoLibrary}, 0, {{"KELDA_PLUGIN_DIR", CaseFolder()}}},
       // An empty clip name, as an unset shell variable gives, names no file: it never stands for
       // the sample clip.
       {RenderWarp({"--a", ""}), 2,
@@ -475,11 +489,29 @@ std::vector<InputCase> Cases() {
       {{"update", Warp(), "--wait", "nan"}, 2, kWaitRefused},
       {{"update", Warp(), "--wait", "-1"}, 2, kWaitRefused},
       {{"update", Warp(), "--wait", "inf"}, 2, kWaitRefused},
-      // An update host the plug-ins cannot ask makes no check to wait for.
+      // An update host the plug-ins cannot ask makes no check to wait for; one that names no
+      // host makes a check that reaches no one. The setting is shown as text from a file is.
       {{"update", Warp(), "--wait", "30"}, 1,
        "kelda-host: KELDA_UPDATE_HOST=\"127.0.0.1:99999\" is no update host the check can use: "
        "set a host name, or name:port with a port from 1 to 65535\n",
        0, false, std::nullopt, 0, {{"KELDA_UPDATE_HOST", "127.0.0.1:99999"}}},
+      {{"update", Warp(), "--wait", "30"}, 1,
+       "kelda-host: KELDA_UPDATE_HOST=\"a b\" is no update host the check can use: " +
+           std::string(kNoHostName),
+       0, false, std::nullopt, 0, {{"KELDA_UPDATE_HOST", "a b"}}},
+      {{"update", Warp(), "--wait", "30"}, 1,
+       "kelda-host: KELDA_UPDATE_HOST=\"bad_host!:80\" is no update host the check can use: " +
+           std::string(kNoHostName),
+       0, false, std::nullopt, 0, {{"KELDA_UPDATE_HOST", "bad_host!:80"}}},
+      {{"update", Warp(), "--wait", "30"}, 1,
+       "kelda-host: KELDA_UPDATE_HOST=\"updates\\x1B[2J.test\" is no update host the check can "
+       "use: " +
+           std::string(kNoHostName),
+       0, false, std::nullopt, 0, {{"KELDA_UPDATE_HOST", "updates\x1b[2J.test"}}},
+      {{"update", Warp(), "--wait", "30"}, 1, kNoHostName, 0, false, std::nullopt, 0,
+       {{"KELDA_UPDATE_HOST", std::string(64, 'a') + ".localhost"}}},
+      {{"update", Warp(), "--wait", "30"}, 1, kNoHostName, 0, false, std::nullopt, 0,
+       {{"KELDA_UPDATE_HOST", HostNameOfBytes(254)}}},
       {{"update", Warp(), "--wait"}, 2,
        "update <plugin> [--wait SECONDS]  wait at most SECONDS (default 20) for the background "
        "update check to end"},
@@ -1027,16 +1059,20 @@ class CliUpdate : public ::testing::Test {
 };
 
 // A wait of any length ends as soon as the check has: with an answer, without one, or with an
-// error page.
+// error page. A host is named by its address or by its name, an underscore in it too (libcurl
+// takes every name under localhost for the loopback address).
 TEST_F(CliUpdate, WaitEndsWithTheCheck) {
   RefusingPort refusing;
   LoopbackHttpServer failing(HttpResponse(500, "<html>Internal Server Error</html>"));
   LoopbackHttpServer missing(HttpResponse(404, "4.0.0"));
   LoopbackHttpServer slowNewer(HttpResponse(200, "99.0.0"), 0, ReplyPace::BodyByteByByte);
-  const std::pair<std::string, int> servers[] = {{refusing.HostAndPort(), 1},
-                                                 {failing.HostAndPort(), 1},
-                                                 {missing.HostAndPort(), 1},
-                                                 {slowNewer.HostAndPort(), 0}};
+  const std::pair<std::string, int> servers[] = {
+      {refusing.HostAndPort(), 1},
+      {failing.HostAndPort(), 1},
+      {missing.HostAndPort(), 1},
+      {slowNewer.HostAndPort(), 0},
+      {"kelda_updates-1.localhost:" + std::to_string(slowNewer.port()), 0},
+      {HostNameOfBytes(253) + ":" + std::to_string(slowNewer.port()), 0}};
   for (const auto& server : servers) {
     const HostRun run = Run({"update", Warp(), "--wait", "1e30"}, server.first);
     EXPECT_FALSE(run.overran) << server.first;

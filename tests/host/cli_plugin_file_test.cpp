@@ -516,15 +516,23 @@ TEST(CliPluginFileTest, APluginLinkAnotherUserPlantedInAStickyFolderLoadsNoCode)
 }
 
 // info of a plug-in whose PiPL cannot be read says why on standard error and fails, though it
-// still lists the parameters; a PiPL beside a link to it is not its own. render loads it still.
+// still lists the parameters; a PiPL beside a link to it is not its own. The PiPL's path that a
+// link's text makes is shown as text from a file is. render loads it still.
 TEST(CliPluginFileTest, InfoFailsOnAPluginWhosePiplCannotBeRead) {
   const TempFolder temp;
   fs::create_directory(temp.path + "/lone");
   fs::copy_file(Warp(), temp.path + "/lone/warp.so");
   fs::create_symlink("lone/warp.so", temp.path + "/linked.so");
   fs::copy_file(PiplBeside(Warp()), temp.path + "/linked.pipl");
+  fs::copy_file(Warp(), temp.path + "/lone/warp\x1b[31m.so");
+  fs::create_symlink("lone/warp\x1b[31m.so", temp.path + "/tinted.so");
   const std::string stdoutFile = temp.path + "/stdout.txt";
-  for (const char* name : {"./lone/warp.so", "./linked.so"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"./lone/warp.so", "./lone/warp.pipl"},
+      {"./linked.so", "./lone/warp.pipl"},
+      {"./tinted.so", "./lone/warp\\x1B[31m.pipl"},
+  };
+  for (const auto& [name, pipl] : cases) {
     HostLimits inFolder;
     inFolder.folder = temp.path;
     inFolder.outputFile = stdoutFile;
@@ -532,8 +540,8 @@ TEST(CliPluginFileTest, InfoFailsOnAPluginWhosePiplCannotBeRead) {
     const Bytes printed = FileBytes(stdoutFile);
     const std::string out(printed.begin(), printed.end());
     EXPECT_EQ(run.exitCode, 1) << name << "\n" << run.output << out;
-    EXPECT_EQ(run.output,
-              "kelda-host: ./lone/warp.pipl: the PiPL cannot be read: No such file or directory\n")
+    EXPECT_EQ(run.output, "kelda-host: " + std::string(pipl) +
+                              ": the PiPL cannot be read: No such file or directory\n")
         << name;
     EXPECT_EQ(out.find("PiPL"), std::string::npos) << name << "\n" << out;
     EXPECT_NE(out.find("parameters ("), std::string::npos) << name << "\n" << out;

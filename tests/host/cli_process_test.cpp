@@ -103,7 +103,9 @@ TEST(CliProcessTest, HashesThatCannotBeWrittenStopTheRender) {
 // current folder, loaded as that file even where the system has a library of that name; anything
 // else is no plug-in, said as such. In a sticky, world-writable folder such as /tmp, where anyone
 // may have put a file under a name the user mistypes, a bare name loads the user's own file
-// only: another user's loads when it is given as a path.
+// only: another user's loads when it is given as a path, and that is advised. Nothing is advised
+// that would be refused: another user's link there is not followed even as a path, and a folder
+// is no library.
 TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
   constexpr uid_t kSecondUser = 65534;
   const TempFolder temp;
@@ -111,31 +113,44 @@ TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
   const std::string built = Warp(), builtPipl = built.substr(0, built.size() - 3) + ".pipl";
   const std::string shared = temp.AddFolder("shared");
   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  // Copies of the plug-in, each with its PiPL beside it: under a name of its own, and under the
-  // C maths library's; in the shared folder, the user's own and another user's.
+  // Copies of the plug-in, each with its PiPL beside it: under a name of its own (in ASCII and
+  // in UTF-8), under the C maths library's, and under one with a terminal's escape in it, which a
+  // link names; in the shared folder, the user's own and another user's.
   const std::pair<std::string, std::string> copies[] = {
       {"mywarp.so", "mywarp.pipl"},
+      {"w\xc3\xa4rp.so", "w\xc3\xa4rp.pipl"},
       {"libm.so.6", "libm.so.pipl"},
+      {"warp\x1b[31m.so", "warp\x1b[31m.pipl"},
       {"shared/mine.so", "shared/mine.pipl"},
       {"shared/page-peel", "shared/page-peel.pipl"}};
   for (const auto& copy : copies) {
     fs::copy_file(built, temp.path + "/" + copy.first);
     fs::copy_file(builtPipl, temp.path + "/" + copy.second);
   }
+  fs::create_symlink("warp\x1b[31m.so", temp.path + "/tinted.so");
+  // Another user's link there to the user's own plug-in, and another user's folder.
+  fs::create_symlink("mine.so", shared + "/alink");
+  const std::string folder = temp.AddFolder("shared/adir");
   const bool secondUser =
-      geteuid() == 0 && chown((shared + "/page-peel").c_str(), kSecondUser, kSecondUser) == 0;
+      geteuid() == 0 && chown((shared + "/page-peel").c_str(), kSecondUser, kSecondUser) == 0 &&
+      lchown((shared + "/alink").c_str(), kSecondUser, kSecondUser) == 0 &&
+      chown(folder.c_str(), kSecondUser, kSecondUser) == 0;
   // Not a plug-in: the build's own of that name is meant.
   temp.AddFile("warp", "not a library");
   struct Case {
     const char* name;
     int exitCode;
     std::string says;
-    bool inShared = false;  // run in the shared folder, where page-peel is the second user's
+    // Run in the shared folder, where page-peel, alink and adir are the second user's.
+    bool inShared = false;
   };
   const Case cases[] = {
       {"mywarp.so", 0, "PiPL ./mywarp.pipl\n"},
+      {"w\xc3\xa4rp.so", 0, "PiPL ./w\xc3\xa4rp.pipl\n"},  // the user's own text, as typed
       {"libm.so.6", 0, "PiPL ./libm.so.pipl\n"},
       {"warp", 0, "/AE_Kelda_Warp.pipl\n"},
+      // The PiPL beside the file the link names: the link's text is shown as text from a file is.
+      {"tinted.so", 0, "PiPL ./warp\\x1B[31m.pipl\n"},
       {"nosuch", 1, "kelda-host: nosuch" + std::string(kNoSuchPlugin)},
       {"libc.so.6", 1, "kelda-host: libc.so.6" + std::string(kNoSuchPlugin)},
       {"mine.so", 0, "PiPL ./mine.pipl\n", true},
@@ -145,6 +160,20 @@ TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
        "path (./page-peel)\n",
        true},
       {"./page-peel", 0, "PiPL ./page-peel.pipl\n", true},
+      {"alink", 1,
+       "kelda-host: alink: no plug-in of this build has that name, and the file of that name "
+       "here is another user's link in a sticky, world-writable folder, which the system does not "
+       "follow\n",
+       true},
+      {"./alink", 1,
+       "kelda-host: ./alink: Permission denied (another user's link in a sticky, world-writable "
+       "folder, which the system does not follow)\n",
+       true},
+      {"adir", 1,
+       "kelda-host: adir: no plug-in of this build has that name, and the file of that name here "
+       "is another user's, in a sticky, world-writable folder, and no library: Is a directory\n",
+       true},
+      {"./adir", 1, "kelda-host: ./adir: Is a directory\n", true},
   };
   for (const Case& c : cases) {
     if (c.inShared && !secondUser) continue;  // giving a file away takes root
@@ -152,8 +181,10 @@ TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
     inFolder.folder = c.inShared ? shared : temp.path;
     const HostRun run = RunHost({"info", c.name}, inFolder);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
-    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << "\n" << run.output;
-    if (c.exitCode == 0) {
+    if (c.exitCode != 0) {
+      EXPECT_EQ(run.output, c.says) << c.name;  // a refusal is its message alone
+    } else {
+      EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << "\n" << run.output;
       EXPECT_NE(run.output.find("\"Kelda Zizo\""), std::string::npos) << c.name << "\n"
                                                                      << run.output;
     }
