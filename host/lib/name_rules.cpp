@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/lib/printable.h"
+
 namespace host {
 namespace {
 
@@ -71,8 +73,9 @@ std::string WhyNotReplaced(const std::string& path, const std::string& target,
   // file, nor opened to be written.
   if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
     return NotAFileReason(existing) + ": the host writes only regular files";
-  // Further along a chain of links, the refused file is named: the user gave only the first.
-  const std::string leadsTo = target == path ? "" : "it leads to " + target + ", ";
+  // Further along a chain of links, the refused file is named, as text: the user gave only the
+  // first, and the rest is the links' text, bytes from a file.
+  const std::string leadsTo = target == path ? "" : "it leads to " + PrintableBytes(target) + ", ";
   const std::string folder = FolderOf(target);
   if (S_ISREG(existing.st_mode) && IsOthersInSharedFolder(folder, existing))
     return std::string(std::strerror(EACCES)) + " (" + leadsTo +
@@ -114,9 +117,10 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* reas
       return false;
     }
     if (IsOthersInSharedFolder(FolderOf(*target), st)) {
-      // Further along a chain, the refused link is named: the user gave only the first.
+      // Further along a chain, the refused link is named, as text: the user gave only the first,
+      // and the rest is the links' text, bytes from a file.
       *reason = std::string(std::strerror(EACCES)) + " (" +
-                (links == 0 ? "" : "it leads to " + *target + ", ") +
+                (links == 0 ? "" : "it leads to " + PrintableBytes(*target) + ", ") +
                 "another user's link in a sticky, world-writable folder, which the system does not "
                 "follow)";
       return false;

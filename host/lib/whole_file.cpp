@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "host/lib/name_rules.h"
+#include "host/lib/printable.h"
 
 namespace host {
 namespace {
@@ -166,10 +167,18 @@ struct TemporaryFile {
 constexpr char kWritesBeside[] =
     "the host writes a new file beside the name and renames it over the name";
 
-// Makes the temporary file beside `target` with permissions `mode`, open for writing; false,
-// with the reason, when it cannot.
-bool CreateTemporary(const std::string& target, int mode, TemporaryFile* temporary,
-                     std::string* reason) {
+// The folder `target` lies in, as a message names it: as the user typed it where `target` is
+// `path`, and as text where links led there, whose text is bytes from a file.
+std::string FolderNamed(const std::string& path, const std::string& target) {
+  const std::string folder = FolderOf(target);
+  if (folder == ".") return "the current folder";
+  return "the folder " + (target == path ? folder : PrintableBytes(folder));
+}
+
+// Makes the temporary file beside `target`, where the links of `path` lead, with permissions
+// `mode`, open for writing; false, with the reason, when it cannot.
+bool CreateTemporary(const std::string& path, const std::string& target, int mode,
+                     TemporaryFile* temporary, std::string* reason) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   const size_t nameStart = NameStart(target);
   const std::string prefix =
@@ -190,7 +199,7 @@ bool CreateTemporary(const std::string& target, int mode, TemporaryFile* tempora
     if (fd < 0) {
       *reason = std::strerror(error);
       if (error == EACCES)
-        *reason += " (the folder " + FolderOf(target) + " takes no new file from this user, and " +
+        *reason += " (" + FolderNamed(path, target) + " takes no new file from this user, and " +
                    kWritesBeside + ")";
       return false;
     }
@@ -221,9 +230,11 @@ bool FindTarget(const std::string& path, std::string* target, std::string* reaso
   return false;
 }
 
-bool FolderTakesFiles(const std::string&, std::string*) { return true; }
+bool FolderTakesFiles(const std::string&, const std::string&, std::string*) { return true; }
 
-bool AccessOfNewFile(const std::string&, Access*, std::string*) { return true; }
+bool AccessOfNewFile(const std::string&, const std::string&, Access*, std::string*) {
+  return true;
+}
 
 // Flushes the temporary to the disk, closes it and moves it over `target`, replacing a file of
 // that name in one step.
@@ -358,20 +369,21 @@ bool FindTarget(const std::string& path, std::string* target, std::string* reaso
   return reason->empty();
 }
 
-// false, with the reason, where the flags of `folder` let no file be put in place there as the
-// host puts one; true where they do, or cannot be read. They are read without making a file: a
-// file made in an append-only folder could not be removed again.
-bool FolderTakesFiles(const std::string& folder, std::string* reason) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+// false, with the reason, where the flags of the folder `target` lies in (where the links of
+// `path` lead) let no file be put in place there as the host puts one; true where they do, or
+// cannot be read. They are read without making a file: a file made in an append-only folder
+// could not be removed again.
+bool FolderTakesFiles(const std::string& path, const std::string& target, std::string* reason) {
+  const int fd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return true;
   int flags = 0;
   const bool read = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
   close(fd);
   if (read && (flags & FS_IMMUTABLE_FL))
-    *reason = std::string(std::strerror(EPERM)) + " (the folder " + folder +
+    *reason = std::string(std::strerror(EPERM)) + " (" + FolderNamed(path, target) +
               " is immutable: the system lets no file there be made, renamed or removed)";
   else if (read && (flags & FS_APPEND_FL))
-    *reason = std::string(std::strerror(EPERM)) + " (the folder " + folder +
+    *reason = std::string(std::strerror(EPERM)) + " (" + FolderNamed(path, target) +
               " is append-only: the system lets no file there be renamed or removed, and " +
               kWritesBeside + ")";
   return reason->empty();
@@ -382,9 +394,10 @@ bool FolderTakesFiles(const std::string& folder, std::string* reason) {
 // whatever the file system imposes count as they do for fopen, with nothing worked out by hand;
 // the file holds no byte for anyone to read. Measured before the file a write makes exists, so
 // that a signal always finds the one file made at a time.
-bool AccessOfNewFile(const std::string& target, Access* access, std::string* reason) {
+bool AccessOfNewFile(const std::string& path, const std::string& target, Access* access,
+                     std::string* reason) {
   TemporaryFile probe;
-  if (!CreateTemporary(target, kCreateMode, &probe, reason)) return false;
+  if (!CreateTemporary(path, target, kCreateMode, &probe, reason)) return false;
   struct stat st;
   if (fstat(fileno(probe.stream), &st) != 0) {
     *reason = std::strerror(errno);
@@ -470,9 +483,9 @@ bool WriteWholeFile(const std::string& path, const FileWriter& write, std::strin
   std::string target, reason;
   Access newFile;
   TemporaryFile temporary;
-  if (FindTarget(path, &target, &reason) && FolderTakesFiles(FolderOf(target), &reason) &&
-      AccessOfNewFile(target, &newFile, &reason) &&
-      CreateTemporary(target, kPrivateMode, &temporary, &reason) &&
+  if (FindTarget(path, &target, &reason) && FolderTakesFiles(path, target, &reason) &&
+      AccessOfNewFile(path, target, &newFile, &reason) &&
+      CreateTemporary(path, target, kPrivateMode, &temporary, &reason) &&
       write(temporary.stream, &reason) &&
       PutInPlace(&temporary, path, target, newFile, &reason))
     return true;
@@ -490,11 +503,10 @@ bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error) 
     const std::string path = nameOf(index);
     std::string target, reason;
     if (FindTarget(path, &target, &reason)) {
-      const std::string folder = FolderOf(target);
-      if (!foldersTried.insert(folder).second) continue;
+      if (!foldersTried.insert(FolderOf(target)).second) continue;
       TemporaryFile temporary;
-      if (FolderTakesFiles(folder, &reason) &&
-          CreateTemporary(target, kPrivateMode, &temporary, &reason))
+      if (FolderTakesFiles(path, target, &reason) &&
+          CreateTemporary(path, target, kPrivateMode, &temporary, &reason))
         continue;
     }
     *error = path + ": " + reason;

@@ -353,20 +353,23 @@ TEST(CliProcessTest, AFileThatCannotBeReplacedStopsTheRunBeforeAnyWork) {
   const std::string shared = temp.AddFolder("shared");
   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
   // Root's, as the folder is, and writable by anyone, so that only the sticky bit keeps them:
-  // under a name of its own, and under the second of a run's frame names. The second user's: a file under a name of its own and under a frame name, a FIFO,
-  // and the file own.png; root's link to the second user's file, outside the shared folder.
+  // under a name of its own, and under the second of a run's frame names. The second user's: a
+  // file under a name of its own, under a frame name and under a name with an ESC in it, a FIFO,
+  // and the file own.png; root's links to the second user's files, outside the shared folder.
   const std::string theirs = shared + "/theirs.png", theirFrame = shared + "/r_0001.png",
                     user = shared + "/user.png", userFrame = shared + "/u_0001.png",
-                    userPipe = shared + "/pipe.png", own = shared + "/own.png",
-                    linked = temp.path + "/out.png";
+                    tinted = shared + "/\x1b[2J.png", userPipe = shared + "/pipe.png",
+                    own = shared + "/own.png", linked = temp.path + "/out.png",
+                    tintedLink = temp.path + "/tinted.png";
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-  for (const std::string& file : {theirs, theirFrame, user, userFrame, own})
+  for (const std::string& file : {theirs, theirFrame, user, userFrame, tinted, own})
     WriteBytes(file, earlier);
   for (const std::string& file : {theirs, theirFrame}) ASSERT_EQ(chmod(file.c_str(), 0666), 0);
   ASSERT_EQ(mkfifo(userPipe.c_str(), 0666), 0);
-  for (const std::string& file : {user, userFrame, userPipe, own})
+  for (const std::string& file : {user, userFrame, tinted, userPipe, own})
     ASSERT_EQ(chown(file.c_str(), kSecondUser, kSecondUser), 0);
   ASSERT_EQ(symlink("shared/user.png", linked.c_str()), 0);
+  ASSERT_EQ(symlink("shared/\x1b[2J.png", tintedLink.c_str()), 0);
   const std::string plain = temp.AddFolder("plain"), plainOwn = plain + "/own.png";
   WriteBytes(plainOwn, earlier);
   ASSERT_EQ(chown(plainOwn.c_str(), kSecondUser, kSecondUser), 0);
@@ -401,6 +404,11 @@ TEST(CliProcessTest, AFileThatCannotBeReplacedStopsTheRunBeforeAnyWork) {
        linked + ": Permission denied (it leads to " + temp.path + "/shared/user.png, " +
            kNotWritten,
        user},
+      // The name the link leads to is shown as text: an ESC in it never reaches the terminal.
+      {kRoot, {"render", Warp(), "--size", "8x4", "--out", tintedLink},
+       tintedLink + ": Permission denied (it leads to " + temp.path + "/shared/\\x1B[2J.png, " +
+           kNotWritten,
+       tinted},
       {kRoot, {"render", Warp(), "--size", "8x4", "--out", userPipe},
        userPipe + ": a pipe, not a file: the host writes only regular files", userPipe},
       {kSecondUser, {"render", Warp(), "--size", "8x4", "--out", plainOwn},
