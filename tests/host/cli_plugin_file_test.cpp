@@ -7,8 +7,8 @@
 // host is started as a user's shell starts it (HostLimits).
 #include <dlfcn.h>
 #include <elf.h>
-#include <link.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -250,9 +250,8 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
   const auto nullDevice = [](const std::string& path) {
     ASSERT_TRUE(MakeNullDevice(path)) << std::strerror(errno);
   };
-  const auto linkToNullDevice = [&](const std::string& path) {
-    nullDevice(fs::path(path).parent_path() / "null");
-    fs::create_symlink("null", path);
+  const auto linkToNullDevice = [](const std::string& path) {
+    ASSERT_TRUE(MakeLinkToNullDevice(path)) << std::strerror(errno);
   };
   const std::vector<Case> cases = {
       {"a folder", false, folder, "Is a directory", 0},

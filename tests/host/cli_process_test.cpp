@@ -191,15 +191,14 @@ TEST(CliProcessTest, AClipFromAPipeOrADeviceIsRefusedUnopened) {
   const auto nullDevice = [](const std::string& path) {
     ASSERT_TRUE(MakeNullDevice(path)) << std::strerror(errno);
   };
-  const auto linkToNullDevice = [&](const std::string& path) {
-    nullDevice(std::filesystem::path(path).parent_path() / "null");
-    ASSERT_EQ(symlink("null", path.c_str()), 0);
+  const auto linkToNullDevice = [](const std::string& path) {
+    ASSERT_TRUE(MakeLinkToNullDevice(path)) << std::strerror(errno);
   };
   struct Swap {
     const char* what;
     std::function<void(const std::string& path)> make;
-    bool after;              // put at the name just after the host's open of it, else just before
-    std::string says;        // after "kelda-host: <clip>"; empty: the clip is read as it was
+    bool after;        // put at the name just after the host's open of it, else just before
+    std::string says;  // after "kelda-host: <clip>"; empty: the clip is read as it was
     bool makingTakesRoot;
   };
   const Swap swaps[] = {
@@ -280,9 +279,9 @@ TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
     const char* what;
     const char* extension;
     std::function<Bytes()> first, next;  // the clip when opened, and what takes its place
-    const char* by;  // "rename", "rewrite" or "rewrite-keeping-time" (KELDA_FAKE_CHANGE_BY)
-    int pass;                            // before whose first read
-    bool readsFirst;                     // else said to have changed
+    const char* by;   // "rename", "rewrite" or "rewrite-keeping-time" (KELDA_FAKE_CHANGE_BY)
+    int pass;         // before whose first read
+    bool readsFirst;  // else said to have changed
   };
   // Each larger than the reader's buffer, so that each pass reads its file again.
   const auto smallPng = [] { return GreyPng16(64, 64, 20000); };
@@ -304,9 +303,8 @@ TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
        [] { return GreyPng16(64, 64, 50000); }, "rewrite", 3, false},
       // Of the same length, with its times put back as touch -r puts them: only the change
       // time, which no user sets, tells.
-      {"a 16-bit PNG rewritten in other pixels, its times put back, before its third pass",
-       ".png", smallPng, [] { return GreyPng16(64, 64, 50000); }, "rewrite-keeping-time", 3,
-       false},
+      {"a 16-bit PNG rewritten in other pixels, its times put back, before its third pass", ".png",
+       smallPng, [] { return GreyPng16(64, 64, 50000); }, "rewrite-keeping-time", 3, false},
       {"an EXR rewritten larger before its second pass", ".exr", smallExr,
        [] { return SampleExr(1024, 576, Imf::NO_COMPRESSION); }, "rewrite", 2, false},
       // Of the same size and length, its pixels where no frame's rows are.

@@ -37,3 +37,10 @@ struct OpenWatch {
 inline bool MakeNullDevice(const std::string& path) {
   return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
+
+// Makes such a device named "null" beside `path`, and a link to it at `path`.
+inline bool MakeLinkToNullDevice(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return MakeNullDevice(folder + "null") && symlink("null", path.c_str()) == 0;
+}
