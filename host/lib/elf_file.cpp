@@ -2,7 +2,6 @@
 
 #include <elf.h>
 #include <link.h>  // ElfW: the ELF types of this process's own class
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "host/lib/file_kind.h"
 
 namespace host {
 namespace {
@@ -76,7 +73,9 @@ bool MachineOf(const ElfW(Ehdr)& header, uint16_t* machine) {
   return false;
 }
 
-bool Check(int fd, uint64_t length, std::string* reason) {
+}  // namespace
+
+bool CheckElfFile(int fd, uint64_t length, std::string* reason) {
   ElfW(Ehdr) header{};
   const ssize_t got = pread(fd, &header, sizeof header, 0);
   if (got < 0) return true;
@@ -113,18 +112,6 @@ bool Check(int fd, uint64_t length, std::string* reason) {
     if (segment.p_type == PT_LOAD && !Within(segment.p_offset, segment.p_filesz, length))
       return CutShort(reason);
   return true;
-}
-
-}  // namespace
-
-bool CheckElfFile(const std::string& path, std::string* reason) {
-  struct stat st;
-  const int fd = OpenToRead(path, &st, reason);
-  // What cannot be looked at or opened, the loader refuses in its own words.
-  if (fd < 0) return reason->empty();
-  const bool loadable = Check(fd, uint64_t(st.st_size), reason);
-  close(fd);
-  return loadable;
 }
 
 }  // namespace host

@@ -7,6 +7,35 @@
 #include <cstring>
 
 namespace host {
+namespace {
+
+// Why a file looked at is not opened: the host reopens it only through its own descriptor, by
+// /proc/self/fd, and here no /proc, or not the system's, gives it back.
+constexpr char kNoProc[] =
+    "cannot be opened safely without the system's /proc mounted (the host opens the file it "
+    "looked at through /proc/self/fd, never by its name again)";
+
+// Opens for reading the regular file that `look` (an O_PATH descriptor) shows as `st`; -1 with
+// *reason or errno as OpenToRead gives them.
+int Reopen(int look, const struct stat& st, std::string* reason) {
+  const std::string self = "/proc/self/fd/" + std::to_string(look);
+  // O_NONBLOCK and O_NOCTTY: should what /proc hands over be no regular file after all, a FIFO
+  // does not hold the open and a terminal does not become the process's own.
+  const int fd = open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) *reason = kNoProc;
+    return -1;
+  }
+  // A /proc/self/fd whose entry leads to another file is none the kernel made.
+  struct stat opened;
+  if (fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino)
+    return fd;
+  close(fd);
+  *reason = kNoProc;
+  return -1;
+}
+
+}  // namespace
 
 std::string NotAFileReason(const struct stat& st) {
   if (S_ISREG(st.st_mode)) return "";
@@ -16,24 +45,20 @@ std::string NotAFileReason(const struct stat& st) {
   return "a device, not a file";
 }
 
-int OpenToRead(const std::string& path, struct stat* st, std::string* notAFile) {
-  notAFile->clear();
-  // Opening a device may act on it (a tape rewinds): what is no file is only looked at.
-  if (stat(path.c_str(), st) != 0) return -1;
-  *notAFile = NotAFileReason(*st);
-  if (!notAFile->empty()) return -1;
-  // O_NONBLOCK has no effect on a regular file's reads; it keeps a FIFO put at the name since
-  // the look from holding the open until a writer comes.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (fstat(fd, st) == 0) {
-    *notAFile = NotAFileReason(*st);
-    if (notAFile->empty()) return fd;
+int OpenToRead(const std::string& path, struct stat* st, std::string* reason) {
+  reason->clear();
+  // O_PATH opens nothing: no device's driver is called, no FIFO's writer waited for.
+  const int look = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (look < 0) return -1;
+  int fd = -1;
+  if (fstat(look, st) == 0) {
+    *reason = NotAFileReason(*st);
+    if (reason->empty()) fd = Reopen(look, *st, reason);
   }
   const int failure = errno;
-  close(fd);
+  close(look);
   errno = failure;
-  return -1;
+  return fd;
 }
 
 }  // namespace host

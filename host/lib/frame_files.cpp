@@ -86,8 +86,8 @@ constexpr char kFileEndsEarly[] =
     "the file ends before its picture does: it is damaged or cut short";
 
 // What a reader says of a file whose bytes were rewritten while it was read: a later pass met
-// another header than the frame was made for, or the file's length or time of last
-// modification moved (ChangedSince).
+// another header than the frame was made for, or the file's length or one of its times moved
+// (ChangedSince).
 constexpr char kFileChanged[] = "the file changed while it was read";
 
 // What a reader says of a file whose contents its library refuses, with the library's reason
@@ -733,13 +733,19 @@ bool KindOf(const std::string& path, FILE* file, const ClipKind** kind, std::str
 }
 
 // Whether the file open as `file` is no longer as it was when opened (`opened`): its length or
-// its time of last modification have moved. A rename over its name, or its removal, changes
-// neither: the file open is still whole.
+// its time of last modification have moved, or its change time, which every write and every
+// setting of the other times moves and no user can set: a file rewritten in place with its times
+// put back (touch -r, a copy that keeps times) is caught by it alone. A rename over its name,
+// or its removal, leaves the file open whole, though it moves the change time too: where the
+// file has lost its last name since it was opened, the change time is not asked.
 bool ChangedSince(FILE* file, const struct stat& opened) {
   struct stat now;
-  return fstat(fileno(file), &now) != 0 || now.st_size != opened.st_size ||
-         now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
-         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+  if (fstat(fileno(file), &now) != 0) return true;
+  const bool unnamed = now.st_nlink == 0 && opened.st_nlink != 0;
+  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec ||
+         (!unnamed && (now.st_ctim.tv_sec != opened.st_ctim.tv_sec ||
+                       now.st_ctim.tv_nsec != opened.st_ctim.tv_nsec));
 }
 
 }  // namespace
@@ -762,12 +768,12 @@ bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
                    std::string* error, std::string* note) {
   if (note) note->clear();
   struct stat opened;
-  std::string notAFile;
-  const int fd = OpenToRead(path, &opened, &notAFile);
+  std::string reason;
+  const int fd = OpenToRead(path, &opened, &reason);
   if (fd < 0) {
-    *error = path + ": " + (notAFile.empty() ? std::strerror(errno) : notAFile);
+    *error = path + ": " + (reason.empty() ? std::strerror(errno) : reason);
     // A pipe's or a device's bytes can be read only once.
-    if (!notAFile.empty() && !S_ISDIR(opened.st_mode))
+    if (!reason.empty() && !S_ISDIR(opened.st_mode) && !S_ISREG(opened.st_mode))
       *error += ": a clip is read more than once, from its start; save it to a file first";
     return false;
   }

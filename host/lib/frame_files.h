@@ -21,12 +21,15 @@ bool WriteFrameFile(const std::string& path, const World& world, std::string* er
 
 // Reads a PNG, EXR or raw file into a new world of `format`, converted as ConvertWorld does: the
 // kind its path's extension names, or, for a path without one of these, the kind its first bytes
-// say (the Windows build: ".raw" paths only). The file is opened once, on Linux only where it is a
-// regular file (OpenToRead), and every pass of its reader reads it through that one open; on Linux,
-// one rewritten meanwhile is refused as changed. A header that claims more than the file can hold,
-// or a side longer than kMaxFrameSide, is refused before the picture's memory is taken
-// (frame_limits.h). false with a message. `note`, where given, says which layer of an EXR was read
-// when more than one holds a picture, else is empty.
+// say (the Windows build: ".raw" paths only). The file is opened once, and every pass of its
+// reader reads it through that one open. On Linux it is opened only where it is a regular file,
+// looked at through a descriptor that opens nothing and opened through that descriptor, never by
+// its name again (OpenToRead); one rewritten meanwhile, even to its old length with its times
+// put back, is refused as changed (a rename over its name is no change to the file open). A
+// header that claims more than the file can hold, or a side longer than kMaxFrameSide, is
+// refused before the picture's memory is taken (frame_limits.h). false with a message. `note`,
+// where given, says which layer of an EXR was read when more than one holds a picture, else is
+// empty.
 bool ReadFrameFile(const std::string& path, PrPixelFormat format, World* world,
                    std::string* error, std::string* note = nullptr);
 

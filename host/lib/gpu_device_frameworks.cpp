@@ -14,6 +14,7 @@
 #include "compat_process.h"
 #include "framework/compute/cuda_driver.h"
 #include "host/lib/error_names.h"
+#include "host/lib/printable.h"
 #include "tests/fakes/cuda_driver/fake_cuda_control.h"
 
 namespace host {
@@ -121,9 +122,10 @@ std::string UnloadableDriver(PrGPUDeviceFramework framework) {
     dlclose(library);
     return "";
   }
+  // The loader's reason may quote the names of the libraries the file needs, bytes of the file.
   const char* reason = dlerror();
   return std::string(variable) + " names " + file + ", which cannot be loaded: " +
-         (reason ? reason : "the loader gives no reason");
+         (reason ? PrintableBytes(reason) : "the loader gives no reason");
 }
 
 void ForgoOpenClDevices() { CompatMakesNoOpenClDevice(); }

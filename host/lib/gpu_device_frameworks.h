@@ -22,9 +22,10 @@ void CloseDeviceFramework(const PrGPUDeviceInfo& info);
 
 // Where the environment names the driver library that the plug-ins bind for `framework`
 // (KELDA_CUDA_DRIVER, KELDA_OPENCL_LIBRARY) and that file cannot be loaded: "KELDA_CUDA_DRIVER
-// names <file>, which cannot be loaded: <the loader's reason>". Empty otherwise, and in the
-// Windows build, which does not look. Asked only once a plug-in has failed on a device: the
-// file is then loaded as the plug-ins load it.
+// names <file>, which cannot be loaded: <the loader's reason>", each byte of the reason that is
+// not printable written as \xNN (PrintableBytes). Empty otherwise, and in the Windows build,
+// which does not look. Asked only once a plug-in has failed on a device: the file is then
+// loaded as the plug-ins load it.
 std::string UnloadableDriver(PrGPUDeviceFramework framework);
 
 // Says that the process will make no OpenCL device, before the plug-ins' first GL context: under

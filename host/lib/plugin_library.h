@@ -21,12 +21,18 @@ struct PluginLibrary {
 };
 
 // Loads the library at `path`; false with a message in *error when it cannot be loaded or has no
-// EffectMain. The Linux build refuses before the system's loader sees it what the loader would
-// hang or crash on, or refuse in misleading words: a folder, a FIFO or a device (itself or where
-// a link leads), an ELF file cut short, and another machine's library (CheckElfFile); and a link
-// it would not follow to write (FollowLinks), such as another user's in /tmp. A library
-// is loaded once per process and stays loaded: loading it again gives the same library with its
-// process-wide state.
+// EffectMain. The Linux build opens the file once, checks it and hands it to the system's loader
+// through that one open (by its /proc/self/fd name), so that the loader maps the very file
+// looked at and checked, whatever stands at `path` meanwhile; without /proc nothing is loaded
+// (OpenToRead). Before the loader sees it, the host refuses what the loader would hang or crash
+// on, or refuse in misleading words: a folder, a FIFO, a socket or a device (itself or where a
+// link leads), never opened; an ELF file cut short, and another machine's library
+// (CheckElfFile); and a link it would not follow to write (FollowLinks), such as another user's
+// in /tmp. The loader's own reason is given as "<path>: <reason>", without its /proc name for
+// the file and with each byte that is not printable written as \xNN (the names of the libraries
+// a plug-in needs are bytes of its file). A library is loaded once per process and stays
+// loaded: loading it again gives the same library with its process-wide state. The descriptor
+// it was loaded through stays open as long.
 bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* error);
 // Forgets the entry points; the library stays mapped (a detached update check may run in it).
 void UnloadPlugin(PluginLibrary* plugin);

@@ -22,6 +22,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/host/damaged_frames.h"
 #include "tests/host/host_process.h"
+#include "tests/host/needs_a_library/library_needing.h"
 #include "tests/support/byte_units.h"
 
 namespace {
@@ -477,6 +478,17 @@ std::vector<InputCase> Cases() {
       UnloadableDriverCase(Warp(), "gpu-opencl", "KELDA_OPENCL_LIBRARY", true, kDeviceRefused),
       UnloadableDriverCase(Dissolve(), "gpu-opencl", "KELDA_OPENCL_LIBRARY", false,
                            kDeviceRefused),
+      // The loader's reason quotes the name of a library the file needs as text.
+      {{"render", Warp(), "--size", "8x4", "--path", "gpu-cuda", "--out", Temp("driver.exr")},
+       1,
+       kDeviceRefused + ("KELDA_CUDA_DRIVER names " + Temp("needs_red.so") +
+                         ", which cannot be loaded: lib\\x1B[31mred\\x07.so: cannot open shared "
+                         "object file: No such file or directory\n"),
+       0,
+       false,
+       CaseFile{"needs_red.so", [] { return LibraryNeeding("lib\x1B[31mred\x07.so"); }},
+       0,
+       {{"KELDA_CUDA_DRIVER", Temp("needs_red.so")}}},
       // Progress values and waits.
       {RenderWarp({"--progress", "nan"}), 2, kProgressRefused},
       {RenderWarp({"--progress", "-1"}), 2, kProgressRefused},

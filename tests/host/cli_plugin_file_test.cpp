@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -24,6 +24,8 @@
 
 #include "host/lib/pipl.h"
 #include "tests/host/host_process.h"
+#include "tests/host/needs_a_library/library_needing.h"
+#include "tests/host/open_watch.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
@@ -214,33 +216,14 @@ TEST(CliPluginFileTest, APluginBuiltForAnotherMachineIsSaidToBe) {
   }
 }
 
-// Whether anything opens the file where a path leads while the watch stands (inotify's IN_OPEN,
-// which looking at it does not make); nothing is watched for an empty path.
-struct OpenWatch {
-  explicit OpenWatch(const std::string& path)
-      : fd(path.empty() ? -1 : inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (!path.empty()) {
-      EXPECT_GE(inotify_add_watch(fd, path.c_str(), IN_OPEN), 0) << path;
-    }
-  }
-  ~OpenWatch() {
-    if (fd >= 0) close(fd);
-  }
-  OpenWatch(const OpenWatch&) = delete;
-  OpenWatch& operator=(const OpenWatch&) = delete;
-  bool Opened() const {
-    char events[4096];
-    return fd >= 0 && read(fd, events, sizeof events) > 0;
-  }
-  const int fd;
-};
-
 // Where a plug-in file or its PiPL is expected, a folder, a FIFO, a socket, a device or a file no
 // PiPL could be (far too large, unreadable), itself or where a link leads, stops no command and
 // holds none: a plug-in is refused with the reason, and a PiPL that cannot be read is said by
 // info, naming it, while render, set and press load the plug-in without it. What is no file is
 // looked at and never opened, since an open may act on a device (a tape rewinds), wherever the
-// test can watch it: everything it makes, and a device it makes as root.
+// test can watch it: everything it makes, and a device it makes as root. So is a device, or a
+// link to one, that another program puts at the name after the host found a file there (the
+// preloaded fake swaps it in as the host opens the name).
 TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
   constexpr uid_t kSecondUser = 65534;
   struct Case {
@@ -250,6 +233,7 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
     std::string reason;
     uid_t user;  // 0: the test's own
     bool makingTakesRoot = false;
+    bool swappedIn = false;  // made beside, and put at the name as the host opens it
   };
   const auto folder = [](const std::string& path) { fs::create_directory(path); };
   const auto fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
@@ -262,6 +246,12 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
   };
   const auto linkTo = [](const std::string& target) {
     return [target](const std::string& path) { fs::create_symlink(target, path); };
+  };
+  const auto nullDevice = [](const std::string& path) {
+    ASSERT_TRUE(MakeNullDevice(path)) << std::strerror(errno);
+  };
+  const auto linkToNullDevice = [](const std::string& path) {
+    ASSERT_TRUE(MakeLinkToNullDevice(path)) << std::strerror(errno);
   };
   const std::vector<Case> cases = {
       {"a folder", false, folder, "Is a directory", 0},
@@ -280,6 +270,12 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
          fs::create_symlink("zero", path);
        },
        "a device, not a file", 0, true},
+      {"a device put there as it is opened", false, nullDevice, "a device, not a file", 0, true,
+       true},
+      {"a link to a device put there as it is opened", false, linkToNullDevice,
+       "a device, not a file", 0, true, true},
+      {"a device put there as it is opened", true, nullDevice, "a device, not a file", 0, true,
+       true},
       {"a file larger than any PiPL", true,
        [](const std::string& path) { WriteBytes(path, Bytes(host::kMaxPiplBytes + 1, 0)); },
        "it holds " + std::to_string(host::kMaxPiplBytes + 1) +
@@ -302,7 +298,10 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
     ASSERT_EQ(mkfifo((temp.path + "/fifo").c_str(), 0644), 0);
     fs::copy_file(c.atPipl ? Warp() : PiplBeside(Warp()),
                   temp.path + (c.atPipl ? "/w.so" : "/w.pipl"));
-    const std::string made = temp.path + (c.atPipl ? "/w.pipl" : "/w.so");
+    const std::string name = c.atPipl ? "./w.pipl" : "./w.so";
+    const std::string made = c.swappedIn ? temp.path + "/swapped" : temp.path + "/" + name;
+    // A file the host finds at the name when it looks, and opens.
+    if (c.swappedIn) fs::copy_file(c.atPipl ? PiplBeside(Warp()) : Warp(), temp.path + "/" + name);
     c.make(made);
     // Watched where it is the test's own: another program may open /dev/zero meanwhile.
     struct stat st;
@@ -315,8 +314,15 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
     limits.outputFile = printed;
     limits.user = c.user;
     limits.runSeconds = 30;
+    if (c.swappedIn) {
+      limits.environment = {{"KELDA_FAKE_SWAP_AT_OPEN", name}, {"KELDA_FAKE_SWAP_IN", made}};
+      PreloadIntoHost(KELDA_FAKE_SWAP_AT_OPEN_LIB, &limits);
+    }
     const HostRun info = RunHost({"info", "./w.so"}, limits);
     if (info.exitCode == kUserNotTaken) continue;
+    if (c.swappedIn) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(made))) << what << ": nothing was put there";
+    }
     EXPECT_FALSE(info.overran) << what;
     EXPECT_EQ(info.exitCode, 1) << what << "\n" << info.output;
     const Bytes listed = FileBytes(printed);
@@ -551,6 +557,109 @@ TEST(CliPluginFileTest, InfoFailsOnAPluginWhosePiplCannotBeRead) {
   const HostRun rendered =
       RunHost({"render", "./lone/warp.so", "--size", "8x4", "--hash"}, inFolder);
   EXPECT_EQ(rendered.exitCode, 0) << rendered.output;
+}
+
+// What another program puts at a plug-in's name once the host has opened the name and found a
+// file there (the preloaded fake swaps a device in just after that open) is never met: the file
+// looked at is checked and loaded through the one open that looked, and the device is never
+// opened. Making the device takes root.
+TEST(CliPluginFileTest, WhatIsPutAtAPluginsNameAfterItIsOpenedIsNeverMet) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test makes a device, which takes root; it runs as user " << geteuid();
+  const TempFolder temp;
+  fs::copy_file(Warp(), temp.path + "/w.so");
+  fs::copy_file(PiplBeside(Warp()), temp.path + "/w.pipl");
+  const std::string device = temp.path + "/null";
+  ASSERT_TRUE(MakeNullDevice(device)) << std::strerror(errno);
+  const OpenWatch watch(device);
+  HostLimits limits;
+  limits.folder = temp.path;
+  limits.environment = {{"KELDA_FAKE_SWAP_AT_OPEN", "./w.so"},
+                        {"KELDA_FAKE_SWAP_IN", device},
+                        {"KELDA_FAKE_SWAP_AFTER", "1"}};
+  PreloadIntoHost(KELDA_FAKE_SWAP_AT_OPEN_LIB, &limits);
+  const HostRun run = RunHost({"info", "./w.so"}, limits);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("\"Kelda Zizo\""), std::string::npos) << run.output;
+  struct stat st;
+  EXPECT_TRUE(stat((temp.path + "/w.so").c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+      << "no device was put there";
+  EXPECT_FALSE(watch.Opened()) << "the device was opened";
+}
+
+// Where /proc, through which the host opens the file it looked at, is not the system's, the
+// plug-in file is never opened by its name instead: it is refused, and the message says why.
+// /proc is hidden (umount -l), or covered by a file system whose entries lead to another file,
+// in a mount namespace of the host's own (unshare -m, which takes root), the host started from
+// bash there as a user's shell starts it.
+TEST(CliPluginFileTest, WithoutTheSystemsProcAPluginIsRefused) {
+  if (kSanitizedAllocator)
+    GTEST_SKIP() << "the sanitizers' runtime, without /proc, adds its own words to the output";
+  const HostRun probe = RunHostInBash("unshare -m umount -l /proc");
+  if (probe.exitCode != 0)
+    GTEST_SKIP() << "no mount namespace without /proc can be made: " << probe.output;
+  const TempFolder temp;
+  fs::copy_file(Warp(), temp.path + "/w.so");
+  fs::copy_file(PiplBeside(Warp()), temp.path + "/w.pipl");
+  const std::string other = temp.AddFile("other.txt", "not a library\n");
+  struct Case {
+    const char* what;
+    const char* proc;  // the commands that leave /proc so
+  };
+  const Case cases[] = {
+      {"/proc hidden", "umount -l /proc"},
+      {"/proc covered, each descriptor's entry leading to another file",
+       "mount -t tmpfs none /proc && mkdir -p /proc/self/fd && "
+       "for n in $(seq 0 99); do ln -s \"$OTHER\" /proc/self/fd/$n; done"},
+  };
+  for (const Case& c : cases) {
+    HostLimits limits;
+    limits.folder = temp.path;
+    limits.environment = {{"OTHER", other}, {"PROC", c.proc}};
+    const HostRun run =
+        RunHostInBash("unshare -m bash -c 'eval \"$PROC\" && \"$KELDA_HOST\" info ./w.so'", limits);
+    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: ./w.so: cannot be opened safely without the system's /proc "
+                          "mounted (the host opens the file it looked at through /proc/self/fd, "
+                          "never by its name again)\n")
+        << c.what;
+  }
+}
+
+// The loader's reason for refusing a plug-in file follows the plug-in's name as the user gave
+// it, and reaches the terminal only as text: the name of a library the plug-in needs, which is
+// bytes of its file, shows an escape sequence and a bell as \xNN. Where the loader names the
+// plug-in file itself, the user's name for it stands. The plug-in is a copy of a library that
+// needs another, whose name in the copy the test chooses.
+TEST(CliPluginFileTest, TheLoadersReasonFollowsThePluginsNameAsText) {
+  // The C library as the loader names the file it found for that name (this process's loader
+  // finds the one the host's finds).
+  link_map* libc = nullptr;
+  void* loaded = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  ASSERT_TRUE(loaded && dlinfo(loaded, RTLD_DI_LINKMAP, &libc) == 0 && libc) << dlerror();
+  struct Case {
+    const char* what;
+    std::string needed;  // the name of the library the copy needs
+    std::string says;    // after "kelda-host: ./fx.so: "
+  };
+  const Case cases[] = {
+      {"a library whose name holds an escape sequence and a bell", "lib\x1B[31mred\x07.so",
+       "lib\\x1B[31mred\\x07.so: cannot open shared object file: No such file or directory"},
+      {"a library that is not there", "libkelda_not_there.so.1",
+       "libkelda_not_there.so.1: cannot open shared object file: No such file or directory"},
+      {"a library without the version of the symbol it needs", "libc.so.6",
+       std::string(libc->l_name) + ": version `KELDA_NEEDED_1' not found (required by ./fx.so)"},
+  };
+  const TempFolder temp;
+  HostLimits inFolder;
+  inFolder.folder = temp.path;
+  for (const Case& c : cases) {
+    WriteBytes(temp.path + "/fx.so", LibraryNeeding(c.needed));
+    const HostRun run = RunHost({"info", "./fx.so"}, inFolder);
+    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: ./fx.so: " + c.says + "\n") << c.what;
+    EXPECT_EQ(run.output.find_first_of("\x1B\x07"), std::string::npos) << c.what;
+  }
 }
 
 }  // namespace

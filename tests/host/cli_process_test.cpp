@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "host/lib/frame_files.h"
 #include "tests/host/damaged_frames.h"
 #include "tests/host/host_process.h"
+#include "tests/host/open_watch.h"
 #include "tests/support/file_access.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -192,37 +194,77 @@ TEST(CliProcessTest, APluginFileInTheCurrentFolderIsFoundByName) {
 }
 
 // A clip is read more than once, so one from a pipe is refused as a pipe: from a shell's
-// <(...), or /dev/stdin fed by one, or a FIFO another program put at the clip's name after the
-// host looked at it (the preloaded fake makes one at the host's first open of the name), which
-// is refused at once, its writer not waited for. /dev/stdin redirected from a file reads that
-// file.
-TEST(CliProcessTest, AClipFromAPipeIsRefusedAsAPipe) {
+// <(...), or /dev/stdin fed by one. /dev/stdin redirected from a file reads that file. What
+// another program puts at the clip's name after the host found a file there (the preloaded fake
+// swaps it in as the host opens the name) is never opened: a FIFO is refused at once, its writer
+// not waited for, and a device, itself or through a link, is refused as a device, since opening
+// one may act on it; put there just after the host's open, it is not met at all: the clip is read
+// as the file that stood there. The device has /dev/null's numbers; only root may make one.
+TEST(CliProcessTest, AClipFromAPipeOrADeviceIsRefusedUnopened) {
   const TempFolder temp;
   const std::string clip = temp.path + "/clip.png";
   WriteBytes(clip, test_frames::SamplePng(32, 18));
   const std::string render = "\"$KELDA_HOST\" render '" + Warp() + "' --hash --a ";
-  const char kPipe[] =
-      ": a pipe, not a file: a clip is read more than once, from its start; save it to a file "
-      "first\n";
+  const std::string kReadTwice =
+      ": a clip is read more than once, from its start; save it to a file first\n";
+  const std::string kPipe = ": a pipe, not a file" + kReadTwice;
+  const std::string kDevice = ": a device, not a file" + kReadTwice;
   const HostRun fed = RunHostInBash("cat '" + clip + "' | " + render + "/dev/stdin");
   EXPECT_EQ(fed.exitCode, 1) << fed.output;
-  EXPECT_NE(fed.output.find("kelda-host: /dev/stdin" + std::string(kPipe)), std::string::npos)
-      << fed.output;
+  EXPECT_NE(fed.output.find("kelda-host: /dev/stdin" + kPipe), std::string::npos) << fed.output;
   const HostRun substituted = RunHostInBash(render + "<(cat '" + clip + "')");
   EXPECT_EQ(substituted.exitCode, 1) << substituted.output;
   EXPECT_NE(substituted.output.find(kPipe), std::string::npos) << substituted.output;
   const HostRun redirected = RunHostInBash(render + "/dev/stdin < '" + clip + "'");
   EXPECT_EQ(redirected.exitCode, 0) << redirected.output;
-  HostLimits swapped;
-  swapped.environment = {{"KELDA_FAKE_FIFO_AT_OPEN", clip}};
-  PreloadIntoHost(KELDA_FAKE_FIFO_AT_OPEN_LIB, &swapped);
-  swapped.runSeconds = 20;
-  const HostRun fifo = RunHost({"render", Warp(), "--hash", "--a", clip}, swapped);
-  EXPECT_FALSE(fifo.overran);
-  EXPECT_EQ(fifo.exitCode, 1) << fifo.output;
-  EXPECT_EQ(fifo.output, "kelda-host: " + clip + kPipe);
-  struct stat st;
-  EXPECT_TRUE(stat(clip.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "no FIFO was made";
+  const HostRun unswapped = RunHost({"render", Warp(), "--hash", "--a", clip});
+  ASSERT_EQ(unswapped.exitCode, 0) << unswapped.output;
+
+  const auto fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
+  const auto nullDevice = [](const std::string& path) {
+    ASSERT_TRUE(MakeNullDevice(path)) << std::strerror(errno);
+  };
+  const auto linkToNullDevice = [](const std::string& path) {
+    ASSERT_TRUE(MakeLinkToNullDevice(path)) << std::strerror(errno);
+  };
+  struct Swap {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    bool after;        // put at the name just after the host's open of it, else just before
+    std::string says;  // after "kelda-host: <clip>"; empty: the clip is read as it was
+    bool makingTakesRoot;
+  };
+  const Swap swaps[] = {
+      {"a FIFO", fifo, false, kPipe, false},
+      {"a device", nullDevice, false, kDevice, true},
+      {"a link to a device", linkToNullDevice, false, kDevice, true},
+      {"a device put there after the open", nullDevice, true, "", true},
+  };
+  for (const Swap& c : swaps) {
+    if (c.makingTakesRoot && geteuid() != 0) continue;
+    const TempFolder folder;
+    const std::string named = folder.path + "/clip.png", made = folder.path + "/swapped";
+    std::filesystem::copy_file(clip, named);
+    c.make(made);
+    const OpenWatch watch(made);
+    HostLimits swapped;
+    swapped.environment = {{"KELDA_FAKE_SWAP_AT_OPEN", named}, {"KELDA_FAKE_SWAP_IN", made}};
+    if (c.after) swapped.environment.push_back({"KELDA_FAKE_SWAP_AFTER", "1"});
+    PreloadIntoHost(KELDA_FAKE_SWAP_AT_OPEN_LIB, &swapped);
+    swapped.runSeconds = 20;
+    const HostRun run = RunHost({"render", Warp(), "--hash", "--a", named}, swapped);
+    EXPECT_FALSE(run.overran) << c.what;
+    if (c.says.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+      EXPECT_EQ(run.output, unswapped.output) << c.what;
+    } else {
+      EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+      EXPECT_EQ(run.output, "kelda-host: " + named + c.says) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(made)))
+        << c.what << ": nothing was put at the clip's name";
+    EXPECT_FALSE(watch.Opened()) << c.what << " was opened";
+  }
 }
 
 // A clip whose name has no extension the host knows, as /dev/stdin redirected from a file or a
@@ -259,7 +301,8 @@ TEST(CliProcessTest, AClipWithoutAKnownExtensionIsReadAsItsFirstBytesSay) {
 // A clip is read through one open of its file, pass after pass, each from its start: a clip
 // replaced under its name while it is read (as a program that saves a whole new file replaces
 // it) is read whole as it was when opened, and one rewritten in place (as a program that saves
-// into the file it opened rewrites it) is said to have changed. Never is a frame made of two
+// into the file it opened rewrites it) is said to have changed, even to its old length with its
+// times put back (as a copy that keeps times leaves them). Never is a frame made of two
 // files, nor the rows of a larger picture written into the frame made for a smaller one. The
 // preloaded fake makes the change at the first read of the chosen pass, every time.
 TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
@@ -269,9 +312,9 @@ TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
     const char* what;
     const char* extension;
     std::function<Bytes()> first, next;  // the clip when opened, and what takes its place
-    const char* by;                      // "rename" or "rewrite"
-    int pass;                            // before whose first read
-    bool readsFirst;                     // else said to have changed
+    const char* by;   // "rename", "rewrite" or "rewrite-keeping-time" (KELDA_FAKE_CHANGE_BY)
+    int pass;         // before whose first read
+    bool readsFirst;  // else said to have changed
   };
   // Each larger than the reader's buffer, so that each pass reads its file again.
   const auto smallPng = [] { return GreyPng16(64, 64, 20000); };
@@ -291,6 +334,10 @@ TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
       // checked on the old one, and the writer may not be done.
       {"a 16-bit PNG rewritten in other pixels before its third pass", ".png", smallPng,
        [] { return GreyPng16(64, 64, 50000); }, "rewrite", 3, false},
+      // Of the same length, with its times put back as touch -r puts them: only the change
+      // time, which no user sets, tells.
+      {"a 16-bit PNG rewritten in other pixels, its times put back, before its third pass", ".png",
+       smallPng, [] { return GreyPng16(64, 64, 50000); }, "rewrite-keeping-time", 3, false},
       {"an EXR rewritten larger before its second pass", ".exr", smallExr,
        [] { return SampleExr(1024, 576, Imf::NO_COMPRESSION); }, "rewrite", 2, false},
       // Of the same size and length, its pixels where no frame's rows are.
@@ -317,8 +364,17 @@ TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
                           {"KELDA_FAKE_CHANGE_BY", c.by},
                           {"KELDA_FAKE_CHANGE_AT", std::to_string(c.pass)}};
     PreloadIntoHost(KELDA_FAKE_CHANGE_WHILE_READ_LIB, &limits);
+    struct stat opened, changed;
+    ASSERT_EQ(stat(clip.c_str(), &opened), 0);
     const HostRun run = RunHost({"render", Warp(), "--float", "--hash", "--a", clip}, limits);
     EXPECT_EQ(FileBytes(clip), c.next()) << c.what << ": the clip was not changed";
+    if (std::string(c.by) == "rewrite-keeping-time") {
+      ASSERT_EQ(stat(clip.c_str(), &changed), 0);
+      EXPECT_EQ(changed.st_size, opened.st_size) << c.what;
+      EXPECT_TRUE(changed.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
+                  changed.st_mtim.tv_nsec == opened.st_mtim.tv_nsec)
+          << c.what << ": its time was not put back";
+    }
     EXPECT_EQ(run.signal, 0) << c.what << "\n" << run.output;
     if (c.readsFirst) {
       const HostRun unchanged = RunHost({"render", Warp(), "--float", "--hash", "--a", first});

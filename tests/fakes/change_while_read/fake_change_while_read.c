@@ -3,7 +3,9 @@
 // first puts the file KELDA_FAKE_CHANGE_TO in its place: by a rename over its name where
 // KELDA_FAKE_CHANGE_BY is "rename", as a program that saves a whole new file does, or by writing
 // its bytes over the file's own where it is "rewrite", as one that saves into the file it opened
-// does. A read is the named file's where its descriptor is the file that stands at the name.
+// does, or, where it is "rewrite-keeping-time", so and with the file's times then put back as
+// they were, as `touch -r` or a copy that keeps times puts them. A read is the named file's where
+// its descriptor is the file that stands at the name.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -43,10 +45,15 @@ static void BeforeRead(int fd, off_t offset) {
       ++starts != atoi(at))
     return;
   changed = 1;
-  if (strcmp(by, "rename") == 0)
+  if (strcmp(by, "rename") == 0) {
     rename(to, path);
-  else
-    Rewrite(path, to);
+    return;
+  }
+  Rewrite(path, to);
+  if (strcmp(by, "rewrite-keeping-time") == 0) {
+    const struct timespec times[2] = {named.st_atim, named.st_mtim};
+    utimensat(AT_FDCWD, path, times, 0);
+  }
 }
 
 ssize_t read(int fd, void* bytes, size_t count) {
