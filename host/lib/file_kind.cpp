@@ -18,7 +18,7 @@ constexpr char kNoProc[] =
 // Opens for reading the regular file that `look` (an O_PATH descriptor) shows as `st`; -1 with
 // *reason or errno as OpenToRead gives them.
 int Reopen(int look, const struct stat& st, std::string* reason) {
-  const std::string self = "/proc/self/fd/" + std::to_string(look);
+  const std::string self = DescriptorPath(look);
   // O_NONBLOCK and O_NOCTTY: should what /proc hands over be no regular file after all, a FIFO
   // does not hold the open and a terminal does not become the process's own.
   const int fd = open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -44,6 +44,8 @@ std::string NotAFileReason(const struct stat& st) {
   if (S_ISSOCK(st.st_mode)) return "a socket, not a file";
   return "a device, not a file";
 }
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 int OpenToRead(const std::string& path, struct stat* st, std::string* reason) {
   reason->clear();

@@ -15,6 +15,10 @@ namespace host {
 // (/dev/zero). Empty for a regular file.
 std::string NotAFileReason(const struct stat& st);
 
+// The name by which the file open as `fd`, an O_PATH descriptor too, is reached again without
+// the name it was opened by, whatever stands there by then: its entry in /proc/self/fd.
+std::string DescriptorPath(int fd);
+
 // Opens the regular file at `path` to read it, links followed, and never opens anything else:
 // the name is opened once, by a descriptor that only looks (O_PATH), so that no folder, FIFO,
 // socket or device is ever opened, not even one put at the name a moment before (opening a

@@ -72,10 +72,6 @@ std::string WithoutExtension(const std::string& path) {
   return path.substr(0, dot);
 }
 
-// The name by which the loader is handed the library file open as `fd`: the loader opens it
-// anew there, and /proc gives it that same file, whatever stands at the user's name by then.
-std::string LoaderName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 // A plug-in file the loader has loaded, and the descriptor it was handed it through. The loader
 // knows a library by every name it was given, and hands back the library it knows by a name
 // without opening anything: were that descriptor closed, a later plug-in's file open under the
@@ -120,7 +116,9 @@ void* LoadFromDescriptor(int fd, const struct stat& st, const std::string& path,
   int handedOver = fd;
   for (const LoadedFile& loaded : gLoadedFiles)
     if (loaded.device == st.st_dev && loaded.inode == st.st_ino) handedOver = loaded.fd;
-  const std::string loaderName = LoaderName(handedOver);
+  // The loader opens the file anew by this name, and /proc gives it that same file, whatever
+  // stands at the user's name by then.
+  const std::string loaderName = DescriptorPath(handedOver);
   // RTLD_LOCAL: every plug-in keeps its own symbols, as a DLL does.
   void* handle = dlopen(loaderName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) *error = path + ": " + LoaderReason(loaderName, path);

@@ -26,6 +26,9 @@
 #include <utility>
 #include <vector>
 
+#if !defined(_WIN32)
+#include "host/lib/file_kind.h"
+#endif
 #include "host/lib/name_rules.h"
 #include "host/lib/printable.h"
 
@@ -279,10 +282,6 @@ struct Access {
   std::vector<std::pair<std::string, std::string>> attributes;  // the ACL not among them
 };
 
-// The path by which the file open as `fd` (an O_PATH descriptor too) is reached again without
-// its name.
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 // The extended attribute `name` of `file` into *value: false, with errno, where it cannot be
 // read (ENODATA where the file has none of that name).
 bool ReadAttribute(const std::string& file, const char* name, std::string* value) {
@@ -312,7 +311,9 @@ bool ReadAccess(int fd, const struct stat& st, bool earlier, Access* access,
   access->mode = st.st_mode & 0777;
   access->hasAcl = ReadAttribute(file, kAccessAcl, &access->acl);
   if (!access->hasAcl && errno != ENODATA && errno != ENOTSUP) {
-    *reason = std::string("its ACL cannot be read (") + std::strerror(errno) + ")";
+    // The file is read through its descriptor's entry in /proc, which only a missing /proc lacks.
+    *reason = errno == ENOENT ? "its ACL cannot be read without the system's /proc mounted"
+                              : std::string("its ACL cannot be read (") + std::strerror(errno) + ")";
     return false;
   }
   std::string names(256, '\0');

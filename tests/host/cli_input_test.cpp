@@ -969,12 +969,9 @@ TEST(CliInputTest, AFrameThatCannotBeWrittenStopsTheRender) {
   const HostRun run = RunHost({"render", Warp(), "--size", "64x36", "--frames", "1000000000",
                                "--out", temp.path + "/f.raw"},
                               limits);
+  // The failure alone, on a line of its own as every failure is: no frame was written.
   EXPECT_EQ(run.exitCode, 1) << run.output;
-  EXPECT_NE(run.output.find("[1/1000000000] progress 0.0000: " + temp.path +
-                            "/f_0000.raw: File too large\n"),
-            std::string::npos)
-      << run.output;
-  EXPECT_EQ(run.output.find("[2/"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output, "kelda-host: " + temp.path + "/f_0000.raw: File too large\n");
   EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{});
 }
 
