@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -504,9 +505,9 @@ TEST(CliProcessTest, AFileThatCannotBeReplacedStopsTheRunBeforeAnyWork) {
 }
 
 // A frame written over a file leaves it as writing into the file would, side by side with cp
-// over a twin of it, run by the same user: the same owner, group, permissions and ACL (a user it
-// was shared with keeps their entry, and the group gets no more than before), whether the owner
-// or root writes; a file the user could not write is refused as cp refuses it, and root writes
+// over a twin of it, run by the same user: the same owner, group, permissions, ACL (a user it
+// was shared with keeps their entry, and the group gets no more than before) and user's extended
+// attributes, whether the owner or root writes; a file the user could not write is refused as cp refuses it, and root writes
 // it as cp run by root does. An earlier file without an ACL gets none from a folder's default
 // ACL; a new file in such a folder gets what a shell's ">" gives it.
 TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
@@ -566,6 +567,7 @@ TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
       if (*c.acl) {
         ASSERT_TRUE(testing_support::SetAcl(file, c.acl)) << c.what;
       }
+      ASSERT_EQ(setxattr(file.c_str(), "user.origin", "camera 2", 8, 0), 0) << c.what;
     }
     // Set after the earlier files are made, which it does not reach.
     if (*c.folderDefaultAcl) {

@@ -1,5 +1,5 @@
-// What a file keeps of its own besides its bytes: its owner, group, permissions and access ACL,
-// read and set as the tests of written files need them. ACLs are written as getfacl's short
+// What a file keeps of its own besides its bytes: its owner, group, permissions, access ACL and
+// the user's own extended attributes, read and set as the tests of written files need them. ACLs are written as getfacl's short
 // form writes them ("user::rw-,user:65533:r--,group::r--,mask::r--,other::---"), in the order
 // the system keeps them (owner, named users, group, named groups, mask, other).
 #pragma once
@@ -101,30 +101,50 @@ inline bool SetAcl(const std::string& path, const std::string& text, bool defaul
                   bytes.data(), bytes.size(), 0) == 0;
 }
 
-// A file's owner, group, permissions and access ACL, as they are compared between two files.
+// The user's own extended attributes of the file at `path` ("user.*"), as "name=value" lines in
+// the order the system lists them.
+inline std::string UserAttributesOf(const std::string& path) {
+  char names[4096];
+  const ssize_t length = listxattr(path.c_str(), names, sizeof names);
+  std::string text;
+  for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names + at)) + 1) {
+    const std::string name = names + at;
+    char value[1024];
+    const ssize_t size = getxattr(path.c_str(), name.c_str(), value, sizeof value);
+    if (name.rfind("user.", 0) == 0 && size >= 0)
+      text += name + "=" + std::string(value, size_t(size)) + "\n";
+  }
+  return text;
+}
+
+// A file's owner, group, permissions, access ACL and user's attributes, as they are compared
+// between two files.
 struct FileAccess {
   bool exists = false;
   uid_t owner = 0;
   gid_t group = 0;
   mode_t mode = 0;
   std::string acl;
+  std::string attributes;
 
   bool operator==(const FileAccess& other) const {
     return exists == other.exists && owner == other.owner && group == other.group &&
-           mode == other.mode && acl == other.acl;
+           mode == other.mode && acl == other.acl && attributes == other.attributes;
   }
 };
 
 inline FileAccess AccessOf(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return {};
-  return {true, st.st_uid, st.st_gid, mode_t(st.st_mode & 07777), AclOf(path)};
+  return {true, st.st_uid, st.st_gid, mode_t(st.st_mode & 07777), AclOf(path),
+          UserAttributesOf(path)};
 }
 
 inline std::ostream& operator<<(std::ostream& out, const FileAccess& access) {
   if (!access.exists) return out << "no file";
   return out << "owner " << access.owner << ", group " << access.group << ", mode " << std::oct
-             << access.mode << std::dec << ", ACL \"" << access.acl << "\"";
+             << access.mode << std::dec << ", ACL \"" << access.acl << "\", attributes \""
+             << access.attributes << "\"";
 }
 
 // A flag of a folder's (FS_APPEND_FL, FS_IMMUTABLE_FL, as chattr sets them) for as long as this
