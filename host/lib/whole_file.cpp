@@ -312,8 +312,9 @@ bool ReadAccess(int fd, const struct stat& st, bool earlier, Access* access,
   access->hasAcl = ReadAttribute(file, kAccessAcl, &access->acl);
   if (!access->hasAcl && errno != ENODATA && errno != ENOTSUP) {
     // The file is read through its descriptor's entry in /proc, which only a missing /proc lacks.
-    *reason = errno == ENOENT ? "its ACL cannot be read without the system's /proc mounted"
-                              : std::string("its ACL cannot be read (") + std::strerror(errno) + ")";
+    *reason = errno == ENOENT
+                  ? "its ACL cannot be read without the system's /proc mounted"
+                  : std::string("its ACL cannot be read (") + std::strerror(errno) + ")";
     return false;
   }
   std::string names(256, '\0');
