@@ -3,7 +3,8 @@
 // as it was, nothing beside it and nothing open; two writes of one name at once each have a
 // temporary file of their own; a written file has the permissions and owner fopen would give it;
 // a link at the name is written through, unless it is one the system would not follow; another
-// user's file is not written where the system would not let it be.
+// user's file is not written where the system would not let it be; a folder whose flags refuse a
+// rename is refused before a file is made in it.
 #include "host/lib/whole_file.h"
 
 #include <gtest/gtest.h>
