@@ -20,19 +20,6 @@ void PrintUiUpdates(const host::EffectInstance& instance, size_t from) {
   if (instance.outData.out_flags & PF_OutFlag_REFRESH_UI) Print("  host redraws the panel\n");
 }
 
-// The PiPL's path as info shows it. Beside the library the user named, it is that path with
-// another extension (or, on Windows, the path itself): the user's own text. Beside the file a
-// link led to, it is made of what the link holds, read from the file system, which may hold any
-// byte.
-std::string ShownPiplPath(const host::PluginLibrary& plugin) {
-  const std::string& path = plugin.path;
-  const size_t dot = path.rfind('.');
-  const std::string stem =
-      dot == std::string::npos || dot < host::NameStart(path) ? path : path.substr(0, dot);
-  const bool named = plugin.piplPath == path || plugin.piplPath == stem + ".pipl";
-  return named ? plugin.piplPath : host::PrintableBytes(plugin.piplPath);
-}
-
 }  // namespace
 
 int CommandList(const Args& args) {
@@ -66,16 +53,12 @@ int CommandInfo(const Args& args) {
   std::string error;
   const bool piplRead = host::ReadPluginPipl(s.plugin, &pipl, &error);
   if (piplRead)
-    Print("PiPL %s\n%s", ShownPiplPath(s.plugin).c_str(), host::DescribePipl(pipl).c_str());
+    Print("PiPL %s\n%s", s.plugin.piplShown.c_str(), host::DescribePipl(pipl).c_str());
   Print("parameters (%d):\n", s.instance.numParams);
   for (size_t i = 0; i < s.instance.params.size(); ++i)
     Print("%s\n", host::DescribeParam(int(i), s.instance.params[i]).c_str());
   // The editor lists no plug-in without its PiPL: info fails, after showing what it could.
   if (piplRead) return 0;
-  // The message starts with the PiPL's path, shown as the PiPL line would show it.
-  const std::string& piplPath = s.plugin.piplPath;
-  if (error.compare(0, piplPath.size(), piplPath) == 0)
-    error = ShownPiplPath(s.plugin) + error.substr(piplPath.size());
   std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
   return 1;
 }

@@ -221,7 +221,7 @@ bool ReadPiplFile(const std::string& path, Pipl* pipl, std::string* error) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (ReadPiplBytes(path, &bytes, &reason) && DecodePipl(bytes, pipl, &reason)) return true;
-  *error = path + ": the PiPL cannot be read: " + reason;
+  *error = "the PiPL cannot be read: " + reason;
   return false;
 }
 #endif

@@ -32,7 +32,7 @@ constexpr uint64_t kMaxPiplBytes = 64 * 1024;
 // Decodes the bytes; false with the reason when they are cut short or malformed, or a property
 // the host reads holds fewer bytes than its value takes.
 bool DecodePipl(const std::vector<uint8_t>& bytes, Pipl* pipl, std::string* error);
-// Reads and decodes the PiPL file at `path`; false with "<path>: the PiPL cannot be read: <why>"
+// Reads and decodes the PiPL file at `path`; false with "the PiPL cannot be read: <why>"
 // for one that cannot be opened, is no regular file (a folder, a FIFO, a socket or a device,
 // itself or where a link leads: none is opened), is larger than kMaxPiplBytes or does not
 // decode. Linux build only.

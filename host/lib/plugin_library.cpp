@@ -164,7 +164,7 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
     return reinterpret_cast<void*>(GetProcAddress(module, name));
   };
   auto unload = [module] { FreeLibrary(module); };
-  plugin->piplPath = path;
+  plugin->piplPath = plugin->piplShown = path;
 #else
   // The PiPL lies beside the library file itself, not beside a link to it. A link is followed as
   // for a write (FollowLinks): another user's in a sticky, world-writable folder, which the
@@ -195,6 +195,7 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   auto symbol = [handle](const char* name) { return dlsym(handle, name); };
   auto unload = [handle] { dlclose(handle); };
   plugin->piplPath = WithoutExtension(file) + ".pipl";
+  plugin->piplShown = file == path ? plugin->piplPath : PrintableBytes(plugin->piplPath);
 #endif
   auto effectMain = reinterpret_cast<EffectMainFunc>(symbol("EffectMain"));
   if (!effectMain) {
@@ -240,7 +241,9 @@ bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error)
   }
   return DecodePipl(copy, pipl, error);
 #else
-  return ReadPiplFile(plugin.piplPath, pipl, error);
+  if (ReadPiplFile(plugin.piplPath, pipl, error)) return true;
+  *error = plugin.piplShown + ": " + *error;
+  return false;
 #endif
 }
 

@@ -15,6 +15,9 @@ struct PluginLibrary {
   // Where the PiPL bytes are: a file beside the library on Linux (beside the file that a link to
   // it names), a resource of the DLL itself on Windows.
   std::string piplPath;
+  // piplPath as messages show it: as the user typed it where it is made of `path`; as text
+  // (PrintableBytes) where a link's text gave it, which may hold any byte.
+  std::string piplShown;
   void* handle = nullptr;
   EffectMainFunc effectMain = nullptr;
   void* gpuFilterEntry = nullptr;  // xGPUFilterEntry, null when the library has none
@@ -38,7 +41,8 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
 void UnloadPlugin(PluginLibrary* plugin);
 
 // Reads the plug-in's PiPL as the editor does: on Windows the resource of type "PIPL", id 16000,
-// language 1033, from the DLL mapped as data. false with a message.
+// language 1033, from the DLL mapped as data. false with a message that names the PiPL as
+// piplShown.
 bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error);
 
 // Where the plug-ins of this build are: the folder KELDA_PLUGIN_DIR names, where it is set and
