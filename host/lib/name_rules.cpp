@@ -83,9 +83,11 @@ std::string WhyNotReplaced(const std::string& path, const std::string& target,
            "others write)";
   // Writing into the file is what the new one stands for: a file the process could not open to
   // write (another user's, or its own made read-only) stays, as it would for cp. Root may write
-  // any, as it may with cp.
+  // any, as it may with cp. The name was seen to be a regular file, so the check does not ask
+  // for links to be left alone: with that flag, a kernel without faccessat2 (before 5.8) has the
+  // C library answer from the permission bits alone, blind to an ACL that lets the user write.
   if (S_ISREG(existing.st_mode) &&
-      faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+      faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     const int error = errno;
     if (error != EACCES) return std::strerror(error);
     return std::string(std::strerror(error)) + " (" + leadsTo +

@@ -341,8 +341,11 @@ bool GiveAccess(int fd, const Access& access, std::string* reason) {
               (access.earlier ? "the file written over" : "a new file there") + ")";
     return false;
   }
-  if (!access.hasAcl && fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA &&
-      errno != ENOTSUP) {
+  // Only an ACL the new file has is taken away: a file system that shows the new file as
+  // another's (a FUSE stick mounted for all users shows it as root's) refuses even the removal of
+  // an ACL that is not there.
+  if (!access.hasAcl && fgetxattr(fd, kAccessAcl, nullptr, 0) >= 0 &&
+      fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
     *reason = std::string(std::strerror(errno)) +
               " (the new file could not be rid of the ACL the folder gives it)";
     return false;
