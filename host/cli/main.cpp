@@ -14,7 +14,7 @@
 #include "host/cli/cli.h"
 #include "host/cli/usage_by_build.h"
 #include "host/lib/frame_limits.h"
-#include "host/lib/whole_file.h"
+#include "host/lib/temporary_slot.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -15,13 +15,23 @@ constexpr char kNoProc[] =
     "cannot be opened safely without the system's /proc mounted (the host opens the file it "
     "looked at through /proc/self/fd, never by its name again)";
 
-// Opens for reading the regular file that `look` (an O_PATH descriptor) shows as `st`; -1 with
-// *reason or errno as OpenToRead gives them.
-int Reopen(int look, const struct stat& st, std::string* reason) {
+}  // namespace
+
+std::string NotAFileReason(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(st.st_mode)) return "a pipe, not a file";
+  if (S_ISSOCK(st.st_mode)) return "a socket, not a file";
+  return "a device, not a file";
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+int ReopenLooked(int look, const struct stat& st, int flags, std::string* reason) {
   const std::string self = DescriptorPath(look);
   // O_NONBLOCK and O_NOCTTY: should what /proc hands over be no regular file after all, a FIFO
   // does not hold the open and a terminal does not become the process's own.
-  const int fd = open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = open(self.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) *reason = kNoProc;
     return -1;
@@ -35,18 +45,6 @@ int Reopen(int look, const struct stat& st, std::string* reason) {
   return -1;
 }
 
-}  // namespace
-
-std::string NotAFileReason(const struct stat& st) {
-  if (S_ISREG(st.st_mode)) return "";
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (S_ISFIFO(st.st_mode)) return "a pipe, not a file";
-  if (S_ISSOCK(st.st_mode)) return "a socket, not a file";
-  return "a device, not a file";
-}
-
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 int OpenToRead(const std::string& path, struct stat* st, std::string* reason) {
   reason->clear();
   // O_PATH opens nothing: no device's driver is called, no FIFO's writer waited for.
@@ -55,7 +53,7 @@ int OpenToRead(const std::string& path, struct stat* st, std::string* reason) {
   int fd = -1;
   if (fstat(look, st) == 0) {
     *reason = NotAFileReason(*st);
-    if (reason->empty()) fd = Reopen(look, *st, reason);
+    if (reason->empty()) fd = ReopenLooked(look, *st, O_RDONLY, reason);
   }
   const int failure = errno;
   close(look);

@@ -19,6 +19,13 @@ std::string NotAFileReason(const struct stat& st);
 // the name it was opened by, whatever stands there by then: its entry in /proc/self/fd.
 std::string DescriptorPath(int fd);
 
+// Opens the regular file that `look`, a descriptor that only looks (O_PATH), shows as `st`, with
+// `flags` (O_RDONLY, O_WRONLY), through the descriptor itself (/proc/self/fd), never by a name,
+// which another program may have given to another file meanwhile. -1 where it was not opened:
+// with the host's reason in *reason where /proc is not the system's (not mounted, say), else
+// with errno the system's reason.
+int ReopenLooked(int look, const struct stat& st, int flags, std::string* reason);
+
 // Opens the regular file at `path` to read it, links followed, and never opens anything else:
 // the name is opened once, by a descriptor that only looks (O_PATH), so that no folder, FIFO,
 // socket or device is ever opened, not even one put at the name a moment before (opening a

@@ -3,11 +3,11 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
 
+#include "host/lib/file_access.h"
 #include "host/lib/file_kind.h"
 #endif
 
@@ -34,11 +34,7 @@ bool MayReplaceIn(const std::string& folder, const struct stat& existing) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_ISVTX)) return true;
   const uid_t user = geteuid();
-  if (existing.st_uid == user || st.st_uid == user) return true;
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] = {};
-  return syscall(SYS_capget, &header, capabilities) == 0 &&
-         (capabilities[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+  return existing.st_uid == user || st.st_uid == user || HasCapability(CAP_FOWNER);
 }
 #endif
 
@@ -66,34 +62,55 @@ bool IsOthersInSharedFolder(const std::string& folder, const struct stat& existi
   return existing.st_uid != geteuid() && existing.st_uid != st.st_uid;
 }
 
-std::string WhyNotReplaced(const std::string& path, const std::string& target,
-                           const struct stat& existing) {
+const char* BarringFlag(const std::string& path) {
+  struct statx st;
+  if (statx(AT_FDCWD, path.c_str(), 0, 0, &st) != 0) return nullptr;
+  const auto has = [&st](uint64_t flag) {
+    return (st.stx_attributes_mask & flag) && (st.stx_attributes & flag);
+  };
+  return has(STATX_ATTR_IMMUTABLE) ? "immutable" : has(STATX_ATTR_APPEND) ? "append-only" : nullptr;
+}
+
+std::string WhyNotWritten(const std::string& path, const std::string& target,
+                          const struct stat& existing, WriteWay way) {
   if (S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);
+  if (S_ISLNK(existing.st_mode))
+    return way == WriteWay::kReplace ? ""
+                                     : "a link was put there while the frame was made, and the "
+                                       "host follows no link it meets after the links it looked at";
   // A program writes into a device, a FIFO or a socket, and they stay; none is replaced by a
   // file, nor opened to be written.
-  if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+  if (!S_ISREG(existing.st_mode))
     return NotAFileReason(existing) + ": the host writes only regular files";
   // Further along a chain of links, the refused file is named, as text: the user gave only the
   // first, and the rest is the links' text, bytes from a file.
   const std::string leadsTo = target == path ? "" : "it leads to " + PrintableBytes(target) + ", ";
   const std::string folder = FolderOf(target);
-  if (S_ISREG(existing.st_mode) && IsOthersInSharedFolder(folder, existing))
+  if (IsOthersInSharedFolder(folder, existing))
     return std::string(std::strerror(EACCES)) + " (" + leadsTo +
            "another user's file in a sticky, world-writable folder, which the system does not let "
            "others write)";
+  // Neither written into nor replaced, by root either: the flag is the owner's word.
+  if (const char* flag = BarringFlag(target)) {
+    const std::string subject = target == path ? "the file is " : leadsTo + "which is ";
+    return std::string(std::strerror(EPERM)) + " (" + subject + flag +
+           (flag[0] == 'i' ? ": the system lets it be neither written, replaced nor removed)"
+                           : ": the system lets bytes only be added at its end, and the file be "
+                             "neither written over, replaced nor removed)");
+  }
   // Writing into the file is what the new one stands for: a file the process could not open to
   // write (another user's, or its own made read-only) stays, as it would for cp. Root may write
   // any, as it may with cp. The name was seen to be a regular file, so the check does not ask
   // for links to be left alone: with that flag, a kernel without faccessat2 (before 5.8) has the
   // C library answer from the permission bits alone, blind to an ACL that lets the user write.
-  if (S_ISREG(existing.st_mode) &&
-      faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     const int error = errno;
     if (error != EACCES) return std::strerror(error);
     return std::string(std::strerror(error)) + " (" + leadsTo +
            "a file this user may not write, which the host does not replace)";
   }
-  if (MayReplaceIn(folder, existing)) return "";
+  // Written into, the file needs nothing of its folder, as with cp.
+  if (way == WriteWay::kInto || MayReplaceIn(folder, existing)) return "";
   return std::string(std::strerror(EPERM)) + " (" + leadsTo +
          "another user's file in a sticky folder, which only its owner, the folder's owner or "
          "root may replace)";

@@ -27,22 +27,34 @@ std::string FolderOf(const std::string& path);
 // it is not `path`) or a name that cannot be looked at. On Windows, `path` itself.
 bool FollowLinks(const std::string& path, std::string* target, std::string* reason);
 
+// How a frame takes its name: a new file renamed over what stands there, or the frame written
+// into the file that stands there (WriteIntoFile), where a new file could not keep its owner.
+enum class WriteWay { kReplace, kInto };
+
 #if !defined(_WIN32)
 // Whether `existing`, what lstat says of an entry of `folder`, is another user's in a folder
 // both sticky and world-writable: anyone may put an entry there, so that no link or file there of
 // a user other than the process's own or the folder's owner is followed, written or loaded.
 bool IsOthersInSharedFolder(const std::string& folder, const struct stat& existing);
 
-// Why no file may be put in place of `existing` (what lstat says of `target`, where the links of
-// `path` lead); empty where one may. Refused: a folder ("Is a directory"); a device, a FIFO or a
-// socket, none of which is replaced by a file ("a device, not a file: the host writes only
-// regular files"); another user's file in a sticky, world-writable folder ("Permission denied
-// (...)"); a file the process could not open to write ("Permission denied (...)", or the
-// system's reason, such as "Read-only file system"); and another user's file in any sticky
-// folder, where the process may not remove it ("Operation not permitted (...)"). A link there is
-// replaced, not followed: one is met here only where it was put after the links were followed.
-std::string WhyNotReplaced(const std::string& path, const std::string& target,
-                           const struct stat& existing);
+// The flag of the file or folder at `path` (where a link there leads) that keeps the system from
+// changing it as it otherwise would (chattr +i, +a): "immutable", "append-only", or null for
+// neither, or where the flags cannot be read.
+const char* BarringFlag(const std::string& path);
+
+// Why no frame may be written at `existing` (what lstat says of `target`, where the links of
+// `path` lead) in the way `way`; empty where it may. Refused either way: a folder ("Is a
+// directory"); a device, a FIFO or a socket, none of which is written or replaced ("a device, not
+// a file: the host writes only regular files"); another user's file in a sticky, world-writable
+// folder ("Permission denied (...)"); a file whose flags bar a change, immutable or append-only
+// ("Operation not permitted (...)"); and a file the process could not open to write ("Permission
+// denied (...)", or the system's reason, such as "Read-only file system"). Replacing only:
+// another user's file in any sticky folder, where the process may not remove it ("Operation not
+// permitted (...)"); a link there is replaced, not followed (one is met here only where it was
+// put after the links were followed). Writing into a file: a link is refused ("a link was put
+// there while the frame was made, ...").
+std::string WhyNotWritten(const std::string& path, const std::string& target,
+                          const struct stat& existing, WriteWay way);
 #endif
 
 }  // namespace host

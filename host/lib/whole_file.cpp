@@ -8,29 +8,21 @@
 
 #include "host/lib/system_message.h"
 #else
-#include <linux/fs.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <climits>
+#include "host/lib/file_access.h"
+#include "host/lib/file_kind.h"
+#include "host/lib/write_into.h"
 #endif
 
 #include <cerrno>
-#include <ctime>
 #include <cstring>
 #include <random>
 #include <set>
-#include <utility>
-#include <vector>
 
-#if !defined(_WIN32)
-#include "host/lib/file_kind.h"
-#endif
 #include "host/lib/name_rules.h"
 #include "host/lib/printable.h"
+#include "host/lib/temporary_slot.h"
 
 namespace host {
 namespace {
@@ -54,94 +46,6 @@ constexpr int kNameTries = 100;
 constexpr size_t kNameBytesKept = 240;
 static_assert(1 + kNameBytesKept + 1 + kTemporaryLetters <= 255,
               "\".\", the name, \".\" and the letters make an entry of a folder");
-
-#if !defined(_WIN32)
-// The temporary file being written, as a signal that ends the program finds it: its name in
-// memory of its own (a handler may neither allocate nor follow a string that is being freed),
-// readable while the state says so. One file at a time, as the program writes them; a second
-// written at the same time by another thread is not known to the handler.
-//
-// kSlotMaking covers the making of the file: from just before it exists until its name is in
-// the slot, so that there is no moment in which it exists and a handled signal would not find
-// it. The maker has the ending signals blocked on its own thread for that time; a handler that
-// runs on another thread then (a thread of the OpenCL runtime, say) leaves the slot kSlotEnding,
-// and the maker removes the file and ends the program by the signal as soon as it is made.
-enum SignalSlot { kSlotFree, kSlotMaking, kSlotNamed, kSlotEnding };
-std::atomic<int> gSlot{kSlotFree};
-char gSlotName[PATH_MAX];
-std::atomic<int> gEndingSignal{0};  // the signal that came while a file was made
-static_assert(ATOMIC_INT_LOCK_FREE == 2, "a signal handler reads the slot's state");
-
-// The signals that remove the temporary file (RemoveTemporaryFilesOnSignals).
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
-
-sigset_t EndingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kEndingSignals) sigaddset(&set, signal);
-  return set;
-}
-
-// The slot held while one temporary file is made.
-struct MakingTemporary {
-  sigset_t previous;
-  bool holding = false;
-  bool made = false;  // its name is in the slot
-
-  MakingTemporary() {
-    const sigset_t ending = EndingSignals();
-    pthread_sigmask(SIG_BLOCK, &ending, &previous);
-    int expected = kSlotFree;
-    holding = gSlot.compare_exchange_strong(expected, kSlotMaking);
-  }
-  MakingTemporary(const MakingTemporary&) = delete;
-  MakingTemporary& operator=(const MakingTemporary&) = delete;
-  ~MakingTemporary() {
-    int state = kSlotMaking;
-    if (holding && !gSlot.compare_exchange_strong(state, kSlotFree) && state == kSlotEnding) {
-      if (made) unlink(gSlotName);
-      gSlot.store(kSlotFree);
-      // Delivered as the mask is restored, at its default since the handler was entered.
-      raise(gEndingSignal.load());
-    }
-    // A signal that came meanwhile is delivered here, with the file known.
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  }
-  // The file `name` now exists: true when the slot holds its name.
-  bool Made(const std::string& name) {
-    if (!holding || name.size() >= sizeof gSlotName) return false;
-    std::memcpy(gSlotName, name.c_str(), name.size() + 1);
-    made = true;
-    int making = kSlotMaking;
-    return gSlot.compare_exchange_strong(making, kSlotNamed);
-  }
-};
-
-void ForgetTemporary() { gSlot.store(kSlotFree); }
-
-// SIGHUP, SIGINT and SIGTERM: the temporary file is removed, and the signal, at its default
-// again, ends the process as it would have (a shell then sees 128 plus its number).
-void RemoveTemporaryAndEnd(int signal) {
-  const int saved = errno;
-  gEndingSignal.store(signal);
-  int state = kSlotMaking;
-  // A file being made on another thread: its maker does both.
-  if (gSlot.compare_exchange_strong(state, kSlotEnding) || state == kSlotEnding) {
-    errno = saved;
-    return;
-  }
-  if (state == kSlotNamed) unlink(gSlotName);
-  // The handler was reset to the default as it was entered (SA_RESETHAND); the signal raised
-  // again ends the process once it may be delivered.
-  raise(signal);
-  errno = saved;
-}
-#else
-struct MakingTemporary {
-  bool Made(const std::string&) { return false; }
-};
-void ForgetTemporary() {}
-#endif
 
 // The temporary file while it is written: closed, and removed unless it took its name, however
 // WriteWholeFile is left (a writer may throw), or a signal ends the program.
@@ -169,6 +73,9 @@ struct TemporaryFile {
 // What the host does to put a new file in place of a name, said where a folder refuses that.
 constexpr char kWritesBeside[] =
     "the host writes a new file beside the name and renames it over the name";
+
+// Said after the system's reason where the flush of the hidden file to the disk failed.
+constexpr char kNotFlushed[] = "the flush to the disk failed, and the file stays as it was";
 
 // The folder `target` lies in, as a message names it: as the user typed it where `target` is
 // `path`, and as text where links led there, whose text is bytes from a file.
@@ -222,9 +129,11 @@ bool CreateTemporary(const std::string& path, const std::string& target, int mod
 // The Windows build keeps neither owner nor permissions: a new file takes the folder's.
 struct Access {};
 
-// false, with the reason MoveFileEx would give, where no file can be put in place of what
-// stands at `target`: a folder.
-bool FindTarget(const std::string& path, std::string* target, std::string* reason) {
+// The file a write of `path` replaces, checked to take a file; false, with the reason MoveFileEx
+// would give, where no file can be put in place of what stands there: a folder. Every file is
+// replaced.
+bool FindTarget(const std::string& path, std::string* target, WriteWay* way, std::string* reason) {
+  *way = WriteWay::kReplace;
   if (!FollowLinks(path, target, reason)) return false;
   const DWORD attributes = GetFileAttributesA(target->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -245,8 +154,12 @@ bool PutInPlace(TemporaryFile* temporary, const std::string&, const std::string&
                 const Access&, std::string* reason) {
   // What the stream still holds is written first: a full disk may show only there. Then the
   // bytes reach the disk before the name does.
-  if (std::fflush(temporary->stream) != 0 || _commit(_fileno(temporary->stream)) != 0) {
+  if (std::fflush(temporary->stream) != 0) {
     *reason = std::strerror(errno);
+    return false;
+  }
+  if (_commit(_fileno(temporary->stream)) != 0) {
+    *reason = std::string(std::strerror(errno)) + " (" + kNotFlushed + ")";
     return false;
   }
   const bool closed = std::fclose(temporary->stream) == 0;
@@ -264,134 +177,47 @@ bool PutInPlace(TemporaryFile* temporary, const std::string&, const std::string&
   if (reason->empty()) *reason = "error " + std::to_string(code);
   return false;
 }
+
+// Never asked: FindTarget has every file replaced.
+bool WriteIntoFile(const std::string&, const std::string&, const FileWriter&, std::string*) {
+  return false;
+}
 #else
-// The access ACL, which the system keeps among a file's extended attributes.
-constexpr char kAccessAcl[] = "system.posix_acl_access";
-
-// What a file keeps of its own when it is written into: its owner and group, its permissions and
-// access ACL, and its other extended attributes. A new file written over an earlier one takes
-// them from it, as writing into that file would leave them; where none stood, it takes those
-// fopen gives a new file.
-struct Access {
-  bool earlier = false;  // read from a file written over: its owner and group are kept
-  uid_t owner = 0;
-  gid_t group = 0;
-  mode_t mode = 0;
-  bool hasAcl = false;
-  std::string acl;
-  std::vector<std::pair<std::string, std::string>> attributes;  // the ACL not among them
-};
-
-// The extended attribute `name` of `file` into *value: false, with errno, where it cannot be
-// read (ENODATA where the file has none of that name).
-bool ReadAttribute(const std::string& file, const char* name, std::string* value) {
-  for (;;) {
-    const ssize_t size = getxattr(file.c_str(), name, nullptr, 0);
-    if (size < 0) return false;
-    value->resize(size_t(size));
-    const ssize_t got = getxattr(file.c_str(), name, &(*value)[0], value->size());
-    if (got >= 0) {
-      value->resize(size_t(got));
-      return true;
-    }
-    if (errno != ERANGE) return false;  // ERANGE: it grew since it was measured
-  }
-}
-
-// The access of the file open as `fd` (as fstat gave it: `st`) into *access; false, with the
-// reason, where its ACL cannot be read: the new file would give what it withholds. Its other
-// extended attributes are kept where they can be read.
-bool ReadAccess(int fd, const struct stat& st, bool earlier, Access* access,
-                std::string* reason) {
-  const std::string file = DescriptorPath(fd);
-  *access = Access{};
-  access->earlier = earlier;
-  access->owner = st.st_uid;
-  access->group = st.st_gid;
-  access->mode = st.st_mode & 0777;
-  access->hasAcl = ReadAttribute(file, kAccessAcl, &access->acl);
-  if (!access->hasAcl && errno != ENODATA && errno != ENOTSUP) {
-    // The file is read through its descriptor's entry in /proc, which only a missing /proc lacks.
-    *reason = errno == ENOENT
-                  ? "its ACL cannot be read without the system's /proc mounted"
-                  : std::string("its ACL cannot be read (") + std::strerror(errno) + ")";
-    return false;
-  }
-  std::string names(256, '\0');
-  ssize_t length;
-  while ((length = listxattr(file.c_str(), &names[0], names.size())) < 0 && errno == ERANGE)
-    names.resize(names.size() * 4);
-  for (size_t at = 0; length > 0 && at < size_t(length); at = names.find('\0', at) + 1) {
-    const std::string name = names.c_str() + at;
-    std::string value;
-    if (name != kAccessAcl && ReadAttribute(file, name.c_str(), &value))
-      access->attributes.emplace_back(name, value);
-  }
-  return true;
-}
-
-// Gives the file open as `fd` the `access` it is to have; false, with the reason, where its ACL
-// cannot be given or taken away.
-bool GiveAccess(int fd, const Access& access, std::string* reason) {
-  // The ACL first, while the file is the process's own: without it, the new file would let in
-  // whom the earlier one shut out. A file made in a folder with a default ACL has one of its own,
-  // which an earlier file without one does not give.
-  if (access.hasAcl && fsetxattr(fd, kAccessAcl, access.acl.data(), access.acl.size(), 0) != 0) {
-    *reason = std::string(std::strerror(errno)) + " (the new file could not be given the ACL of " +
-              (access.earlier ? "the file written over" : "a new file there") + ")";
-    return false;
-  }
-  // Only an ACL the new file has is taken away: a file system that shows the new file as
-  // another's (a FUSE stick mounted for all users shows it as root's) refuses even the removal of
-  // an ACL that is not there.
-  if (!access.hasAcl && fgetxattr(fd, kAccessAcl, nullptr, 0) >= 0 &&
-      fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
-    *reason = std::string(std::strerror(errno)) +
-              " (the new file could not be rid of the ACL the folder gives it)";
-    return false;
-  }
-  // What the process may not set (another user's security label, say) is left out.
-  for (const auto& attribute : access.attributes)
-    (void)fsetxattr(fd, attribute.first.c_str(), attribute.second.data(), attribute.second.size(),
-                    0);
-  // The owner before the permissions, which a change of owner may take bits from. Root may give
-  // the file to anyone; another user keeps the group where it belongs to it.
-  if (access.earlier && fchown(fd, access.owner, access.group) != 0)
-    (void)fchown(fd, uid_t(-1), access.group);
-  // A file system without permissions refuses, and nothing is lost.
-  (void)fchmod(fd, access.mode);
-  return true;
-}
-
-// The file a write of `path` replaces, its links followed, and checked to take a file; false,
-// with the reason, where it cannot.
-bool FindTarget(const std::string& path, std::string* target, std::string* reason) {
+// The file a write of `path` replaces or writes into, its links followed, and how; false, with
+// the reason, where it cannot be written.
+bool FindTarget(const std::string& path, std::string* target, WriteWay* way, std::string* reason) {
+  *way = WriteWay::kReplace;
   if (!FollowLinks(path, target, reason)) return false;
   // FollowLinks has looked at the name: nothing there is the only failure left to meet here.
   struct stat st;
   if (lstat(target->c_str(), &st) != 0) return true;
-  *reason = WhyNotReplaced(path, *target, st);
+  // A new file in its place would change hands: root alone could give it back.
+  if (S_ISREG(st.st_mode) && !MayGiveOwnerAndGroup(st)) *way = WriteWay::kInto;
+  *reason = WhyNotWritten(path, *target, st, *way);
   return reason->empty();
 }
 
-// false, with the reason, where the flags of the folder `target` lies in (where the links of
-// `path` lead) let no file be put in place there as the host puts one; true where they do, or
-// cannot be read. They are read without making a file: a file made in an append-only folder
-// could not be removed again.
+// What the folder `target` lies in (where the links of `path` lead) refuses by its `flag`
+// (BarringFlag), which lets no file be put in place there as the host puts one; `meanwhile`: the
+// flag was set while the frame was written. The caller closes the bracket.
+std::string FlaggedFolder(const std::string& path, const std::string& target, const char* flag,
+                          bool meanwhile) {
+  return std::string(std::strerror(EPERM)) + " (" + FolderNamed(path, target) +
+         (meanwhile ? " was made " : " is ") + flag +
+         (meanwhile ? " while the frame was written" : "") + ": the system lets no file there be " +
+         (flag[0] == 'i' ? "made, renamed or removed" : "renamed or removed");
+}
+
+// false, with the reason, where the flags of the folder `target` lies in let no file be put in
+// place there as the host puts one; true where they do, or cannot be read. They are read without
+// making a file: a file made in an append-only folder could not be removed again.
 bool FolderTakesFiles(const std::string& path, const std::string& target, std::string* reason) {
-  const int fd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return true;
-  int flags = 0;
-  const bool read = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  close(fd);
-  if (read && (flags & FS_IMMUTABLE_FL))
-    *reason = std::string(std::strerror(EPERM)) + " (" + FolderNamed(path, target) +
-              " is immutable: the system lets no file there be made, renamed or removed)";
-  else if (read && (flags & FS_APPEND_FL))
-    *reason = std::string(std::strerror(EPERM)) + " (" + FolderNamed(path, target) +
-              " is append-only: the system lets no file there be renamed or removed, and " +
-              kWritesBeside + ")";
-  return reason->empty();
+  const char* flag = BarringFlag(FolderOf(target));
+  if (!flag) return true;
+  // An append-only folder takes new files: what it refuses is what the host does next.
+  *reason = FlaggedFolder(path, target, flag, false) +
+            (flag[0] == 'a' ? std::string(", and ") + kWritesBeside : "") + ")";
+  return false;
 }
 
 // The access fopen gives a new file at `target`, measured on an empty file made there as fopen
@@ -428,7 +254,7 @@ bool LookLast(const std::string& path, const std::string& target, const Access& 
   if (fstat(fd, &st) != 0) {
     *reason = std::strerror(errno);
   } else {
-    *reason = WhyNotReplaced(path, target, st);
+    *reason = WhyNotWritten(path, target, st, WriteWay::kReplace);
     if (reason->empty() && S_ISREG(st.st_mode)) ReadAccess(fd, st, true, access, reason);
   }
   close(fd);
@@ -443,6 +269,23 @@ int RenameOverNothing(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str());
 }
 
+// Why the rename of the temporary over `target` failed with `error`. A folder flagged meanwhile
+// lets the temporary be removed no more than renamed: it is named where it stays.
+std::string WhyNotRenamed(int error, bool vacant, TemporaryFile* temporary,
+                          const std::string& path, const std::string& target) {
+  const std::string reason = std::strerror(error);
+  if (vacant && error == EEXIST) return reason + " (a file was put there while this one was written)";
+  const char* flag = error == EPERM ? BarringFlag(FolderOf(target)) : nullptr;
+  if (!flag) return reason;
+  const std::string name = temporary->name;
+  const bool removed = std::remove(name.c_str()) == 0;
+  temporary->Gone();
+  return FlaggedFolder(path, target, flag, true) +
+         (removed ? ")"
+                  : ", and the hidden file " + (target == path ? name : PrintableBytes(name)) +
+                        " that holds the frame is left there)");
+}
+
 // Flushes the temporary to the disk, gives it what the file at `target` (where the links of
 // `path` lead) has, as it stands now, or `newFile` where none does, closes it and renames it
 // over `target`, replacing a file of that name in one step.
@@ -452,8 +295,12 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& path, const std::st
   // bytes reach the disk before the name does, so that a crash or a power cut never leaves the
   // name to an empty or partial file.
   const int fd = fileno(temporary->stream);
-  if (std::fflush(temporary->stream) != 0 || fsync(fd) != 0) {
+  if (std::fflush(temporary->stream) != 0) {
     *reason = std::strerror(errno);
+    return false;
+  }
+  if (fsync(fd) != 0) {
+    *reason = std::string(std::strerror(errno)) + " (" + kNotFlushed + ")";
     return false;
   }
   bool vacant = false;
@@ -475,24 +322,30 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& path, const std::st
     temporary->Gone();
     return true;
   }
-  const int error = errno;
-  *reason = std::strerror(error);
-  if (vacant && error == EEXIST) *reason += " (a file was put there while this one was written)";
+  *reason = WhyNotRenamed(errno, vacant, temporary, path, target);
   return false;
 }
 #endif
+
+// Writes the file through a new hidden file beside `target` renamed over it.
+bool WriteBeside(const std::string& path, const std::string& target, const FileWriter& write,
+                 std::string* reason) {
+  Access newFile;
+  TemporaryFile temporary;
+  return FolderTakesFiles(path, target, reason) &&
+         AccessOfNewFile(path, target, &newFile, reason) &&
+         CreateTemporary(path, target, kPrivateMode, &temporary, reason) &&
+         write(temporary.stream, reason) && PutInPlace(&temporary, path, target, newFile, reason);
+}
 
 }  // namespace
 
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error) {
   std::string target, reason;
-  Access newFile;
-  TemporaryFile temporary;
-  if (FindTarget(path, &target, &reason) && FolderTakesFiles(path, target, &reason) &&
-      AccessOfNewFile(path, target, &newFile, &reason) &&
-      CreateTemporary(path, target, kPrivateMode, &temporary, &reason) &&
-      write(temporary.stream, &reason) &&
-      PutInPlace(&temporary, path, target, newFile, &reason))
+  WriteWay way;
+  if (FindTarget(path, &target, &way, &reason) &&
+      (way == WriteWay::kInto ? WriteIntoFile(path, target, write, &reason)
+                              : WriteBeside(path, target, write, &reason)))
     return true;
   // Every step but the writer says why it failed.
   if (reason.empty()) reason = "the write failed";
@@ -502,13 +355,15 @@ bool WriteWholeFile(const std::string& path, const FileWriter& write, std::strin
 
 bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error) {
   // A name costs a system call or two; the folder, which its flags or its permissions may make
-  // refuse a new file, is tried once, so that a long run starts as soon as a short one.
+  // refuse a new file, is tried once, so that a long run starts as soon as a short one. A file
+  // written into needs nothing of its folder.
   std::set<std::string> foldersTried;
   for (size_t index = 0; index < count; ++index) {
     const std::string path = nameOf(index);
     std::string target, reason;
-    if (FindTarget(path, &target, &reason)) {
-      if (!foldersTried.insert(FolderOf(target)).second) continue;
+    WriteWay way;
+    if (FindTarget(path, &target, &way, &reason)) {
+      if (way == WriteWay::kInto || !foldersTried.insert(FolderOf(target)).second) continue;
       TemporaryFile temporary;
       if (FolderTakesFiles(path, target, &reason) &&
           CreateTemporary(path, target, kPrivateMode, &temporary, &reason))
@@ -518,35 +373,6 @@ bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error) 
     return false;
   }
   return true;
-}
-
-void RemoveTemporaryFilesOnSignals() {
-#if !defined(_WIN32)
-  // One the program was started with ignored (nohup, a shell's background job) stays so,
-  // whatever handler a library installs for it later (the compiler PoCL loads to build an OpenCL
-  // kernel installs its own, and fails the build when one comes): blocked, it reaches no
-  // handler. Threads inherit the mask, so it is set here, before any thread starts; so do the
-  // programs they start (PoCL's linker, which gets the signal at its default, the compiler's
-  // handler being reset there). One that comes stays pending and harmless: nothing in the host
-  // unblocks it (MakingTemporary puts back the mask it found).
-  sigset_t startedIgnored;
-  sigemptyset(&startedIgnored);
-  for (const int signal : kEndingSignals) {
-    struct sigaction current;
-    if (sigaction(signal, nullptr, &current) != 0) continue;
-    if (current.sa_handler == SIG_IGN) {
-      sigaddset(&startedIgnored, signal);
-      continue;
-    }
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporaryAndEnd;
-    // A second ending signal waits for the first to end the process.
-    action.sa_mask = EndingSignals();
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal, &action, nullptr);
-  }
-  pthread_sigmask(SIG_BLOCK, &startedIgnored, nullptr);
-#endif
 }
 
 }  // namespace host

@@ -1,35 +1,44 @@
-// Files written whole or not at all. The bytes go to a new hidden file beside the name,
+// Files written whole or not at all, in one of two ways.
+//
+// A new file put in place of the name: the bytes go to a new hidden file beside the name,
 // ".<name>.XXXXXX" (kTemporaryLetters random letters and digits; made only where no file has
 // that name, so runs writing into one folder at once never share one), which reaches the disk
 // (fsync) and takes the name only once every write, the flush and the close have worked: a full
 // disk, a file-size limit or a crash never leaves part of a file under the name, nor takes the
-// file that stood there before. Nor does an interrupt, once the program has asked for that
-// (RemoveTemporaryFilesOnSignals). Nobody but the writer can open the hidden file until it is
-// whole: it takes its final permissions and owner just before its name.
+// file that stood there before. Nor does an interrupt (temporary_slot.h). Nobody but the writer
+// can open the hidden file until it is whole: it takes its final permissions and owner just
+// before its name. The folder must take the new file: its permissions, and its flags
+// (append-only, immutable), which are looked at before a file is made in it.
 //
 // A file written over is left as writing into it would leave it: the new file takes its owner
-// and group (where the process may give them), its permissions, its access ACL and the other
-// extended attributes the process may set, all read at the last look before the rename, so that
-// a chmod, a chown or an ACL given meanwhile stands. Where its ACL cannot be carried over, the
-// write is refused and the file stays. A new file gets what fopen gives one. Other names of a
-// file written over (hard links) keep the earlier file.
+// and group, its permissions, its access ACL and the other extended attributes the process may
+// set, all read at the last look before the rename, so that a chmod, a chown or an ACL given
+// meanwhile stands (file_access.h). Where its ACL cannot be carried over, the write is refused and
+// the file stays. A new file gets what fopen gives one. Other names of a file written over (hard
+// links) keep the earlier file.
 //
-// Only a regular file that the process could open to write, or nothing, is replaced: a file it
+// The frame written into the file: where a new file could not be given the earlier file's owner
+// and group (the writer is not root, and is not the file's owner or not in its group), so that it
+// would change hands, the finished frame is written into the file, as cp writes into one
+// (write_into.h). The file keeps all it has, its other names too, and nothing of its folder is
+// needed; a failure part of the way leaves it holding part of the frame, and says so.
+//
+// Only a regular file that the process could open to write, or nothing, is written: a file it
 // may not write ("Permission denied (a file this user may not write, ...)"; root may write any,
-// as with cp) stays; a device, a FIFO or a socket at the name, or where its links lead, is
-// refused with its reason ("a device, not a file", as NotAFileReason says it) and never opened;
-// so is a folder ("Is a directory"). A folder whose flags let no file be renamed or removed
-// there (append-only, immutable) is refused before a file is made in it, with the folder named.
-// What stands at the name is looked at again once the file is written, just before the rename,
-// by the same rules. Where nothing stood then, nothing put there after is replaced; where a file
-// or a link stood, the rename replaces what stands there at that moment (in a sticky folder,
-// only its owner could have put another thing in its place). A link met at that look is
-// replaced, not followed.
+// as with cp), or one whose flags bar a change (append-only, immutable), stays; a device, a FIFO
+// or a socket at the name, or where its links lead, is refused with its reason ("a device, not a
+// file", as NotAFileReason says it) and never opened; so is a folder ("Is a directory"). What
+// stands at the name is looked at again just before the rename, or the write into it, by the same
+// rules. Where nothing stood then, nothing put there after is replaced; where a file or a link
+// stood, the rename replaces what stands there at that moment (in a sticky folder, only its owner
+// could have put another thing in its place). A link met at that look is replaced, not followed,
+// and is never written through.
 //
 // A symbolic link at the name is written through, as cp, an editor or a shell's ">" write
 // through it: the link stays, and the file it names (link after link, a relative one from its
-// own folder) is the one replaced, by a temporary made beside it. A link to no file yet makes
-// that file (cp refuses to). The Windows build replaces a link at the name like any file.
+// own folder) is the one written, a temporary made beside it where it is replaced. A link to no
+// file yet makes that file (cp refuses to). The Windows build replaces a link at the name like any
+// file, and every file: it keeps no owner.
 //
 // In a folder both sticky and world-writable, such as /tmp, the host keeps to the rules Linux
 // applies there where fs.protected_symlinks and fs.protected_regular are on, as they are by
@@ -55,30 +64,25 @@ using FileWriter = std::function<bool(FILE* file, std::string* reason)>;
 
 // Writes the file at `path` through `write`. A new file gets the permissions fopen would give it
 // (0666 less the umask, or as the folder's default ACL gives); one written over an earlier file
-// keeps that file's, as they stand just before the rename. false, with "<path>: <reason>", when
-// the file could not be made, written, flushed to the disk, given what the earlier file has,
-// closed or put in place; the temporary file is then removed and an earlier file is left as it
-// was, also when `write` throws (the exception goes on to the caller).
+// keeps that file's, as they stand just before the rename, or is written into. false, with
+// "<path>: <reason>", when the file could not be made, written, flushed to the disk, given what
+// the earlier file has, closed or put in place; the temporary file is then removed and an
+// earlier file is left as it was, also when `write` throws (the exception goes on to the
+// caller). A file written into is left as it was where the failure came before a byte of it
+// changed, and the reason says what is left of it where not.
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error);
 
 // The name of a run's file by its index.
 using FileNames = std::function<std::string(size_t index)>;
 
 // Looks at the names of the `count` files a run will write (nameOf(0) to nameOf(count - 1)) and
-// makes and removes the temporary file WriteWholeFile would make, once in each folder the files
-// lie in: false, with the message WriteWholeFile would give for the first name it would refuse,
-// when a name cannot be looked at (too long, say), a link on its way may not be followed, its
-// folder takes no file (its permissions or its flags), or what stands there cannot be replaced
-// (a folder, a device, a FIFO, a file the process may not write, or another user's file in a
-// folder with the sticky bit, such as /tmp). Files written during long work are tried before the
-// work.
+// makes and removes the temporary file WriteWholeFile would make, once in each folder where a
+// file is to be put in place: false, with the message WriteWholeFile would give for the first
+// name it would refuse, when a name cannot be looked at (too long, say), a link on its way may
+// not be followed, its folder takes no file (its permissions or its flags) where one is to be put
+// there, or what stands there cannot be written (a folder, a device, a FIFO, a file the process
+// may not write or whose flags bar a change, another user's file in a sticky, world-writable
+// folder such as /tmp). Files written during long work are tried before the work.
 bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error);
-
-// From now on SIGHUP, SIGINT and SIGTERM remove the temporary file being written, if any, and
-// then end the process by the signal, as it would have ended without this. A signal the process
-// was started with ignored stays ignored, whatever handler a library installs later: it is
-// blocked on the calling thread and so on every thread started after, so call this before any
-// thread starts. Nothing on Windows.
-void RemoveTemporaryFilesOnSignals();
 
 }  // namespace host

@@ -5,8 +5,10 @@
 // of the file behind, while one it was started with ignored stays ignored. Each host is started
 // as a user's shell starts it (signals at their defaults, HostLimits).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -390,15 +392,14 @@ TEST(CliProcessTest, AClipChangedWhileItIsReadIsReadWholeOrSaidToHaveChanged) {
   }
 }
 
-// In a folder with the sticky bit, as /tmp, a file of another user cannot be replaced: render
-// and sheet say so before any frame, as the rename at the end would, whichever of a run's names
-// it stands under, and the file stays. Where the folder is world-writable too, Linux lets no one
-// write into another user's file or FIFO there (fs.protected_regular, fs.protected_fifos, on by
-// default), unless the folder is that user's, root included: the host keeps to that whatever
-// the setting, at the name or where a link there leads, and a FIFO is no file to write anyway.
-// The user's own file there is written. Elsewhere, the user's own file in a folder the user may
-// not write stops the run too, the folder named: the host writes a new file beside the name,
-// where cp would write into the file.
+// In a folder both sticky and world-writable, as /tmp, Linux lets no one write into another
+// user's file or FIFO (fs.protected_regular, fs.protected_fifos, on by default), unless the folder
+// is that user's, root included: the host keeps to that whatever the setting, at the name or
+// where a link there leads, whichever of a run's names it stands under, and render and sheet say
+// so before any frame, and the file stays; a FIFO is no file to write anyway. The user's own file
+// there is written. Elsewhere, the user's own file in a folder the user may not write stops the
+// run too, the folder named: the host writes a new file beside the name, where cp would write
+// into the file.
 TEST(CliProcessTest, AFileThatCannotBeReplacedStopsTheRunBeforeAnyWork) {
   if (geteuid() != 0)
     GTEST_SKIP() << "the test makes a second user's file and starts the host as that user, "
@@ -409,19 +410,15 @@ TEST(CliProcessTest, AFileThatCannotBeReplacedStopsTheRunBeforeAnyWork) {
   ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
   const std::string shared = temp.AddFolder("shared");
   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  // Root's, as the folder is, and writable by anyone, so that only the sticky bit keeps them:
-  // under a name of its own, and under the second of a run's frame names. The second user's: a
-  // file under a name of its own, under a frame name and under a name with an ESC in it, a FIFO,
-  // and the file own.png; root's links to the second user's files, outside the shared folder.
-  const std::string theirs = shared + "/theirs.png", theirFrame = shared + "/r_0001.png",
-                    user = shared + "/user.png", userFrame = shared + "/u_0001.png",
+  // The second user's: a file under a name of its own, under a frame name and under a name with
+  // an ESC in it, a FIFO, and the file own.png; root's links to the second user's files, outside
+  // the shared folder.
+  const std::string user = shared + "/user.png", userFrame = shared + "/u_0001.png",
                     tinted = shared + "/\x1b[2J.png", userPipe = shared + "/pipe.png",
                     own = shared + "/own.png", linked = temp.path + "/out.png",
                     tintedLink = temp.path + "/tinted.png";
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-  for (const std::string& file : {theirs, theirFrame, user, userFrame, tinted, own})
-    WriteBytes(file, earlier);
-  for (const std::string& file : {theirs, theirFrame}) ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+  for (const std::string& file : {user, userFrame, tinted, own}) WriteBytes(file, earlier);
   ASSERT_EQ(mkfifo(userPipe.c_str(), 0666), 0);
   for (const std::string& file : {user, userFrame, tinted, userPipe, own})
     ASSERT_EQ(chown(file.c_str(), kSecondUser, kSecondUser), 0);
@@ -433,9 +430,6 @@ TEST(CliProcessTest, AFileThatCannotBeReplacedStopsTheRunBeforeAnyWork) {
   const std::string kNotWritten =
       "another user's file in a sticky, world-writable folder, which the system does not let "
       "others write)";
-  const std::string kNotReplaced =
-      ": Operation not permitted (another user's file in a sticky folder, which only its owner, "
-      "the folder's owner or root may replace)";
   struct Case {
     uid_t runner;
     std::vector<std::string> command;
@@ -444,13 +438,6 @@ TEST(CliProcessTest, AFileThatCannotBeReplacedStopsTheRunBeforeAnyWork) {
   };
   const Case cases[] = {
       // One frame, so that render writes it under the name itself.
-      {kSecondUser, {"render", Warp(), "--size", "8x4", "--out", theirs},
-       theirs + kNotReplaced, theirs},
-      {kSecondUser,
-       {"render", Warp(), "--size", "8x4", "--frames", "2", "--out", shared + "/r.png"},
-       theirFrame + kNotReplaced, theirFrame},
-      {kSecondUser, {"sheet", Warp(), "--size", "8x4", "--frames", "3", "--out", theirs},
-       theirs + kNotReplaced, theirs},
       {kRoot, {"render", Warp(), "--size", "8x4", "--out", user},
        user + ": Permission denied (" + kNotWritten, user},
       {kRoot, {"render", Warp(), "--size", "8x4", "--frames", "2", "--out", shared + "/u.png"},
@@ -506,18 +493,27 @@ TEST(CliProcessTest, AFileThatCannotBeReplacedStopsTheRunBeforeAnyWork) {
 
 // A frame written over a file leaves it as writing into the file would, side by side with cp
 // over a twin of it, run by the same user: the same owner, group, permissions, ACL (a user it
-// was shared with keeps their entry, and the group gets no more than before) and user's extended
-// attributes, whether the owner or root writes; a file the user could not write is refused as cp refuses it, and root writes
-// it as cp run by root does. An earlier file without an ACL gets none from a folder's default
-// ACL; a new file in such a folder gets what a shell's ">" gives it.
+// was shared with keeps their entry, and the group gets no more than before), user's extended
+// attributes and other names, whether the owner, root or a user the file is shared with writes;
+// its owner still reads it, and the writer's group gets nothing it did not have. Where a new file
+// in its place would change hands (a writer that is not root, and not the owner), the frame is
+// written into the file, as cp writes into it, and the file's other names show the frame too,
+// also where the writer may not write the file's folder. A file the user could not write is
+// refused as cp refuses it, and root writes it as cp run by root does. An earlier file without
+// an ACL gets none from a folder's default ACL; a new file in such a folder gets what a shell's
+// ">" gives it.
 TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
   if (geteuid() != 0)
     GTEST_SKIP() << "the test gives files to other users and starts the host as one, which "
                     "takes root; it runs as user "
                  << geteuid();
-  constexpr uid_t kRoot = 0, kUser = 65534, kOther = 65533;
+  // kUser's group is kUser's number, which kNeighbour shares; kProject is a group of kOther's.
+  constexpr uid_t kRoot = 0, kUser = 65534, kOther = 65533, kNeighbour = 65531;
+  constexpr gid_t kProject = 65532;
   constexpr char kNotWritable[] =
       "Permission denied (a file this user may not write, which the host does not replace)";
+  constexpr char kSharedWithUser[] =
+      "user::rw-,user:65534:rw-,group::rw-,mask::rw-,other::---";
   struct Case {
     const char* what;
     uid_t runner;
@@ -531,6 +527,8 @@ TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
     const char* acl;       // empty: none
     const char* refusal;   // null: written
     const char* twinBy;    // how the twin is written: "cp" or ">"
+    // Written into: the earlier file has a second name, which shows the frame after.
+    bool into = false;
   };
   const Case cases[] = {
       {"the owner's file shared with one user", kUser, kUser, kUser, 0755, "", true, kUser, 0640,
@@ -549,6 +547,14 @@ TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
       {"a new file in a folder with a default ACL", kRoot, kRoot, kRoot, 0755,
        "user::rwx,user:65533:rwx,group::r-x,mask::rwx,other::r-x", false, 0, 0, "", nullptr,
        ">"},
+      {"another user's file shared with the user through its ACL", kUser, kOther, kProject, 0777,
+       "", true, kOther, 0660, kSharedWithUser, nullptr, "cp", true},
+      {"the same in its owner's folder, which the user may not write", kUser, kOther, kProject,
+       0755, "", true, kOther, 0660, kSharedWithUser, nullptr, "cp", true},
+      {"a groupmate's file in a setgid folder of the group's", kUser, kRoot, kUser, 02775, "",
+       true, kOther, 0664, "", nullptr, "cp", true},
+      {"root's file anyone may write, in a sticky folder anyone may write", kUser, kRoot, kRoot,
+       01777, "", true, kRoot, 0666, "", nullptr, "cp", true},
   };
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   for (const Case& c : cases) {
@@ -556,6 +562,7 @@ TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
     ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0) << c.what;
     const std::string folder = temp.AddFolder("out"), source = temp.AddFile("source", "frame");
     const std::string written = folder + "/host.png", twin = folder + "/twin.png";
+    const std::string names = temp.AddFolder("names");
     ASSERT_EQ(chmod(source.c_str(), 0644), 0) << c.what;
     ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderGroup), 0) << c.what;
     ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0) << c.what;
@@ -568,6 +575,9 @@ TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
         ASSERT_TRUE(testing_support::SetAcl(file, c.acl)) << c.what;
       }
       ASSERT_EQ(setxattr(file.c_str(), "user.origin", "camera 2", 8, 0), 0) << c.what;
+      if (c.into) {
+        ASSERT_EQ(link(file.c_str(), (names + file.substr(folder.size())).c_str()), 0) << c.what;
+      }
     }
     // Set after the earlier files are made, which it does not reach.
     if (*c.folderDefaultAcl) {
@@ -598,8 +608,21 @@ TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
     EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
     EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + written + "\n") << c.what;
     EXPECT_NE(FileBytes(written), earlier) << c.what;
-    if (c.earlier) {
-      EXPECT_EQ(testing_support::AccessOf(written), before) << c.what;
+    if (!c.earlier) continue;
+    EXPECT_EQ(testing_support::AccessOf(written), before) << c.what;
+    if (c.into) {
+      EXPECT_EQ(FileBytes(names + "/host.png"), FileBytes(written)) << c.what;
+    }
+    // Who may read the frame: its owner, and of the writer's group no one the file kept out.
+    HostLimits owner, neighbour;
+    owner.user = c.owner;
+    neighbour.user = kNeighbour;
+    neighbour.group = kUser;
+    const std::string read = "cat '" + written + "' > /dev/null";
+    EXPECT_EQ(RunHostInBash(read, owner).exitCode, 0) << c.what << ": its owner cannot read it";
+    if (c.runner == kUser && c.folderGroup != kUser && !(c.mode & S_IROTH)) {
+      EXPECT_NE(RunHostInBash(read, neighbour).exitCode, 0)
+          << c.what << ": the writer's group reads it";
     }
   }
 }
@@ -616,7 +639,7 @@ TEST(CliProcessTest, AFrameWhoseLastStepFailsDoesNotTakeItsName) {
     const char* call;
     const char* says;
   } cases[] = {
-      {"fsync", "Input/output error"},
+      {"fsync", "Input/output error (the flush to the disk failed, and the file stays as it was)"},
       {"fclose", "Input/output error"},
       {"fsetxattr",
        "Operation not supported (the new file could not be given the ACL of the file written "
@@ -637,6 +660,117 @@ TEST(CliProcessTest, AFrameWhoseLastStepFailsDoesNotTakeItsName) {
     EXPECT_EQ(FileBytes(out), earlier) << c.call;
     EXPECT_EQ(testing_support::AccessOf(out), before) << c.call;
     EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{"out.png"}) << c.call;
+  }
+}
+
+// A small file system of its own (tmpfs), mounted for the test, which takes root.
+struct SmallFileSystem {
+  std::string path;
+  bool mounted = false;
+  SmallFileSystem(const std::string& folder, const char* size) : path(folder) {
+    mounted = mount("none", folder.c_str(), "tmpfs", 0,
+                    ("size=" + std::string(size) + ",mode=0755").c_str()) == 0;
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  ~SmallFileSystem() {
+    if (mounted) umount2(path.c_str(), MNT_DETACH);
+  }
+  // Fills what is left of it with a file of root's.
+  void Fill() const {
+    const int fd = open((path + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::vector<char> block(4096, 'x');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+  }
+};
+
+// A frame written into a file (a groupmate's, in a folder of root's the writer may not write) is
+// made whole first, so that only the copy into the file can fail, and a failure says what it
+// leaves of the file: where the disk is full and the file system reserves the frame's room
+// first, the file stays as it was; so it does where the frame is larger than the file-size limit,
+// which is met as the frame is made whole and said as for a file put in place. Where the disk
+// fills part of the way, with no reservation to be had (a preloaded fake refuses it), the file
+// holds the start of the frame; where the flush to the disk fails (the fake again), it holds the
+// whole frame, which the disk may not.
+TEST(CliProcessTest, AFrameWrittenIntoAFileSaysWhatAFailureLeavesOfIt) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test mounts a file system and starts the host as another user, which "
+                    "takes root; it runs as user "
+                 << geteuid();
+  constexpr uid_t kUser = 65534, kOwner = 65533;
+  enum Leaves { kEarlier, kStartOfTheFrame, kTheFrame };
+  struct Case {
+    const char* what;
+    bool full;              // the file system is full as the run starts
+    const char* fakeCall;   // the call the fake makes fail on the file; null: none
+    uint64_t fileBytes;     // the host's file-size limit; 0: none
+    const char* says;
+    Leaves leaves;
+  };
+  const Case cases[] = {
+      {"a full disk, met as the room is reserved", true, nullptr, 0,
+       "No space left on device (the file stays as it was)", kEarlier},
+      // Met as the frame is made whole, as for a file put in place.
+      {"a frame larger than the file-size limit", false, nullptr, 2048, "File too large",
+       kEarlier},
+      {"a full disk, met part of the way where no room can be reserved", true, "fallocate", 0,
+       "No space left on device (the file was being written into, and holds part of the frame "
+       "now)",
+       kStartOfTheFrame},
+      {"a flush to the disk that fails", false, "fsync", 0,
+       "Input/output error (the frame was written into the file, but the flush to the disk "
+       "failed: the disk may not hold all of it)",
+       kTheFrame},
+  };
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  const std::vector<std::string> render = {"render", Warp(), "--size", "96x54", "--out"};
+  const TempFolder temp;
+  ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+  std::vector<std::string> reference = render;
+  reference.push_back(temp.path + "/frame.png");
+  ASSERT_EQ(RunHost(reference).exitCode, 0);
+  const Bytes frame = FileBytes(temp.path + "/frame.png");
+  ASSERT_GT(frame.size(), 4096u) << "a frame that fits the earlier file's first block";
+  for (const Case& c : cases) {
+    const SmallFileSystem stick(temp.AddFolder("stick"), "64k");
+    if (!stick.mounted) GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const std::string out = stick.path + "/out.png";
+    WriteBytes(out, earlier);
+    ASSERT_EQ(chown(out.c_str(), kOwner, kUser), 0) << c.what;
+    ASSERT_EQ(chmod(out.c_str(), 0660), 0) << c.what;
+    if (c.full) stick.Fill();
+    const testing_support::FileAccess before = testing_support::AccessOf(out);
+    HostLimits limits;
+    limits.user = kUser;
+    limits.fileBytes = c.fileBytes;
+    if (c.fakeCall) {
+      limits.environment = {{"KELDA_FAKE_FAIL_CALL", c.fakeCall},
+                            {"KELDA_FAKE_FAIL_NAME", "out.png"}};
+      PreloadIntoHost(KELDA_FAKE_FAIL_AT_FILE_LIB, &limits);
+    }
+    std::vector<std::string> command = render;
+    command.push_back(out);
+    const HostRun run = RunHost(command, limits);
+    if (run.exitCode == kUserNotTaken)
+      GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
+    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: " + out + ": " + c.says + "\n") << c.what;
+    EXPECT_EQ(testing_support::AccessOf(out), before) << c.what;
+    const Bytes left = FileBytes(out);
+    if (c.leaves == kEarlier) {
+      EXPECT_EQ(left, earlier) << c.what;
+    } else if (c.leaves == kTheFrame) {
+      EXPECT_EQ(left, frame) << c.what;
+    } else {
+      EXPECT_GT(left.size(), earlier.size()) << c.what;
+      EXPECT_LT(left.size(), frame.size()) << c.what;
+      EXPECT_TRUE(std::equal(left.begin(), left.end(), frame.begin())) << c.what;
+    }
+    const std::vector<std::string> names =
+        c.full ? std::vector<std::string>{"filler", "out.png"} : std::vector<std::string>{"out.png"};
+    EXPECT_EQ(FolderNames(stick.path), names) << c.what;
   }
 }
 
@@ -661,7 +795,7 @@ TEST(CliProcessTest, AnAppendOnlyOrImmutableFolderStopsTheRunBeforeAnyWork) {
   for (const Case& c : cases) {
     const TempFolder temp;
     const std::string folder = temp.AddFolder("out");
-    const testing_support::FolderFlag flag(folder, c.flag);
+    const testing_support::FileFlag flag(folder, c.flag);
     if (!flag.set)
       GTEST_SKIP() << "the file system here, or the test's rights, set no such flag: "
                    << std::strerror(errno);
@@ -884,12 +1018,13 @@ TEST(CliProcessTest, ASignalAsAHiddenFileIsMadeStillRemovesIt) {
 
 // Between the first look a write takes at a frame's name and the rename that puts the frame
 // there, another user may put something at the name in a sticky, world-writable folder such as
-// /tmp, and the file's owner may change it. Root runs the host, which stops itself there (a
-// preloaded open, as it makes the hidden file the frame is written into, after the look; or a
-// preloaded rename, just before the frame takes its name), and the test acts at the name. A link
-// put there is replaced, not written through, and the frame has the permissions a new file gets,
-// not those of the file the link names; a file or a FIFO put there is not replaced, nor is a
-// file put where nothing stood just before the rename. A chmod, a chown or an ACL given to the
+// /tmp, and the file's owner may change it. Root runs the host, or the user whose file it
+// writes, which stops itself there (a preloaded open, as it makes the hidden file the frame is
+// written into, after the look; or a preloaded rename, just before the frame takes its name), and
+// the test acts at the name. A link put there is replaced, not written through, and the frame has
+// the permissions a new file gets, not those of the file the link names; a file or a FIFO put
+// there is not replaced, nor is a file put where nothing stood just before the rename, nor a file
+// that only its owner or the folder's may replace. A chmod, a chown or an ACL given to the
 // earlier file during the write stands, as it would had the frame been written into the file.
 // The hidden file the frame is written into can be opened by nobody but root from its making
 // until the frame is whole. Nothing hidden is left.
@@ -917,6 +1052,8 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
     mode_t mode = 0;
     const char* acl = "";
     mode_t folderMode = 01777;  // of the folder, root's
+    uid_t runner = 0;           // who runs the host, and owns the earlier file
+    uid_t putOwner = kSecondUser;  // the owner of what a refused row finds there at the end
   };
   const auto file = [](const std::string& name, const std::string&) {
     WriteBytes(name, {'t', 'h', 'e', 'i', 'r', 's'});
@@ -937,6 +1074,10 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
     chown(name.c_str(), kSecondUser, kSecondUser);
     testing_support::SetAcl(name, kShared);
   };
+  const auto toRoot = [](const std::string& name, const std::string&) {
+    WriteBytes(name, {'t', 'h', 'e', 'i', 'r', 's'});
+    chown(name.c_str(), 0, 0);
+  };
   const Case cases[] = {
       {"nothing put there", 0, kMade, nullptr, nullptr},
       {"nothing put there, over root's 0600 file", 0600, kMade, nullptr, nullptr},
@@ -951,19 +1092,27 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
       // Another user's file there would be refused, as the row "their file" shows.
       {"root's 0644 file given to them, shared with a third user, in a folder of root's", 0644,
        kMade, share, nullptr, kSecondUser, 0640, kShared, 0755},
+      // The folder's owner may, and root; the writer here is neither.
+      {"their own 0666 file given to root, run by them", 0666, kMade, toRoot,
+       "Operation not permitted (another user's file in a sticky folder, which only its owner, "
+       "the folder's owner or root may replace)",
+       0, 0, "", 01777, kSecondUser, 0},
   };
   for (const Case& c : cases) {
     const TempFolder temp;
     const std::string shared = temp.AddFolder("shared"), out = shared + "/out.png",
                       everyone = temp.AddFile("home/everyone.png", "everyone's");
+    ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0) << c.what;
     ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0) << c.what;
     ASSERT_EQ(chown(everyone.c_str(), kSecondUser, kSecondUser), 0) << c.what;
     ASSERT_EQ(chmod(everyone.c_str(), 0777), 0) << c.what;
     if (c.earlierMode) {
       WriteBytes(out, earlier);
       ASSERT_EQ(chmod(out.c_str(), c.earlierMode), 0) << c.what;
+      ASSERT_EQ(chown(out.c_str(), c.runner, c.runner), 0) << c.what;
     }
     HostLimits limits;
+    limits.user = c.runner;
     limits.environment = {{c.moment == kMade ? "KELDA_FAKE_STOP_AFTER_MAKING"
                                              : "KELDA_FAKE_STOP_BEFORE_RENAMING",
                            ".out.png."}};
@@ -1009,7 +1158,7 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
       EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
       EXPECT_EQ(run.output, "kelda-host: " + out + ": " + c.refusal + "\n") << c.what;
       ASSERT_EQ(lstat(out.c_str(), &st), 0) << c.what;
-      EXPECT_EQ(st.st_uid, kSecondUser) << c.what;
+      EXPECT_EQ(st.st_uid, c.putOwner) << c.what;
       if (c.put == fifo) {
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.what;
       } else {

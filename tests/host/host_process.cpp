@@ -92,8 +92,9 @@ HostRun Run(std::vector<std::string> argv, const HostLimits& limits) {
     if (limitAddressSpace && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(127);
     if (limits.dataBytes > 0 && setrlimit(RLIMIT_DATA, &data) != 0) _exit(127);
     if (limits.fileBytes > 0 && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(127);
-    if (limits.user != 0 && (setgroups(0, nullptr) != 0 || setgid(limits.user) != 0 ||
-                             setuid(limits.user) != 0))
+    if (limits.user != 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(limits.group ? limits.group : limits.user) != 0 ||
+         setuid(limits.user) != 0))
       _exit(kUserNotTaken);
     execve(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);

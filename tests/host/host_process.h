@@ -56,8 +56,10 @@ struct HostLimits {
   bool closedOutput = false;
   // Its current folder; empty: the test's.
   std::string folder;
-  // The user it runs as (the test must be root to give another); 0: the test's own.
+  // The user it runs as (the test must be root to give another); 0: the test's own. Its group
+  // is `group`, or the number of the user where that is 0, and it has no other.
   uid_t user = 0;
+  gid_t group = 0;
   // Signals it is started with ignored, as nohup or a shell's background job starts a program.
   std::vector<int> ignoredSignals;
   // Called every millisecond or so while it runs, with its process id.

@@ -398,7 +398,7 @@ TEST(WholeFileTest, AFolderThatLetsNoFileBeRenamedIsRefusedBeforeAFileIsMade) {
     const std::string folder = temp.AddFolder("out"), path = folder + "/frame.raw";
     std::string error;
     ASSERT_TRUE(host::CheckWholeFiles(1, [&](size_t) { return path; }, &error)) << error;
-    const testing_support::FolderFlag flagged(folder, flag);
+    const testing_support::FileFlag flagged(folder, flag);
     if (!flagged.set) GTEST_SKIP() << "no such flag can be set here: " << std::strerror(errno);
     EXPECT_FALSE(host::WriteWholeFile(path, Writing("new"), &error)) << flag;
     EXPECT_EQ(error.rfind(path + ": Operation not permitted (the folder " + folder + " is ", 0),

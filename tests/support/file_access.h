@@ -1,5 +1,6 @@
-// What a file keeps of its own besides its bytes: its owner, group, permissions, access ACL and
-// the user's own extended attributes, read and set as the tests of written files need them. ACLs are written as getfacl's short
+// What a file keeps of its own besides its bytes: its owner, group, permissions, access ACL, the
+// user's own extended attributes and its count of names, read and set as the tests of written
+// files need them. ACLs are written as getfacl's short
 // form writes them ("user::rw-,user:65533:r--,group::r--,mask::r--,other::---"), in the order
 // the system keeps them (owner, named users, group, named groups, mask, other).
 #pragma once
@@ -117,8 +118,8 @@ inline std::string UserAttributesOf(const std::string& path) {
   return text;
 }
 
-// A file's owner, group, permissions, access ACL and user's attributes, as they are compared
-// between two files.
+// A file's owner, group, permissions, access ACL, user's attributes and count of names (hard
+// links), as they are compared between two files.
 struct FileAccess {
   bool exists = false;
   uid_t owner = 0;
@@ -126,44 +127,44 @@ struct FileAccess {
   mode_t mode = 0;
   std::string acl;
   std::string attributes;
+  nlink_t links = 0;
 
   bool operator==(const FileAccess& other) const {
     return exists == other.exists && owner == other.owner && group == other.group &&
-           mode == other.mode && acl == other.acl && attributes == other.attributes;
+           mode == other.mode && acl == other.acl && attributes == other.attributes &&
+           links == other.links;
   }
 };
 
 inline FileAccess AccessOf(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return {};
-  return {true, st.st_uid, st.st_gid, mode_t(st.st_mode & 07777), AclOf(path),
-          UserAttributesOf(path)};
+  return {true,        st.st_uid,    st.st_gid, mode_t(st.st_mode & 07777),
+          AclOf(path), UserAttributesOf(path), st.st_nlink};
 }
 
 inline std::ostream& operator<<(std::ostream& out, const FileAccess& access) {
   if (!access.exists) return out << "no file";
   return out << "owner " << access.owner << ", group " << access.group << ", mode " << std::oct
              << access.mode << std::dec << ", ACL \"" << access.acl << "\", attributes \""
-             << access.attributes << "\"";
+             << access.attributes << "\", " << access.links << " name(s)";
 }
 
-// A flag of a folder's (FS_APPEND_FL, FS_IMMUTABLE_FL, as chattr sets them) for as long as this
-// lives: taken off again before the folder is removed, which the flag would refuse.
-struct FolderFlag {
+// A flag of a file's or a folder's (FS_APPEND_FL, FS_IMMUTABLE_FL, as chattr sets them) for as
+// long as this lives: taken off again before it is removed, which the flag would refuse.
+struct FileFlag {
   int fd;
+  int before = 0;  // the flags it had
   bool set = false;
-  FolderFlag(const std::string& folder, int flag)
-      : fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    int flags = 0;
-    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return;
-    flags |= flag;
+  FileFlag(const std::string& path, int flag) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (ioctl(fd, FS_IOC_GETFLAGS, &before) != 0) return;
+    int flags = before | flag;
     set = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
   }
-  FolderFlag(const FolderFlag&) = delete;
-  FolderFlag& operator=(const FolderFlag&) = delete;
-  ~FolderFlag() {
-    int none = 0;
-    if (set) ioctl(fd, FS_IOC_SETFLAGS, &none);
+  FileFlag(const FileFlag&) = delete;
+  FileFlag& operator=(const FileFlag&) = delete;
+  ~FileFlag() {
+    if (set) ioctl(fd, FS_IOC_SETFLAGS, &before);
     if (fd >= 0) close(fd);
   }
 };

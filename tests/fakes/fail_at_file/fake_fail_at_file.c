@@ -1,12 +1,14 @@
-// fsync(), fclose() and fsetxattr() as the C library has them, but for a file whose name,
-// without its folder, starts with KELDA_FAKE_FAIL_NAME, the call named by KELDA_FAKE_FAIL_CALL
-// fails: fsync with EIO, as a disk that cannot take the bytes makes it fail; fclose with EIO, as
-// a network file system that reports a failed write only at the close makes it fail (the file is
-// closed all the same, as the C library closes it); fsetxattr with EOPNOTSUPP, as a file system
-// that keeps no such attribute refuses it.
+// fsync(), fclose(), fsetxattr() and fallocate() as the C library has them, but for a file whose
+// name, without its folder, starts with KELDA_FAKE_FAIL_NAME, the call named by
+// KELDA_FAKE_FAIL_CALL fails: fsync with EIO, as a disk that cannot take the bytes makes it fail;
+// fclose with EIO, as a network file system that reports a failed write only at the close makes
+// it fail (the file is closed all the same, as the C library closes it); fsetxattr with
+// EOPNOTSUPP, as a file system that keeps no such attribute refuses it; fallocate with
+// EOPNOTSUPP, as a file system that cannot reserve space refuses it.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +18,7 @@
 typedef int (*FSync)(int);
 typedef int (*FClose)(FILE*);
 typedef int (*FSetXattr)(int, const char*, const void*, size_t, int);
+typedef int (*FAllocate)(int, int, off_t, off_t);
 
 // Whether the call `call` on the file open as `fd` is to fail.
 static int Fails(const char* call, int fd) {
@@ -53,4 +56,21 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size, int flag
     return -1;
   }
   return ((FSetXattr)dlsym(RTLD_NEXT, "fsetxattr"))(fd, name, value, size, flags);
+}
+
+static int Allocate(const char* real, int fd, int mode, off_t offset, off_t length) {
+  if (Fails("fallocate", fd)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return ((FAllocate)dlsym(RTLD_NEXT, real))(fd, mode, offset, length);
+}
+
+// Both names the C library gives it.
+int fallocate(int fd, int mode, off_t offset, off_t length) {
+  return Allocate("fallocate", fd, mode, offset, length);
+}
+
+int fallocate64(int fd, int mode, off_t offset, off_t length) {
+  return Allocate("fallocate64", fd, mode, offset, length);
 }

@@ -1,0 +1,45 @@
+// What a file keeps of its own when it is written into, and so what a new file put in its place
+// must be given: its owner and group, its permissions, its access ACL and its other extended
+// attributes. Linux build only: the Windows build keeps none of these.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+// A file's access, as read from it (ReadAccess) and given to another (GiveAccess).
+struct Access {
+  bool earlier = false;  // read from a file written over: its owner and group are kept
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
+  bool hasAcl = false;
+  std::string acl;
+  std::vector<std::pair<std::string, std::string>> attributes;  // the ACL not among them
+};
+
+// Whether the process holds `capability` (CAP_CHOWN, CAP_FOWNER, ...) in its effective set, as
+// root does.
+bool HasCapability(int capability);
+
+// Whether a new file the process makes could be given the owner and group of the file `existing`
+// describes: by root (CAP_CHOWN), or by the file's owner where the group is one of its own. Where
+// not, a file put in its place would change hands, and the frame is written into it instead.
+bool MayGiveOwnerAndGroup(const struct stat& existing);
+
+// The access of the file open as `fd` (as fstat gave it: `st`; an O_PATH descriptor too) into
+// *access; false, with the reason, where its ACL cannot be read: a new file would give what it
+// withholds. Its other extended attributes are kept where they can be read.
+bool ReadAccess(int fd, const struct stat& st, bool earlier, Access* access, std::string* reason);
+
+// Gives the file open as `fd`, the process's own new file, the `access` it is to have; false,
+// with the reason, where its ACL cannot be given or taken away. The ACL first, while the file is
+// the process's own; what the process may not set (another user's owner, a security label) is
+// left out.
+bool GiveAccess(int fd, const Access& access, std::string* reason);
+
+}  // namespace host
