@@ -1,10 +1,12 @@
 // The command-line host writing frames where users write them, beyond a local disk: a stick
-// mounted through FUSE for all users, which shows every file as root's. Where cp run by the same
+// mounted through FUSE for all users, which shows every file as root's, and a kernel without the
+// faccessat2 system call (before 5.8, as in a container on an older host). Where cp run by the same
 // user writes a file, the host writes its frame, and leaves the file as cp leaves its twin. Each
 // host, and each cp, is started as a user's shell starts it (HostLimits), as that user.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -151,6 +153,94 @@ TEST(CliFileSystemsTest, AUserWritesFramesOnAFuseStickAsCpDoes) {
     EXPECT_EQ(FileBytes(written), FileBytes(reference)) << c.what;
     EXPECT_EQ(AccessOf(written), AccessOf(twin)) << c.what;
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"host.png", "twin.png"})) << c.what;
+  }
+}
+
+// Where the kernel has no faccessat2 (before 5.8, as a container on an older host has), the C
+// library answers a faccessat that asks not to follow links from the permission bits alone, blind
+// to an ACL. A file of root's that an ACL lets the user write, in the user's folder, is written
+// all the same, as cp run by the user writes into its twin, and left as cp leaves it: its owner,
+// group, permissions, ACL and user's attributes, and its second name, which sees the new bytes.
+// The preloaded fake makes the kernel refuse faccessat2 as such a kernel does (a seccomp filter),
+// for the host and for cp; a probe shows the C library then blind to the ACL (Python's os.access
+// asks faccessat with AT_EACCESS and AT_SYMLINK_NOFOLLOW). The same write on this machine's
+// kernel is a row of its own.
+TEST(CliFileSystemsTest, AFileAnAclLetsTheUserWriteIsWrittenOnAKernelWithoutFaccessat2) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test gives files to other users and starts the host as one, which "
+                    "takes root; it runs as user "
+                 << geteuid();
+  constexpr char kSharedWithUser[] =
+      "user::rw-,user:65534:rw-,group::r--,mask::rw-,other::r--";
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  const TempFolder temp;
+  ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+  const std::string source = temp.AddFile("source", "frame");
+  ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+  // Root's file, 0644 until an ACL shares it with the user for writing (its mask, rw-, then
+  // shows as the group's permissions: 0664), with an attribute of its own and a second name.
+  const auto makeShared = [&](const std::string& file) {
+    WriteBytes(file, earlier);
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0) << file;
+    ASSERT_TRUE(testing_support::SetAcl(file, kSharedWithUser)) << file;
+    ASSERT_EQ(setxattr(file.c_str(), "user.origin", "camera 2", 8, 0), 0) << file;
+    ASSERT_EQ(link(file.c_str(), (file + ".also").c_str()), 0) << file;
+  };
+  const auto linksOf = [](const std::string& file) {
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 ? st.st_nlink : 0;
+  };
+
+  const std::string probed = temp.path + "/probed";
+  ASSERT_NO_FATAL_FAILURE(makeShared(probed));
+  const std::string probe =
+      "/usr/bin/python3 -c 'import os, sys; sys.exit(0 if os.access(sys.argv[1], os.W_OK, "
+      "effective_ids=True, follow_symlinks=False) else 1)' \"$PROBED\"";
+  HostLimits asUser;
+  asUser.user = kUser;
+  asUser.environment = {{"PROBED", probed}};
+  const HostRun seen = RunHostInBash(probe, asUser);
+  if (seen.exitCode == kUserNotTaken)
+    GTEST_SKIP() << "no program could be started as user " << kUser << " here";
+  if (seen.exitCode == 127) GTEST_SKIP() << "no /usr/bin/python3 to probe the kernel with";
+  ASSERT_EQ(seen.exitCode, 0) << "the C library does not see the ACL here\n" << seen.output;
+  PreloadIntoHost(KELDA_FAKE_NO_FACCESSAT2_LIB, &asUser);
+  const HostRun blind = RunHostInBash(probe, asUser);
+  if (blind.output.find("no seccomp filter") != std::string::npos)
+    GTEST_SKIP() << "a kernel without faccessat2 cannot be made here: " << blind.output;
+  ASSERT_EQ(blind.exitCode, 1) << "the fake did not hide faccessat2\n" << blind.output;
+
+  struct Case {
+    const char* what;
+    bool withoutFaccessat2;  // the fake preloaded
+  };
+  const Case cases[] = {{"on this kernel", false}, {"on a kernel without faccessat2", true}};
+  for (const Case& c : cases) {
+    // The user's folder, which takes the host's new file.
+    const std::string folder = temp.AddFolder(c.withoutFaccessat2 ? "older" : "this");
+    ASSERT_EQ(chown(folder.c_str(), kUser, kUser), 0) << c.what;
+    const std::string written = folder + "/host.png", twin = folder + "/twin.png";
+    ASSERT_NO_FATAL_FAILURE(makeShared(written)) << c.what;
+    ASSERT_NO_FATAL_FAILURE(makeShared(twin)) << c.what;
+    HostLimits limits;
+    limits.user = kUser;
+    limits.environment = {{"SOURCE", source}, {"TWIN", twin}};
+    if (c.withoutFaccessat2) PreloadIntoHost(KELDA_FAKE_NO_FACCESSAT2_LIB, &limits);
+    const HostRun byCp = RunHostInBash("cp \"$SOURCE\" \"$TWIN\"", limits);
+    const HostRun run = RunHost(RenderTo(written), limits);
+    if (run.exitCode == kUserNotTaken)
+      GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
+    EXPECT_EQ(byCp.exitCode, 0) << c.what << "\n" << byCp.output;
+    EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + written + "\n") << c.what;
+    EXPECT_NE(FileBytes(written), earlier) << c.what;
+    EXPECT_EQ(AccessOf(written), AccessOf(twin)) << c.what;
+    EXPECT_EQ(linksOf(written), linksOf(twin)) << c.what;
+    EXPECT_TRUE(FileBytes(written + ".also") == FileBytes(written))
+        << c.what << ": the second name keeps the earlier bytes";
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"host.png", "host.png.also",
+                                                              "twin.png", "twin.png.also"}))
+        << c.what;
   }
 }
 
