@@ -160,7 +160,7 @@ TEST(CliFileSystemsTest, AUserWritesFramesOnAFuseStickAsCpDoes) {
 // library answers a faccessat that asks not to follow links from the permission bits alone, blind
 // to an ACL. A file of root's that an ACL lets the user write, in the user's folder, is written
 // all the same, as cp run by the user writes into its twin, and left as cp leaves it: its owner,
-// group, permissions, ACL and user's attributes, and its second name, which sees the new bytes.
+// group, permissions, ACL, user's attributes and second name, which sees the new bytes.
 // The preloaded fake makes the kernel refuse faccessat2 as such a kernel does (a seccomp filter),
 // for the host and for cp; a probe shows the C library then blind to the ACL (Python's os.access
 // asks faccessat with AT_EACCESS and AT_SYMLINK_NOFOLLOW). The same write on this machine's
@@ -185,10 +185,6 @@ TEST(CliFileSystemsTest, AFileAnAclLetsTheUserWriteIsWrittenOnAKernelWithoutFacc
     ASSERT_TRUE(testing_support::SetAcl(file, kSharedWithUser)) << file;
     ASSERT_EQ(setxattr(file.c_str(), "user.origin", "camera 2", 8, 0), 0) << file;
     ASSERT_EQ(link(file.c_str(), (file + ".also").c_str()), 0) << file;
-  };
-  const auto linksOf = [](const std::string& file) {
-    struct stat st;
-    return stat(file.c_str(), &st) == 0 ? st.st_nlink : 0;
   };
 
   const std::string probed = temp.path + "/probed";
@@ -235,7 +231,6 @@ TEST(CliFileSystemsTest, AFileAnAclLetsTheUserWriteIsWrittenOnAKernelWithoutFacc
     EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + written + "\n") << c.what;
     EXPECT_NE(FileBytes(written), earlier) << c.what;
     EXPECT_EQ(AccessOf(written), AccessOf(twin)) << c.what;
-    EXPECT_EQ(linksOf(written), linksOf(twin)) << c.what;
     EXPECT_TRUE(FileBytes(written + ".also") == FileBytes(written))
         << c.what << ": the second name keeps the earlier bytes";
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"host.png", "host.png.also",

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -777,44 +778,110 @@ TEST(CliProcessTest, AFrameWrittenIntoAFileSaysWhatAFailureLeavesOfIt) {
 // A folder whose flags let no file be renamed or removed there (chattr +a, append-only) or
 // changed at all (chattr +i, immutable) stops the run before any work, the folder and what the
 // system refuses there named, and nothing is left in it: the host could not remove what it
-// made there.
-TEST(CliProcessTest, AnAppendOnlyOrImmutableFolderStopsTheRunBeforeAnyWork) {
-  const char kAppendOnly[] =
+// made there. So does a frame's file with such a flag, a later frame's too, which could be
+// neither written over nor replaced: the file is named with its flag, and stays as it was.
+TEST(CliProcessTest, AnAppendOnlyOrImmutableFolderOrFrameStopsTheRunBeforeAnyWork) {
+  const std::string kAppendOnly =
       " is append-only: the system lets no file there be renamed or removed, and the host writes "
       "a new file beside the name and renames it over the name)\n";
-  const char kImmutable[] =
+  const std::string kImmutable =
       " is immutable: the system lets no file there be made, renamed or removed)\n";
+  const std::string kAppendOnlyFile =
+      "the file is append-only: the system lets bytes only be added at its end, and the file be "
+      "neither written over, replaced nor removed)\n";
+  const std::string kImmutableFile =
+      "the file is immutable: the system lets it be neither written, replaced nor removed)\n";
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   struct Case {
     int flag;
     const char* command;
-    const char* says;
+    const char* flagged;  // the frame's file that carries the flag; empty: the folder
+    std::string says;     // after "Operation not permitted ("
   };
-  const Case cases[] = {{FS_APPEND_FL, "render", kAppendOnly},
-                        {FS_APPEND_FL, "sheet", kAppendOnly},
-                        {FS_IMMUTABLE_FL, "render", kImmutable}};
+  const Case cases[] = {{FS_APPEND_FL, "render", "", "the folder %s" + kAppendOnly},
+                        {FS_APPEND_FL, "sheet", "", "the folder %s" + kAppendOnly},
+                        {FS_IMMUTABLE_FL, "render", "", "the folder %s" + kImmutable},
+                        {FS_APPEND_FL, "render", "f_0002.png", kAppendOnlyFile},
+                        {FS_IMMUTABLE_FL, "render", "f_0002.png", kImmutableFile}};
   for (const Case& c : cases) {
     const TempFolder temp;
     const std::string folder = temp.AddFolder("out");
-    const testing_support::FileFlag flag(folder, c.flag);
+    const std::string flagged = *c.flagged ? folder + "/" + c.flagged : folder;
+    if (*c.flagged) WriteBytes(flagged, earlier);
+    const testing_support::FileFlag flag(flagged, c.flag);
     if (!flag.set)
       GTEST_SKIP() << "the file system here, or the test's rights, set no such flag: "
                    << std::strerror(errno);
-    const std::string what =
-        std::string(c.command) + (c.flag == FS_APPEND_FL ? ", append-only" : ", immutable");
+    const std::string what = std::string(c.command) + ", " + (*c.flagged ? "a frame " : "") +
+                             (c.flag == FS_APPEND_FL ? "append-only" : "immutable");
     const std::vector<std::string> command =
         std::string(c.command) == "render"
-            ? std::vector<std::string>{"render", Warp(), "--size", "8x4", "--frames", "2", "--out",
+            ? std::vector<std::string>{"render", Warp(), "--size", "8x4", "--frames", "4", "--out",
                                        folder + "/f.png"}
             : std::vector<std::string>{"sheet", Warp(), "--size", "8x4", "--out",
                                        folder + "/f.png"};
     const HostRun run = RunHost(command);
     const std::string first =
-        folder + (std::string(c.command) == "render" ? "/f_0000.png" : "/f.png");
+        *c.flagged ? flagged
+                   : folder + (std::string(c.command) == "render" ? "/f_0000.png" : "/f.png");
+    std::string says = c.says;
+    if (says.find("%s") != std::string::npos) says.replace(says.find("%s"), 2, folder);
     EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
-    EXPECT_EQ(run.output, "kelda-host: " + first + ": Operation not permitted (the folder " +
-                              folder + c.says)
-        << what;
-    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{}) << what;
+    EXPECT_EQ(run.output, "kelda-host: " + first + ": Operation not permitted (" + says) << what;
+    if (*c.flagged) {
+      EXPECT_EQ(FolderNames(folder), std::vector<std::string>{c.flagged}) << what;
+      EXPECT_EQ(FileBytes(flagged), earlier) << what;
+    } else {
+      EXPECT_EQ(FolderNames(folder), std::vector<std::string>{}) << what;
+    }
+  }
+}
+
+// A folder made append-only or immutable while a frame is written (the host stops itself just
+// before the rename, a preloaded fake, and the flag is set then) lets the frame's hidden file be
+// neither renamed nor removed: the failure names the folder with its flag, and the hidden file,
+// which holds the whole frame, that the system leaves there.
+TEST(CliProcessTest, AFolderFlaggedDuringAWriteIsSaidWithTheHiddenFileItKeeps) {
+  const struct {
+    int flag;
+    const char* says;
+  } cases[] = {
+      {FS_APPEND_FL, "append-only while the frame was written: the system lets no file there be "
+                     "renamed or removed"},
+      {FS_IMMUTABLE_FL, "immutable while the frame was written: the system lets no file there be "
+                        "made, renamed or removed"},
+  };
+  for (const auto& c : cases) {
+    const TempFolder temp;
+    const std::string folder = temp.AddFolder("out"), out = folder + "/f.png";
+    std::unique_ptr<testing_support::FileFlag> flag;
+    HostLimits limits;
+    limits.environment = {{"KELDA_FAKE_STOP_BEFORE_RENAMING", ".f.png."}};
+    PreloadIntoHost(KELDA_FAKE_STOP_AFTER_MAKING_LIB, &limits);
+    limits.runSeconds = 60;
+    limits.whileRunning = [&](pid_t host) {
+      siginfo_t state{};
+      if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
+        return;
+      if (!flag) flag.reset(new testing_support::FileFlag(folder, c.flag));
+      kill(host, SIGCONT);
+    };
+    const HostRun run = RunHost({"render", Warp(), "--size", "8x4", "--out", out}, limits);
+    ASSERT_TRUE(flag) << "the host did not stop before its rename\n" << run.output;
+    if (!flag->set)
+      GTEST_SKIP() << "the file system here, or the test's rights, set no such flag: "
+                   << std::strerror(errno);
+    const std::vector<std::string> names = FolderNames(folder);
+    ASSERT_EQ(names.size(), 1u) << c.says << "\n" << run.output;
+    const std::string hidden = folder + "/" + names[0];
+    EXPECT_EQ(names[0].rfind(".f.png.", 0), 0u) << names[0];
+    EXPECT_EQ(run.exitCode, 1) << c.says << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: " + out + ": Operation not permitted (the folder " + folder +
+                              " was made " + c.says + ", and the hidden file " + hidden +
+                              " that holds the frame is left there)\n");
+    const Bytes frame = FileBytes(hidden);
+    EXPECT_TRUE(frame.size() > 8 && frame[1] == 'P' && frame[2] == 'N' && frame[3] == 'G')
+        << "the hidden file holds no PNG file";
   }
 }
 
