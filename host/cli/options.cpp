@@ -107,10 +107,9 @@ bool CheckOutputFiles(size_t count, const host::FileNames& nameOf, const ClipOpt
     std::fprintf(stderr, "kelda-host: %s\n", error.c_str());
     return false;
   }
-  // A clip is read again for each frame: a frame written over it would change the frames after
-  // it, and the clip would be lost. Only a name that exists can be a clip's; a clip that does
-  // not exist is left to the reader. On Linux the files are compared by device and inode, from
-  // stat: nothing is opened.
+  // A frame written over a clip would take the user's file: the clip would be lost. Only a name
+  // that exists can be a clip's; a clip that does not exist is left to the reader. On Linux the
+  // files are compared by device and inode, from stat: nothing is opened.
   const struct {
     const char* which;
     const char* option;
