@@ -42,6 +42,22 @@ std::vector<std::string> RenderTo(const std::string& out) {
   return {"render", Warp(), "--size", "8x4", "--out", out};
 }
 
+// cp writes `source` over `twin`, and the host its frame over `written`, each started as `limits`
+// says: both succeed, and the host says its progress alone. false where the user could not be
+// taken, which the caller skips for.
+bool WrittenByCpAndHost(const std::string& source, const std::string& twin,
+                        const std::string& written, HostLimits limits, const char* what) {
+  limits.environment.emplace_back("SOURCE", source);
+  limits.environment.emplace_back("TWIN", twin);
+  const HostRun byCp = RunHostInBash("cp \"$SOURCE\" \"$TWIN\"", limits);
+  const HostRun run = RunHost(RenderTo(written), limits);
+  if (run.exitCode == kUserNotTaken) return false;
+  EXPECT_EQ(byCp.exitCode, 0) << what << "\n" << byCp.output;
+  EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.output;
+  EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + written + "\n") << what;
+  return true;
+}
+
 // Whether a loop device is backed by the file `image` (its path with no link in it).
 bool LoopDeviceHolds(const std::string& image) {
   namespace fs = std::filesystem;
@@ -142,14 +158,8 @@ TEST(CliFileSystemsTest, AUserWritesFramesOnAFuseStickAsCpDoes) {
     }
     HostLimits limits;
     limits.user = kUser;
-    limits.environment = {{"SOURCE", source}, {"TWIN", twin}};
-    const HostRun byCp = RunHostInBash("cp \"$SOURCE\" \"$TWIN\"", limits);
-    const HostRun run = RunHost(RenderTo(written), limits);
-    if (run.exitCode == kUserNotTaken)
+    if (!WrittenByCpAndHost(source, twin, written, limits, c.what))
       GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
-    EXPECT_EQ(byCp.exitCode, 0) << c.what << "\n" << byCp.output;
-    EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
-    EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + written + "\n") << c.what;
     EXPECT_EQ(FileBytes(written), FileBytes(reference)) << c.what;
     EXPECT_EQ(AccessOf(written), AccessOf(twin)) << c.what;
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"host.png", "twin.png"})) << c.what;
@@ -220,15 +230,9 @@ TEST(CliFileSystemsTest, AFileAnAclLetsTheUserWriteIsWrittenOnAKernelWithoutFacc
     ASSERT_NO_FATAL_FAILURE(makeShared(twin)) << c.what;
     HostLimits limits;
     limits.user = kUser;
-    limits.environment = {{"SOURCE", source}, {"TWIN", twin}};
     if (c.withoutFaccessat2) PreloadIntoHost(KELDA_FAKE_NO_FACCESSAT2_LIB, &limits);
-    const HostRun byCp = RunHostInBash("cp \"$SOURCE\" \"$TWIN\"", limits);
-    const HostRun run = RunHost(RenderTo(written), limits);
-    if (run.exitCode == kUserNotTaken)
+    if (!WrittenByCpAndHost(source, twin, written, limits, c.what))
       GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
-    EXPECT_EQ(byCp.exitCode, 0) << c.what << "\n" << byCp.output;
-    EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
-    EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + written + "\n") << c.what;
     EXPECT_NE(FileBytes(written), earlier) << c.what;
     EXPECT_EQ(AccessOf(written), AccessOf(twin)) << c.what;
     EXPECT_TRUE(FileBytes(written + ".also") == FileBytes(written))
