@@ -493,6 +493,49 @@ TEST(CliPluginFileTest, ALinkedPluginsPiplIsTheOneBesideTheFileItNames) {
   }
 }
 
+// A plug-in that ships a library of its own beside its file and finds it through $ORIGIN, as
+// plug-ins are shipped, loads however it is named: by a path, through a link from another folder
+// (its text a full path, or one from the link's folder), or by a bare name in the current folder.
+// The loader knows it by the path of its file, where the links lead, as dladdr gives it (the
+// fixture shows that name as its parameters are set up); its PiPL is the one beside that file.
+TEST(CliPluginFileTest, APluginFindsWhatLiesBesideItsFileHoweverItIsNamed) {
+  const TempFolder temp;
+  const std::string folder = temp.AddFolder("plug");
+  const std::string needed = fs::path(KELDA_LIBRARY_BESIDE).filename().string();
+  fs::copy_file(KELDA_PLUGIN_WITH_LIBRARY_BESIDE, folder + "/fx.so");
+  fs::copy_file(KELDA_LIBRARY_BESIDE, folder + "/" + needed);
+  fs::copy_file(PiplBeside(Warp()), folder + "/fx.pipl");
+  temp.AddFolder("links");
+  fs::create_symlink(folder + "/fx.so", temp.path + "/links/full.so");
+  fs::create_symlink("../plug/fx.so", temp.path + "/links/relative.so");
+  struct Case {
+    const char* what;
+    std::string in;    // the host's current folder
+    std::string name;  // the plug-in as info is given it
+    std::string file;  // the path the loader knows it by, without ".so"
+  };
+  const Case cases[] = {
+      {"a path", temp.path, "./plug/fx.so", "./plug/fx"},
+      {"a link from another folder", temp.path, "./links/full.so", folder + "/fx"},
+      {"a relative link from another folder", temp.path, "./links/relative.so",
+       "./links/../plug/fx"},
+      {"a bare name in the current folder", folder, "fx.so", "./fx"},
+  };
+  const std::string printed = temp.path + "/stdout.txt";
+  for (const Case& c : cases) {
+    HostLimits limits;
+    limits.folder = c.in;
+    limits.outputFile = printed;
+    const HostRun run = RunHost({"info", c.name}, limits);
+    const Bytes bytes = FileBytes(printed);
+    const std::string out(bytes.begin(), bytes.end());
+    EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "host shows: loaded as " + c.file + ".so, with its own library\n")
+        << c.what;
+    EXPECT_EQ(out.rfind("PiPL " + c.file + ".pipl\n", 0), 0u) << c.what << "\n" << out;
+  }
+}
+
 // A link another user planted in a sticky, world-writable folder such as /tmp, which the system
 // does not follow where it protects links, loads no code, whatever the machine's setting: the
 // plug-in is refused with the system's reason. The user's own link there loads.
@@ -559,32 +602,45 @@ TEST(CliPluginFileTest, InfoFailsOnAPluginWhosePiplCannotBeRead) {
   EXPECT_EQ(rendered.exitCode, 0) << rendered.output;
 }
 
-// What another program puts at a plug-in's name once the host has opened the name and found a
-// file there (the preloaded fake swaps a device in just after that open) is never met: the file
-// looked at is checked and loaded through the one open that looked, and the device is never
-// opened. Making the device takes root.
-TEST(CliPluginFileTest, WhatIsPutAtAPluginsNameAfterItIsOpenedIsNeverMet) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "the test makes a device, which takes root; it runs as user " << geteuid();
-  const TempFolder temp;
-  fs::copy_file(Warp(), temp.path + "/w.so");
-  fs::copy_file(PiplBeside(Warp()), temp.path + "/w.pipl");
-  const std::string device = temp.path + "/null";
-  ASSERT_TRUE(MakeNullDevice(device)) << std::strerror(errno);
-  const OpenWatch watch(device);
-  HostLimits limits;
-  limits.folder = temp.path;
-  limits.environment = {{"KELDA_FAKE_SWAP_AT_OPEN", "./w.so"},
-                        {"KELDA_FAKE_SWAP_IN", device},
-                        {"KELDA_FAKE_SWAP_AFTER", "1"}};
-  PreloadIntoHost(KELDA_FAKE_SWAP_AT_OPEN_LIB, &limits);
-  const HostRun run = RunHost({"info", "./w.so"}, limits);
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("\"Kelda Zizo\""), std::string::npos) << run.output;
-  struct stat st;
-  EXPECT_TRUE(stat((temp.path + "/w.so").c_str(), &st) == 0 && S_ISCHR(st.st_mode))
-      << "no device was put there";
-  EXPECT_FALSE(watch.Opened()) << "the device was opened";
+// The host looks at a plug-in's file and checks it, then hands the loader its path, and the
+// loader opens it there itself (so that the plug-in finds what lies beside it). What another
+// program puts at the name before the host's look is what the host checks: a cut copy is refused
+// as cut short. What it puts there after the look is what the loader meets, checked or not
+// (whoever may put a file there could give the host any code anyway): a text file is refused in
+// the loader's words. The preloaded fake swaps the file in just before, or just after, the
+// host's first open of the name, the look.
+TEST(CliPluginFileTest, WhatIsPutAtAPluginsNameAfterTheLookIsWhatTheLoaderMeets) {
+  const Bytes whole = FileBytes(Warp());
+  const std::string text(100, 'x');  // past the length of an ELF header
+  struct Case {
+    const char* what;
+    Bytes swappedIn;
+    bool afterTheLook;
+    std::string says;  // after "kelda-host: ./w.so"
+  };
+  const Case cases[] = {
+      {"a cut copy put there before the look", Bytes(whole.begin(), whole.begin() + 10000), false,
+       kCutShort},
+      {"a text file put there after the look", Bytes(text.begin(), text.end()), true,
+       ": invalid ELF header\n"},
+  };
+  for (const Case& c : cases) {
+    const TempFolder temp;
+    fs::copy_file(Warp(), temp.path + "/w.so");
+    fs::copy_file(PiplBeside(Warp()), temp.path + "/w.pipl");
+    WriteBytes(temp.path + "/swapped", c.swappedIn);
+    HostLimits limits;
+    limits.folder = temp.path;
+    limits.environment = {{"KELDA_FAKE_SWAP_AT_OPEN", "./w.so"},
+                          {"KELDA_FAKE_SWAP_IN", temp.path + "/swapped"}};
+    if (c.afterTheLook) limits.environment.emplace_back("KELDA_FAKE_SWAP_AFTER", "1");
+    PreloadIntoHost(KELDA_FAKE_SWAP_AT_OPEN_LIB, &limits);
+    const HostRun run = RunHost({"info", "./w.so"}, limits);
+    EXPECT_FALSE(fs::exists(temp.path + "/swapped")) << c.what << ": nothing was put there";
+    EXPECT_EQ(run.signal, 0) << c.what;
+    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: ./w.so" + c.says) << c.what;
+  }
 }
 
 // Where /proc, through which the host opens the file it looked at, is not the system's, the
