@@ -34,9 +34,14 @@ constexpr char kLibrarySuffix[] = ".so";
 constexpr char kCurrentFolder[] = "./";
 #endif
 
-bool FileExists(const std::string& path) {
+// Whether anything stands at `path` itself: a file, a folder, a link (to nothing too).
+bool EntryExists(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#if defined(_WIN32)
+  return stat(path.c_str(), &st) == 0;
+#else
+  return lstat(path.c_str(), &st) == 0;
+#endif
 }
 
 bool HasLibrarySuffix(const std::string& name) {
@@ -231,7 +236,9 @@ bool ResolvePluginPath(const std::string& name, std::string* path, std::string* 
     }
   }
   *path = PluginDirectory() + "/" + match + kLibrarySuffix;
-  if (FileExists(*path)) return true;
+  // Whatever stands there is that plug-in, and LoadPlugin says what it is where it is no library
+  // file (a FIFO, a folder, a link to nothing), rather than the name being said to be no plug-in.
+  if (EntryExists(*path)) return true;
   // A file in the current folder, named as a path so that the system's loader does not search
   // its own folders for a library of that name instead.
   path->clear();

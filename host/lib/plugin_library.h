@@ -52,13 +52,14 @@ bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error)
 // not empty, else the build's own.
 std::string PluginDirectory();
 // The library file a plug-in's name stands for, in *path: a path (a name with a folder in it) as
-// it is; a plug-in of this build by its short or match name ("warp", "AE_Kelda_Warp"); else a
-// file of that name in the current folder, as a path ("./mywarp.so"), never a library of that
-// name that the system's loader would find in its own folders. false, with a message naming
-// `name`, when the name is none of these, or names another user's entry in a sticky,
-// world-writable current folder such as /tmp, where a mistyped name may meet a file anyone could
-// have put there: the message advises giving it as a path only for a regular file, which then
-// loads; it says of a link that the system does not follow it.
+// it is; a plug-in of this build by its short or match name ("warp", "AE_Kelda_Warp"), whatever
+// stands at its name in PluginDirectory() (LoadPlugin says what it is where it is no file, such
+// as a FIFO or a link to nothing); else a file of that name in the current folder, as a path
+// ("./mywarp.so"), never a library of that name that the system's loader would find in its own
+// folders. false, with a message naming `name`, when the name is none of these, or names another
+// user's entry in a sticky, world-writable current folder such as /tmp, where a mistyped name may
+// meet a file anyone could have put there: the message advises giving it as a path only for a
+// regular file, which then loads; it says of a link that the system does not follow it.
 bool ResolvePluginPath(const std::string& name, std::string* path, std::string* error);
 
 // The plug-in libraries in PluginDirectory(), sorted; false, with "<folder>: <the system's
