@@ -262,8 +262,10 @@ bool ResolvePluginPath(const std::string& name, std::string* path, std::string* 
   return true;
 }
 
-bool ListPlugins(std::vector<std::string>* paths, std::string* error) {
+bool ListPlugins(std::vector<std::string>* paths, std::string* error,
+                 std::vector<NotAPluginFile>* others) {
   paths->clear();
+  if (others) others->clear();
   const std::string dir = PluginDirectory();
   DIR* d = opendir(dir.c_str());
   if (!d) {
@@ -272,10 +274,29 @@ bool ListPlugins(std::vector<std::string>* paths, std::string* error) {
   }
   while (dirent* e = readdir(d)) {
     const std::string n = e->d_name;
-    if (HasLibrarySuffix(n)) paths->push_back(dir + "/" + n);
+    if (!HasLibrarySuffix(n)) continue;
+    const std::string path = dir + "/" + n;
+    // Looked at, never opened: a FIFO would hold the listing, a device might act.
+    struct stat st;
+    const bool seen = stat(path.c_str(), &st) == 0;
+    if (seen && S_ISREG(st.st_mode)) {
+      paths->push_back(path);
+      continue;
+    }
+    if (!others) continue;
+#if defined(_WIN32)
+    // What a Windows folder holds besides files is folders.
+    const std::string reason = std::strerror(seen ? EISDIR : errno);
+#else
+    const std::string reason = seen ? NotAFileReason(st) : std::strerror(errno);
+#endif
+    others->push_back({path, reason});
   }
   closedir(d);
   std::sort(paths->begin(), paths->end());
+  if (others)
+    std::sort(others->begin(), others->end(),
+              [](const NotAPluginFile& a, const NotAPluginFile& b) { return a.path < b.path; });
   return true;
 }
 

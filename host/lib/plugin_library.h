@@ -62,8 +62,19 @@ std::string PluginDirectory();
 // regular file, which then loads; it says of a link that the system does not follow it.
 bool ResolvePluginPath(const std::string& name, std::string* path, std::string* error);
 
-// The plug-in libraries in PluginDirectory(), sorted; false, with "<folder>: <the system's
-// reason>", when the folder cannot be listed.
-bool ListPlugins(std::vector<std::string>* paths, std::string* error);
+// An entry of PluginDirectory() named as a plug-in library that is no plug-in file, and why.
+struct NotAPluginFile {
+  std::string path;
+  // What it is (NotAFileReason: "a pipe, not a file"), or the system's reason where it cannot be
+  // looked at (a link to nothing: "No such file or directory").
+  std::string reason;
+};
+
+// The plug-in files in PluginDirectory() (regular files, links followed), sorted; false, with
+// "<folder>: <the system's reason>", when the folder cannot be listed. The other entries named as
+// plug-in libraries, such as a folder or a FIFO named "x.so", are not plug-ins: they go, sorted,
+// into *others where it is given. Nothing is opened to tell them apart.
+bool ListPlugins(std::vector<std::string>* paths, std::string* error,
+                 std::vector<NotAPluginFile>* others = nullptr);
 
 }  // namespace host
