@@ -66,6 +66,11 @@ bool IsOthersInSharedFolder(const std::string& folder, const struct stat& existi
   return existing.st_uid != geteuid() && existing.st_uid != st.st_uid;
 }
 
+std::string OthersInSharedFolder(const std::string& what) {
+  return "another user's" + (what.empty() ? "," : " " + what) +
+         " in a sticky, world-writable folder";
+}
+
 std::string WhyNotReplaced(const std::string& path, const std::string& target,
                            const struct stat& existing) {
   if (S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);
@@ -78,9 +83,8 @@ std::string WhyNotReplaced(const std::string& path, const std::string& target,
   const std::string leadsTo = target == path ? "" : "it leads to " + PrintableBytes(target) + ", ";
   const std::string folder = FolderOf(target);
   if (S_ISREG(existing.st_mode) && IsOthersInSharedFolder(folder, existing))
-    return std::string(std::strerror(EACCES)) + " (" + leadsTo +
-           "another user's file in a sticky, world-writable folder, which the system does not let "
-           "others write)";
+    return std::string(std::strerror(EACCES)) + " (" + leadsTo + OthersInSharedFolder("file") +
+           ", which the system does not let others write)";
   // Writing into the file is what the new one stands for: a file the process could not open to
   // write (another user's, or its own made read-only) stays, as it would for cp. Root may write
   // any, as it may with cp.
@@ -121,8 +125,7 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* reas
       // and the rest is the links' text, bytes from a file.
       *reason = std::string(std::strerror(EACCES)) + " (" +
                 (links == 0 ? "" : "it leads to " + PrintableBytes(*target) + ", ") +
-                "another user's link in a sticky, world-writable folder, which the system does not "
-                "follow)";
+                OthersInSharedFolder("link") + ", which the system does not follow)";
       return false;
     }
     // What a link holds is shorter than PATH_MAX, so it is never cut.

@@ -33,6 +33,11 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* reas
 // a user other than the process's own or the folder's owner is followed, written or loaded.
 bool IsOthersInSharedFolder(const std::string& folder, const struct stat& existing);
 
+// How the messages name what IsOthersInSharedFolder finds: "another user's <what> in a sticky,
+// world-writable folder"; without `what`, "another user's, in a sticky, world-writable folder",
+// said of the entry named before it.
+std::string OthersInSharedFolder(const std::string& what);
+
 // Why no file may be put in place of `existing` (what lstat says of `target`, where the links of
 // `path` lead); empty where one may. Refused: a folder ("Is a directory"); a device, a FIFO or a
 // socket, none of which is replaced by a file ("a device, not a file: the host writes only

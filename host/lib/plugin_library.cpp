@@ -58,13 +58,13 @@ bool HasLibrarySuffix(const std::string& name) {
 // file loads; a link is refused still (LoadPlugin follows links as the system does), and a
 // folder, a FIFO or a device is no library either way.
 std::string OthersEntryHere(const std::string& name, const struct stat& entry) {
-  const std::string others = "the file of that name here is another user's";
+  const std::string here = "the file of that name here is ";
   if (S_ISREG(entry.st_mode))
-    return others + ", in a sticky, world-writable folder: to load it, give it as a path (" +
+    return here + OthersInSharedFolder("") + ": to load it, give it as a path (" +
            kCurrentFolder + name + ")";
   if (S_ISLNK(entry.st_mode))
-    return others + " link in a sticky, world-writable folder, which the system does not follow";
-  return others + ", in a sticky, world-writable folder, and no library: " + NotAFileReason(entry);
+    return here + OthersInSharedFolder("link") + ", which the system does not follow";
+  return here + OthersInSharedFolder("") + ", and no library: " + NotAFileReason(entry);
 }
 
 std::string WithoutExtension(const std::string& path) {
