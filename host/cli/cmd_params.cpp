@@ -25,22 +25,28 @@ void PrintUiUpdates(const host::EffectInstance& instance, size_t from) {
 int CommandList(const Args& args) {
   if (!args.empty()) return ArgumentTooMany("list takes no arguments", args[0]);
   std::vector<std::string> plugins;
+  std::vector<host::NotAPluginFile> others;
   std::string error;
+  const bool listed = host::ListPlugins(&plugins, &error, &others);
+  // The folder is the user's setting or the build's; a file's name, read from the folder, may
+  // hold any byte.
+  const auto shown = [](const std::string& path) {
+    const size_t nameStart = host::NameStart(path);
+    return path.substr(0, nameStart) + host::PrintableBytes(path.substr(nameStart));
+  };
+  // Named as a plug-in but none (a folder, a FIFO): said with what it is, and not counted.
+  for (const host::NotAPluginFile& other : others)
+    std::fprintf(stderr, "kelda-host: %s: %s\n", shown(other.path).c_str(),
+                 other.reason.c_str());
   // Nothing listed would read as a build without plug-ins, where the folder may only be wrong:
   // where it looked is said, with the system's reason where it could not look.
-  if (!host::ListPlugins(&plugins, &error) || plugins.empty()) {
+  if (!listed || plugins.empty()) {
     if (error.empty()) error = host::PluginDirectory();
     std::fprintf(stderr, "kelda-host: no plug-ins in %s (KELDA_PLUGIN_DIR sets the folder)\n",
                  error.c_str());
     return 1;
   }
-  // The folder is the user's setting or the build's; a file's name, read from the folder, may
-  // hold any byte.
-  for (const std::string& path : plugins) {
-    const size_t nameStart = host::NameStart(path);
-    Print("%s%s\n", path.substr(0, nameStart).c_str(),
-          host::PrintableBytes(path.substr(nameStart)).c_str());
-  }
+  for (const std::string& path : plugins) Print("%s\n", shown(path).c_str());
   return 0;
 }
 

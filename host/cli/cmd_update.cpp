@@ -43,27 +43,6 @@ bool UpdateCheckEnded() {
 #endif
 }
 
-// Whether a resolver could take `name` for a host's: labels of 1 to 63 letters, digits, hyphens
-// and underscores (no host's name in DNS has one, but resolvers take them), between dots, 253
-// bytes in all, and a last dot for a name given whole. An IPv4 address is such a name too.
-bool IsHostName(std::string name) {
-  constexpr size_t kMostLabelBytes = 63, kMostNameBytes = 253;
-  if (name.size() > 1 && name.back() == '.') name.pop_back();
-  if (name.empty() || name.size() > kMostNameBytes) return false;
-  size_t labelBytes = 0;
-  for (const char c : name) {
-    if (c == '.') {
-      if (labelBytes == 0) return false;
-      labelBytes = 0;
-      continue;
-    }
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                         (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (!allowed || ++labelBytes > kMostLabelBytes) return false;
-  }
-  return labelBytes > 0;
-}
-
 }  // namespace
 
 int CommandUpdate(const Args& args) {
@@ -79,19 +58,13 @@ int CommandUpdate(const Args& args) {
       return 2;
     }
   }
-  // The plug-ins make no request at all to a setting they cannot read, so no check would end;
-  // to a name that is no host's they make one that reaches no one, and the check would end as
-  // if no newer version were out.
+  // The plug-ins make no request at all to a setting that names no host they can ask, and a
+  // check without one is never seen to end: said at once, in the words of their own rule.
   std::string updateHost;
   uint16_t port = 0;
   const std::string setting = UpdateSetting("KELDA_UPDATE_HOST", KELDA_UPDATE_HOST);
   const char* unusable = nullptr;
-  if (!ParseUpdateHost(setting, &updateHost, &port))
-    unusable = "set a host name, or name:port with a port from 1 to 65535";
-  else if (!IsHostName(updateHost))
-    unusable = "a host name holds only letters, digits, hyphens, underscores and dots (at most 63 "
-               "between two dots, 253 in all)";
-  if (unusable) {
+  if (!ParseUpdateHost(setting, &updateHost, &port, &unusable)) {
     std::fprintf(stderr,
                  "kelda-host: KELDA_UPDATE_HOST=\"%s\" is no update host the check can use: %s\n",
                  host::PrintableBytes(setting).c_str(), unusable);

@@ -19,8 +19,8 @@ namespace host {
 //   first touch of a page past the end kills the process by SIGBUS.
 // true for anything else, which the loader loads or refuses with its own reason: a file that
 // cannot be read, one with no ELF magic, one of this machine of another class or byte order, or
-// with program header entries of another size. Only `fd` is read, by offset (pread): the loader
-// is to be handed this same open file (LoadPlugin), not the name it was found by.
+// with program header entries of another size. Only `fd` is read, by offset (pread): the file
+// checked is the one looked at (OpenToRead), whatever stands at its name by then.
 bool CheckElfFile(int fd, uint64_t length, std::string* reason);
 
 }  // namespace host

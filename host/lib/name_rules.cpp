@@ -62,6 +62,11 @@ bool IsOthersInSharedFolder(const std::string& folder, const struct stat& existi
   return existing.st_uid != geteuid() && existing.st_uid != st.st_uid;
 }
 
+std::string OthersInSharedFolder(const std::string& what) {
+  return "another user's" + (what.empty() ? "," : " " + what) +
+         " in a sticky, world-writable folder";
+}
+
 const char* BarringFlag(const std::string& path) {
   struct statx st;
   if (statx(AT_FDCWD, path.c_str(), 0, 0, &st) != 0) return nullptr;
@@ -87,9 +92,8 @@ std::string WhyNotWritten(const std::string& path, const std::string& target,
   const std::string leadsTo = target == path ? "" : "it leads to " + PrintableBytes(target) + ", ";
   const std::string folder = FolderOf(target);
   if (IsOthersInSharedFolder(folder, existing))
-    return std::string(std::strerror(EACCES)) + " (" + leadsTo +
-           "another user's file in a sticky, world-writable folder, which the system does not let "
-           "others write)";
+    return std::string(std::strerror(EACCES)) + " (" + leadsTo + OthersInSharedFolder("file") +
+           ", which the system does not let others write)";
   // Neither written into nor replaced, by root either: the flag is the owner's word.
   if (const char* flag = BarringFlag(target)) {
     const std::string subject = target == path ? "the file is " : leadsTo + "which is ";
@@ -140,8 +144,7 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* reas
       // and the rest is the links' text, bytes from a file.
       *reason = std::string(std::strerror(EACCES)) + " (" +
                 (links == 0 ? "" : "it leads to " + PrintableBytes(*target) + ", ") +
-                "another user's link in a sticky, world-writable folder, which the system does not "
-                "follow)";
+                OthersInSharedFolder("link") + ", which the system does not follow)";
       return false;
     }
     // What a link holds is shorter than PATH_MAX, so it is never cut.

@@ -37,6 +37,11 @@ enum class WriteWay { kReplace, kInto };
 // a user other than the process's own or the folder's owner is followed, written or loaded.
 bool IsOthersInSharedFolder(const std::string& folder, const struct stat& existing);
 
+// How the messages name what IsOthersInSharedFolder finds: "another user's <what> in a sticky,
+// world-writable folder"; without `what`, "another user's, in a sticky, world-writable folder",
+// said of the entry named before it.
+std::string OthersInSharedFolder(const std::string& what);
+
 // The flag of the file or folder at `path` (where a link there leads) that keeps the system from
 // changing it as it otherwise would (chattr +i, +a): "immutable", "append-only", or null for
 // neither, or where the flags cannot be read.

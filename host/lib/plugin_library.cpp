@@ -8,9 +8,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <mutex>
-#include <vector>
-
 #include "host/lib/elf_file.h"
 #include "host/lib/file_kind.h"
 #endif
@@ -37,9 +34,14 @@ constexpr char kLibrarySuffix[] = ".so";
 constexpr char kCurrentFolder[] = "./";
 #endif
 
-bool FileExists(const std::string& path) {
+// Whether anything stands at `path` itself: a file, a folder, a link (to nothing too).
+bool EntryExists(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#if defined(_WIN32)
+  return stat(path.c_str(), &st) == 0;
+#else
+  return lstat(path.c_str(), &st) == 0;
+#endif
 }
 
 bool HasLibrarySuffix(const std::string& name) {
@@ -56,13 +58,13 @@ bool HasLibrarySuffix(const std::string& name) {
 // file loads; a link is refused still (LoadPlugin follows links as the system does), and a
 // folder, a FIFO or a device is no library either way.
 std::string OthersEntryHere(const std::string& name, const struct stat& entry) {
-  const std::string others = "the file of that name here is another user's";
+  const std::string here = "the file of that name here is ";
   if (S_ISREG(entry.st_mode))
-    return others + ", in a sticky, world-writable folder: to load it, give it as a path (" +
+    return here + OthersInSharedFolder("") + ": to load it, give it as a path (" +
            kCurrentFolder + name + ")";
   if (S_ISLNK(entry.st_mode))
-    return others + " link in a sticky, world-writable folder, which the system does not follow";
-  return others + ", in a sticky, world-writable folder, and no library: " + NotAFileReason(entry);
+    return here + OthersInSharedFolder("link") + ", which the system does not follow";
+  return here + OthersInSharedFolder("") + ", and no library: " + NotAFileReason(entry);
 }
 
 std::string WithoutExtension(const std::string& path) {
@@ -72,61 +74,16 @@ std::string WithoutExtension(const std::string& path) {
   return path.substr(0, dot);
 }
 
-// A plug-in file the loader has loaded, and the descriptor it was handed it through. The loader
-// knows a library by every name it was given, and hands back the library it knows by a name
-// without opening anything: were that descriptor closed, a later plug-in's file open under the
-// same number would load as the first. So the descriptor stays open while the process runs, as
-// the library stays loaded, and a file loaded again is handed over by the name it first had.
-struct LoadedFile {
-  dev_t device;
-  ino_t inode;
-  int fd;
-};
-std::mutex gLoadedFilesMutex;
-std::vector<LoadedFile> gLoadedFiles;
-
 // The loader's reason for refusing the file it was handed as `loaderName`, as the user may see
-// it: said of `path`, the name the user gave (the /proc name dropped where the reason starts
-// with it, and put as `path` where it names the file further on), each byte that is not
-// printable as \xNN: the names of the libraries a plug-in needs come from its file.
-std::string LoaderReason(const std::string& loaderName, const std::string& path) {
+// it: without that name where the reason starts with it (the message puts the plug-in's name as
+// the user gave it there), each byte that is not printable as \xNN: the names of the libraries
+// a plug-in needs come from its file.
+std::string LoaderReason(const std::string& loaderName) {
   const char* said = dlerror();
   std::string reason = said ? said : "the loader gives no reason";
   const std::string start = loaderName + ": ";
   if (reason.compare(0, start.size(), start) == 0) reason.erase(0, start.size());
-  for (size_t at = reason.find(loaderName); at != std::string::npos;
-       at = reason.find(loaderName, at)) {
-    const size_t end = at + loaderName.size();
-    // Another descriptor's name that starts with the same digits.
-    if (end < reason.size() && std::isdigit(static_cast<unsigned char>(reason[end]))) {
-      at = end;
-      continue;
-    }
-    reason.replace(at, loaderName.size(), path);
-    at += path.size();
-  }
   return PrintableBytes(reason);
-}
-
-// Loads the library file open as `fd` and looked at as `st` (the descriptor is the loader's
-// from here: kept or closed); null, with the message, where the loader refuses it.
-void* LoadFromDescriptor(int fd, const struct stat& st, const std::string& path,
-                         std::string* error) {
-  const std::lock_guard<std::mutex> lock(gLoadedFilesMutex);
-  int handedOver = fd;
-  for (const LoadedFile& loaded : gLoadedFiles)
-    if (loaded.device == st.st_dev && loaded.inode == st.st_ino) handedOver = loaded.fd;
-  // The loader opens the file anew by this name, and /proc gives it that same file, whatever
-  // stands at the user's name by then.
-  const std::string loaderName = DescriptorPath(handedOver);
-  // RTLD_LOCAL: every plug-in keeps its own symbols, as a DLL does.
-  void* handle = dlopen(loaderName.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) *error = path + ": " + LoaderReason(loaderName, path);
-  if (handle && handedOver == fd)
-    gLoadedFiles.push_back({st.st_dev, st.st_ino, fd});
-  else
-    close(fd);
-  return handle;
 }
 #endif
 
@@ -166,32 +123,42 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
   auto unload = [module] { FreeLibrary(module); };
   plugin->piplPath = plugin->piplShown = path;
 #else
-  // The PiPL lies beside the library file itself, not beside a link to it. A link is followed as
-  // for a write (FollowLinks): another user's in a sticky, world-writable folder, which the
-  // system does not follow where it protects links, loads no code either.
+  // The library is the file the links lead to, and its PiPL lies beside it, not beside a link
+  // to it. A link is followed as for a write (FollowLinks): another user's in a sticky,
+  // world-writable folder, which the system does not follow where it protects links, loads no
+  // code either.
   std::string file, reason;
   if (!FollowLinks(path, &file, &reason)) {
     *error = path + ": " + reason;
     return false;
   }
   // The loader would wait for a FIFO's writer and read a device without end: what is no file is
-  // never opened, and the file that is, is opened once, and checked and loaded through that one
-  // open, whatever stands at the name meanwhile. The loader would map what the headers of a cut
-  // file name past its end, and the process would die by SIGBUS at the first touch; and of
-  // another machine's library it would say that there is no such file.
+  // never opened. It would map what the headers of a cut file name past its end, and the process
+  // would die by SIGBUS at the first touch; and of another machine's library it would say that
+  // there is no such file.
   struct stat st;
-  const int fd = OpenToRead(path, &st, &reason);
+  const int fd = OpenToRead(file, &st, &reason);
   if (fd < 0) {
     *error = path + ": " + (reason.empty() ? std::strerror(errno) : reason);
     return false;
   }
-  if (!CheckElfFile(fd, uint64_t(st.st_size), &reason)) {
-    close(fd);
+  const bool checked = CheckElfFile(fd, uint64_t(st.st_size), &reason);
+  close(fd);
+  if (!checked) {
     *error = path + ": " + reason;
     return false;
   }
-  void* handle = LoadFromDescriptor(fd, st, path, error);
-  if (!handle) return false;
+  // The loader opens the file itself, by the path the links led to, so that the plug-in's
+  // $ORIGIN is its own folder and dladdr names its own file. What is put there once the host has
+  // looked is what the loader meets: whoever may put a file there could give the host any code
+  // anyway. A name without a folder would send the loader through its own folders instead.
+  // RTLD_LOCAL: every plug-in keeps its own symbols, as a DLL does.
+  const std::string loaderName = NameStart(file) == 0 ? kCurrentFolder + file : file;
+  void* handle = dlopen(loaderName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    *error = path + ": " + LoaderReason(loaderName);
+    return false;
+  }
   auto symbol = [handle](const char* name) { return dlsym(handle, name); };
   auto unload = [handle] { dlclose(handle); };
   plugin->piplPath = WithoutExtension(file) + ".pipl";
@@ -269,7 +236,9 @@ bool ResolvePluginPath(const std::string& name, std::string* path, std::string* 
     }
   }
   *path = PluginDirectory() + "/" + match + kLibrarySuffix;
-  if (FileExists(*path)) return true;
+  // Whatever stands there is that plug-in, and LoadPlugin says what it is where it is no library
+  // file (a FIFO, a folder, a link to nothing), rather than the name being said to be no plug-in.
+  if (EntryExists(*path)) return true;
   // A file in the current folder, named as a path so that the system's loader does not search
   // its own folders for a library of that name instead.
   path->clear();
@@ -293,8 +262,10 @@ bool ResolvePluginPath(const std::string& name, std::string* path, std::string* 
   return true;
 }
 
-bool ListPlugins(std::vector<std::string>* paths, std::string* error) {
+bool ListPlugins(std::vector<std::string>* paths, std::string* error,
+                 std::vector<NotAPluginFile>* others) {
   paths->clear();
+  if (others) others->clear();
   const std::string dir = PluginDirectory();
   DIR* d = opendir(dir.c_str());
   if (!d) {
@@ -303,10 +274,29 @@ bool ListPlugins(std::vector<std::string>* paths, std::string* error) {
   }
   while (dirent* e = readdir(d)) {
     const std::string n = e->d_name;
-    if (HasLibrarySuffix(n)) paths->push_back(dir + "/" + n);
+    if (!HasLibrarySuffix(n)) continue;
+    const std::string path = dir + "/" + n;
+    // Looked at, never opened: a FIFO would hold the listing, a device might act.
+    struct stat st;
+    const bool seen = stat(path.c_str(), &st) == 0;
+    if (seen && S_ISREG(st.st_mode)) {
+      paths->push_back(path);
+      continue;
+    }
+    if (!others) continue;
+#if defined(_WIN32)
+    // What a Windows folder holds besides files is folders.
+    const std::string reason = std::strerror(seen ? EISDIR : errno);
+#else
+    const std::string reason = seen ? NotAFileReason(st) : std::strerror(errno);
+#endif
+    others->push_back({path, reason});
   }
   closedir(d);
   std::sort(paths->begin(), paths->end());
+  if (others)
+    std::sort(others->begin(), others->end(),
+              [](const NotAPluginFile& a, const NotAPluginFile& b) { return a.path < b.path; });
   return true;
 }
 

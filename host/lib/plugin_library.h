@@ -24,18 +24,21 @@ struct PluginLibrary {
 };
 
 // Loads the library at `path`; false with a message in *error when it cannot be loaded or has no
-// EffectMain. The Linux build opens the file once, checks it and hands it to the system's loader
-// through that one open (by its /proc/self/fd name), so that the loader maps the very file
-// looked at and checked, whatever stands at `path` meanwhile; without /proc nothing is loaded
-// (OpenToRead). Before the loader sees it, the host refuses what the loader would hang or crash
-// on, or refuse in misleading words: a folder, a FIFO, a socket or a device (itself or where a
-// link leads), never opened; an ELF file cut short, and another machine's library
-// (CheckElfFile); and a link it would not follow to write (FollowLinks), such as another user's
-// in /tmp. The loader's own reason is given as "<path>: <reason>", without its /proc name for
-// the file and with each byte that is not printable written as \xNN (the names of the libraries
-// a plug-in needs are bytes of its file). A library is loaded once per process and stays
-// loaded: loading it again gives the same library with its process-wide state. The descriptor
-// it was loaded through stays open as long.
+// EffectMain. The Linux build follows the links of `path` once (FollowLinks) and takes the file
+// they lead to for the library, and the PiPL beside it. Before the system's loader sees that
+// file, the host looks at it and checks it, and refuses what the loader would hang or crash on,
+// or refuse in misleading words: a folder, a FIFO, a socket or a device, never opened
+// (OpenToRead, which without /proc opens nothing); an ELF file cut short, and another machine's
+// library (CheckElfFile); and a link it would not follow to write, such as another user's in
+// /tmp. The loader is then handed the file's path, and opens it itself: the plug-in's $ORIGIN and
+// the name the loader knows it by (dladdr) are its file's, so that it finds what lies beside it.
+// What another program puts at that path between the check and the loader's open is what the
+// loader meets; whoever can put a file there could give the host any code anyway. The loader's
+// own reason is given as "<path>: <reason>", each byte that is not printable written as \xNN
+// (the names of the libraries a plug-in needs are bytes of its file). A library is loaded once
+// per process and stays loaded: loading its file again, by any name, gives the same library with
+// its process-wide state. The loader knows a file it has loaded, and each path it was handed:
+// another file put later at a path already loaded from gives the library loaded from there.
 bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* error);
 // Forgets the entry points; the library stays mapped (a detached update check may run in it).
 void UnloadPlugin(PluginLibrary* plugin);
@@ -49,17 +52,29 @@ bool ReadPluginPipl(const PluginLibrary& plugin, Pipl* pipl, std::string* error)
 // not empty, else the build's own.
 std::string PluginDirectory();
 // The library file a plug-in's name stands for, in *path: a path (a name with a folder in it) as
-// it is; a plug-in of this build by its short or match name ("warp", "AE_Kelda_Warp"); else a
-// file of that name in the current folder, as a path ("./mywarp.so"), never a library of that
-// name that the system's loader would find in its own folders. false, with a message naming
-// `name`, when the name is none of these, or names another user's entry in a sticky,
-// world-writable current folder such as /tmp, where a mistyped name may meet a file anyone could
-// have put there: the message advises giving it as a path only for a regular file, which then
-// loads; it says of a link that the system does not follow it.
+// it is; a plug-in of this build by its short or match name ("warp", "AE_Kelda_Warp"), whatever
+// stands at its name in PluginDirectory() (LoadPlugin says what it is where it is no file, such
+// as a FIFO or a link to nothing); else a file of that name in the current folder, as a path
+// ("./mywarp.so"), never a library of that name that the system's loader would find in its own
+// folders. false, with a message naming `name`, when the name is none of these, or names another
+// user's entry in a sticky, world-writable current folder such as /tmp, where a mistyped name may
+// meet a file anyone could have put there: the message advises giving it as a path only for a
+// regular file, which then loads; it says of a link that the system does not follow it.
 bool ResolvePluginPath(const std::string& name, std::string* path, std::string* error);
 
-// The plug-in libraries in PluginDirectory(), sorted; false, with "<folder>: <the system's
-// reason>", when the folder cannot be listed.
-bool ListPlugins(std::vector<std::string>* paths, std::string* error);
+// An entry of PluginDirectory() named as a plug-in library that is no plug-in file, and why.
+struct NotAPluginFile {
+  std::string path;
+  // What it is (NotAFileReason: "a pipe, not a file"), or the system's reason where it cannot be
+  // looked at (a link to nothing: "No such file or directory").
+  std::string reason;
+};
+
+// The plug-in files in PluginDirectory() (regular files, links followed), sorted; false, with
+// "<folder>: <the system's reason>", when the folder cannot be listed. The other entries named as
+// plug-in libraries, such as a folder or a FIFO named "x.so", are not plug-ins: they go, sorted,
+// into *others where it is given. Nothing is opened to tell them apart.
+bool ListPlugins(std::vector<std::string>* paths, std::string* error,
+                 std::vector<NotAPluginFile>* others = nullptr);
 
 }  // namespace host

@@ -53,6 +53,8 @@ bool Exists(const std::string& path) {
 struct CaseFile {
   const char* name;  // under Temp()
   std::function<Bytes()> bytes;
+  // Makes what stands at the name instead, where it is no file of bytes.
+  std::function<void(const std::string& path)> make = nullptr;
 };
 
 struct InputCase {
@@ -148,6 +150,25 @@ const char kFrameFailed[] =
 Bytes NoLibrary() {
   const std::string text(100, 'x');
   return Bytes(text.begin(), text.end());
+}
+// A plug-in folder at `path` that holds, named as plug-ins, a FIFO, a folder and a link to
+// nothing; and, where `withPlugins`, a file and a link to it.
+std::function<void(const std::string& path)> PluginFolder(bool withPlugins) {
+  return [withPlugins](const std::string& path) {
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+    ASSERT_EQ(mkfifo((path + "/fifo.so").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((path + "/folder.so").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("nothing.so", (path + "/gone.so").c_str()), 0);
+    if (!withPlugins) return;
+    WriteBytes(path + "/plugin.so", NoLibrary());
+    ASSERT_EQ(symlink("plugin.so", (path + "/link.so").c_str()), 0);
+  };
+}
+// What list says of those entries, on standard error.
+std::string NotPluginsIn(const std::string& folder) {
+  return "kelda-host: " + folder + "/fifo.so: a pipe, not a file\nkelda-host: " + folder +
+         "/folder.so: Is a directory\nkelda-host: " + folder +
+         "/gone.so: No such file or directory\n";
 }
 // A GPU render on `path` whose plug-in binds its driver library from the file that `variable`
 // names: none (missing), or a file that is no library.
@@ -459,6 +480,19 @@ std::vector<InputCase> Cases() {
        "(KELDA_PLUGIN_DIR sets the folder)\n",
        0, false, std::nullopt, 0, {{"KELDA_PLUGIN_DIR", KELDA_SOURCE_DIR "/docs/none"}}},
       {{"list"}, 0, "/AE_Kelda_Warp.so\n", 0, false, std::nullopt, 0, {{"KELDA_PLUGIN_DIR", ""}}},
+      // Only plug-in files are listed, links followed (standard error is written first): an
+      // entry named as one that is none is said on standard error with what it is, and is no
+      // plug-in, nor counted as one. Nothing is opened to tell: the FIFO holds no listing.
+      {{"list"}, 0,
+       NotPluginsIn(Temp("listed")) + Temp("listed") + "/link.so\n" + Temp("listed") +
+           "/plugin.so\n",
+       0, false, CaseFile{"listed", nullptr, PluginFolder(true)}, 0,
+       {{"KELDA_PLUGIN_DIR", Temp("listed")}}},
+      {{"list"}, 1,
+       NotPluginsIn(Temp("unlisted")) + "kelda-host: no plug-ins in " + Temp("unlisted") +
+           " (KELDA_PLUGIN_DIR sets the folder)\n",
+       0, false, CaseFile{"unlisted", nullptr, PluginFolder(false)}, 0,
+       {{"KELDA_PLUGIN_DIR", Temp("unlisted")}}},
       // A file's name is shown as other text from files is: no byte of it reaches the terminal
       // as a control.
       {{"list"}, 0, CaseFolder() + "/cli_tinted\\x1B[31m\\x07.so\n", 0, false,
@@ -539,7 +573,8 @@ TEST_P(CliInput, IsAnsweredWithAMessageAndAnExitCode) {
     GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing";
   if (c.dataBytes > 0 && kSanitizedAllocator)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit a data-size limit";
-  if (c.file) WriteBytes(Temp(c.file->name), c.file->bytes());
+  if (c.file && c.file->make) c.file->make(Temp(c.file->name));
+  if (c.file && !c.file->make) WriteBytes(Temp(c.file->name), c.file->bytes());
   std::vector<std::string> outputs;
   for (size_t i = 0; i + 1 < c.arguments.size(); ++i)
     if (c.arguments[i] == "--out" || c.arguments[i] == "-o") outputs.push_back(c.arguments[i + 1]);

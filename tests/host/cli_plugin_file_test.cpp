@@ -219,16 +219,23 @@ TEST(CliPluginFileTest, APluginBuiltForAnotherMachineIsSaidToBe) {
 // Where a plug-in file or its PiPL is expected, a folder, a FIFO, a socket, a device or a file no
 // PiPL could be (far too large, unreadable), itself or where a link leads, stops no command and
 // holds none: a plug-in is refused with the reason, and a PiPL that cannot be read is said by
-// info, naming it, while render, set and press load the plug-in without it. What is no file is
-// looked at and never opened, since an open may act on a device (a tape rewinds), wherever the
-// test can watch it: everything it makes, and a device it makes as root. So is a device, or a
-// link to one, that another program puts at the name after the host found a file there (the
-// preloaded fake swaps it in as the host opens the name).
+// info, naming it, while render, set and press load the plug-in without it. At the name of a
+// plug-in of the build in its folder (KELDA_PLUGIN_DIR), what stands there is that plug-in, and
+// is said to be no file, not taken for no plug-in at all; a link there to nothing is said to lead
+// to no file. What is no file is looked at and never opened, since an open may act on a device (a
+// tape rewinds), wherever the test can watch it: everything it makes, and a device it makes as
+// root. So is a device, or a link to one, that another program puts at the name after the host
+// found a file there (the preloaded fake swaps it in as the host opens the name).
 TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
   constexpr uid_t kSecondUser = 65534;
+  enum Where {
+    kAtPlugin,       // ./w.so, named so
+    kAtPipl,         // ./w.pipl, beside the plug-in ./w.so
+    kAtBuiltPlugin,  // AE_Kelda_W.so in the plug-in folder, named by its short name, w
+  };
   struct Case {
     const char* what;
-    bool atPipl;  // else at the plug-in's name
+    Where where;
     std::function<void(const std::string& path)> make;
     std::string reason;
     uid_t user;  // 0: the test's own
@@ -254,34 +261,38 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
     ASSERT_TRUE(MakeLinkToNullDevice(path)) << std::strerror(errno);
   };
   const std::vector<Case> cases = {
-      {"a folder", false, folder, "Is a directory", 0},
-      {"a FIFO", false, fifo, "a pipe, not a file", 0},
-      {"a socket", false, socketAt, "a socket, not a file", 0},
-      {"a link to /dev/zero", false, linkTo("/dev/zero"), "a device, not a file", 0},
-      {"a device", false, zeroDevice, "a device, not a file", 0, true},
-      {"a folder", true, folder, "Is a directory", 0},
-      {"a FIFO", true, fifo, "a pipe, not a file", 0},
-      {"a socket", true, socketAt, "a socket, not a file", 0},
-      {"a link to /dev/zero", true, linkTo("/dev/zero"), "a device, not a file", 0},
-      {"a link to a FIFO", true, linkTo("fifo"), "a pipe, not a file", 0},
-      {"a link to a device", true,
+      {"a folder", kAtPlugin, folder, "Is a directory", 0},
+      {"a FIFO", kAtPlugin, fifo, "a pipe, not a file", 0},
+      {"a socket", kAtPlugin, socketAt, "a socket, not a file", 0},
+      {"a link to /dev/zero", kAtPlugin, linkTo("/dev/zero"), "a device, not a file", 0},
+      {"a device", kAtPlugin, zeroDevice, "a device, not a file", 0, true},
+      {"a folder", kAtBuiltPlugin, folder, "Is a directory", 0},
+      {"a FIFO", kAtBuiltPlugin, fifo, "a pipe, not a file", 0},
+      {"a device", kAtBuiltPlugin, zeroDevice, "a device, not a file", 0, true},
+      {"a link to nothing", kAtBuiltPlugin, linkTo("nothing"), "No such file or directory", 0},
+      {"a folder", kAtPipl, folder, "Is a directory", 0},
+      {"a FIFO", kAtPipl, fifo, "a pipe, not a file", 0},
+      {"a socket", kAtPipl, socketAt, "a socket, not a file", 0},
+      {"a link to /dev/zero", kAtPipl, linkTo("/dev/zero"), "a device, not a file", 0},
+      {"a link to a FIFO", kAtPipl, linkTo("fifo"), "a pipe, not a file", 0},
+      {"a link to a device", kAtPipl,
        [&](const std::string& path) {
          zeroDevice(fs::path(path).parent_path() / "zero");
          fs::create_symlink("zero", path);
        },
        "a device, not a file", 0, true},
-      {"a device put there as it is opened", false, nullDevice, "a device, not a file", 0, true,
+      {"a device put there as it is opened", kAtPlugin, nullDevice, "a device, not a file", 0, true,
        true},
-      {"a link to a device put there as it is opened", false, linkToNullDevice,
+      {"a link to a device put there as it is opened", kAtPlugin, linkToNullDevice,
        "a device, not a file", 0, true, true},
-      {"a device put there as it is opened", true, nullDevice, "a device, not a file", 0, true,
+      {"a device put there as it is opened", kAtPipl, nullDevice, "a device, not a file", 0, true,
        true},
-      {"a file larger than any PiPL", true,
+      {"a file larger than any PiPL", kAtPipl,
        [](const std::string& path) { WriteBytes(path, Bytes(host::kMaxPiplBytes + 1, 0)); },
        "it holds " + std::to_string(host::kMaxPiplBytes + 1) +
            " bytes, where a PiPL holds at most " + std::to_string(host::kMaxPiplBytes),
        0},
-      {"a file its user may not read", true,
+      {"a file its user may not read", kAtPipl,
        [](const std::string& path) {
          fs::copy_file(PiplBeside(Warp()), path);
          ASSERT_EQ(chmod(path.c_str(), 0), 0);
@@ -289,19 +300,23 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
        "Permission denied", kSecondUser},
   };
   for (const Case& c : cases) {
-    const std::string what =
-        std::string(c.what) + (c.atPipl ? " at the PiPL's name" : " at the plug-in's name");
+    const bool atPipl = c.where == kAtPipl, built = c.where == kAtBuiltPlugin;
+    const std::string what = std::string(c.what) + (atPipl  ? " at the PiPL's name"
+                                                    : built ? " at a built plug-in's name"
+                                                            : " at the plug-in's name");
     // Starting the host as another user, and making a device, take root.
     if ((c.user != 0 || c.makingTakesRoot) && geteuid() != 0) continue;
     const TempFolder temp;
     ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
     ASSERT_EQ(mkfifo((temp.path + "/fifo").c_str(), 0644), 0);
-    fs::copy_file(c.atPipl ? Warp() : PiplBeside(Warp()),
-                  temp.path + (c.atPipl ? "/w.so" : "/w.pipl"));
-    const std::string name = c.atPipl ? "./w.pipl" : "./w.so";
+    fs::copy_file(atPipl ? Warp() : PiplBeside(Warp()), temp.path + (atPipl ? "/w.so" : "/w.pipl"));
+    const std::string name = atPipl ? "./w.pipl" : built ? "./AE_Kelda_W.so" : "./w.so";
+    // The plug-in as info is given it, and as the host names it.
+    const std::string plugin = built ? "w" : "./w.so";
+    const std::string pluginShown = built ? temp.path + "/AE_Kelda_W.so" : "./w.so";
     const std::string made = c.swappedIn ? temp.path + "/swapped" : temp.path + "/" + name;
     // A file the host finds at the name when it looks, and opens.
-    if (c.swappedIn) fs::copy_file(c.atPipl ? PiplBeside(Warp()) : Warp(), temp.path + "/" + name);
+    if (c.swappedIn) fs::copy_file(atPipl ? PiplBeside(Warp()) : Warp(), temp.path + "/" + name);
     c.make(made);
     // Watched where it is the test's own: another program may open /dev/zero meanwhile.
     struct stat st;
@@ -314,11 +329,12 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
     limits.outputFile = printed;
     limits.user = c.user;
     limits.runSeconds = 30;
+    if (built) limits.environment = {{"KELDA_PLUGIN_DIR", temp.path}};
     if (c.swappedIn) {
       limits.environment = {{"KELDA_FAKE_SWAP_AT_OPEN", name}, {"KELDA_FAKE_SWAP_IN", made}};
       PreloadIntoHost(KELDA_FAKE_SWAP_AT_OPEN_LIB, &limits);
     }
-    const HostRun info = RunHost({"info", "./w.so"}, limits);
+    const HostRun info = RunHost({"info", plugin}, limits);
     if (info.exitCode == kUserNotTaken) continue;
     if (c.swappedIn) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(made))) << what << ": nothing was put there";
@@ -326,8 +342,8 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
     EXPECT_FALSE(info.overran) << what;
     EXPECT_EQ(info.exitCode, 1) << what << "\n" << info.output;
     const Bytes listed = FileBytes(printed);
-    if (!c.atPipl) {
-      EXPECT_EQ(info.output, "kelda-host: ./w.so: " + c.reason + "\n") << what;
+    if (!atPipl) {
+      EXPECT_EQ(info.output, "kelda-host: " + pluginShown + ": " + c.reason + "\n") << what;
       EXPECT_TRUE(listed.empty()) << what;
       EXPECT_FALSE(watch.Opened()) << what << " was opened";
       continue;
@@ -493,6 +509,49 @@ TEST(CliPluginFileTest, ALinkedPluginsPiplIsTheOneBesideTheFileItNames) {
   }
 }
 
+// A plug-in that ships a library of its own beside its file and finds it through $ORIGIN, as
+// plug-ins are shipped, loads however it is named: by a path, through a link from another folder
+// (its text a full path, or one from the link's folder), or by a bare name in the current folder.
+// The loader knows it by the path of its file, where the links lead, as dladdr gives it (the
+// fixture shows that name as its parameters are set up); its PiPL is the one beside that file.
+TEST(CliPluginFileTest, APluginFindsWhatLiesBesideItsFileHoweverItIsNamed) {
+  const TempFolder temp;
+  const std::string folder = temp.AddFolder("plug");
+  const std::string needed = fs::path(KELDA_LIBRARY_BESIDE).filename().string();
+  fs::copy_file(KELDA_PLUGIN_WITH_LIBRARY_BESIDE, folder + "/fx.so");
+  fs::copy_file(KELDA_LIBRARY_BESIDE, folder + "/" + needed);
+  fs::copy_file(PiplBeside(Warp()), folder + "/fx.pipl");
+  temp.AddFolder("links");
+  fs::create_symlink(folder + "/fx.so", temp.path + "/links/full.so");
+  fs::create_symlink("../plug/fx.so", temp.path + "/links/relative.so");
+  struct Case {
+    const char* what;
+    std::string in;    // the host's current folder
+    std::string name;  // the plug-in as info is given it
+    std::string file;  // the path the loader knows it by, without ".so"
+  };
+  const Case cases[] = {
+      {"a path", temp.path, "./plug/fx.so", "./plug/fx"},
+      {"a link from another folder", temp.path, "./links/full.so", folder + "/fx"},
+      {"a relative link from another folder", temp.path, "./links/relative.so",
+       "./links/../plug/fx"},
+      {"a bare name in the current folder", folder, "fx.so", "./fx"},
+  };
+  const std::string printed = temp.path + "/stdout.txt";
+  for (const Case& c : cases) {
+    HostLimits limits;
+    limits.folder = c.in;
+    limits.outputFile = printed;
+    const HostRun run = RunHost({"info", c.name}, limits);
+    const Bytes bytes = FileBytes(printed);
+    const std::string out(bytes.begin(), bytes.end());
+    EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "host shows: loaded as " + c.file + ".so, with its own library\n")
+        << c.what;
+    EXPECT_EQ(out.rfind("PiPL " + c.file + ".pipl\n", 0), 0u) << c.what << "\n" << out;
+  }
+}
+
 // A link another user planted in a sticky, world-writable folder such as /tmp, which the system
 // does not follow where it protects links, loads no code, whatever the machine's setting: the
 // plug-in is refused with the system's reason. The user's own link there loads.
@@ -559,32 +618,45 @@ TEST(CliPluginFileTest, InfoFailsOnAPluginWhosePiplCannotBeRead) {
   EXPECT_EQ(rendered.exitCode, 0) << rendered.output;
 }
 
-// What another program puts at a plug-in's name once the host has opened the name and found a
-// file there (the preloaded fake swaps a device in just after that open) is never met: the file
-// looked at is checked and loaded through the one open that looked, and the device is never
-// opened. Making the device takes root.
-TEST(CliPluginFileTest, WhatIsPutAtAPluginsNameAfterItIsOpenedIsNeverMet) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "the test makes a device, which takes root; it runs as user " << geteuid();
-  const TempFolder temp;
-  fs::copy_file(Warp(), temp.path + "/w.so");
-  fs::copy_file(PiplBeside(Warp()), temp.path + "/w.pipl");
-  const std::string device = temp.path + "/null";
-  ASSERT_TRUE(MakeNullDevice(device)) << std::strerror(errno);
-  const OpenWatch watch(device);
-  HostLimits limits;
-  limits.folder = temp.path;
-  limits.environment = {{"KELDA_FAKE_SWAP_AT_OPEN", "./w.so"},
-                        {"KELDA_FAKE_SWAP_IN", device},
-                        {"KELDA_FAKE_SWAP_AFTER", "1"}};
-  PreloadIntoHost(KELDA_FAKE_SWAP_AT_OPEN_LIB, &limits);
-  const HostRun run = RunHost({"info", "./w.so"}, limits);
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("\"Kelda Zizo\""), std::string::npos) << run.output;
-  struct stat st;
-  EXPECT_TRUE(stat((temp.path + "/w.so").c_str(), &st) == 0 && S_ISCHR(st.st_mode))
-      << "no device was put there";
-  EXPECT_FALSE(watch.Opened()) << "the device was opened";
+// The host looks at a plug-in's file and checks it, then hands the loader its path, and the
+// loader opens it there itself (so that the plug-in finds what lies beside it). What another
+// program puts at the name before the host's look is what the host checks: a cut copy is refused
+// as cut short. What it puts there after the look is what the loader meets, checked or not
+// (whoever may put a file there could give the host any code anyway): a text file is refused in
+// the loader's words. The preloaded fake swaps the file in just before, or just after, the
+// host's first open of the name, the look.
+TEST(CliPluginFileTest, WhatIsPutAtAPluginsNameAfterTheLookIsWhatTheLoaderMeets) {
+  const Bytes whole = FileBytes(Warp());
+  const std::string text(100, 'x');  // past the length of an ELF header
+  struct Case {
+    const char* what;
+    Bytes swappedIn;
+    bool afterTheLook;
+    std::string says;  // after "kelda-host: ./w.so"
+  };
+  const Case cases[] = {
+      {"a cut copy put there before the look", Bytes(whole.begin(), whole.begin() + 10000), false,
+       kCutShort},
+      {"a text file put there after the look", Bytes(text.begin(), text.end()), true,
+       ": invalid ELF header\n"},
+  };
+  for (const Case& c : cases) {
+    const TempFolder temp;
+    fs::copy_file(Warp(), temp.path + "/w.so");
+    fs::copy_file(PiplBeside(Warp()), temp.path + "/w.pipl");
+    WriteBytes(temp.path + "/swapped", c.swappedIn);
+    HostLimits limits;
+    limits.folder = temp.path;
+    limits.environment = {{"KELDA_FAKE_SWAP_AT_OPEN", "./w.so"},
+                          {"KELDA_FAKE_SWAP_IN", temp.path + "/swapped"}};
+    if (c.afterTheLook) limits.environment.emplace_back("KELDA_FAKE_SWAP_AFTER", "1");
+    PreloadIntoHost(KELDA_FAKE_SWAP_AT_OPEN_LIB, &limits);
+    const HostRun run = RunHost({"info", "./w.so"}, limits);
+    EXPECT_FALSE(fs::exists(temp.path + "/swapped")) << c.what << ": nothing was put there";
+    EXPECT_EQ(run.signal, 0) << c.what;
+    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: ./w.so" + c.says) << c.what;
+  }
 }
 
 // Where /proc, through which the host opens the file it looked at, is not the system's, the

@@ -353,9 +353,14 @@ TEST_F(UpdateCheck, HostWithoutPortIsAskedOnPort80) {
   EXPECT_NE(server.Requests()[0].find("\r\nHost: " + server.Host() + "\r\n"), std::string::npos);
 }
 
+// A setting that names no host the check can ask (its port, or its name, by the rule the bundled
+// host tells a user in) is asked nothing.
 TEST_F(UpdateCheck, MalformedHostSettingReadsAsNoAnswer) {
-  for (const char* setting : {"127.0.0.1:", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:http",
-                              ":8080", "127.0.0.1:123456"}) {
+  for (const std::string& setting :
+       {std::string("127.0.0.1:"), std::string("127.0.0.1:0"), std::string("127.0.0.1:65536"),
+        std::string("127.0.0.1:http"), std::string(":8080"), std::string("127.0.0.1:123456"),
+        std::string("a b"), std::string("bad_host!:80"), std::string("a..localhost"),
+        std::string(64, 'a') + ".localhost"}) {
     UseHost(setting);
     user.boxes.clear();
     ShowUpdateDialog(3, 6, 4);
