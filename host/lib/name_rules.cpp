@@ -94,7 +94,7 @@ std::string WhyNotWritten(const std::string& path, const std::string& target,
   if (IsOthersInSharedFolder(folder, existing))
     return std::string(std::strerror(EACCES)) + " (" + leadsTo + OthersInSharedFolder("file") +
            ", which the system does not let others write)";
-  // Neither written into nor replaced, by root either: the flag is the owner's word.
+  // Neither written into nor replaced, by root either, until the flag is taken off (chattr).
   if (const char* flag = BarringFlag(target)) {
     const std::string subject = target == path ? "the file is " : leadsTo + "which is ";
     return std::string(std::strerror(EPERM)) + " (" + subject + flag +
