@@ -59,8 +59,14 @@ struct TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
     if (stream) std::fclose(stream);
-    if (!name.empty()) std::remove(name.c_str());
+    Remove();
+  }
+  // Removes the file, unless it has taken its name; false where the system refuses (a folder
+  // made append-only meanwhile), and the file stays, for nobody to remove.
+  bool Remove() {
+    const bool removed = name.empty() || std::remove(name.c_str()) == 0;
     Gone();
+    return removed;
   }
   // The file is gone or has taken its name: nothing is left to remove.
   void Gone() {
@@ -178,10 +184,6 @@ bool PutInPlace(TemporaryFile* temporary, const std::string&, const std::string&
   return false;
 }
 
-// Never asked: FindTarget has every file replaced.
-bool WriteIntoFile(const std::string&, const std::string&, const FileWriter&, std::string*) {
-  return false;
-}
 #else
 // The file a write of `path` replaces or writes into, its links followed, and how; false, with
 // the reason, where it cannot be written.
@@ -278,8 +280,7 @@ std::string WhyNotRenamed(int error, bool vacant, TemporaryFile* temporary,
   const char* flag = error == EPERM ? BarringFlag(FolderOf(target)) : nullptr;
   if (!flag) return reason;
   const std::string name = temporary->name;
-  const bool removed = std::remove(name.c_str()) == 0;
-  temporary->Gone();
+  const bool removed = temporary->Remove();
   return FlaggedFolder(path, target, flag, true) +
          (removed ? ")"
                   : ", and the hidden file " + (target == path ? name : PrintableBytes(name)) +
@@ -338,14 +339,21 @@ bool WriteBeside(const std::string& path, const std::string& target, const FileW
          write(temporary.stream, reason) && PutInPlace(&temporary, path, target, newFile, reason);
 }
 
+// Writes the file at `target` in the way FindTarget chose for it.
+bool WriteAt(const std::string& path, const std::string& target, [[maybe_unused]] WriteWay way,
+             const FileWriter& write, std::string* reason) {
+#if !defined(_WIN32)
+  if (way == WriteWay::kInto) return WriteIntoFile(path, target, write, reason);
+#endif
+  return WriteBeside(path, target, write, reason);
+}
+
 }  // namespace
 
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error) {
   std::string target, reason;
   WriteWay way;
-  if (FindTarget(path, &target, &way, &reason) &&
-      (way == WriteWay::kInto ? WriteIntoFile(path, target, write, &reason)
-                              : WriteBeside(path, target, write, &reason)))
+  if (FindTarget(path, &target, &way, &reason) && WriteAt(path, target, way, write, &reason))
     return true;
   // Every step but the writer says why it failed.
   if (reason.empty()) reason = "the write failed";

@@ -24,7 +24,7 @@ constexpr size_t kCopyBytes = size_t(1) << 20;
 // What a failure leaves of the file, said after the system's reason.
 constexpr char kStays[] = "the file stays as it was";
 constexpr char kPartWritten[] = "the file was being written into, and holds part of the frame now";
-constexpr char kNotFlushed[] =
+constexpr char kWrittenNotFlushed[] =
     "the frame was written into the file, but the flush to the disk failed: the disk may not "
     "hold all of it";
 constexpr char kNotClosed[] =
@@ -131,7 +131,7 @@ bool WriteIntoFile(const std::string& path, const std::string& target, const Fil
     return false;
   }
   if (fsync(to) != 0) {
-    *reason = Failed(errno, kNotFlushed);
+    *reason = Failed(errno, kWrittenNotFlushed);
     close(to);
     return false;
   }

@@ -139,8 +139,8 @@ struct FileAccess {
 inline FileAccess AccessOf(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return {};
-  return {true,        st.st_uid,    st.st_gid, mode_t(st.st_mode & 07777),
-          AclOf(path), UserAttributesOf(path), st.st_nlink};
+  return {true, st.st_uid, st.st_gid, mode_t(st.st_mode & 07777), AclOf(path),
+          UserAttributesOf(path), st.st_nlink};
 }
 
 inline std::ostream& operator<<(std::ostream& out, const FileAccess& access) {
