@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -44,17 +45,47 @@ bool ReadAttribute(const std::string& file, const char* name, std::string* value
   }
 }
 
+// The ranges of ids a user namespace maps, and the ids it shows for those it does not.
+constexpr char kUserMap[] = "/proc/self/uid_map", kGroupMap[] = "/proc/self/gid_map";
+constexpr char kOverflowUser[] = "/proc/sys/kernel/overflowuid",
+               kOverflowGroup[] = "/proc/sys/kernel/overflowgid";
+
+// Whether `id`, as the process sees it, is the id of a user or group mapped into its user
+// namespace: within one of the ranges `map` lists ("<first id inside> <first outside> <count>"),
+// and, in any namespace but the first (which maps every id: "0 0 4294967295"), not the id in
+// `overflow`, which every id from outside it reads as. A map that cannot be read (no /proc) is
+// taken for the first namespace's.
+bool IsMapped(unsigned long id, const char* map, const char* overflow) {
+  FILE* ranges = std::fopen(map, "re");
+  if (!ranges) return true;
+  unsigned long inside = 0, outside = 0, count = 0;
+  bool mapped = false, first = false;
+  while (std::fscanf(ranges, "%lu %lu %lu", &inside, &outside, &count) == 3) {
+    first = first || (inside == 0 && outside == 0 && count == 4294967295UL);
+    mapped = mapped || (id >= inside && id - inside < count);
+  }
+  std::fclose(ranges);
+  if (!mapped || first) return mapped;
+  FILE* shown = std::fopen(overflow, "re");
+  unsigned long overflowId = 0;
+  const bool read = shown && std::fscanf(shown, "%lu", &overflowId) == 1;
+  if (shown) std::fclose(shown);
+  return !read || id != overflowId;
+}
+
 }  // namespace
 
-bool HasCapability(int capability) {
+bool HasCapabilityOver(int capability, const struct stat& st) {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] = {};
   return syscall(SYS_capget, &header, capabilities) == 0 &&
-         (capabilities[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0;
+         (capabilities[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0 &&
+         IsMapped(st.st_uid, kUserMap, kOverflowUser) &&
+         IsMapped(st.st_gid, kGroupMap, kOverflowGroup);
 }
 
 bool MayGiveOwnerAndGroup(const struct stat& existing) {
-  if (HasCapability(CAP_CHOWN)) return true;
+  if (HasCapabilityOver(CAP_CHOWN, existing)) return true;
   return existing.st_uid == geteuid() && InGroup(existing.st_gid);
 }
 
@@ -65,7 +96,7 @@ bool ReadAccess(int fd, const struct stat& st, bool earlier, Access* access,
   access->earlier = earlier;
   access->owner = st.st_uid;
   access->group = st.st_gid;
-  access->mode = st.st_mode & 0777;
+  access->mode = st.st_mode & 07777;
   access->hasAcl = ReadAttribute(file, kAccessAcl, &access->acl);
   if (!access->hasAcl && errno != ENODATA && errno != ENOTSUP) {
     // The file is read through its descriptor's entry in /proc, which only a missing /proc lacks.
@@ -108,13 +139,19 @@ bool GiveAccess(int fd, const Access& access, std::string* reason) {
   for (const auto& attribute : access.attributes)
     (void)fsetxattr(fd, attribute.first.c_str(), attribute.second.data(), attribute.second.size(),
                     0);
-  // The owner before the permissions, which a change of owner may take bits from. Root may give
-  // the file to anyone; another user keeps the group where it belongs to it.
-  if (access.earlier && fchown(fd, access.owner, access.group) != 0)
-    (void)fchown(fd, uid_t(-1), access.group);
-  // A file system without permissions refuses, and nothing is lost.
+  // The owner before the permissions, whose set-user-ID and set-group-ID bits a change of owner
+  // takes away. Neither answer is taken at its word: a file system may refuse a call and show
+  // what was asked (a stick that shows every file as one user's), or take it and show another.
+  if (access.earlier) (void)fchown(fd, access.owner, access.group);
   (void)fchmod(fd, access.mode);
   return true;
+}
+
+bool Carries(int fd, const Access& earlier) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_uid == earlier.owner && st.st_gid == earlier.group &&
+         (st.st_mode & 07777) == earlier.mode && IsMapped(st.st_uid, kUserMap, kOverflowUser) &&
+         IsMapped(st.st_gid, kGroupMap, kOverflowGroup);
 }
 
 }  // namespace host

@@ -26,16 +26,6 @@ const char kPathSeparators[] = "/";
 // Links followed from the name before giving up, as the system itself does (Linux's
 // MAXSYMLINKS): a chain longer than that is taken for a loop.
 constexpr int kMostLinks = 40;
-
-// Whether the process may remove or replace `existing`, a file in `folder`: in a folder with
-// the sticky bit (as /tmp) only the file's owner, the folder's owner, or a process with
-// CAP_FOWNER may, as the system decides at the rename.
-bool MayReplaceIn(const std::string& folder, const struct stat& existing) {
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_ISVTX)) return true;
-  const uid_t user = geteuid();
-  return existing.st_uid == user || st.st_uid == user || HasCapability(CAP_FOWNER);
-}
 #endif
 
 }  // namespace
@@ -77,12 +67,11 @@ const char* BarringFlag(const std::string& path) {
 }
 
 std::string WhyNotWritten(const std::string& path, const std::string& target,
-                          const struct stat& existing, WriteWay way) {
+                          const struct stat& existing) {
   if (S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);
   if (S_ISLNK(existing.st_mode))
-    return way == WriteWay::kReplace ? ""
-                                     : "a link was put there while the frame was made, and the "
-                                       "host follows no link it meets after the links it looked at";
+    return "a link was put there while the frame was made, and the host follows no link it meets "
+           "after the links it looked at";
   // A program writes into a device, a FIFO or a socket, and they stay; none is replaced by a
   // file, nor opened to be written.
   if (!S_ISREG(existing.st_mode))
@@ -90,8 +79,7 @@ std::string WhyNotWritten(const std::string& path, const std::string& target,
   // Further along a chain of links, the refused file is named, as text: the user gave only the
   // first, and the rest is the links' text, bytes from a file.
   const std::string leadsTo = target == path ? "" : "it leads to " + PrintableBytes(target) + ", ";
-  const std::string folder = FolderOf(target);
-  if (IsOthersInSharedFolder(folder, existing))
+  if (IsOthersInSharedFolder(FolderOf(target), existing))
     return std::string(std::strerror(EACCES)) + " (" + leadsTo + OthersInSharedFolder("file") +
            ", which the system does not let others write)";
   // Neither written into nor replaced, by root either, until the flag is taken off (chattr).
@@ -102,22 +90,23 @@ std::string WhyNotWritten(const std::string& path, const std::string& target,
                            : ": the system lets bytes only be added at its end, and the file be "
                              "neither written over, replaced nor removed)");
   }
-  // Writing into the file is what the new one stands for: a file the process could not open to
+  // Writing into the file is what a new one stands for: a file the process could not open to
   // write (another user's, or its own made read-only) stays, as it would for cp. Root may write
   // any, as it may with cp. The name was seen to be a regular file, so the check does not ask
   // for links to be left alone: with that flag, a kernel without faccessat2 (before 5.8) has the
   // C library answer from the permission bits alone, blind to an ACL that lets the user write.
-  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    const int error = errno;
-    if (error != EACCES) return std::strerror(error);
-    return std::string(std::strerror(error)) + " (" + leadsTo +
-           "a file this user may not write, which the host does not replace)";
-  }
-  // Written into, the file needs nothing of its folder, as with cp.
-  if (way == WriteWay::kInto || MayReplaceIn(folder, existing)) return "";
-  return std::string(std::strerror(EPERM)) + " (" + leadsTo +
-         "another user's file in a sticky folder, which only its owner, the folder's owner or "
-         "root may replace)";
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) return "";
+  const int error = errno;
+  if (error != EACCES) return std::strerror(error);
+  return std::string(std::strerror(error)) + " (" + leadsTo +
+         "a file this user may not write, which the host neither writes into nor replaces)";
+}
+
+bool MayReplaceIn(const std::string& folder, const struct stat& existing) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_ISVTX)) return true;
+  const uid_t user = geteuid();
+  return existing.st_uid == user || st.st_uid == user || HasCapabilityOver(CAP_FOWNER, existing);
 }
 #endif
 

@@ -27,10 +27,6 @@ std::string FolderOf(const std::string& path);
 // it is not `path`) or a name that cannot be looked at. On Windows, `path` itself.
 bool FollowLinks(const std::string& path, std::string* target, std::string* reason);
 
-// How a frame takes its name: a new file renamed over what stands there, or the frame written
-// into the file that stands there (WriteIntoFile), where a new file could not keep its owner.
-enum class WriteWay { kReplace, kInto };
-
 #if !defined(_WIN32)
 // Whether `existing`, what lstat says of an entry of `folder`, is another user's in a folder
 // both sticky and world-writable: anyone may put an entry there, so that no link or file there of
@@ -48,18 +44,21 @@ std::string OthersInSharedFolder(const std::string& what);
 const char* BarringFlag(const std::string& path);
 
 // Why no frame may be written at `existing` (what lstat says of `target`, where the links of
-// `path` lead) in the way `way`; empty where it may. Refused either way: a folder ("Is a
-// directory"); a device, a FIFO or a socket, none of which is written or replaced ("a device, not
-// a file: the host writes only regular files"); another user's file in a sticky, world-writable
-// folder ("Permission denied (...)"); a file whose flags bar a change, immutable or append-only
-// ("Operation not permitted (...)"); and a file the process could not open to write ("Permission
-// denied (...)", or the system's reason, such as "Read-only file system"). Replacing only:
-// another user's file in any sticky folder, where the process may not remove it ("Operation not
-// permitted (...)"); a link there is replaced, not followed (one is met here only where it was
-// put after the links were followed). Writing into a file: a link is refused ("a link was put
-// there while the frame was made, ...").
+// `path` lead), neither into it nor by a new file in its place; empty where it may. Refused: a
+// folder ("Is a directory"); a device, a FIFO or a socket, none of which is written or replaced
+// ("a device, not a file: the host writes only regular files"); another user's file in a sticky,
+// world-writable folder ("Permission denied (...)"); a file whose flags bar a change, immutable
+// or append-only ("Operation not permitted (...)"); a file the process could not open to write
+// ("Permission denied (...)", or the system's reason, such as "Read-only file system"); and a link
+// ("a link was put there while the frame was made, ..."), which is met only where it was put
+// after the links were followed, and which only a new file may replace.
 std::string WhyNotWritten(const std::string& path, const std::string& target,
-                          const struct stat& existing, WriteWay way);
+                          const struct stat& existing);
+
+// Whether the system lets the process replace `existing`, a file in `folder`, by a rename: in a
+// folder with the sticky bit (as /tmp), only the file's owner, the folder's owner, or a process
+// with CAP_FOWNER over the file may.
+bool MayReplaceIn(const std::string& folder, const struct stat& existing);
 #endif
 
 }  // namespace host

@@ -15,14 +15,18 @@ namespace host {
 #if !defined(_WIN32)
 namespace {
 
-// The slot: the file's name in memory of its own (a handler may neither allocate nor follow a
-// string that is being freed), readable while the state says so. kSlotMaking covers the making
-// of the file (MakingTemporary); a handler that comes then leaves it kSlotEnding.
-enum SignalSlot { kSlotFree, kSlotMaking, kSlotNamed, kSlotEnding };
+// The hold: free, held by one thread (HoldingEndingSignals), or held with a signal come on
+// another thread, which the holder then ends the program by.
+enum Hold { kFree, kHolding, kEnding };
+std::atomic<int> gHold{kFree};
+std::atomic<int> gEndingSignal{0};  // the signal that came during the hold
+
+// The slot: the hidden file's name in memory of its own (a handler may neither allocate nor
+// follow a string that is being freed), readable while the slot says kSlotNamed.
+enum Slot { kSlotFree, kSlotFilling, kSlotNamed };
 std::atomic<int> gSlot{kSlotFree};
 char gSlotName[PATH_MAX];
-std::atomic<int> gEndingSignal{0};  // the signal that came while a file was made
-static_assert(ATOMIC_INT_LOCK_FREE == 2, "a signal handler reads the slot's state");
+static_assert(ATOMIC_INT_LOCK_FREE == 2, "a signal handler reads the hold and the slot");
 
 // The signals that remove the hidden file.
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
@@ -34,18 +38,22 @@ sigset_t EndingSignals() {
   return set;
 }
 
+void RemoveNamedTemporary() {
+  if (gSlot.load() == kSlotNamed) unlink(gSlotName);
+}
+
 // SIGHUP, SIGINT and SIGTERM: the hidden file is removed, and the signal, at its default again,
 // ends the process as it would have (a shell then sees 128 plus its number).
 void RemoveTemporaryAndEnd(int signal) {
   const int saved = errno;
   gEndingSignal.store(signal);
-  int state = kSlotMaking;
-  // A file being made on another thread: its maker does both.
-  if (gSlot.compare_exchange_strong(state, kSlotEnding) || state == kSlotEnding) {
+  int state = kHolding;
+  // Held on another thread: its holder does both.
+  if (gHold.compare_exchange_strong(state, kEnding) || state == kEnding) {
     errno = saved;
     return;
   }
-  if (state == kSlotNamed) unlink(gSlotName);
+  RemoveNamedTemporary();
   // The handler was reset to the default as it was entered (SA_RESETHAND); the signal raised
   // again ends the process once it may be delivered.
   raise(signal);
@@ -54,31 +62,33 @@ void RemoveTemporaryAndEnd(int signal) {
 
 }  // namespace
 
-MakingTemporary::MakingTemporary() {
+HoldingEndingSignals::HoldingEndingSignals() {
   const sigset_t ending = EndingSignals();
   pthread_sigmask(SIG_BLOCK, &ending, &previous);
-  int expected = kSlotFree;
-  holding = gSlot.compare_exchange_strong(expected, kSlotMaking);
+  int expected = kFree;
+  holding = gHold.compare_exchange_strong(expected, kHolding);
 }
 
-MakingTemporary::~MakingTemporary() {
-  int state = kSlotMaking;
-  if (holding && !gSlot.compare_exchange_strong(state, kSlotFree) && state == kSlotEnding) {
-    if (made) unlink(gSlotName);
+HoldingEndingSignals::~HoldingEndingSignals() {
+  int state = kHolding;
+  if (holding && !gHold.compare_exchange_strong(state, kFree) && state == kEnding) {
+    RemoveNamedTemporary();
     gSlot.store(kSlotFree);
+    gHold.store(kFree);
     // Delivered as the mask is restored, at its default since the handler was entered.
     raise(gEndingSignal.load());
   }
-  // A signal that came meanwhile is delivered here, with the file known.
+  // A signal that came to this thread meanwhile is delivered here, with the file known.
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 bool MakingTemporary::Made(const std::string& name) {
-  if (!holding || name.size() >= sizeof gSlotName) return false;
+  if (!hold.holding || name.size() >= sizeof gSlotName) return false;
+  int free = kSlotFree;
+  if (!gSlot.compare_exchange_strong(free, kSlotFilling)) return false;
   std::memcpy(gSlotName, name.c_str(), name.size() + 1);
-  made = true;
-  int making = kSlotMaking;
-  return gSlot.compare_exchange_strong(making, kSlotNamed);
+  gSlot.store(kSlotNamed);
+  return true;
 }
 
 void ForgetTemporary() { gSlot.store(kSlotFree); }
@@ -90,7 +100,7 @@ void RemoveTemporaryFilesOnSignals() {
   // handler. Threads inherit the mask, so it is set here, before any thread starts; so do the
   // programs they start (PoCL's linker, which gets the signal at its default, the compiler's
   // handler being reset there). One that comes stays pending and harmless: nothing in the host
-  // unblocks it (MakingTemporary puts back the mask it found).
+  // unblocks it (HoldingEndingSignals puts back the mask it found).
   sigset_t startedIgnored;
   sigemptyset(&startedIgnored);
   for (const int signal : kEndingSignals) {

@@ -14,25 +14,34 @@
 namespace host {
 
 #if !defined(_WIN32)
-// The slot held while one hidden file is made: from just before it exists until its name is in
-// the slot (Made), so that there is no moment in which it exists and a handled signal would not
-// find it. The ending signals are blocked on the maker's thread for that time; a handler that
-// runs on another thread then (a thread of the OpenCL runtime, say) leaves the ending to the
-// maker, which removes the file and ends the program by the signal as this is destroyed.
-struct MakingTemporary {
+// SIGHUP, SIGINT and SIGTERM held on the calling thread for as long as this lives, so that a step
+// that must not be cut short (the making of a hidden file, the copy of a frame into a file) ends
+// first: one that comes meanwhile, on whichever thread it is handled (a thread of the OpenCL
+// runtime, say), ends the program only once this is destroyed, with the hidden file the slot
+// names removed first, as it would have ended without the hold. One hold at a time: a second,
+// on another thread at the same time, blocks the signals on its own thread only.
+struct HoldingEndingSignals {
   sigset_t previous;
-  bool holding = false;
-  bool made = false;  // its name is in the slot
+  bool holding = false;  // the hold is this one's, not another thread's
 
-  MakingTemporary();
-  MakingTemporary(const MakingTemporary&) = delete;
-  MakingTemporary& operator=(const MakingTemporary&) = delete;
-  ~MakingTemporary();
+  HoldingEndingSignals();
+  HoldingEndingSignals(const HoldingEndingSignals&) = delete;
+  HoldingEndingSignals& operator=(const HoldingEndingSignals&) = delete;
+  ~HoldingEndingSignals();
+};
+
+// The hold kept while one hidden file is made: from just before it exists until its name is in
+// the slot (Made), so that there is no moment in which it exists and a handled signal would not
+// find it.
+struct MakingTemporary {
+  HoldingEndingSignals hold;
+
   // The file `name` now exists: true when the slot holds its name, and a signal from now on
-  // removes it until ForgetTemporary.
+  // removes it until ForgetTemporary; false where the slot holds another thread's file.
   bool Made(const std::string& name);
 };
 #else
+struct HoldingEndingSignals {};
 struct MakingTemporary {
   bool Made(const std::string&) { return false; }
 };

@@ -8,10 +8,10 @@
 
 #include "host/lib/system_message.h"
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "host/lib/file_access.h"
-#include "host/lib/file_kind.h"
 #include "host/lib/write_into.h"
 #endif
 
@@ -29,10 +29,13 @@ namespace {
 
 #if defined(_WIN32)
 constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
+constexpr char kStreamMode[] = "wb";
 // Read and write: the only permissions the system keeps.
 constexpr int kPrivateMode = _S_IREAD | _S_IWRITE;
 #else
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+// Read too: a frame whose hidden file cannot take the name is copied from it into the file.
+constexpr int kCreateFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
+constexpr char kStreamMode[] = "w+b";
 // As fopen creates a file: the umask (or the folder's default ACL) takes bits away from these.
 constexpr int kCreateMode = 0666;
 // A temporary file until it is whole: nobody but the writer may open it, whatever the umask.
@@ -47,10 +50,12 @@ constexpr size_t kNameBytesKept = 240;
 static_assert(1 + kNameBytesKept + 1 + kTemporaryLetters <= 255,
               "\".\", the name, \".\" and the letters make an entry of a folder");
 
-// The temporary file while it is written: closed, and removed unless it took its name, however
-// WriteWholeFile is left (a writer may throw), or a signal ends the program.
+// A frame while it is made whole and put at its name: in a hidden file beside the name, closed,
+// and removed unless it took its name, however WriteWholeFile is left (a writer may throw), or a
+// signal ends the program; or, where it is to be written into the file at the name, in a file of
+// memory, which no name reaches and nothing has to remove (MakeInMemory).
 struct TemporaryFile {
-  std::string name;  // empty once it has taken its name
+  std::string name;  // empty in memory, and once it has taken its name
   FILE* stream = nullptr;
   bool known = false;  // to a signal that ends the program (MakingTemporary::Made)
 
@@ -76,12 +81,18 @@ struct TemporaryFile {
   }
 };
 
+// What stands at the name as the write begins, where its links lead.
+struct Earlier {
+  bool stands = false;
+  struct stat st {};
+};
+
+// Said where the writer gives no reason of its own.
+constexpr char kWriteFailed[] = "the write failed";
+
 // What the host does to put a new file in place of a name, said where a folder refuses that.
 constexpr char kWritesBeside[] =
     "the host writes a new file beside the name and renames it over the name";
-
-// Said after the system's reason where the flush of the hidden file to the disk failed.
-constexpr char kNotFlushed[] = "the flush to the disk failed, and the file stays as it was";
 
 // The folder `target` lies in, as a message names it: as the user typed it where `target` is
 // `path`, and as text where links led there, whose text is bytes from a file.
@@ -120,7 +131,7 @@ bool CreateTemporary(const std::string& path, const std::string& target, int mod
       return false;
     }
     temporary->name = name;
-    temporary->stream = fdopen(fd, "wb");
+    temporary->stream = fdopen(fd, kStreamMode);
     if (temporary->stream) return true;
     *reason = std::strerror(errno);
     close(fd);
@@ -131,51 +142,72 @@ bool CreateTemporary(const std::string& path, const std::string& target, int mod
   return false;
 }
 
+// Has `write` write the frame into `frame`, and what the stream still holds reach the file: a
+// full disk or a file-size limit may show only there. false, with the reason, where it could not.
+bool Fill(TemporaryFile* frame, const FileWriter& write, std::string* reason) {
+  if (!write(frame->stream, reason)) return false;
+  if (std::fflush(frame->stream) == 0) return true;
+  *reason = std::strerror(errno);
+  return false;
+}
+
+// Has the bytes of the hidden file `frame` reach the disk before its name does, so that a crash
+// or a power cut never leaves the name to an empty or partial file; false, with the reason, where
+// the flush fails: the hidden file is then removed, and what stands at `target` stays.
+bool FlushToDisk(TemporaryFile* frame, const std::string& target, std::string* reason) {
 #if defined(_WIN32)
-// The Windows build keeps neither owner nor permissions: a new file takes the folder's.
+  if (_commit(_fileno(frame->stream)) == 0) return true;
+  const int error = errno;
+  const bool stands = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  if (fsync(fileno(frame->stream)) == 0) return true;
+  const int error = errno;
+  struct stat st;
+  const bool stands = lstat(target.c_str(), &st) == 0;
+#endif
+  *reason = std::string(std::strerror(error)) + " (the flush to the disk failed, and " +
+            (stands ? "the file stays as it was" : "nothing was put at the name") + ")";
+  return false;
+}
+
+#if defined(_WIN32)
+// The Windows build keeps neither owner nor permissions: a new file takes the folder's, and every
+// file is replaced.
 struct Access {};
 
 // The file a write of `path` replaces, checked to take a file; false, with the reason MoveFileEx
-// would give, where no file can be put in place of what stands there: a folder. Every file is
-// replaced.
-bool FindTarget(const std::string& path, std::string* target, WriteWay* way, std::string* reason) {
-  *way = WriteWay::kReplace;
+// would give, where no file can be put in place of what stands there: a folder.
+bool FindTarget(const std::string& path, std::string* target, Earlier* earlier,
+                std::string* reason) {
   if (!FollowLinks(path, target, reason)) return false;
   const DWORD attributes = GetFileAttributesA(target->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return true;
+  earlier->stands = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!earlier->stands || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
   *reason = SystemMessage(ERROR_ACCESS_DENIED, *target);
   return false;
 }
 
+bool ForeseenInto(const Earlier&) { return false; }
+
 bool FolderTakesFiles(const std::string&, const std::string&, std::string*) { return true; }
+
+bool MakeInMemory(TemporaryFile*, std::string*) { return false; }
 
 bool AccessOfNewFile(const std::string&, const std::string&, Access*, std::string*) {
   return true;
 }
 
-// Flushes the temporary to the disk, closes it and moves it over `target`, replacing a file of
-// that name in one step.
-bool PutInPlace(TemporaryFile* temporary, const std::string&, const std::string& target,
-                const Access&, std::string* reason) {
-  // What the stream still holds is written first: a full disk may show only there. Then the
-  // bytes reach the disk before the name does.
-  if (std::fflush(temporary->stream) != 0) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  if (_commit(_fileno(temporary->stream)) != 0) {
-    *reason = std::string(std::strerror(errno)) + " (" + kNotFlushed + ")";
-    return false;
-  }
-  const bool closed = std::fclose(temporary->stream) == 0;
-  temporary->stream = nullptr;
+// Closes the hidden file and moves it over `target`, replacing a file of that name in one step.
+bool PutFrame(const std::string&, const std::string& target, const Access&, TemporaryFile* frame,
+              std::string* reason) {
+  const bool closed = std::fclose(frame->stream) == 0;
+  frame->stream = nullptr;
   if (!closed) {
     *reason = std::strerror(errno);
     return false;
   }
-  if (MoveFileExA(temporary->name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    temporary->Gone();
+  if (MoveFileExA(frame->name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    frame->Gone();
     return true;
   }
   const DWORD code = GetLastError();
@@ -185,18 +217,24 @@ bool PutInPlace(TemporaryFile* temporary, const std::string&, const std::string&
 }
 
 #else
-// The file a write of `path` replaces or writes into, its links followed, and how; false, with
-// the reason, where it cannot be written.
-bool FindTarget(const std::string& path, std::string* target, WriteWay* way, std::string* reason) {
-  *way = WriteWay::kReplace;
+// The file a write of `path` replaces or writes into, its links followed, and what stands there;
+// false, with the reason, where it cannot be written.
+bool FindTarget(const std::string& path, std::string* target, Earlier* earlier,
+                std::string* reason) {
   if (!FollowLinks(path, target, reason)) return false;
   // FollowLinks has looked at the name: nothing there is the only failure left to meet here.
-  struct stat st;
-  if (lstat(target->c_str(), &st) != 0) return true;
-  // A new file in its place would change hands: root alone could give it back.
-  if (S_ISREG(st.st_mode) && !MayGiveOwnerAndGroup(st)) *way = WriteWay::kInto;
-  *reason = WhyNotWritten(path, *target, st, *way);
+  earlier->stands = lstat(target->c_str(), &earlier->st) == 0;
+  if (earlier->stands) *reason = WhyNotWritten(path, *target, earlier->st);
   return reason->empty();
+}
+
+// Whether the frame is foreseen to be written into the file that stands at the name, and so is
+// made in memory: where a new file could not be given its owner and group (MayGiveOwnerAndGroup),
+// so that one put in its place would change hands. Elsewhere it is made in a hidden file beside
+// the name, and still written into the file where the new one turns out not to carry all the
+// file has (PutFrame).
+bool ForeseenInto(const Earlier& earlier) {
+  return earlier.stands && !MayGiveOwnerAndGroup(earlier.st);
 }
 
 // What the folder `target` lies in (where the links of `path` lead) refuses by its `flag`
@@ -222,6 +260,18 @@ bool FolderTakesFiles(const std::string& path, const std::string& target, std::s
   return false;
 }
 
+// Makes `frame` a file of the kernel's own memory, with real seeks (the EXR writer needs them),
+// which the file-size limit binds as it binds a file on the disk; false, with the reason, where
+// it cannot be made.
+bool MakeInMemory(TemporaryFile* frame, std::string* reason) {
+  const int fd = memfd_create("kelda-frame", MFD_CLOEXEC);
+  frame->stream = fd >= 0 ? fdopen(fd, kStreamMode) : nullptr;
+  if (frame->stream) return true;
+  *reason = std::strerror(errno);
+  if (fd >= 0) close(fd);
+  return false;
+}
+
 // The access fopen gives a new file at `target`, measured on an empty file made there as fopen
 // makes one, and removed at once. So the umask, or the folder's default ACL in its place, and
 // whatever the file system imposes count as they do for fopen, with nothing worked out by hand;
@@ -239,25 +289,32 @@ bool AccessOfNewFile(const std::string& path, const std::string& target, Access*
   return ReadAccess(fileno(probe.stream), st, false, access, reason);
 }
 
-// The last look at `target` before the rename, by the rules of the first: false, with the
-// reason, where what stands there now may not be replaced. *vacant where nothing stands there;
-// *access, that of a file that does, read now, so that a chmod, a chown or an ACL set during
-// the write stands; else `newFile`.
+// What the last look before the rename finds at the name.
+struct LastLook {
+  bool vacant = false;  // nothing stands there
+  struct stat st {};    // else what does
+  // A file's, read now, so that a chmod, a chown or an ACL given during the write stands; else
+  // (nothing, or a link, which is replaced and lends nothing) a new file's.
+  Access access;
+};
+
+// The last look at `target` before the rename, by the rules of the first; false, with the
+// reason, where what stands there now may be neither replaced nor written into. A link stands
+// only where it was put after the links were followed, and is replaced, not followed.
 bool LookLast(const std::string& path, const std::string& target, const Access& newFile,
-              bool* vacant, Access* access, std::string* reason) {
-  *access = newFile;
+              LastLook* last, std::string* reason) {
+  last->access = newFile;
   const int fd = open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  *vacant = fd < 0 && errno == ENOENT;
+  last->vacant = fd < 0 && errno == ENOENT;
   if (fd < 0) {
-    if (!*vacant) *reason = std::strerror(errno);
-    return *vacant;
+    if (!last->vacant) *reason = std::strerror(errno);
+    return last->vacant;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(fd, &last->st) != 0) {
     *reason = std::strerror(errno);
-  } else {
-    *reason = WhyNotWritten(path, target, st, WriteWay::kReplace);
-    if (reason->empty() && S_ISREG(st.st_mode)) ReadAccess(fd, st, true, access, reason);
+  } else if (!S_ISLNK(last->st.st_mode)) {
+    *reason = WhyNotWritten(path, target, last->st);
+    if (reason->empty()) ReadAccess(fd, last->st, true, &last->access, reason);
   }
   close(fd);
   return reason->empty();
@@ -287,30 +344,25 @@ std::string WhyNotRenamed(int error, bool vacant, TemporaryFile* temporary,
                         " that holds the frame is left there)");
 }
 
-// Flushes the temporary to the disk, gives it what the file at `target` (where the links of
-// `path` lead) has, as it stands now, or `newFile` where none does, closes it and renames it
-// over `target`, replacing a file of that name in one step.
-bool PutInPlace(TemporaryFile* temporary, const std::string& path, const std::string& target,
-                const Access& newFile, std::string* reason) {
-  // What the stream still holds is written first: a full disk may show only there. Then the
-  // bytes reach the disk before the name does, so that a crash or a power cut never leaves the
-  // name to an empty or partial file.
-  const int fd = fileno(temporary->stream);
-  if (std::fflush(temporary->stream) != 0) {
-    *reason = std::strerror(errno);
+// Puts the whole frame at `target` (where the links of `path` lead): the one place that decides
+// how. A frame in memory is written into the file there. A hidden file takes the name where the
+// last look finds nothing there, or a link; where it finds a file, only once the new file,
+// given what that file has, carries it (its owner, group and permission bits, read back from the
+// new file: Carries) and the system lets the process replace that file in its folder. Where not,
+// the file would change hands, or could not be replaced: the frame is written into it from the
+// hidden file, as cp writes into a file, and the hidden file is removed.
+bool PutFrame(const std::string& path, const std::string& target, const Access& newFile,
+              TemporaryFile* frame, std::string* reason) {
+  const int fd = fileno(frame->stream);
+  if (frame->name.empty()) return WriteIntoFile(path, target, fd, reason);
+  LastLook last;
+  if (!LookLast(path, target, newFile, &last, reason) || !GiveAccess(fd, last.access, reason))
     return false;
-  }
-  if (fsync(fd) != 0) {
-    *reason = std::string(std::strerror(errno)) + " (" + kNotFlushed + ")";
-    return false;
-  }
-  bool vacant = false;
-  Access access;
-  if (!LookLast(path, target, newFile, &vacant, &access, reason) ||
-      !GiveAccess(fd, access, reason))
-    return false;
-  const bool closed = std::fclose(temporary->stream) == 0;
-  temporary->stream = nullptr;
+  if (last.access.earlier &&
+      (!Carries(fd, last.access) || !MayReplaceIn(FolderOf(target), last.st)))
+    return WriteIntoFile(path, target, fd, reason);
+  const bool closed = std::fclose(frame->stream) == 0;
+  frame->stream = nullptr;
   if (!closed) {
     *reason = std::strerror(errno);
     return false;
@@ -318,45 +370,49 @@ bool PutInPlace(TemporaryFile* temporary, const std::string& path, const std::st
   // Where nothing stood at the last look, nothing put there since is replaced. Where a file or
   // a link stood, the rename replaces what stands there then: in a sticky folder, only its owner
   // could have put another thing in its place.
-  const std::string& name = temporary->name;
-  if ((vacant ? RenameOverNothing(name, target) : std::rename(name.c_str(), target.c_str())) == 0) {
-    temporary->Gone();
+  const std::string& name = frame->name;
+  if ((last.vacant ? RenameOverNothing(name, target) : std::rename(name.c_str(), target.c_str())) ==
+      0) {
+    frame->Gone();
     return true;
   }
-  *reason = WhyNotRenamed(errno, vacant, temporary, path, target);
+  *reason = WhyNotRenamed(errno, last.vacant, frame, path, target);
   return false;
 }
 #endif
 
-// Writes the file through a new hidden file beside `target` renamed over it.
-bool WriteBeside(const std::string& path, const std::string& target, const FileWriter& write,
-                 std::string* reason) {
-  Access newFile;
-  TemporaryFile temporary;
+// Makes the frame whole through `write`: in memory where it is foreseen to be written into the
+// file at the name, which a failure then leaves as it was, as its reason says; else in a hidden
+// file beside the name, once the folder is seen to take one, flushed to the disk, with *newFile
+// the access a new file gets there.
+bool MakeFrame(const std::string& path, const std::string& target, const Earlier& earlier,
+               const FileWriter& write, Access* newFile, TemporaryFile* frame,
+               std::string* reason) {
+  if (ForeseenInto(earlier)) {
+    if (MakeInMemory(frame, reason) && Fill(frame, write, reason)) return true;
+    // A file-size limit, say, which the file of memory meets as the file would.
+    *reason = (reason->empty() ? kWriteFailed : *reason) + " (the file stays as it was)";
+    return false;
+  }
   return FolderTakesFiles(path, target, reason) &&
-         AccessOfNewFile(path, target, &newFile, reason) &&
-         CreateTemporary(path, target, kPrivateMode, &temporary, reason) &&
-         write(temporary.stream, reason) && PutInPlace(&temporary, path, target, newFile, reason);
-}
-
-// Writes the file at `target` in the way FindTarget chose for it.
-bool WriteAt(const std::string& path, const std::string& target, [[maybe_unused]] WriteWay way,
-             const FileWriter& write, std::string* reason) {
-#if !defined(_WIN32)
-  if (way == WriteWay::kInto) return WriteIntoFile(path, target, write, reason);
-#endif
-  return WriteBeside(path, target, write, reason);
+         AccessOfNewFile(path, target, newFile, reason) &&
+         CreateTemporary(path, target, kPrivateMode, frame, reason) &&
+         Fill(frame, write, reason) && FlushToDisk(frame, target, reason);
 }
 
 }  // namespace
 
 bool WriteWholeFile(const std::string& path, const FileWriter& write, std::string* error) {
   std::string target, reason;
-  WriteWay way;
-  if (FindTarget(path, &target, &way, &reason) && WriteAt(path, target, way, write, &reason))
+  Earlier earlier;
+  Access newFile;
+  TemporaryFile frame;
+  if (FindTarget(path, &target, &earlier, &reason) &&
+      MakeFrame(path, target, earlier, write, &newFile, &frame, &reason) &&
+      PutFrame(path, target, newFile, &frame, &reason))
     return true;
   // Every step but the writer says why it failed.
-  if (reason.empty()) reason = "the write failed";
+  if (reason.empty()) reason = kWriteFailed;
   *error = path + ": " + reason;
   return false;
 }
@@ -364,14 +420,14 @@ bool WriteWholeFile(const std::string& path, const FileWriter& write, std::strin
 bool CheckWholeFiles(size_t count, const FileNames& nameOf, std::string* error) {
   // A name costs a system call or two; the folder, which its flags or its permissions may make
   // refuse a new file, is tried once, so that a long run starts as soon as a short one. A file
-  // written into needs nothing of its folder.
+  // foreseen to be written into needs nothing of its folder.
   std::set<std::string> foldersTried;
   for (size_t index = 0; index < count; ++index) {
     const std::string path = nameOf(index);
     std::string target, reason;
-    WriteWay way;
-    if (FindTarget(path, &target, &way, &reason)) {
-      if (way == WriteWay::kInto || !foldersTried.insert(FolderOf(target)).second) continue;
+    Earlier earlier;
+    if (FindTarget(path, &target, &earlier, &reason)) {
+      if (ForeseenInto(earlier) || !foldersTried.insert(FolderOf(target)).second) continue;
       TemporaryFile temporary;
       if (FolderTakesFiles(path, target, &reason) &&
           CreateTemporary(path, target, kPrivateMode, &temporary, &reason))

@@ -10,18 +10,25 @@
 // before its name. The folder must take the new file: its permissions, and its flags
 // (append-only, immutable), which are looked at before a file is made in it.
 //
-// A file written over is left as writing into it would leave it: the new file takes its owner
-// and group, its permissions, its access ACL and the other extended attributes the process may
-// set, all read at the last look before the rename, so that a chmod, a chown or an ACL given
-// meanwhile stands (file_access.h). Where its ACL cannot be carried over, the write is refused and
-// the file stays. A new file gets what fopen gives one. Other names of a file written over (hard
-// links) keep the earlier file.
+// A file written over is left as writing into it would leave it. The new file is given the
+// earlier file's owner and group, all its permission bits (set-user-ID, set-group-ID and sticky
+// too, given after the owner, whose change takes the first two away), its access ACL and the other
+// extended attributes the process may set, all read at the last look before the rename, so that
+// a chmod, a chown or an ACL given meanwhile stands (file_access.h). It takes the name only where
+// it is then read back to carry that owner, group and those permissions, and the system lets the
+// process replace the earlier file. Where it does not (the writer may not give the file away:
+// the file's owner changed during the write, or another user's file was moved onto the name, or
+// the writer is root in a user namespace the owner is outside of), the frame is written into the
+// earlier file from it, as cp writes into a file, and it is removed: no file changes hands.
+// Where the ACL cannot be carried over, the write is refused and the file stays. A new file gets
+// what fopen gives one. Other names of a file written over (hard links) keep the earlier file.
 //
-// The frame written into the file: where a new file could not be given the earlier file's owner
-// and group (the writer is not root, and is not the file's owner or not in its group), so that it
-// would change hands, the finished frame is written into the file, as cp writes into one
-// (write_into.h). The file keeps all it has, its other names too, and nothing of its folder is
-// needed; a failure part of the way leaves it holding part of the frame, and says so.
+// The frame written into the file from the start: where a new file is foreseen not to be able to
+// take the earlier file's owner and group (MayGiveOwnerAndGroup: the writer is not its owner or
+// not in its group, and holds no CAP_CHOWN over it), the frame is made whole in memory and then
+// written into the file (write_into.h). The file keeps all it has, its other names too, and
+// nothing of its folder is needed; a failure says what it leaves of the file, and gives back the
+// room it took past the file's end; an interrupt waits for the copy to end.
 //
 // Only a regular file that the process could open to write, or nothing, is written: a file it
 // may not write ("Permission denied (a file this user may not write, ...)"; root may write any,
@@ -32,7 +39,7 @@
 // rules. Where nothing stood then, nothing put there after is replaced; where a file or a link
 // stood, the rename replaces what stands there at that moment (in a sticky folder, only its owner
 // could have put another thing in its place). A link met at that look is replaced, not followed,
-// and is never written through.
+// and is never written through: a frame to be written into a file is refused there.
 //
 // A symbolic link at the name is written through, as cp, an editor or a shell's ">" write
 // through it: the link stays, and the file it names (link after link, a relative one from its

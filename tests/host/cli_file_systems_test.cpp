@@ -1,11 +1,13 @@
 // The command-line host writing frames where users write them, beyond a local disk: a stick
-// mounted through FUSE for all users, which shows every file as root's, and a kernel without the
-// faccessat2 system call (before 5.8, as in a container on an older host). Where cp run by the same
-// user writes a file, the host writes its frame, and leaves the file as cp leaves its twin. Each
-// host, and each cp, is started as a user's shell starts it (HostLimits), as that user.
+// mounted through FUSE for all users, which shows every file as root's, a kernel without the
+// faccessat2 system call (before 5.8, as in a container on an older host), a user namespace (a
+// rootless container), and a small ext4 disk that fills up. Where cp run by the same user writes a
+// file, the host writes its frame, and leaves the file as cp leaves its twin. Each host, and each
+// cp, is started as a user's shell starts it (HostLimits), as that user.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -37,20 +39,20 @@ constexpr uid_t kUser = 65534;
 
 std::string Warp() { return Plugin("AE_Kelda_Warp"); }
 
-// The command that writes one frame of Warp to `out`.
-std::vector<std::string> RenderTo(const std::string& out) {
-  return {"render", Warp(), "--size", "8x4", "--out", out};
-}
-
 // cp writes `source` over `twin`, and the host its frame over `written`, each started as `limits`
-// says: both succeed, and the host says its progress alone. false where the user could not be
-// taken, which the caller skips for.
+// says, by a user's shell and through the command `within` puts before it (unshare, say): both
+// succeed, and the host says its progress alone. false where the user could not be taken, which
+// the caller skips for.
 bool WrittenByCpAndHost(const std::string& source, const std::string& twin,
-                        const std::string& written, HostLimits limits, const char* what) {
+                        const std::string& written, HostLimits limits, const char* what,
+                        const std::string& within = "") {
   limits.environment.emplace_back("SOURCE", source);
   limits.environment.emplace_back("TWIN", twin);
-  const HostRun byCp = RunHostInBash("cp \"$SOURCE\" \"$TWIN\"", limits);
-  const HostRun run = RunHost(RenderTo(written), limits);
+  limits.environment.emplace_back("WRITTEN", written);
+  limits.environment.emplace_back("WARP", Warp());
+  const HostRun byCp = RunHostInBash(within + " cp \"$SOURCE\" \"$TWIN\"", limits);
+  const HostRun run = RunHostInBash(
+      within + " \"$KELDA_HOST\" render \"$WARP\" --size 8x4 --out \"$WRITTEN\"", limits);
   if (run.exitCode == kUserNotTaken) return false;
   EXPECT_EQ(byCp.exitCode, 0) << what << "\n" << byCp.output;
   EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.output;
@@ -71,27 +73,51 @@ bool LoopDeviceHolds(const std::string& image) {
   return false;
 }
 
-// A stick of exFAT, as cameras and other machines write one, mounted through FUSE for all users
-// as the fstab line "<image> <folder> exfat-fuse loop,allow_other,umask=000" mounts it: an image
-// of a few MiB made by mkfs.exfat, on a loop device that mount sets up and frees again once the
-// FUSE daemon has closed it (run by root, the daemon mounts only a block device, not the image
-// itself). Every file there shows as root's, mode 0777, and a user can give one neither an owner,
-// a mode nor an ACL, nor take away an ACL it does not have. Making one takes root, /dev/fuse and
-// the tools (exfatprogs, exfat-fuse); where one cannot be mounted, `refused` says why. Unmounted
-// at the end, and waited for until the daemon has let go of the image, so that the folder
-// holding it can go.
-struct FuseStick {
-  std::string image, folder;
-  std::string refused;  // empty where the stick is mounted
+// How a file system of a kind is made in an image and mounted for a test, by root's tools.
+struct ImageKind {
+  const char* device;    // the device the mount needs beside a loop device; null: none
+  const char* tools;     // the commands it takes
+  const char* packages;  // where they come from
+  const char* make;      // makes the file system in the file $IMAGE
+  const char* mount;     // mounts $IMAGE at the folder $FOLDER
+};
 
-  explicit FuseStick(const std::string& in) : image(in + "/stick.img"), folder(in + "/stick") {
+// A stick of exFAT, as cameras and other machines write one, mounted through FUSE for all users
+// as the fstab line "<image> <folder> exfat-fuse loop,allow_other,umask=000" mounts it, on a loop
+// device that mount sets up and frees again once the FUSE daemon has closed it (run by root, the
+// daemon mounts only a block device, not the image itself). Every file there shows as root's,
+// mode 0777, and a user can give one neither an owner, a mode nor an ACL, nor take away an ACL
+// it does not have.
+constexpr ImageKind kFuseStick = {
+    "/dev/fuse", "mkfs.exfat mount.exfat-fuse", "exfatprogs, exfat-fuse",
+    "truncate -s 8M \"$IMAGE\" && mkfs.exfat \"$IMAGE\" >/dev/null",
+    "mount -t exfat-fuse -o loop,allow_other,umask=000 \"$IMAGE\" \"$FOLDER\""};
+
+// A small ext4 disk on a loop device, with blocks of 4 KiB and none kept for root, so that a user
+// fills it as root would: ext4 keeps the part of a reservation (fallocate) it made before the disk
+// filled up.
+constexpr ImageKind kExt4Disk = {
+    nullptr, "mkfs.ext4", "e2fsprogs",
+    "truncate -s 32M \"$IMAGE\" && mkfs.ext4 -q -F -b 4096 -m 0 \"$IMAGE\"",
+    "mount -t ext4 -o loop \"$IMAGE\" \"$FOLDER\""};
+
+// A file system of `kind` in an image of a few MiB in the folder `in`, mounted at `in`/disk. Making
+// one takes root, the device and the tools; where one cannot be mounted, `refused` says why.
+// Unmounted at the end, and waited for until the loop device (and a FUSE daemon) has let go of the
+// image, so that the folder holding it can go.
+struct MountedImage {
+  std::string image, folder;
+  std::string refused;  // empty where it is mounted
+
+  MountedImage(const std::string& in, const ImageKind& kind)
+      : image(in + "/disk.img"), folder(in + "/disk") {
     if (geteuid() != 0) {
       refused = "mounting a file system takes root; the test runs as user " +
                 std::to_string(geteuid());
       return;
     }
-    if (access("/dev/fuse", R_OK | W_OK) != 0) {
-      refused = std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+    if (kind.device && access(kind.device, R_OK | W_OK) != 0) {
+      refused = std::string(kind.device) + " cannot be opened: " + std::strerror(errno);
       return;
     }
     HostLimits tools;
@@ -100,31 +126,28 @@ struct FuseStick {
                                       ":/usr/sbin:/sbin"},
                          {"IMAGE", image},
                          {"FOLDER", folder}};
-    const HostRun found = RunHostInBash("command -v mkfs.exfat mount.exfat-fuse", tools);
+    const HostRun found = RunHostInBash(std::string("command -v ") + kind.tools, tools);
     if (found.exitCode != 0) {
-      refused = "mkfs.exfat (package exfatprogs) or mount.exfat-fuse (package exfat-fuse) is not "
-                "installed";
+      refused = std::string(kind.tools) + " (" + kind.packages + ") is not installed";
       return;
     }
     const HostRun mounted = RunHostInBash(
-        "truncate -s 8M \"$IMAGE\" && mkfs.exfat \"$IMAGE\" >/dev/null && mkdir \"$FOLDER\" && "
-        "mount -t exfat-fuse -o loop,allow_other,umask=000 \"$IMAGE\" \"$FOLDER\"",
-        tools);
+        std::string(kind.make) + " && mkdir \"$FOLDER\" && " + kind.mount, tools);
     if (mounted.exitCode != 0) {
-      refused = "no exFAT image could be mounted through FUSE here: " + mounted.output;
+      refused = "no such image could be mounted here: " + mounted.output;
       return;
     }
     image = std::filesystem::canonical(image).string();
   }
-  ~FuseStick() {
+  ~MountedImage() {
     if (!refused.empty()) return;
     if (umount2(folder.c_str(), 0) != 0) umount2(folder.c_str(), MNT_DETACH);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (LoopDeviceHolds(image) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  FuseStick(const FuseStick&) = delete;
-  FuseStick& operator=(const FuseStick&) = delete;
+  MountedImage(const MountedImage&) = delete;
+  MountedImage& operator=(const MountedImage&) = delete;
 };
 
 // On a stick mounted through FUSE for all users, every file shows as root's, and a user may
@@ -135,10 +158,10 @@ struct FuseStick {
 TEST(CliFileSystemsTest, AUserWritesFramesOnAFuseStickAsCpDoes) {
   const TempFolder temp;
   ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);  // the user reaches the stick through it
-  const FuseStick stick(temp.path);
+  const MountedImage stick(temp.path, kFuseStick);
   if (!stick.refused.empty()) GTEST_SKIP() << stick.refused;
   const std::string reference = temp.path + "/reference.png";
-  const HostRun elsewhere = RunHost(RenderTo(reference));
+  const HostRun elsewhere = RunHost({"render", Warp(), "--size", "8x4", "--out", reference});
   ASSERT_EQ(elsewhere.exitCode, 0) << elsewhere.output;
   const std::string source = temp.AddFile("source", "frame");
   ASSERT_EQ(chmod(source.c_str(), 0644), 0);
@@ -240,6 +263,170 @@ TEST(CliFileSystemsTest, AFileAnAclLetsTheUserWriteIsWrittenOnAKernelWithoutFacc
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"host.png", "host.png.also",
                                                               "twin.png", "twin.png.also"}))
         << c.what;
+  }
+}
+
+// In a user namespace, as a rootless container runs a program (unshare -r: the user is root there,
+// and the users and groups outside it are not mapped into it), root's rights there reach only the
+// files of users and groups mapped into it, as the kernel grants them. A groupmate's file in a team
+// folder, and a file shared with the user through its ACL in its owner's folder, which the user
+// may not write, are written into, as cp in the same namespace writes into their twins, and stay
+// their owners'; the user's own file is replaced by the new frame, and left as cp leaves its twin.
+TEST(CliFileSystemsTest, InAUserNamespaceAFileIsWrittenAsCpWritesIt) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test gives files to other users and starts the host as one, which "
+                    "takes root; it runs as user "
+                 << geteuid();
+  constexpr uid_t kGroupmate = 65533;
+  constexpr gid_t kTeam = 65532;
+  constexpr char kUnshare[] = "unshare -r";
+  const TempFolder temp;
+  ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+  // A cache of the user's own, where the rasterizer keeps its shaders: root in the namespace has
+  // root's home, which is not the user's outside it, as a container's would be.
+  const std::string cache = temp.AddFolder("cache");
+  ASSERT_EQ(chown(cache.c_str(), kUser, kTeam), 0);
+  HostLimits limits;
+  limits.user = kUser;
+  limits.group = kTeam;
+  limits.environment = {{"XDG_CACHE_HOME", cache}};
+  const HostRun probe = RunHostInBash(std::string(kUnshare) + " true", limits);
+  if (probe.exitCode == kUserNotTaken)
+    GTEST_SKIP() << "no program could be started as user " << kUser << " here";
+  if (probe.exitCode != 0)
+    GTEST_SKIP() << "no user namespace can be made by a user here: " << probe.output;
+  const std::string reference = temp.path + "/reference.png";
+  ASSERT_EQ(RunHost({"render", Warp(), "--size", "8x4", "--out", reference}).exitCode, 0);
+  const std::string source = temp.AddFile("source", "frame");
+  ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+  struct Case {
+    const char* what;
+    uid_t folderOwner;
+    gid_t folderGroup;
+    mode_t folderMode;
+    uid_t owner;  // of the earlier file, whose group is the folder's
+    mode_t mode;
+    const char* acl;  // empty: none
+  };
+  const Case cases[] = {
+      {"a groupmate's file in a team folder", 0, kTeam, 02775, kGroupmate, 0664, ""},
+      {"a file shared with the user in its owner's folder", kGroupmate, kGroupmate, 0755,
+       kGroupmate, 0660, "user::rw-,user:65534:rw-,group::rw-,mask::rw-,other::---"},
+      {"the user's own file in a team folder", 0, kTeam, 02775, kUser, 0664, ""},
+  };
+  const Bytes earlier(4096, 'e');
+  for (const Case& c : cases) {
+    const std::string folder = temp.AddFolder(std::to_string(&c - cases));
+    ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderGroup), 0) << c.what;
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0) << c.what;
+    const std::string written = folder + "/host.png", twin = folder + "/twin.png";
+    for (const std::string& file : {written, twin}) {
+      WriteBytes(file, earlier);
+      ASSERT_EQ(chown(file.c_str(), c.owner, c.folderGroup), 0) << c.what;
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
+      if (*c.acl) {
+        ASSERT_TRUE(testing_support::SetAcl(file, c.acl)) << c.what;
+      }
+    }
+    if (!WrittenByCpAndHost(source, twin, written, limits, c.what, kUnshare))
+      GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
+    EXPECT_EQ(FileBytes(written), FileBytes(reference)) << c.what;
+    EXPECT_EQ(AccessOf(written), AccessOf(twin)) << c.what;
+    EXPECT_EQ(AccessOf(written).owner, c.owner) << c.what;
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"host.png", "twin.png"})) << c.what;
+  }
+}
+
+// A frame written into a file that a failure stops before the whole frame is in gives back the
+// room the write took past the file's end, so that the disk is not left full for every user: the
+// disk's free room, and the file's length and blocks, are as they were before the run. The file
+// is another user's, shared with the user through its ACL in the owner's folder, which the user
+// may not write: the host writes into it, on a small ext4 disk, which keeps the part of the
+// frame's room it reserved before it filled up. Where the disk fills as the room is reserved, the
+// file stays as it was; where a write into it fails part of the way (a preloaded fake), it holds
+// the start of the frame.
+TEST(CliFileSystemsTest, AFailedWriteIntoAFileGivesBackTheRoomItTook) {
+  constexpr uid_t kOwner = 65533;
+  constexpr off_t kRoomLeft = off_t(4) << 20;
+  const TempFolder temp;
+  ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+  const MountedImage disk(temp.path, kExt4Disk);
+  if (!disk.refused.empty()) GTEST_SKIP() << disk.refused;
+  ASSERT_EQ(chmod(disk.folder.c_str(), 0755), 0);
+  // A frame of 9 MiB, more than the room left on a full disk.
+  const std::vector<std::string> render = {"render", Plugin("AE_Kelda_Passthrough"), "--size",
+                                           "1536x1536", "--out"};
+  std::vector<std::string> command = render;
+  command.push_back(temp.path + "/frame.raw");
+  ASSERT_EQ(RunHost(command).exitCode, 0);
+  const Bytes frame = FileBytes(temp.path + "/frame.raw");
+  ASSERT_GT(off_t(frame.size()), 2 * kRoomLeft);
+  struct Case {
+    const char* what;
+    bool full;             // the disk has only kRoomLeft free
+    const char* fakeCall;  // the call the fake makes fail on the file; null: none
+    const char* says;
+    bool changed;  // the file holds the start of the frame
+  };
+  const Case cases[] = {
+      {"a full disk, met as the room is reserved", true, nullptr,
+       "No space left on device (the file stays as it was)", false},
+      {"a write that fails part of the way", false, "pwrite",
+       "Input/output error (the file was being written into, and holds part of the frame now)",
+       true},
+  };
+  const Bytes earlier(100 * 1024, 'e');
+  for (const Case& c : cases) {
+    const std::string folder = disk.folder + "/" + std::to_string(&c - cases);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << c.what;
+    ASSERT_EQ(chown(folder.c_str(), kOwner, kOwner), 0) << c.what;
+    const std::string out = folder + "/out.raw";
+    WriteBytes(out, earlier);
+    ASSERT_EQ(chown(out.c_str(), kOwner, kOwner), 0) << c.what;
+    ASSERT_EQ(chmod(out.c_str(), 0660), 0) << c.what;
+    ASSERT_TRUE(testing_support::SetAcl(
+        out, "user::rw-,user:65534:rw-,group::rw-,mask::rw-,other::---"))
+        << c.what;
+    const std::string filler = disk.folder + "/filler";
+    if (c.full) {
+      struct statvfs room;
+      ASSERT_EQ(statvfs(disk.folder.c_str(), &room), 0) << c.what;
+      WriteBytes(filler, Bytes(size_t(off_t(room.f_bavail * room.f_frsize) - kRoomLeft), 'x'));
+    }
+    sync();
+    struct stat before;
+    struct statvfs roomBefore;
+    ASSERT_EQ(stat(out.c_str(), &before), 0) << c.what;
+    ASSERT_EQ(statvfs(disk.folder.c_str(), &roomBefore), 0) << c.what;
+    const testing_support::FileAccess accessBefore = AccessOf(out);
+    HostLimits limits;
+    limits.user = kUser;
+    if (c.fakeCall) {
+      limits.environment = {{"KELDA_FAKE_FAIL_CALL", c.fakeCall},
+                            {"KELDA_FAKE_FAIL_NAME", "out.raw"}};
+      PreloadIntoHost(KELDA_FAKE_FAIL_AT_FILE_LIB, &limits);
+    }
+    command = render;
+    command.push_back(out);
+    const HostRun run = RunHost(command, limits);
+    if (run.exitCode == kUserNotTaken)
+      GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
+    EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: " + out + ": " + c.says + "\n") << c.what;
+    sync();
+    struct stat after;
+    struct statvfs roomAfter;
+    ASSERT_EQ(stat(out.c_str(), &after), 0) << c.what;
+    ASSERT_EQ(statvfs(disk.folder.c_str(), &roomAfter), 0) << c.what;
+    EXPECT_EQ(after.st_size, before.st_size) << c.what;
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << c.what;
+    EXPECT_EQ(roomAfter.f_bfree, roomBefore.f_bfree) << c.what << ": blocks of 4 KiB taken";
+    EXPECT_EQ(AccessOf(out), accessBefore) << c.what;
+    EXPECT_EQ(FileBytes(out),
+              c.changed ? Bytes(frame.begin(), frame.begin() + earlier.size()) : earlier)
+        << c.what;
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"out.raw"}) << c.what;
+    if (c.full) unlink(filler.c_str());
   }
 }
 

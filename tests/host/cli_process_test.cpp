@@ -493,7 +493,8 @@ TEST(CliProcessTest, AFileThatCannotBeReplacedStopsTheRunBeforeAnyWork) {
 }
 
 // A frame written over a file leaves it as writing into the file would, side by side with cp
-// over a twin of it, run by the same user: the same owner, group, permissions, ACL (a user it
+// over a twin of it, run by the same user: the frame alone, cut to its length, and the same
+// owner, group, permissions (set-user-ID, set-group-ID and sticky bits too), ACL (a user it
 // was shared with keeps their entry, and the group gets no more than before), user's extended
 // attributes and other names, whether the owner, root or a user the file is shared with writes;
 // its owner still reads it, and the writer's group gets nothing it did not have. Where a new file
@@ -512,7 +513,8 @@ TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
   constexpr uid_t kRoot = 0, kUser = 65534, kOther = 65533, kNeighbour = 65531;
   constexpr gid_t kProject = 65532;
   constexpr char kNotWritable[] =
-      "Permission denied (a file this user may not write, which the host does not replace)";
+      "Permission denied (a file this user may not write, which the host neither writes into "
+      "nor replaces)";
   constexpr char kSharedWithUser[] =
       "user::rw-,user:65534:rw-,group::rw-,mask::rw-,other::---";
   struct Case {
@@ -556,8 +558,26 @@ TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
        true, kOther, 0664, "", nullptr, "cp", true},
       {"root's file anyone may write, in a sticky folder anyone may write", kUser, kRoot, kRoot,
        01777, "", true, kRoot, 0666, "", nullptr, "cp", true},
+      // Every permission bit, the set-user-ID and set-group-ID ones too, which a change of owner
+      // takes away; a write into the file by another user takes set-user-ID away, as for cp.
+      {"root over a set-group-ID file", kRoot, kRoot, kRoot, 0755, "", true, kUser, 02664, "",
+       nullptr, "cp"},
+      {"root over a set-user-ID and set-group-ID file", kRoot, kRoot, kRoot, 0755, "", true, kUser,
+       06754, "", nullptr, "cp"},
+      {"root over a sticky file", kRoot, kRoot, kRoot, 0755, "", true, kUser, 01664, "", nullptr,
+       "cp"},
+      {"the owner's own set-group-ID file of their group", kUser, kUser, kUser, 0755, "", true,
+       kUser, 02664, "", nullptr, "cp"},
+      {"a groupmate's set-user-ID file in a setgid folder of the group's", kUser, kRoot, kUser,
+       02775, "", true, kOther, 04664, "", nullptr, "cp", true},
   };
-  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  // Longer than the frame, which is cut to its own length.
+  const Bytes earlier(4096, 'e');
+  const TempFolder references;
+  const std::string reference = references.path + "/frame.png";
+  ASSERT_EQ(RunHost({"render", Warp(), "--size", "8x4", "--out", reference}).exitCode, 0);
+  const Bytes frame = FileBytes(reference);
+  ASSERT_LT(frame.size(), earlier.size());
   for (const Case& c : cases) {
     const TempFolder temp;
     ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0) << c.what;
@@ -608,9 +628,12 @@ TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
     EXPECT_EQ(byTool.exitCode, 0) << c.what << "\n" << byTool.output;
     EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
     EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + written + "\n") << c.what;
-    EXPECT_NE(FileBytes(written), earlier) << c.what;
+    EXPECT_EQ(FileBytes(written), frame) << c.what;
     if (!c.earlier) continue;
-    EXPECT_EQ(testing_support::AccessOf(written), before) << c.what;
+    // Written into by another user, a set-user-ID file loses that bit, as its twin did above.
+    if (!(c.into && (c.mode & S_ISUID))) {
+      EXPECT_EQ(testing_support::AccessOf(written), before) << c.what;
+    }
     if (c.into) {
       EXPECT_EQ(FileBytes(names + "/host.png"), FileBytes(written)) << c.what;
     }
@@ -632,35 +655,47 @@ TEST(CliProcessTest, AFileWrittenOverIsLeftAsCpLeavesIt) {
 // it replaces: where the flush to the disk fails, or the close of its hidden file (a network file
 // system may say only there that a write failed), or the ACL cannot be given to it, the run stops
 // with the system's reason, and the file that stood under the name stays as it was, with nothing
-// left beside it. The preloaded fake makes the call fail for the frame's hidden file only.
+// left beside it; where none stood, none is put there, as the flush's failure says. The preloaded
+// fake makes the call fail for the frame's hidden file only.
 TEST(CliProcessTest, AFrameWhoseLastStepFailsDoesNotTakeItsName) {
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   constexpr char kShared[] = "user::rw-,user:65533:---,group::r--,mask::r--,other::r--";
   const struct {
     const char* call;
+    bool earlier;  // a file stands at the name
     const char* says;
   } cases[] = {
-      {"fsync", "Input/output error (the flush to the disk failed, and the file stays as it was)"},
-      {"fclose", "Input/output error"},
-      {"fsetxattr",
+      {"fsync", true,
+       "Input/output error (the flush to the disk failed, and the file stays as it was)"},
+      {"fsync", false,
+       "Input/output error (the flush to the disk failed, and nothing was put at the name)"},
+      {"fclose", true, "Input/output error"},
+      {"fsetxattr", true,
        "Operation not supported (the new file could not be given the ACL of the file written "
        "over)"},
   };
   for (const auto& c : cases) {
+    const std::string what = std::string(c.call) + (c.earlier ? " over a file" : "");
     const TempFolder temp;
     const std::string out = temp.path + "/out.png";
-    WriteBytes(out, earlier);
-    ASSERT_TRUE(testing_support::SetAcl(out, kShared)) << c.call;
+    if (c.earlier) {
+      WriteBytes(out, earlier);
+      ASSERT_TRUE(testing_support::SetAcl(out, kShared)) << what;
+    }
     const testing_support::FileAccess before = testing_support::AccessOf(out);
     HostLimits limits;
     limits.environment = {{"KELDA_FAKE_FAIL_CALL", c.call}, {"KELDA_FAKE_FAIL_NAME", ".out.png."}};
     PreloadIntoHost(KELDA_FAKE_FAIL_AT_FILE_LIB, &limits);
     const HostRun run = RunHost({"render", Warp(), "--size", "8x4", "--out", out}, limits);
-    EXPECT_EQ(run.exitCode, 1) << c.call << "\n" << run.output;
-    EXPECT_EQ(run.output, "kelda-host: " + out + ": " + c.says + "\n") << c.call;
-    EXPECT_EQ(FileBytes(out), earlier) << c.call;
-    EXPECT_EQ(testing_support::AccessOf(out), before) << c.call;
-    EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{"out.png"}) << c.call;
+    EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.output;
+    EXPECT_EQ(run.output, "kelda-host: " + out + ": " + c.says + "\n") << what;
+    EXPECT_EQ(testing_support::AccessOf(out), before) << what;
+    if (!c.earlier) {
+      EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{}) << what;
+      continue;
+    }
+    EXPECT_EQ(FileBytes(out), earlier) << what;
+    EXPECT_EQ(FolderNames(temp.path), std::vector<std::string>{"out.png"}) << what;
   }
 }
 
@@ -691,41 +726,49 @@ struct SmallFileSystem {
 // made whole first, so that only the copy into the file can fail, and a failure says what it
 // leaves of the file: where the disk is full and the file system reserves the frame's room
 // first, the file stays as it was; so it does where the frame is larger than the file-size limit,
-// which is met as the frame is made whole and said as for a file put in place. Where the disk
-// fills part of the way, with no reservation to be had (a preloaded fake refuses it), the file
-// holds the start of the frame; where the flush to the disk fails (the fake again), it holds the
-// whole frame, which the disk may not.
+// which is met as the frame is made whole. Where the disk fills part of the way, with no
+// reservation to be had (a preloaded fake refuses it), the file holds the start of the frame, at
+// its earlier length: the room the copy took past its end is given back. Where the flush to the
+// disk fails (the fake again), it holds the whole frame, which the disk may not. Where the file
+// is made append-only once the frame is in (the host stops itself after its first write into the
+// file, another fake, and the flag is set then), it cannot be cut to the frame's length, and
+// holds the frame followed by the rest of the earlier file, as the failure says.
 TEST(CliProcessTest, AFrameWrittenIntoAFileSaysWhatAFailureLeavesOfIt) {
   if (geteuid() != 0)
     GTEST_SKIP() << "the test mounts a file system and starts the host as another user, which "
                     "takes root; it runs as user "
                  << geteuid();
   constexpr uid_t kUser = 65534, kOwner = 65533;
-  enum Leaves { kEarlier, kStartOfTheFrame, kTheFrame };
+  enum Leaves { kEarlier, kStartOfTheFrame, kTheFrame, kTheFrameThenTheEarlierFile };
   struct Case {
     const char* what;
     bool full;              // the file system is full as the run starts
     const char* fakeCall;   // the call the fake makes fail on the file; null: none
     uint64_t fileBytes;     // the host's file-size limit; 0: none
+    bool appendOnly;        // the file is made append-only after the first write into it
     const char* says;
     Leaves leaves;
   };
   const Case cases[] = {
-      {"a full disk, met as the room is reserved", true, nullptr, 0,
+      {"a full disk, met as the room is reserved", true, nullptr, 0, false,
        "No space left on device (the file stays as it was)", kEarlier},
-      // Met as the frame is made whole, as for a file put in place.
-      {"a frame larger than the file-size limit", false, nullptr, 2048, "File too large",
-       kEarlier},
+      {"a frame larger than the file-size limit", false, nullptr, 2048, false,
+       "File too large (the file stays as it was)", kEarlier},
       {"a full disk, met part of the way where no room can be reserved", true, "fallocate", 0,
+       false,
        "No space left on device (the file was being written into, and holds part of the frame "
        "now)",
        kStartOfTheFrame},
-      {"a flush to the disk that fails", false, "fsync", 0,
+      {"a flush to the disk that fails", false, "fsync", 0, false,
        "Input/output error (the frame was written into the file, but the flush to the disk "
        "failed: the disk may not hold all of it)",
        kTheFrame},
+      {"a file made append-only once the frame is in", false, nullptr, 0, true,
+       "Operation not permitted (the whole frame was written into the file, but it could not be "
+       "cut to the frame's length, being append-only: it holds the frame followed by the rest of "
+       "the earlier file)",
+       kTheFrameThenTheEarlierFile},
   };
-  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   const std::vector<std::string> render = {"render", Warp(), "--size", "96x54", "--out"};
   const TempFolder temp;
   ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
@@ -738,6 +781,9 @@ TEST(CliProcessTest, AFrameWrittenIntoAFileSaysWhatAFailureLeavesOfIt) {
     const SmallFileSystem stick(temp.AddFolder("stick"), "64k");
     if (!stick.mounted) GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
     const std::string out = stick.path + "/out.png";
+    // Longer than the frame where it is to be cut.
+    const Bytes earlier =
+        c.appendOnly ? Bytes(frame.size() + 1000, 'e') : Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     WriteBytes(out, earlier);
     ASSERT_EQ(chown(out.c_str(), kOwner, kUser), 0) << c.what;
     ASSERT_EQ(chmod(out.c_str(), 0660), 0) << c.what;
@@ -751,11 +797,25 @@ TEST(CliProcessTest, AFrameWrittenIntoAFileSaysWhatAFailureLeavesOfIt) {
                             {"KELDA_FAKE_FAIL_NAME", "out.png"}};
       PreloadIntoHost(KELDA_FAKE_FAIL_AT_FILE_LIB, &limits);
     }
+    std::unique_ptr<testing_support::FileFlag> flag;
+    if (c.appendOnly) {
+      limits.environment = {{"KELDA_FAKE_STOP_AFTER_WRITING", "out.png"}};
+      PreloadIntoHost(KELDA_FAKE_STOP_AFTER_MAKING_LIB, &limits);
+      limits.whileRunning = [&](pid_t host) {
+        siginfo_t state{};
+        if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
+          return;
+        flag.reset(new testing_support::FileFlag(out, FS_APPEND_FL));
+        kill(host, SIGCONT);
+      };
+    }
     std::vector<std::string> command = render;
     command.push_back(out);
     const HostRun run = RunHost(command, limits);
     if (run.exitCode == kUserNotTaken)
       GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
+    if (c.appendOnly && !(flag && flag->set))
+      GTEST_SKIP() << "the file system here sets no append-only flag: " << std::strerror(errno);
     EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
     EXPECT_EQ(run.output, "kelda-host: " + out + ": " + c.says + "\n") << c.what;
     EXPECT_EQ(testing_support::AccessOf(out), before) << c.what;
@@ -764,10 +824,12 @@ TEST(CliProcessTest, AFrameWrittenIntoAFileSaysWhatAFailureLeavesOfIt) {
       EXPECT_EQ(left, earlier) << c.what;
     } else if (c.leaves == kTheFrame) {
       EXPECT_EQ(left, frame) << c.what;
+    } else if (c.leaves == kStartOfTheFrame) {
+      EXPECT_EQ(left, Bytes(frame.begin(), frame.begin() + earlier.size())) << c.what;
     } else {
-      EXPECT_GT(left.size(), earlier.size()) << c.what;
-      EXPECT_LT(left.size(), frame.size()) << c.what;
-      EXPECT_TRUE(std::equal(left.begin(), left.end(), frame.begin())) << c.what;
+      Bytes whole = frame;
+      whole.insert(whole.end(), earlier.begin() + frame.size(), earlier.end());
+      EXPECT_EQ(left, whole) << c.what;
     }
     const std::vector<std::string> names =
         c.full ? std::vector<std::string>{"filler", "out.png"} : std::vector<std::string>{"out.png"};
@@ -1085,16 +1147,15 @@ TEST(CliProcessTest, ASignalAsAHiddenFileIsMadeStillRemovesIt) {
 
 // Between the first look a write takes at a frame's name and the rename that puts the frame
 // there, another user may put something at the name in a sticky, world-writable folder such as
-// /tmp, and the file's owner may change it. Root runs the host, or the user whose file it
-// writes, which stops itself there (a preloaded open, as it makes the hidden file the frame is
-// written into, after the look; or a preloaded rename, just before the frame takes its name), and
-// the test acts at the name. A link put there is replaced, not written through, and the frame has
-// the permissions a new file gets, not those of the file the link names; a file or a FIFO put
-// there is not replaced, nor is a file put where nothing stood just before the rename, nor a file
-// that only its owner or the folder's may replace. A chmod, a chown or an ACL given to the
-// earlier file during the write stands, as it would had the frame been written into the file.
-// The hidden file the frame is written into can be opened by nobody but root from its making
-// until the frame is whole. Nothing hidden is left.
+// /tmp, and the file's owner may change it. Root runs the host, which stops itself there (a
+// preloaded open, as it makes the hidden file the frame is written into, after the look; or a
+// preloaded rename, just before the frame takes its name), and the test acts at the name. A link
+// put there is replaced, not written through, and the frame has the permissions a new file gets,
+// not those of the file the link names; a file or a FIFO put there is not replaced, nor is a file
+// put where nothing stood just before the rename. A chmod, a chown or an ACL given to the earlier
+// file during the write stands, as it would had the frame been written into the file. The hidden
+// file the frame is written into can be opened by nobody but root from its making until the frame
+// is whole. Nothing hidden is left.
 TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
   if (geteuid() != 0)
     GTEST_SKIP() << "the test gives files to a second user, which takes root; it runs as user "
@@ -1119,8 +1180,6 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
     mode_t mode = 0;
     const char* acl = "";
     mode_t folderMode = 01777;  // of the folder, root's
-    uid_t runner = 0;           // who runs the host, and owns the earlier file
-    uid_t putOwner = kSecondUser;  // the owner of what a refused row finds there at the end
   };
   const auto file = [](const std::string& name, const std::string&) {
     WriteBytes(name, {'t', 'h', 'e', 'i', 'r', 's'});
@@ -1141,10 +1200,6 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
     chown(name.c_str(), kSecondUser, kSecondUser);
     testing_support::SetAcl(name, kShared);
   };
-  const auto toRoot = [](const std::string& name, const std::string&) {
-    WriteBytes(name, {'t', 'h', 'e', 'i', 'r', 's'});
-    chown(name.c_str(), 0, 0);
-  };
   const Case cases[] = {
       {"nothing put there", 0, kMade, nullptr, nullptr},
       {"nothing put there, over root's 0600 file", 0600, kMade, nullptr, nullptr},
@@ -1159,11 +1214,6 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
       // Another user's file there would be refused, as the row "their file" shows.
       {"root's 0644 file given to them, shared with a third user, in a folder of root's", 0644,
        kMade, share, nullptr, kSecondUser, 0640, kShared, 0755},
-      // The folder's owner may, and root; the writer here is neither.
-      {"their own 0666 file given to root, run by them", 0666, kMade, toRoot,
-       "Operation not permitted (another user's file in a sticky folder, which only its owner, "
-       "the folder's owner or root may replace)",
-       0, 0, "", 01777, kSecondUser, 0},
   };
   for (const Case& c : cases) {
     const TempFolder temp;
@@ -1176,10 +1226,8 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
     if (c.earlierMode) {
       WriteBytes(out, earlier);
       ASSERT_EQ(chmod(out.c_str(), c.earlierMode), 0) << c.what;
-      ASSERT_EQ(chown(out.c_str(), c.runner, c.runner), 0) << c.what;
     }
     HostLimits limits;
-    limits.user = c.runner;
     limits.environment = {{c.moment == kMade ? "KELDA_FAKE_STOP_AFTER_MAKING"
                                              : "KELDA_FAKE_STOP_BEFORE_RENAMING",
                            ".out.png."}};
@@ -1225,7 +1273,7 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
       EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
       EXPECT_EQ(run.output, "kelda-host: " + out + ": " + c.refusal + "\n") << c.what;
       ASSERT_EQ(lstat(out.c_str(), &st), 0) << c.what;
-      EXPECT_EQ(st.st_uid, c.putOwner) << c.what;
+      EXPECT_EQ(st.st_uid, kSecondUser) << c.what;
       if (c.put == fifo) {
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.what;
       } else {
@@ -1246,6 +1294,177 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
     ASSERT_EQ(madeWith.count(st.st_ino), 1u) << c.what;
     EXPECT_EQ(madeWith[st.st_ino] & 077, 0u)
         << c.what << ": made with " << std::oct << madeWith[st.st_ino];
+  }
+}
+
+// Where the file at a frame's name changes hands while the frame is written, a new file could not
+// be given its new owner: the frame is written into the file instead, as cp writes into it, and
+// the file stays its new owner's; where the user may not write the file then, it stays as it was,
+// as cp leaves it. The user runs the host over their own file in a folder of their team's, which
+// stops itself as it flushes the frame's hidden file (a preloaded fsync), and the test acts there,
+// at the frame's name and at its twin's alike; cp run by the same user then writes the twin. Root
+// gives the file to a groupmate, or takes it, or the groupmate moves her own file onto the name.
+// Where nothing changes, the user's own file is replaced by the new one, as before.
+TEST(CliProcessTest, AFileThatChangesHandsDuringItsWriteIsWrittenIntoAsCpWritesIt) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test gives files to other users and starts the host as one, which takes "
+                    "root; it runs as user "
+                 << geteuid();
+  constexpr uid_t kUser = 65534, kGroupmate = 65533;
+  constexpr gid_t kTeam = 65532;
+  struct Case {
+    const char* what;
+    mode_t folderMode;  // of the folder, root's and the team's
+    mode_t mode;        // of the user's file, the team's
+    void (*act)(const std::string& name);  // null: nothing
+    const char* refusal;                    // null: the frame is written
+    uid_t owner;                            // of the file at the name at the end
+  };
+  const auto toGroupmate = [](const std::string& name) { chown(name.c_str(), kGroupmate, kTeam); };
+  const auto toRoot = [](const std::string& name) { chown(name.c_str(), 0, 0); };
+  const auto hers = [](const std::string& name) {
+    const std::string mine = name + ".mine";
+    WriteBytes(mine, {'h', 'e', 'r', 's'});
+    chown(mine.c_str(), kGroupmate, kTeam);
+    chmod(mine.c_str(), 0664);
+    rename(mine.c_str(), name.c_str());
+  };
+  const Case cases[] = {
+      {"nothing changes", 02775, 0664, nullptr, nullptr, kUser},
+      {"root gives it to a groupmate", 02775, 0664, toGroupmate, nullptr, kGroupmate},
+      {"a groupmate moves her own file onto the name", 02775, 0664, hers, nullptr, kGroupmate},
+      {"root takes it, and the user may not write it then", 02775, 0644, toRoot,
+       "Permission denied (a file this user may not write, which the host neither writes into "
+       "nor replaces)",
+       0},
+      {"root takes it, in a sticky folder anyone may write", 01777, 0666, toRoot, nullptr, 0},
+  };
+  const TempFolder temp;
+  ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+  const std::string reference = temp.path + "/frame.png";
+  ASSERT_EQ(RunHost({"render", Warp(), "--size", "8x4", "--out", reference}).exitCode, 0);
+  const Bytes frame = FileBytes(reference);
+  const Bytes earlier(4096, 'e');
+  for (const Case& c : cases) {
+    const std::string folder = temp.AddFolder(std::string("team") + std::to_string(&c - cases));
+    ASSERT_EQ(chown(folder.c_str(), 0, kTeam), 0) << c.what;
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0) << c.what;
+    const std::string out = folder + "/z.png", twin = folder + "/twin.png";
+    for (const std::string& file : {out, twin}) {
+      WriteBytes(file, earlier);
+      ASSERT_EQ(chown(file.c_str(), kUser, kTeam), 0) << c.what;
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
+    }
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0) << c.what;
+    ino_t acted = st.st_ino;  // the file at the name once the test has acted
+    HostLimits limits;
+    limits.user = kUser;
+    limits.group = kTeam;
+    limits.environment = {{"KELDA_FAKE_STOP_AT_FLUSHING", ".z.png."}};
+    PreloadIntoHost(KELDA_FAKE_STOP_AFTER_MAKING_LIB, &limits);
+    limits.runSeconds = 60;
+    bool stopped = false;
+    limits.whileRunning = [&](pid_t host) {
+      siginfo_t state{};
+      if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
+        return;
+      stopped = true;
+      if (c.act) {
+        c.act(out);
+        c.act(twin);
+      }
+      struct stat now;
+      if (stat(out.c_str(), &now) == 0) acted = now.st_ino;
+      kill(host, SIGCONT);
+    };
+    const HostRun run = RunHost({"render", Warp(), "--size", "8x4", "--out", out}, limits);
+    if (run.exitCode == kUserNotTaken)
+      GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
+    ASSERT_TRUE(stopped) << c.what << ": the host flushed no hidden file\n" << run.output;
+    HostLimits byUser;
+    byUser.user = kUser;
+    byUser.group = kTeam;
+    byUser.environment = {{"SOURCE", reference}, {"TWIN", twin}};
+    const HostRun byCp = RunHostInBash("cp \"$SOURCE\" \"$TWIN\"", byUser);
+    EXPECT_EQ(testing_support::AccessOf(out), testing_support::AccessOf(twin)) << c.what;
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"twin.png", "z.png"})) << c.what;
+    ASSERT_EQ(stat(out.c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_uid, c.owner) << c.what;
+    if (c.refusal) {
+      EXPECT_NE(byCp.exitCode, 0) << c.what << ": cp wrote the file";
+      EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+      EXPECT_EQ(run.output, "kelda-host: " + out + ": " + c.refusal + "\n") << c.what;
+      EXPECT_EQ(FileBytes(out), earlier) << c.what;
+      continue;
+    }
+    EXPECT_EQ(byCp.exitCode, 0) << c.what << "\n" << byCp.output;
+    EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+    EXPECT_EQ(run.output, "[1/1] progress 0.5000: " + out + "\n") << c.what;
+    EXPECT_EQ(FileBytes(out), frame) << c.what;
+    // Written into where it changed hands; replaced by the new file where it stayed the user's.
+    EXPECT_EQ(st.st_ino == acted, c.act != nullptr) << c.what;
+  }
+}
+
+// SIGINT, SIGTERM or SIGHUP while a frame is copied into a file (another user's, shared with the
+// user through its ACL, in a folder the user may not write: the host writes into it, as cp does)
+// waits for the copy to end: the file holds the whole frame, cut to its length, never the start of
+// the frame and the end of the earlier file, and the host then ends by the signal, as a shell
+// expects, without a word. The host stops itself after its first write into the file (a
+// preloaded pwrite), one part of a frame larger than one write, and is signalled there.
+TEST(CliProcessTest, AnInterruptDuringACopyIntoAFileWaitsForTheWholeFrame) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test gives a file to another user and starts the host as a second one, "
+                    "which takes root; it runs as user "
+                 << geteuid();
+  constexpr uid_t kUser = 65534, kOwner = 65533;
+  const TempFolder temp;
+  ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+  const std::vector<std::string> render = {"render", Plugin("AE_Kelda_Passthrough"), "--size",
+                                           "1024x1024", "--out"};
+  std::vector<std::string> command = render;
+  command.push_back(temp.path + "/frame.raw");
+  ASSERT_EQ(RunHost(command).exitCode, 0);
+  const Bytes frame = FileBytes(temp.path + "/frame.raw");
+  const Bytes earlier(2 * frame.size(), 'e');
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string what = strsignal(signal);
+    const std::string folder = temp.AddFolder(std::string("owner") + std::to_string(signal));
+    const std::string out = folder + "/out.raw";
+    WriteBytes(out, earlier);
+    ASSERT_EQ(chown(out.c_str(), kOwner, kOwner), 0) << what;
+    ASSERT_EQ(chmod(out.c_str(), 0660), 0) << what;
+    ASSERT_TRUE(testing_support::SetAcl(out, "user::rw-,user:65534:rw-,group::rw-,mask::rw-,"
+                                             "other::---"))
+        << what;
+    const testing_support::FileAccess before = testing_support::AccessOf(out);
+    HostLimits limits;
+    limits.user = kUser;
+    limits.environment = {{"KELDA_FAKE_STOP_AFTER_WRITING", "out.raw"}};
+    PreloadIntoHost(KELDA_FAKE_STOP_AFTER_MAKING_LIB, &limits);
+    limits.runSeconds = 60;
+    bool sent = false;
+    limits.whileRunning = [&](pid_t host) {
+      siginfo_t state{};
+      if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
+        return;
+      sent = kill(host, signal) == 0;
+      kill(host, SIGCONT);
+    };
+    command = render;
+    command.push_back(out);
+    const HostRun run = RunHost(command, limits);
+    if (run.exitCode == kUserNotTaken)
+      GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
+    ASSERT_TRUE(sent) << what << ": the host wrote nothing into the file\n" << run.output;
+    EXPECT_EQ(run.signal, signal) << what << "\n" << run.output;
+    EXPECT_EQ(run.output, "") << what;
+    const Bytes left = FileBytes(out);
+    EXPECT_TRUE(left == frame) << what << ": the file holds " << left.size()
+                               << " bytes, not the frame's " << frame.size();
+    EXPECT_EQ(testing_support::AccessOf(out), before) << what;
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"out.raw"}) << what;
   }
 }
 

@@ -1,10 +1,11 @@
-// fsync(), fclose(), fsetxattr() and fallocate() as the C library has them, but for a file whose
-// name, without its folder, starts with KELDA_FAKE_FAIL_NAME, the call named by
+// fsync(), fclose(), fsetxattr(), fallocate() and pwrite() as the C library has them, but for a
+// file whose name, without its folder, starts with KELDA_FAKE_FAIL_NAME, the call named by
 // KELDA_FAKE_FAIL_CALL fails: fsync with EIO, as a disk that cannot take the bytes makes it fail;
 // fclose with EIO, as a network file system that reports a failed write only at the close makes
 // it fail (the file is closed all the same, as the C library closes it); fsetxattr with
 // EOPNOTSUPP, as a file system that keeps no such attribute refuses it; fallocate with
-// EOPNOTSUPP, as a file system that cannot reserve space refuses it.
+// EOPNOTSUPP, as a file system that cannot reserve space refuses it; pwrite with EIO from its
+// second call on the file on, as a disk that fails part of the way through a write.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -15,23 +16,19 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "tests/fakes/descriptor_name.h"
+
 typedef int (*FSync)(int);
 typedef int (*FClose)(FILE*);
 typedef int (*FSetXattr)(int, const char*, const void*, size_t, int);
 typedef int (*FAllocate)(int, int, off_t, off_t);
+typedef ssize_t (*PWrite)(int, const void*, size_t, off_t);
 
 // Whether the call `call` on the file open as `fd` is to fail.
 static int Fails(const char* call, int fd) {
   const char* chosen = getenv("KELDA_FAKE_FAIL_CALL");
-  const char* prefix = getenv("KELDA_FAKE_FAIL_NAME");
-  if (!chosen || strcmp(chosen, call) != 0 || !prefix || !*prefix || fd < 0) return 0;
-  char link[64], path[4096];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t length = readlink(link, path, sizeof path - 1);
-  if (length <= 0) return 0;
-  path[length] = '\0';
-  const char* slash = strrchr(path, '/');
-  return strncmp(slash ? slash + 1 : path, prefix, strlen(prefix)) == 0;
+  return chosen && strcmp(chosen, call) == 0 &&
+         DescriptorNameStartsWith(fd, "KELDA_FAKE_FAIL_NAME");
 }
 
 int fsync(int fd) {
@@ -73,4 +70,21 @@ int fallocate(int fd, int mode, off_t offset, off_t length) {
 
 int fallocate64(int fd, int mode, off_t offset, off_t length) {
   return Allocate("fallocate64", fd, mode, offset, length);
+}
+
+static ssize_t WriteAt(const char* real, int fd, const void* bytes, size_t size, off_t at) {
+  static int written = 0;
+  if (Fails("pwrite", fd) && written++ > 0) {
+    errno = EIO;
+    return -1;
+  }
+  return ((PWrite)dlsym(RTLD_NEXT, real))(fd, bytes, size, at);
+}
+
+ssize_t pwrite(int fd, const void* bytes, size_t size, off_t at) {
+  return WriteAt("pwrite", fd, bytes, size, at);
+}
+
+ssize_t pwrite64(int fd, const void* bytes, size_t size, off_t at) {
+  return WriteAt("pwrite64", fd, bytes, size, at);
 }

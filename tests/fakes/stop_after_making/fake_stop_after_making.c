@@ -7,7 +7,11 @@
 //
 // rename() and renameat2() likewise stop the process before they rename a file whose name starts
 // with KELDA_FAKE_STOP_BEFORE_RENAMING: the test finds the file whole and not yet under its new
-// name, and can put something there first.
+// name, and can put something there first. fsync() stops it before it flushes a file whose name
+// starts with KELDA_FAKE_STOP_AT_FLUSHING: the test finds the file written, and can change what
+// stands at the name before the writer looks at it again. pwrite() stops it once, after its first
+// write into a file whose name starts with KELDA_FAKE_STOP_AFTER_WRITING: the test finds the file
+// holding the start of what is written, and can signal the writer, or flag the file, there.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,9 +21,12 @@
 #include <string.h>
 #include <time.h>
 
+#include "tests/fakes/descriptor_name.h"
 #include "tests/fakes/open_mode.h"
 
 typedef int (*Open)(const char*, int, ...);
+typedef int (*FSync)(int);
+typedef ssize_t (*PWrite)(int, const void*, size_t, off_t);
 typedef int (*Rename)(const char*, const char*);
 typedef int (*RenameAt2)(int, const char*, int, const char*, unsigned int);
 
@@ -61,4 +68,27 @@ int rename(const char* from, const char* to) {
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
   if (NameStartsWith(from, "KELDA_FAKE_STOP_BEFORE_RENAMING")) raise(SIGSTOP);
   return ((RenameAt2)dlsym(RTLD_NEXT, "renameat2"))(fromFolder, from, toFolder, to, flags);
+}
+
+int fsync(int fd) {
+  if (DescriptorNameStartsWith(fd, "KELDA_FAKE_STOP_AT_FLUSHING")) raise(SIGSTOP);
+  return ((FSync)dlsym(RTLD_NEXT, "fsync"))(fd);
+}
+
+static ssize_t WriteThenStop(const char* real, int fd, const void* bytes, size_t size, off_t at) {
+  static int stopped = 0;
+  const ssize_t written = ((PWrite)dlsym(RTLD_NEXT, real))(fd, bytes, size, at);
+  if (written > 0 && !stopped && DescriptorNameStartsWith(fd, "KELDA_FAKE_STOP_AFTER_WRITING")) {
+    stopped = 1;
+    raise(SIGSTOP);
+  }
+  return written;
+}
+
+ssize_t pwrite(int fd, const void* bytes, size_t size, off_t at) {
+  return WriteThenStop("pwrite", fd, bytes, size, at);
+}
+
+ssize_t pwrite64(int fd, const void* bytes, size_t size, off_t at) {
+  return WriteThenStop("pwrite64", fd, bytes, size, at);
 }
