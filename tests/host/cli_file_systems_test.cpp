@@ -266,41 +266,51 @@ TEST(CliFileSystemsTest, AFileAnAclLetsTheUserWriteIsWrittenOnAKernelWithoutFacc
   }
 }
 
-// In a user namespace, as a rootless container runs a program (unshare -r: the user is root there,
-// and the users and groups outside it are not mapped into it), root's rights there reach only the
-// files of users and groups mapped into it, as the kernel grants them. A groupmate's file in a team
-// folder, and a file shared with the user through its ACL in its owner's folder, which the user
-// may not write, are written into, as cp in the same namespace writes into their twins, and stay
-// their owners'; the user's own file is replaced by the new frame, and left as cp leaves its twin.
+// In a user namespace, as a rootless container runs a program, root's rights there reach only the
+// files of users and groups mapped into it, as the kernel grants them: a file of a user outside
+// it is written into, as cp in the same namespace writes into its twin, and stays that user's.
+// Two namespaces: the one a user makes (unshare -r), where the user is root and no other id is
+// mapped, for a groupmate's file in a team folder and a file shared with the user through its ACL
+// in its owner's folder, which the user may not write; and one that maps a range of ids, as a
+// container's runtime maps its subordinate ids, where a user outside it shows as the overflow id
+// 65534, which is mapped too, as the container's own nobody, and a file of such a user in a folder
+// of the container's root is shared with that root. The user's own file is replaced by the new
+// frame, and left as cp leaves its twin.
 TEST(CliFileSystemsTest, InAUserNamespaceAFileIsWrittenAsCpWritesIt) {
   if (geteuid() != 0)
     GTEST_SKIP() << "the test gives files to other users and starts the host as one, which "
                     "takes root; it runs as user "
                  << geteuid();
-  constexpr uid_t kGroupmate = 65533;
+  constexpr uid_t kGroupmate = 65533, kContainerRoot = 100000;
   constexpr gid_t kTeam = 65532;
-  constexpr char kUnshare[] = "unshare -r";
+  const std::string kUnshare = "unshare -r",
+                    kContainer = std::string(KELDA_IN_USER_NAMESPACE) + " 100000 65536";
   const TempFolder temp;
   ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
-  // A cache of the user's own, where the rasterizer keeps its shaders: root in the namespace has
-  // root's home, which is not the user's outside it, as a container's would be.
-  const std::string cache = temp.AddFolder("cache");
-  ASSERT_EQ(chown(cache.c_str(), kUser, kTeam), 0);
-  HostLimits limits;
-  limits.user = kUser;
-  limits.group = kTeam;
-  limits.environment = {{"XDG_CACHE_HOME", cache}};
-  const HostRun probe = RunHostInBash(std::string(kUnshare) + " true", limits);
-  if (probe.exitCode == kUserNotTaken)
-    GTEST_SKIP() << "no program could be started as user " << kUser << " here";
-  if (probe.exitCode != 0)
-    GTEST_SKIP() << "no user namespace can be made by a user here: " << probe.output;
   const std::string reference = temp.path + "/reference.png";
   ASSERT_EQ(RunHost({"render", Warp(), "--size", "8x4", "--out", reference}).exitCode, 0);
   const std::string source = temp.AddFile("source", "frame");
   ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+  // Each namespace's root keeps the rasterizer's shaders in a cache of its own: root's home is
+  // not the namespace's, as a container's would be.
+  const auto inNamespace = [&](uid_t user, gid_t group) {
+    const std::string cache = temp.AddFolder("cache" + std::to_string(user));
+    chown(cache.c_str(), user, group);
+    HostLimits limits;
+    limits.user = user == kContainerRoot ? 0 : user;
+    limits.group = group;
+    limits.environment = {{"XDG_CACHE_HOME", cache}};
+    return limits;
+  };
+  const HostLimits byUser = inNamespace(kUser, kTeam), byContainer = inNamespace(kContainerRoot, 0);
+  const HostRun probe = RunHostInBash(kUnshare + " true", byUser);
+  if (probe.exitCode == kUserNotTaken)
+    GTEST_SKIP() << "no program could be started as user " << kUser << " here";
+  if (probe.exitCode != 0)
+    GTEST_SKIP() << "no user namespace can be made by a user here: " << probe.output;
   struct Case {
     const char* what;
+    bool container;  // else the user's own namespace
     uid_t folderOwner;
     gid_t folderGroup;
     mode_t folderMode;
@@ -309,10 +319,13 @@ TEST(CliFileSystemsTest, InAUserNamespaceAFileIsWrittenAsCpWritesIt) {
     const char* acl;  // empty: none
   };
   const Case cases[] = {
-      {"a groupmate's file in a team folder", 0, kTeam, 02775, kGroupmate, 0664, ""},
-      {"a file shared with the user in its owner's folder", kGroupmate, kGroupmate, 0755,
+      {"a groupmate's file in a team folder", false, 0, kTeam, 02775, kGroupmate, 0664, ""},
+      {"a file shared with the user in its owner's folder", false, kGroupmate, kGroupmate, 0755,
        kGroupmate, 0660, "user::rw-,user:65534:rw-,group::rw-,mask::rw-,other::---"},
-      {"the user's own file in a team folder", 0, kTeam, 02775, kUser, 0664, ""},
+      {"the user's own file in a team folder", false, 0, kTeam, 02775, kUser, 0664, ""},
+      {"an outside user's file shared with a container's root, in its folder", true,
+       kContainerRoot, kGroupmate, 0755, kGroupmate, 0660,
+       "user::rw-,user:100000:rw-,group::rw-,mask::rw-,other::---"},
   };
   const Bytes earlier(4096, 'e');
   for (const Case& c : cases) {
@@ -328,7 +341,8 @@ TEST(CliFileSystemsTest, InAUserNamespaceAFileIsWrittenAsCpWritesIt) {
         ASSERT_TRUE(testing_support::SetAcl(file, c.acl)) << c.what;
       }
     }
-    if (!WrittenByCpAndHost(source, twin, written, limits, c.what, kUnshare))
+    if (!WrittenByCpAndHost(source, twin, written, c.container ? byContainer : byUser, c.what,
+                            c.container ? kContainer : kUnshare))
       GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
     EXPECT_EQ(FileBytes(written), FileBytes(reference)) << c.what;
     EXPECT_EQ(AccessOf(written), AccessOf(twin)) << c.what;
