@@ -29,7 +29,7 @@ constexpr ErrnoRow kErrnoErrors[] = {
     {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
     {ELOOP, ERROR_CANT_RESOLVE_FILENAME},
     {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
-    {EWOULDBLOCK, ERROR_SHARING_VIOLATION},  // flock: another handle holds the file
+    {EWOULDBLOCK, ERROR_SHARING_VIOLATION},  // flock: another handle holds it; open: a lease
 };
 
 DWORD ErrorFromErrno(int errnoValue) {
@@ -62,7 +62,9 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
 
   const std::string path = LinuxPath(fileName);
   if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
-  // Non-blocking, so that opening a FIFO cannot hang the caller.
+  // Non-blocking, so that a FIFO found at the name, which is opened as it stands, cannot hang the
+  // caller. The price: a regular file under a lease fails at once (EAGAIN, said as a sharing
+  // violation) rather than wait for its holder to give it back.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Fail(ErrorFromErrno(errno));
 

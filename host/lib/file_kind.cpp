@@ -29,9 +29,13 @@ std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd
 
 int ReopenLooked(int look, const struct stat& st, int flags, std::string* reason) {
   const std::string self = DescriptorPath(look);
-  // O_NONBLOCK and O_NOCTTY: should what /proc hands over be no regular file after all, a FIFO
-  // does not hold the open and a terminal does not become the process's own.
-  const int fd = open(self.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // No O_NONBLOCK: what the system's /proc hands over is the regular file looked at, on which
+  // the flag would change one thing only, and for the worse: where a lease is held on the file
+  // (a file server's, for its client), the open would fail at once (EAGAIN) instead of waiting
+  // for the holder to give the file back. O_NOCTTY costs such a file nothing, and should a /proc
+  // that is not the system's hand over a terminal, it does not become the process's own before
+  // the check below finds that /proc out.
+  const int fd = open(self.c_str(), flags | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) *reason = kNoProc;
     return -1;
