@@ -802,9 +802,7 @@ TEST(CliProcessTest, AFrameWrittenIntoAFileSaysWhatAFailureLeavesOfIt) {
       limits.environment = {{"KELDA_FAKE_STOP_AFTER_WRITING", "out.png"}};
       PreloadIntoHost(KELDA_FAKE_STOP_AFTER_MAKING_LIB, &limits);
       limits.whileRunning = [&](pid_t host) {
-        siginfo_t state{};
-        if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
-          return;
+        if (!StoppedItself(host)) return;
         flag.reset(new testing_support::FileFlag(out, FS_APPEND_FL));
         kill(host, SIGCONT);
       };
@@ -922,9 +920,7 @@ TEST(CliProcessTest, AFolderFlaggedDuringAWriteIsSaidWithTheHiddenFileItKeeps) {
     PreloadIntoHost(KELDA_FAKE_STOP_AFTER_MAKING_LIB, &limits);
     limits.runSeconds = 60;
     limits.whileRunning = [&](pid_t host) {
-      siginfo_t state{};
-      if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
-        return;
+      if (!StoppedItself(host)) return;
       if (!flag) flag.reset(new testing_support::FileFlag(folder, c.flag));
       kill(host, SIGCONT);
     };
@@ -1122,9 +1118,7 @@ TEST(CliProcessTest, ASignalAsAHiddenFileIsMadeStillRemovesIt) {
     int stops = 0;
     bool sent = false;
     limits.whileRunning = [&](pid_t host) {
-      siginfo_t state{};
-      if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
-        return;
+      if (!StoppedItself(host)) return;
       if (++stops == c.making) {
         kill(host, c.signal);
         sent = true;
@@ -1237,9 +1231,7 @@ TEST(CliProcessTest, WhatIsPutAtAFramesNameDuringItsWriteIsNotReplaced) {
     bool put = false;
     std::map<ino_t, mode_t> madeWith;  // each hidden file's permissions as it was made
     limits.whileRunning = [&](pid_t host) {
-      siginfo_t state{};
-      if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
-        return;
+      if (!StoppedItself(host)) return;
       ++stops;
       // The hidden file just made: the first private one tries the folder before the work, the
       // second is the frame's. One the host may make to measure a new file's permissions is not
@@ -1366,9 +1358,7 @@ TEST(CliProcessTest, AFileThatChangesHandsDuringItsWriteIsWrittenIntoAsCpWritesI
     limits.runSeconds = 60;
     bool stopped = false;
     limits.whileRunning = [&](pid_t host) {
-      siginfo_t state{};
-      if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
-        return;
+      if (!StoppedItself(host)) return;
       stopped = true;
       if (c.act) {
         c.act(out);
@@ -1446,9 +1436,7 @@ TEST(CliProcessTest, AnInterruptDuringACopyIntoAFileWaitsForTheWholeFrame) {
     limits.runSeconds = 60;
     bool sent = false;
     limits.whileRunning = [&](pid_t host) {
-      siginfo_t state{};
-      if (waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) != 0 || state.si_pid != host)
-        return;
+      if (!StoppedItself(host)) return;
       sent = kill(host, signal) == 0;
       kill(host, SIGCONT);
     };

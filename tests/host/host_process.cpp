@@ -154,6 +154,11 @@ HostRun RunHostInBash(const std::string& script, HostLimits limits) {
   return Run({"/bin/bash", "-c", script}, limits);
 }
 
+bool StoppedItself(pid_t host) {
+  siginfo_t state{};
+  return waitid(P_PID, id_t(host), &state, WSTOPPED | WNOHANG) == 0 && state.si_pid == host;
+}
+
 void PreloadIntoHost(const std::string& library, HostLimits* limits) {
   limits->environment.emplace_back("LD_PRELOAD", library);
   if (!kSanitizedAllocator) return;

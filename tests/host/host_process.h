@@ -74,6 +74,10 @@ HostRun RunHostCommandLine(const std::string& commandLine);
 // it (pipes, <(...)).
 HostRun RunHostInBash(const std::string& script, HostLimits limits = {});
 
+// Whether the host, started with a preloaded fake that stops it (SIGSTOP) at a chosen step, has
+// stopped since it last went on: the caller acts there, then lets it go on (SIGCONT).
+bool StoppedItself(pid_t host);
+
 // Has the host start with `library` preloaded (LD_PRELOAD), a fake standing in for calls of the
 // C library; a sanitized host is told to let it come before the sanitizer's runtime.
 void PreloadIntoHost(const std::string& library, HostLimits* limits);
