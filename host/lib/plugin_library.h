@@ -29,11 +29,13 @@ struct PluginLibrary {
 // file, the host looks at it and checks it, and refuses what the loader would hang or crash on,
 // or refuse in misleading words: a folder, a FIFO, a socket or a device, never opened
 // (OpenToRead, which without /proc opens nothing); an ELF file cut short, and another machine's
-// library (CheckElfFile); and a link it would not follow to write, such as another user's in
-// /tmp. The loader is then handed the file's path, and opens it itself: the plug-in's $ORIGIN and
-// the name the loader knows it by (dladdr) are its file's, so that it finds what lies beside it.
-// What another program puts at that path between the check and the loader's open is what the
-// loader meets; whoever can put a file there could give the host any code anyway. The loader's
+// library (CheckElfFile); a link it would not follow to write, such as another user's in /tmp;
+// and a file in a sticky, world-writable folder such as /tmp whose library search path names
+// $ORIGIN, where anyone may have put a library of a name it needs beside it. The loader is then
+// handed the file's path, and opens it itself: the plug-in's $ORIGIN and the name the loader
+// knows it by (dladdr) are its file's, so that it finds what lies beside it. What another program
+// puts at that path between the check and the loader's open is what the loader meets; whoever
+// can put a file at that path could give the host any code anyway. The loader's
 // own reason is given as "<path>: <reason>", each byte that is not printable written as \xNN
 // (the names of the libraries a plug-in needs are bytes of its file). A library is loaded once
 // per process and stays loaded: loading its file again, by any name, gives the same library with
