@@ -267,7 +267,8 @@ TEST(CliPluginFileTest, APluginBuiltForAnotherMachineIsSaidToBe) {
 // to no file. What is no file is looked at and never opened, since an open may act on a device (a
 // tape rewinds), wherever the test can watch it: everything it makes, and a device it makes as
 // root. So is a device, or a link to one, that another program puts at the name after the host
-// found a file there (the preloaded fake swaps it in as the host opens the name).
+// found a file there (the preloaded fake swaps it in as the host opens the name). Another user's
+// link in a sticky, world-writable folder at the PiPL's name is not followed, as at the plug-in's.
 TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
   constexpr uid_t kSecondUser = 65534;
   enum Where {
@@ -340,6 +341,16 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
          ASSERT_EQ(chmod(path.c_str(), 0), 0);
        },
        "Permission denied", kSecondUser},
+      // As the plug-in's own name: the folder as /tmp, the link to a sound PiPL.
+      {"another user's link in a sticky, world-writable folder", kAtPipl,
+       [](const std::string& path) {
+         ASSERT_EQ(chmod(fs::path(path).parent_path().c_str(), 01777), 0);
+         fs::create_symlink(PiplBeside(Warp()), path);
+         ASSERT_EQ(lchown(path.c_str(), kSecondUser, kSecondUser), 0);
+       },
+       "Permission denied (another user's link in a sticky, world-writable folder, which the "
+       "system does not follow)",
+       0, true},
   };
   for (const Case& c : cases) {
     const bool atPipl = c.where == kAtPipl, built = c.where == kAtBuiltPlugin;
