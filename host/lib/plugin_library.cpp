@@ -295,9 +295,12 @@ bool ListPlugins(std::vector<std::string>* paths, std::string* error,
     const std::string n = e->d_name;
     if (!HasLibrarySuffix(n)) continue;
     const std::string path = dir + "/" + n;
-    // Looked at, never opened: a FIFO would hold the listing, a device might act.
+    // Looked at, never opened: a FIFO would hold the listing, a device might act. Its links are
+    // followed as LoadPlugin follows them: one that every other command refuses is no plug-in.
+    std::string file, notFollowed;
+    const bool followed = FollowLinks(path, &file, &notFollowed);
     struct stat st;
-    const bool seen = stat(path.c_str(), &st) == 0;
+    const bool seen = followed && stat(file.c_str(), &st) == 0;
     if (seen && S_ISREG(st.st_mode)) {
       paths->push_back(path);
       continue;
@@ -307,7 +310,9 @@ bool ListPlugins(std::vector<std::string>* paths, std::string* error,
     // What a Windows folder holds besides files is folders.
     const std::string reason = std::strerror(seen ? EISDIR : errno);
 #else
-    const std::string reason = seen ? NotAFileReason(st) : std::strerror(errno);
+    const std::string reason = !followed ? notFollowed
+                               : seen    ? NotAFileReason(st)
+                                         : std::strerror(errno);
 #endif
     others->push_back({path, reason});
   }

@@ -67,14 +67,17 @@ bool ResolvePluginPath(const std::string& name, std::string* path, std::string* 
 // An entry of PluginDirectory() named as a plug-in library that is no plug-in file, and why.
 struct NotAPluginFile {
   std::string path;
-  // What it is (NotAFileReason: "a pipe, not a file"), or the system's reason where it cannot be
-  // looked at (a link to nothing: "No such file or directory").
+  // What it is (NotAFileReason: "a pipe, not a file"), why a link on its way is not followed,
+  // as LoadPlugin says it (FollowLinks: another user's in a sticky, world-writable folder), or
+  // the system's reason where it cannot be looked at (a link to nothing: "No such file or
+  // directory").
   std::string reason;
 };
 
-// The plug-in files in PluginDirectory() (regular files, links followed), sorted; false, with
-// "<folder>: <the system's reason>", when the folder cannot be listed. The other entries named as
-// plug-in libraries, such as a folder or a FIFO named "x.so", are not plug-ins: they go, sorted,
+// The plug-in files in PluginDirectory() (regular files, links followed as LoadPlugin follows
+// them), sorted; false, with "<folder>: <the system's reason>", when the folder cannot be listed.
+// The other entries named as plug-in libraries, such as a folder or a FIFO named "x.so", or
+// another user's link in a sticky, world-writable folder, are not plug-ins: they go, sorted,
 // into *others where it is given. Nothing is opened to tell them apart.
 bool ListPlugins(std::vector<std::string>* paths, std::string* error,
                  std::vector<NotAPluginFile>* others = nullptr);

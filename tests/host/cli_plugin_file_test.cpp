@@ -701,7 +701,9 @@ TEST(CliPluginFileTest, APluginSearchingItsOwnFolderIsRefusedInAStickyWorldWrita
 
 // A link another user planted in a sticky, world-writable folder such as /tmp, which the system
 // does not follow where it protects links, loads no code, whatever the machine's setting: the
-// plug-in is refused with the system's reason. The user's own link there loads.
+// plug-in is refused with the system's reason. The user's own link there loads. In a plug-in
+// folder (KELDA_PLUGIN_DIR) so shared, list says the planted link on standard error with that
+// reason, before the plug-ins, and does not count it.
 TEST(CliPluginFileTest, APluginLinkAnotherUserPlantedInAStickyFolderLoadsNoCode) {
   if (geteuid() != 0)
     GTEST_SKIP() << "the test gives a link to a second user, which takes root; it runs as user "
@@ -717,14 +719,20 @@ TEST(CliPluginFileTest, APluginLinkAnotherUserPlantedInAStickyFolderLoadsNoCode)
   fs::create_symlink(temp.path + "/w.so", planted);
   fs::create_symlink(temp.path + "/w.so", own);
   ASSERT_EQ(lchown(planted.c_str(), kSecondUser, kSecondUser), 0);
+  const std::string notFollowed = "kelda-host: " + planted +
+                                  ": Permission denied (another user's link in a sticky, "
+                                  "world-writable folder, which the system does not follow)\n";
   const HostRun refused = RunHost({"info", planted});
   EXPECT_EQ(refused.exitCode, 1) << refused.output;
-  EXPECT_EQ(refused.output, "kelda-host: " + planted +
-                                ": Permission denied (another user's link in a sticky, "
-                                "world-writable folder, which the system does not follow)\n");
+  EXPECT_EQ(refused.output, notFollowed);
   const HostRun loaded = RunHost({"info", own});
   EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
   EXPECT_NE(loaded.output.find("\"Kelda Zizo\""), std::string::npos) << loaded.output;
+  HostLimits pluginFolder;
+  pluginFolder.environment = {{"KELDA_PLUGIN_DIR", shared}};
+  const HostRun listed = RunHost({"list"}, pluginFolder);
+  EXPECT_EQ(listed.exitCode, 0) << listed.output;
+  EXPECT_EQ(listed.output, notFollowed + own + "\n");
 }
 
 // info of a plug-in whose PiPL cannot be read says why on standard error and fails, though it
