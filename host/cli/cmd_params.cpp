@@ -34,7 +34,8 @@ int CommandList(const Args& args) {
     const size_t nameStart = host::NameStart(path);
     return path.substr(0, nameStart) + host::PrintableBytes(path.substr(nameStart));
   };
-  // Named as a plug-in but none (a folder, a FIFO): said with what it is, and not counted.
+  // Named as a plug-in but none (a folder, a FIFO, a link not followed): said with what it is,
+  // and not counted.
   for (const host::NotAPluginFile& other : others)
     std::fprintf(stderr, "kelda-host: %s: %s\n", shown(other.path).c_str(),
                  other.reason.c_str());

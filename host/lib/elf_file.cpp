@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -73,9 +74,76 @@ bool MachineOf(const ElfW(Ehdr)& header, uint16_t* machine) {
   return false;
 }
 
+// Where the file holds the `size` bytes that the loader maps at `address` (as the library's
+// headers give it, before the loader places the library): within the file bytes of one loadable
+// segment, all of which lie within the file. false where no loadable segment holds them all.
+bool FileOffsetOf(const std::vector<ElfW(Phdr)>& table, uint64_t address, uint64_t size,
+                  uint64_t* offset) {
+  for (const ElfW(Phdr)& segment : table) {
+    if (segment.p_type != PT_LOAD || address < segment.p_vaddr) continue;
+    const uint64_t into = address - segment.p_vaddr;
+    if (!Within(into, size, segment.p_filesz)) continue;
+    *offset = segment.p_offset + into;
+    return true;
+  }
+  return false;
+}
+
+// Whether `searchPath` names $ORIGIN as the loader reads it: "${ORIGIN}", or "$ORIGIN" where no
+// character of a name follows ("$ORIGINAL" is a folder of that name to the loader).
+bool NamesOrigin(const std::string& searchPath) {
+  const auto inName = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  };
+  for (size_t at = searchPath.find('$'); at != std::string::npos;
+       at = searchPath.find('$', at + 1)) {
+    if (searchPath.compare(at, 9, "${ORIGIN}") == 0) return true;
+    if (searchPath.compare(at, 7, "$ORIGIN") == 0 &&
+        (at + 7 == searchPath.size() || !inName(searchPath[at + 7])))
+      return true;
+  }
+  return false;
+}
+
+// Reads the library search paths (RUNPATH, RPATH) of the dynamic section that `dynamic` names,
+// where the loader reads them: by address, in the loadable segments. false where those do not
+// hold the section, or the string table with each search path whole; else *namesOrigin is set
+// where one names $ORIGIN.
+bool ReadSearchPaths(int fd, const std::vector<ElfW(Phdr)>& table, const ElfW(Phdr)& dynamic,
+                     bool* namesOrigin) {
+  uint64_t at = 0;
+  if (!FileOffsetOf(table, dynamic.p_vaddr, dynamic.p_filesz, &at)) return false;
+  std::vector<ElfW(Dyn)> entries(dynamic.p_filesz / sizeof(ElfW(Dyn)));
+  const size_t entryBytes = entries.size() * sizeof(ElfW(Dyn));
+  // A short read here means the file changed since fstat: the loader meets what it is now.
+  if (pread(fd, entries.data(), entryBytes, off_t(at)) != ssize_t(entryBytes)) return true;
+  // Without a string table, one at an address that no segment holds.
+  uint64_t strings = ~uint64_t(0), stringsSize = 0;
+  std::vector<uint64_t> searchPaths;  // where each starts in the string table
+  for (const ElfW(Dyn)& entry : entries) {
+    if (entry.d_tag == DT_NULL) break;
+    if (entry.d_tag == DT_STRTAB) strings = entry.d_un.d_ptr;
+    if (entry.d_tag == DT_STRSZ) stringsSize = entry.d_un.d_val;
+    if (entry.d_tag == DT_RUNPATH || entry.d_tag == DT_RPATH)
+      searchPaths.push_back(entry.d_un.d_val);
+  }
+  if (searchPaths.empty()) return true;
+  if (!FileOffsetOf(table, strings, stringsSize, &at)) return false;
+  std::string text(size_t(stringsSize), '\0');
+  if (pread(fd, &text[0], text.size(), off_t(at)) != ssize_t(text.size())) return true;
+  for (uint64_t start : searchPaths) {
+    // From past the table's end too, no NUL is found.
+    const size_t end = text.find('\0', start);
+    if (end == std::string::npos) return false;
+    if (NamesOrigin(text.substr(start, end - start))) *namesOrigin = true;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool CheckElfFile(int fd, uint64_t length, std::string* reason) {
+bool CheckElfFile(int fd, uint64_t length, bool* namesOrigin, std::string* reason) {
+  *namesOrigin = false;
   ElfW(Ehdr) header{};
   const ssize_t got = pread(fd, &header, sizeof header, 0);
   if (got < 0) return true;
@@ -110,6 +178,9 @@ bool CheckElfFile(int fd, uint64_t length, std::string* reason) {
     return true;
   for (const ElfW(Phdr)& segment : table)
     if (segment.p_type == PT_LOAD && !Within(segment.p_offset, segment.p_filesz, length))
+      return CutShort(reason);
+  for (const ElfW(Phdr)& segment : table)
+    if (segment.p_type == PT_DYNAMIC && !ReadSearchPaths(fd, table, segment, namesOrigin))
       return CutShort(reason);
   return true;
 }

@@ -41,15 +41,22 @@ std::string FolderOf(const std::string& path) {
 }
 
 #if !defined(_WIN32)
+bool IsSharedFolder(const std::string& folder, uid_t* owner) {
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || (st.st_mode & kShared) != kShared) return false;
+  if (owner) *owner = st.st_uid;
+  return true;
+}
+
 // The rule Linux applies to links and files in such a folder: only what is the process's own or
 // the folder owner's, so that no other user can point a write at the process's files, nor have it
 // write into or load a file they planted there. The settings themselves are not read: following
 // links and replacing files by hand, the host is never laxer than the system.
 bool IsOthersInSharedFolder(const std::string& folder, const struct stat& existing) {
-  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || (st.st_mode & kShared) != kShared) return false;
-  return existing.st_uid != geteuid() && existing.st_uid != st.st_uid;
+  uid_t owner = 0;
+  if (!IsSharedFolder(folder, &owner)) return false;
+  return existing.st_uid != geteuid() && existing.st_uid != owner;
 }
 
 std::string OthersInSharedFolder(const std::string& what) {

@@ -28,6 +28,10 @@ std::string FolderOf(const std::string& path);
 bool FollowLinks(const std::string& path, std::string* target, std::string* reason);
 
 #if !defined(_WIN32)
+// Whether `folder` is both sticky and world-writable, such as /tmp, where anyone may put an
+// entry, with its owner in *owner where it is given; false where it cannot be looked at.
+bool IsSharedFolder(const std::string& folder, uid_t* owner = nullptr);
+
 // Whether `existing`, what lstat says of an entry of `folder`, is another user's in a folder
 // both sticky and world-writable: anyone may put an entry there, so that no link or file there of
 // a user other than the process's own or the folder's owner is followed, written or loaded.

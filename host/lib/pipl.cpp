@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "host/lib/file_kind.h"
+#include "host/lib/name_rules.h"
 #endif
 
 namespace host {
@@ -183,10 +184,13 @@ bool DecodePipl(const std::vector<uint8_t>& bytes, Pipl* pipl, std::string* erro
 #if !defined(_WIN32)
 namespace {
 
-// The bytes of the PiPL file at `path`; false with the reason.
+// The bytes of the PiPL file at `path`; false with the reason. Its name is followed as a
+// plug-in's is (FollowLinks): not through another user's link in a sticky, world-writable folder.
 bool ReadPiplBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
+  std::string file;
+  if (!FollowLinks(path, &file, reason)) return false;
   struct stat st;
-  const int fd = OpenToRead(path, &st, reason);
+  const int fd = OpenToRead(file, &st, reason);
   if (fd < 0) {
     if (reason->empty()) *reason = std::strerror(errno);
     return false;

@@ -34,8 +34,8 @@ constexpr uint64_t kMaxPiplBytes = 64 * 1024;
 bool DecodePipl(const std::vector<uint8_t>& bytes, Pipl* pipl, std::string* error);
 // Reads and decodes the PiPL file at `path`; false with "the PiPL cannot be read: <why>"
 // for one that cannot be opened, is no regular file (a folder, a FIFO, a socket or a device,
-// itself or where a link leads: none is opened), is larger than kMaxPiplBytes or does not
-// decode. Linux build only.
+// itself or where a link leads: none is opened), is reached through a link not followed (as for
+// a plug-in: FollowLinks), is larger than kMaxPiplBytes or does not decode. Linux build only.
 bool ReadPiplFile(const std::string& path, Pipl* pipl, std::string* error);
 
 // One line per property, as `info` prints it.

@@ -67,6 +67,12 @@ std::string OthersEntryHere(const std::string& name, const struct stat& entry) {
   return here + OthersInSharedFolder("") + ", and no library: " + NotAFileReason(entry);
 }
 
+// Why a plug-in file whose library search path names $ORIGIN is not handed to the loader from a
+// sticky, world-writable folder; it follows "its" or "whose".
+constexpr char kOriginInSharedFolder[] =
+    " library search path names $ORIGIN, and in a sticky, world-writable folder any user may put a "
+    "library beside it: keep the plug-in in a folder of your own";
+
 std::string WithoutExtension(const std::string& path) {
   size_t slash = path.find_last_of('/');
   size_t dot = path.find_last_of('.');
@@ -142,16 +148,29 @@ bool LoadPlugin(const std::string& path, PluginLibrary* plugin, std::string* err
     *error = path + ": " + (reason.empty() ? std::strerror(errno) : reason);
     return false;
   }
-  const bool checked = CheckElfFile(fd, uint64_t(st.st_size), &reason);
+  bool namesOrigin = false;
+  const bool checked = CheckElfFile(fd, uint64_t(st.st_size), &namesOrigin, &reason);
   close(fd);
   if (!checked) {
     *error = path + ": " + reason;
     return false;
   }
+  // $ORIGIN has the loader look beside the file for the libraries it needs. Where anyone may put
+  // a file, as in /tmp, anyone may have put one there under such a name, and the loader would run
+  // it in this process: the plug-in's own file may be safe there, its neighbours are not. The
+  // folder is the one the loader takes for $ORIGIN, the file's; where links led there, the file
+  // is named, as text: the user gave only the first.
+  if (namesOrigin && IsSharedFolder(FolderOf(file))) {
+    *error = path + ": " +
+             (file == path ? "its" : "it leads to " + PrintableBytes(file) + ", whose") +
+             kOriginInSharedFolder;
+    return false;
+  }
   // The loader opens the file itself, by the path the links led to, so that the plug-in's
-  // $ORIGIN is its own folder and dladdr names its own file. What is put there once the host has
-  // looked is what the loader meets: whoever may put a file there could give the host any code
-  // anyway. A name without a folder would send the loader through its own folders instead.
+  // $ORIGIN is its own folder and dladdr names its own file. What is put at that path once the
+  // host has looked is what the loader meets: whoever may put a file there could give the host
+  // any code anyway. A name without a folder would send the loader through its own folders
+  // instead.
   // RTLD_LOCAL: every plug-in keeps its own symbols, as a DLL does.
   const std::string loaderName = NameStart(file) == 0 ? kCurrentFolder + file : file;
   void* handle = dlopen(loaderName.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -276,9 +295,12 @@ bool ListPlugins(std::vector<std::string>* paths, std::string* error,
     const std::string n = e->d_name;
     if (!HasLibrarySuffix(n)) continue;
     const std::string path = dir + "/" + n;
-    // Looked at, never opened: a FIFO would hold the listing, a device might act.
+    // Looked at, never opened: a FIFO would hold the listing, a device might act. Its links are
+    // followed as LoadPlugin follows them: one that every other command refuses is no plug-in.
+    std::string file, notFollowed;
+    const bool followed = FollowLinks(path, &file, &notFollowed);
     struct stat st;
-    const bool seen = stat(path.c_str(), &st) == 0;
+    const bool seen = followed && stat(file.c_str(), &st) == 0;
     if (seen && S_ISREG(st.st_mode)) {
       paths->push_back(path);
       continue;
@@ -288,7 +310,9 @@ bool ListPlugins(std::vector<std::string>* paths, std::string* error,
     // What a Windows folder holds besides files is folders.
     const std::string reason = std::strerror(seen ? EISDIR : errno);
 #else
-    const std::string reason = seen ? NotAFileReason(st) : std::strerror(errno);
+    const std::string reason = !followed ? notFollowed
+                               : seen    ? NotAFileReason(st)
+                                         : std::strerror(errno);
 #endif
     others->push_back({path, reason});
   }

@@ -29,11 +29,13 @@ struct PluginLibrary {
 // file, the host looks at it and checks it, and refuses what the loader would hang or crash on,
 // or refuse in misleading words: a folder, a FIFO, a socket or a device, never opened
 // (OpenToRead, which without /proc opens nothing); an ELF file cut short, and another machine's
-// library (CheckElfFile); and a link it would not follow to write, such as another user's in
-// /tmp. The loader is then handed the file's path, and opens it itself: the plug-in's $ORIGIN and
-// the name the loader knows it by (dladdr) are its file's, so that it finds what lies beside it.
-// What another program puts at that path between the check and the loader's open is what the
-// loader meets; whoever can put a file there could give the host any code anyway. The loader's
+// library (CheckElfFile); a link it would not follow to write, such as another user's in /tmp;
+// and a file in a sticky, world-writable folder such as /tmp whose library search path names
+// $ORIGIN, where anyone may have put a library of a name it needs beside it. The loader is then
+// handed the file's path, and opens it itself: the plug-in's $ORIGIN and the name the loader
+// knows it by (dladdr) are its file's, so that it finds what lies beside it. What another program
+// puts at that path between the check and the loader's open is what the loader meets; whoever
+// can put a file at that path could give the host any code anyway. The loader's
 // own reason is given as "<path>: <reason>", each byte that is not printable written as \xNN
 // (the names of the libraries a plug-in needs are bytes of its file). A library is loaded once
 // per process and stays loaded: loading its file again, by any name, gives the same library with
@@ -65,14 +67,17 @@ bool ResolvePluginPath(const std::string& name, std::string* path, std::string* 
 // An entry of PluginDirectory() named as a plug-in library that is no plug-in file, and why.
 struct NotAPluginFile {
   std::string path;
-  // What it is (NotAFileReason: "a pipe, not a file"), or the system's reason where it cannot be
-  // looked at (a link to nothing: "No such file or directory").
+  // What it is (NotAFileReason: "a pipe, not a file"), why a link on its way is not followed,
+  // as LoadPlugin says it (FollowLinks: another user's in a sticky, world-writable folder), or
+  // the system's reason where it cannot be looked at (a link to nothing: "No such file or
+  // directory").
   std::string reason;
 };
 
-// The plug-in files in PluginDirectory() (regular files, links followed), sorted; false, with
-// "<folder>: <the system's reason>", when the folder cannot be listed. The other entries named as
-// plug-in libraries, such as a folder or a FIFO named "x.so", are not plug-ins: they go, sorted,
+// The plug-in files in PluginDirectory() (regular files, links followed as LoadPlugin follows
+// them), sorted; false, with "<folder>: <the system's reason>", when the folder cannot be listed.
+// The other entries named as plug-in libraries, such as a folder or a FIFO named "x.so", or
+// another user's link in a sticky, world-writable folder, are not plug-ins: they go, sorted,
 // into *others where it is given. Nothing is opened to tell them apart.
 bool ListPlugins(std::vector<std::string>* paths, std::string* error,
                  std::vector<NotAPluginFile>* others = nullptr);

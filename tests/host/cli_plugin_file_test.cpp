@@ -2,9 +2,10 @@
 // a message, never a crash inside the system's loader), built for another machine (said as such), a
 // file that is no library at all (the loader's own reason), no file at all (a folder, a FIFO, a
 // socket or a device, refused, never opened), reached through a symbolic link (its PiPL is the one
-// beside the file the link names), or without a PiPL that can be read (missing, no file, far too
-// large, or damaged: info says why, naming the file, and fails; other commands still load it). Each
-// host is started as a user's shell starts it (HostLimits).
+// beside the file the link names), kept in a folder such as /tmp where anyone may put a library
+// beside it that the loader would look for there (refused), or without a PiPL that can be read
+// (missing, no file, far too large, or damaged: info says why, naming the file, and fails; other
+// commands still load it). Each host is started as a user's shell starts it (HostLimits).
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 namespace {
 
 using testing_support::FileBytes;
+using testing_support::OverwritePlaceholder;
 using testing_support::WriteBytes;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
@@ -49,6 +51,8 @@ struct ElfLayout {
   size_t tableStart = 0, tableEnd = 0;  // the program header table
   size_t firstLoad = 0;                 // the table's entry of the first loadable segment
   size_t loadEnd = 0;                   // the end of the file bytes of the last loadable segment
+  size_t dynamicEntry = 0;              // the table's entry of the dynamic section
+  size_t dynamic = 0;                   // the dynamic section itself
 };
 
 ElfLayout LayoutOf(const Bytes& file) {
@@ -60,6 +64,10 @@ ElfLayout LayoutOf(const Bytes& file) {
   for (size_t entry = layout.tableStart; entry < layout.tableEnd; entry += header.e_phentsize) {
     Elf64_Phdr segment;
     std::memcpy(&segment, file.data() + entry, sizeof segment);
+    if (segment.p_type == PT_DYNAMIC) {
+      layout.dynamicEntry = entry;
+      layout.dynamic = segment.p_offset;
+    }
     if (segment.p_type != PT_LOAD) continue;
     if (layout.firstLoad == 0) layout.firstLoad = entry;
     layout.loadEnd = std::max(layout.loadEnd, size_t(segment.p_offset + segment.p_filesz));
@@ -73,10 +81,25 @@ void SetField(Bytes* file, size_t offset, Field value) {
   std::memcpy(file->data() + offset, &value, sizeof value);
 }
 
+// Where the value of the entry `tag` of the dynamic section of `file` lies, 0 where it has none.
+size_t DynamicValueOf(const Bytes& file, int64_t tag) {
+  for (size_t entry = LayoutOf(file).dynamic; entry + sizeof(Elf64_Dyn) <= file.size();
+       entry += sizeof(Elf64_Dyn)) {
+    Elf64_Dyn dynamic;
+    std::memcpy(&dynamic, file.data() + entry, sizeof dynamic);
+    if (dynamic.d_tag == tag) return entry + offsetof(Elf64_Dyn, d_un);
+    if (dynamic.d_tag == DT_NULL) break;
+  }
+  return 0;
+}
+
 // A copy of the plug-in cut anywhere the loader would map or read past its end is refused with
 // exit 1 and the message alone, and the host ends by itself, not by a signal; so is a whole copy
 // whose headers name bytes with an offset and a size whose sum wraps around past the largest
-// file. The whole copy, under the same name with the same PiPL beside it, loads.
+// file, and one whose dynamic section or string table the loader would read where its loadable
+// segments hold no bytes of the file, or whose library search path the string table does not
+// hold whole (past its end, or without the NUL that ends it). The whole copy, under the same
+// name with the same PiPL beside it, loads.
 TEST(CliPluginFileTest, ACutPluginFileIsRefusedAsCutShort) {
   const TempFolder temp;
   const Bytes whole = FileBytes(Warp());
@@ -123,6 +146,25 @@ TEST(CliPluginFileTest, ACutPluginFileIsRefusedAsCutShort) {
   SetField(&farSegment, layout.firstLoad + offsetof(Elf64_Phdr, p_filesz), uint64_t(16));
   refused("the program header table 8 bytes short of 2^64", farTable);
   refused("a loadable segment of 16 bytes, 8 bytes short of 2^64", farSegment);
+  // The dynamic section and what it names are read where the loader maps them, by address.
+  Bytes farDynamic = whole, longDynamic = whole;
+  SetField(&farDynamic, layout.dynamicEntry + offsetof(Elf64_Phdr, p_vaddr), kNearTheEnd);
+  SetField(&longDynamic, layout.dynamicEntry + offsetof(Elf64_Phdr, p_filesz), kNearTheEnd);
+  refused("the dynamic section 8 bytes short of 2^64", farDynamic);
+  refused("a dynamic section that runs past its segment", longDynamic);
+  // A plug-in with a library search path ($ORIGIN).
+  const Bytes searching = FileBytes(KELDA_PLUGIN_WITH_LIBRARY_BESIDE);
+  uint64_t searchPathStart = 0;  // in the string table
+  ASSERT_GT(DynamicValueOf(searching, DT_RUNPATH), 0u);
+  std::memcpy(&searchPathStart, searching.data() + DynamicValueOf(searching, DT_RUNPATH),
+              sizeof searchPathStart);
+  Bytes farStrings = searching, farSearchPath = searching, openSearchPath = searching;
+  SetField(&farStrings, DynamicValueOf(searching, DT_STRTAB), kNearTheEnd);
+  SetField(&farSearchPath, DynamicValueOf(searching, DT_RUNPATH), kNearTheEnd);
+  SetField(&openSearchPath, DynamicValueOf(searching, DT_STRSZ), searchPathStart + 3);
+  refused("the string table 8 bytes short of 2^64", farStrings);
+  refused("the library search path 8 bytes short of 2^64 into the string table", farSearchPath);
+  refused("a string table that ends inside the library search path", openSearchPath);
   WriteBytes(temp.path + "/cut.so", whole);
   const HostRun loaded = RunHost({"info", "./cut.so"}, inFolder);
   EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
@@ -225,7 +267,8 @@ TEST(CliPluginFileTest, APluginBuiltForAnotherMachineIsSaidToBe) {
 // to no file. What is no file is looked at and never opened, since an open may act on a device (a
 // tape rewinds), wherever the test can watch it: everything it makes, and a device it makes as
 // root. So is a device, or a link to one, that another program puts at the name after the host
-// found a file there (the preloaded fake swaps it in as the host opens the name).
+// found a file there (the preloaded fake swaps it in as the host opens the name). Another user's
+// link in a sticky, world-writable folder at the PiPL's name is not followed, as at the plug-in's.
 TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
   constexpr uid_t kSecondUser = 65534;
   enum Where {
@@ -298,6 +341,16 @@ TEST(CliPluginFileTest, NoFileWhereAPluginOrItsPiplIsExpectedIsRefused) {
          ASSERT_EQ(chmod(path.c_str(), 0), 0);
        },
        "Permission denied", kSecondUser},
+      // As the plug-in's own name: the folder as /tmp, the link to a sound PiPL.
+      {"another user's link in a sticky, world-writable folder", kAtPipl,
+       [](const std::string& path) {
+         ASSERT_EQ(chmod(fs::path(path).parent_path().c_str(), 01777), 0);
+         fs::create_symlink(PiplBeside(Warp()), path);
+         ASSERT_EQ(lchown(path.c_str(), kSecondUser, kSecondUser), 0);
+       },
+       "Permission denied (another user's link in a sticky, world-writable folder, which the "
+       "system does not follow)",
+       0, true},
   };
   for (const Case& c : cases) {
     const bool atPipl = c.where == kAtPipl, built = c.where == kAtBuiltPlugin;
@@ -552,9 +605,105 @@ TEST(CliPluginFileTest, APluginFindsWhatLiesBesideItsFileHoweverItIsNamed) {
   }
 }
 
+// A copy of the plug-in that finds a library of its own, with `searchPath` for its library search
+// path, held in RPATH where `inRpath`, else in RUNPATH.
+Bytes PluginSearching(const std::string& searchPath, bool inRpath) {
+  const char* plugin =
+      inRpath ? KELDA_PLUGIN_WITH_RPATH_PLACEHOLDER : KELDA_PLUGIN_WITH_RUNPATH_PLACEHOLDER;
+  Bytes copy = FileBytes(plugin);
+  EXPECT_TRUE(OverwritePlaceholder(&copy, KELDA_SEARCH_PATH_PLACEHOLDER, searchPath))
+      << searchPath << " in place of the placeholder in " << plugin;
+  return copy;
+}
+
+// A plug-in whose library search path names $ORIGIN has the loader look beside its file for the
+// libraries it needs; in a sticky, world-writable folder such as /tmp any user may put one there.
+// bob's plug-in there, with alice's library of the name it needs beside it (which says "with
+// alice's library" where it runs), is refused before the loader opens it, and no code runs: for
+// either spelling, in RUNPATH or RPATH, after another folder, and where bob names it through a
+// link of his own folder (the folder that counts is the file's). The rule reaches no further: the
+// plug-in loads in bob's own folder, and through bob's link in the shared folder to it; in the
+// shared folder, one whose search path names bob's own folder in full loads with bob's library,
+// and one that names "$ORIGINAL", a folder of that name to the loader, is left to the loader.
+TEST(CliPluginFileTest, APluginSearchingItsOwnFolderIsRefusedInAStickyWorldWritableFolder) {
+  constexpr uid_t kBob = 65534, kAlice = 65533;
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the test runs the host as one user beside another's files, which takes "
+                    "root; it runs as user "
+                 << geteuid();
+  const std::string needed = fs::path(KELDA_LIBRARY_BESIDE).filename().string();
+  Bytes alices = FileBytes(KELDA_LIBRARY_BESIDE);
+  ASSERT_TRUE(OverwritePlaceholder(&alices, "with its own library", "with alice's library"));
+  const TempFolder temp;
+  ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+  const std::string shared = temp.AddFolder("shared"), own = temp.AddFolder("own");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  WriteBytes(shared + "/" + needed, alices);
+  fs::copy_file(KELDA_LIBRARY_BESIDE, own + "/" + needed);
+  fs::create_symlink("../shared/fx.so", own + "/to-shared.so");
+  fs::create_symlink("../own/fx.so", shared + "/to-own.so");
+  for (const std::string& folder : {shared, own})
+    fs::copy_file(PiplBeside(Warp()), folder + "/fx.pipl");
+  for (const std::string& bobs : {own, own + "/" + needed, own + "/to-shared.so", own + "/fx.pipl",
+                                  shared + "/to-own.so", shared + "/fx.pipl"})
+    ASSERT_EQ(lchown(bobs.c_str(), kBob, kBob), 0) << bobs;
+  ASSERT_EQ(lchown((shared + "/" + needed).c_str(), kAlice, kAlice), 0);
+  const std::string refused =
+      " library search path names $ORIGIN, and in a sticky, world-writable folder any user may "
+      "put a library beside it: keep the plug-in in a folder of your own\n";
+  const auto loaded = [](const std::string& as) {
+    return "host shows: loaded as " + as + ", with its own library\n";
+  };
+  struct Case {
+    const char* what;
+    std::string searchPath;
+    bool inRpath;
+    const char* given;  // the plug-in as info is given it: fx.so in either folder, or a link
+    std::string says;   // on standard error
+  };
+  const Case cases[] = {
+      {"$ORIGIN in RUNPATH", "$ORIGIN", false, "./shared/fx.so",
+       "kelda-host: ./shared/fx.so: its" + refused},
+      {"${ORIGIN} in RUNPATH", "${ORIGIN}", false, "./shared/fx.so",
+       "kelda-host: ./shared/fx.so: its" + refused},
+      {"$ORIGIN/. after another folder, in RPATH", "/opt/kelda/lib:$ORIGIN/.", true,
+       "./shared/fx.so", "kelda-host: ./shared/fx.so: its" + refused},
+      {"$ORIGIN, through a link of bob's own folder", "$ORIGIN", false, "./own/to-shared.so",
+       "kelda-host: ./own/to-shared.so: it leads to ./own/../shared/fx.so, whose" + refused},
+      {"$ORIGIN in bob's own folder", "$ORIGIN", false, "./own/fx.so", loaded("./own/fx.so")},
+      {"$ORIGIN in RPATH, through bob's link in the shared folder", "$ORIGIN", true,
+       "./shared/to-own.so", loaded("./shared/../own/fx.so")},
+      {"bob's own folder in full", own, false, "./shared/fx.so", loaded("./shared/fx.so")},
+      {"$ORIGINAL", "$ORIGINAL", false, "./shared/fx.so",
+       "kelda-host: ./shared/fx.so: " + needed +
+           ": cannot open shared object file: No such file or directory\n"},
+  };
+  const std::string printed = temp.path + "/stdout.txt";
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.what) + " (" + c.given + ")";
+    for (const std::string& folder : {shared, own}) {
+      WriteBytes(folder + "/fx.so", PluginSearching(c.searchPath, c.inRpath));
+      ASSERT_EQ(lchown((folder + "/fx.so").c_str(), kBob, kBob), 0) << what;
+    }
+    HostLimits limits;
+    limits.folder = temp.path;
+    limits.outputFile = printed;
+    limits.user = kBob;
+    const HostRun run = RunHost({"info", c.given}, limits);
+    ASSERT_NE(run.exitCode, kUserNotTaken) << what;
+    const bool loads = c.says.rfind("host shows: ", 0) == 0;
+    EXPECT_EQ(run.exitCode, loads ? 0 : 1) << what << "\n" << run.output;
+    EXPECT_EQ(run.output, c.says) << what;
+    // Refused, it shows nothing of the plug-in: no parameter was set up.
+    EXPECT_EQ(FileBytes(printed).empty(), !loads) << what;
+  }
+}
+
 // A link another user planted in a sticky, world-writable folder such as /tmp, which the system
 // does not follow where it protects links, loads no code, whatever the machine's setting: the
-// plug-in is refused with the system's reason. The user's own link there loads.
+// plug-in is refused with the system's reason. The user's own link there loads. In a plug-in
+// folder (KELDA_PLUGIN_DIR) so shared, list says the planted link on standard error with that
+// reason, before the plug-ins, and does not count it.
 TEST(CliPluginFileTest, APluginLinkAnotherUserPlantedInAStickyFolderLoadsNoCode) {
   if (geteuid() != 0)
     GTEST_SKIP() << "the test gives a link to a second user, which takes root; it runs as user "
@@ -570,14 +719,20 @@ TEST(CliPluginFileTest, APluginLinkAnotherUserPlantedInAStickyFolderLoadsNoCode)
   fs::create_symlink(temp.path + "/w.so", planted);
   fs::create_symlink(temp.path + "/w.so", own);
   ASSERT_EQ(lchown(planted.c_str(), kSecondUser, kSecondUser), 0);
+  const std::string notFollowed = "kelda-host: " + planted +
+                                  ": Permission denied (another user's link in a sticky, "
+                                  "world-writable folder, which the system does not follow)\n";
   const HostRun refused = RunHost({"info", planted});
   EXPECT_EQ(refused.exitCode, 1) << refused.output;
-  EXPECT_EQ(refused.output, "kelda-host: " + planted +
-                                ": Permission denied (another user's link in a sticky, "
-                                "world-writable folder, which the system does not follow)\n");
+  EXPECT_EQ(refused.output, notFollowed);
   const HostRun loaded = RunHost({"info", own});
   EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
   EXPECT_NE(loaded.output.find("\"Kelda Zizo\""), std::string::npos) << loaded.output;
+  HostLimits pluginFolder;
+  pluginFolder.environment = {{"KELDA_PLUGIN_DIR", shared}};
+  const HostRun listed = RunHost({"list"}, pluginFolder);
+  EXPECT_EQ(listed.exitCode, 0) << listed.output;
+  EXPECT_EQ(listed.output, notFollowed + own + "\n");
 }
 
 // info of a plug-in whose PiPL cannot be read says why on standard error and fails, though it

@@ -1,5 +1,5 @@
-// A file's bytes, read and written whole, the names in a folder, what a link holds and a socket
-// at a name, for the tests of the frame files.
+// A file's bytes, read and written whole or with a placeholder overwritten, the names in a
+// folder, what a link holds and a socket at a name, for the tests of the frame files.
 #pragma once
 
 #include <dirent.h>
@@ -28,6 +28,24 @@ inline std::vector<uint8_t> FileBytes(const std::string& path) {
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Overwrites each `placeholder` in `bytes` with `text`, padded with NULs to the placeholder's
+// length, so that a file keeps its size and its layout (a name in a library's string table);
+// false, with nothing overwritten, where `text` is longer, and where no placeholder is there.
+inline bool OverwritePlaceholder(std::vector<uint8_t>* bytes, const std::string& placeholder,
+                                 const std::string& text) {
+  if (text.size() > placeholder.size()) return false;
+  std::string padded = text;
+  padded.resize(placeholder.size(), '\0');
+  bool found = false;
+  auto at = bytes->begin();
+  while ((at = std::search(at, bytes->end(), placeholder.begin(), placeholder.end())) !=
+         bytes->end()) {
+    at = std::copy(padded.begin(), padded.end(), at);
+    found = true;
+  }
+  return found;
 }
 
 // The names in a folder, "." and ".." left out, in order.
