@@ -23,8 +23,7 @@ constexpr size_t kCopyBytes = size_t(1) << 20;
 constexpr char kStays[] = "the file stays as it was";
 constexpr char kPartWritten[] = "the file was being written into, and holds part of the frame now";
 constexpr char kRoomKept[] =
-    ", but the room reserved in it for the frame could not be given back: it stays taken past "
-    "the file's end";
+    ", but the room the write took past the file's earlier end could not be given back";
 constexpr char kWrittenNotFlushed[] =
     "the frame was written into the file, but the flush to the disk failed: the disk may not "
     "hold all of it";

@@ -5,6 +5,7 @@
 // file, the host writes its frame, and leaves the file as cp leaves its twin. Each host, and each
 // cp, is started as a user's shell starts it (HostLimits), as that user.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -358,7 +360,9 @@ TEST(CliFileSystemsTest, InAUserNamespaceAFileIsWrittenAsCpWritesIt) {
 // may not write: the host writes into it, on a small ext4 disk, which keeps the part of the
 // frame's room it reserved before it filled up. Where the disk fills as the room is reserved, the
 // file stays as it was; where a write into it fails part of the way (a preloaded fake), it holds
-// the start of the frame.
+// the start of the frame. Where the file was made append-only after the first write into it (the
+// host stops itself there, another fake, and the flag is set then), the room cannot be given
+// back, and the failure says so.
 TEST(CliFileSystemsTest, AFailedWriteIntoAFileGivesBackTheRoomItTook) {
   constexpr uid_t kOwner = 65533;
   constexpr off_t kRoomLeft = off_t(4) << 20;
@@ -379,14 +383,19 @@ TEST(CliFileSystemsTest, AFailedWriteIntoAFileGivesBackTheRoomItTook) {
     const char* what;
     bool full;             // the disk has only kRoomLeft free
     const char* fakeCall;  // the call the fake makes fail on the file; null: none
+    bool appendOnly;       // the file is made append-only after the first write into it
     const char* says;
     bool changed;  // the file holds the start of the frame
   };
   const Case cases[] = {
-      {"a full disk, met as the room is reserved", true, nullptr,
+      {"a full disk, met as the room is reserved", true, nullptr, false,
        "No space left on device (the file stays as it was)", false},
-      {"a write that fails part of the way", false, "pwrite",
+      {"a write that fails part of the way", false, "pwrite", false,
        "Input/output error (the file was being written into, and holds part of the frame now)",
+       true},
+      {"a write that fails part of the way into a file made append-only", false, "pwrite", true,
+       "Input/output error (the file was being written into, and holds part of the frame now, "
+       "but the room the write took past the file's earlier end could not be given back)",
        true},
   };
   const Bytes earlier(100 * 1024, 'e');
@@ -420,11 +429,23 @@ TEST(CliFileSystemsTest, AFailedWriteIntoAFileGivesBackTheRoomItTook) {
                             {"KELDA_FAKE_FAIL_NAME", "out.raw"}};
       PreloadIntoHost(KELDA_FAKE_FAIL_AT_FILE_LIB, &limits);
     }
+    std::unique_ptr<testing_support::FileFlag> flag;
+    if (c.appendOnly) {
+      limits.environment.emplace_back("KELDA_FAKE_STOP_AFTER_WRITING", "out.raw");
+      PreloadIntoHost(KELDA_FAKE_STOP_AFTER_MAKING_LIB, &limits);
+      limits.whileRunning = [&](pid_t host) {
+        if (!StoppedItself(host)) return;
+        flag.reset(new testing_support::FileFlag(out, FS_APPEND_FL));
+        kill(host, SIGCONT);
+      };
+    }
     command = render;
     command.push_back(out);
     const HostRun run = RunHost(command, limits);
     if (run.exitCode == kUserNotTaken)
       GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
+    ASSERT_TRUE(!c.appendOnly || (flag && flag->set)) << c.what << ": no flag was set\n"
+                                                      << run.output;
     EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
     EXPECT_EQ(run.output, "kelda-host: " + out + ": " + c.says + "\n") << c.what;
     sync();
@@ -432,14 +453,21 @@ TEST(CliFileSystemsTest, AFailedWriteIntoAFileGivesBackTheRoomItTook) {
     struct statvfs roomAfter;
     ASSERT_EQ(stat(out.c_str(), &after), 0) << c.what;
     ASSERT_EQ(statvfs(disk.folder.c_str(), &roomAfter), 0) << c.what;
+    EXPECT_EQ(AccessOf(out), accessBefore) << c.what;
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"out.raw"}) << c.what;
+    if (c.appendOnly) {
+      // The first write, and the room reserved for the rest, stay taken.
+      EXPECT_GT(after.st_size, before.st_size) << c.what;
+      EXPECT_LT(roomAfter.f_bfree, roomBefore.f_bfree) << c.what;
+      flag.reset();
+      continue;
+    }
     EXPECT_EQ(after.st_size, before.st_size) << c.what;
     EXPECT_EQ(after.st_blocks, before.st_blocks) << c.what;
     EXPECT_EQ(roomAfter.f_bfree, roomBefore.f_bfree) << c.what << ": blocks of 4 KiB taken";
-    EXPECT_EQ(AccessOf(out), accessBefore) << c.what;
     EXPECT_EQ(FileBytes(out),
               c.changed ? Bytes(frame.begin(), frame.begin() + earlier.size()) : earlier)
         << c.what;
-    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"out.raw"}) << c.what;
     if (c.full) unlink(filler.c_str());
   }
 }

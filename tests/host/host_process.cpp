@@ -160,6 +160,12 @@ bool StoppedItself(pid_t host) {
 }
 
 void PreloadIntoHost(const std::string& library, HostLimits* limits) {
+  // Beside those preloaded already.
+  for (auto& setting : limits->environment)
+    if (setting.first == "LD_PRELOAD") {
+      setting.second += ":" + library;
+      return;
+    }
   limits->environment.emplace_back("LD_PRELOAD", library);
   if (!kSanitizedAllocator) return;
   // Its runtime must otherwise be the first library of the process.
