@@ -79,7 +79,8 @@ HostRun RunHostInBash(const std::string& script, HostLimits limits = {});
 bool StoppedItself(pid_t host);
 
 // Has the host start with `library` preloaded (LD_PRELOAD), a fake standing in for calls of the
-// C library, beside any preloaded already; a sanitized host is told to let it come before the sanitizer's runtime.
+// C library, beside any preloaded already; a sanitized host is told to let it come before the
+// sanitizer's runtime.
 void PreloadIntoHost(const std::string& library, HostLimits* limits);
 
 // The installed plug-in with this match name ("AE_Kelda_Warp").
