@@ -73,6 +73,11 @@ bool IsMapped(unsigned long id, const char* map, const char* overflow) {
   return !read || id != overflowId;
 }
 
+// Whether a file of `owner` and `group` has both mapped into the process's user namespace.
+bool OwnerAndGroupMapped(uid_t owner, gid_t group) {
+  return IsMapped(owner, kUserMap, kOverflowUser) && IsMapped(group, kGroupMap, kOverflowGroup);
+}
+
 }  // namespace
 
 bool HasCapabilityOver(int capability, const struct stat& st) {
@@ -80,8 +85,7 @@ bool HasCapabilityOver(int capability, const struct stat& st) {
   __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] = {};
   return syscall(SYS_capget, &header, capabilities) == 0 &&
          (capabilities[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0 &&
-         IsMapped(st.st_uid, kUserMap, kOverflowUser) &&
-         IsMapped(st.st_gid, kGroupMap, kOverflowGroup);
+         OwnerAndGroupMapped(st.st_uid, st.st_gid);
 }
 
 bool MayGiveOwnerAndGroup(const struct stat& existing) {
@@ -150,8 +154,7 @@ bool GiveAccess(int fd, const Access& access, std::string* reason) {
 bool Carries(int fd, const Access& earlier) {
   struct stat st;
   return fstat(fd, &st) == 0 && st.st_uid == earlier.owner && st.st_gid == earlier.group &&
-         (st.st_mode & 07777) == earlier.mode && IsMapped(st.st_uid, kUserMap, kOverflowUser) &&
-         IsMapped(st.st_gid, kGroupMap, kOverflowGroup);
+         (st.st_mode & 07777) == earlier.mode && OwnerAndGroupMapped(st.st_uid, st.st_gid);
 }
 
 }  // namespace host

@@ -41,7 +41,6 @@ struct MakingTemporary {
   bool Made(const std::string& name);
 };
 #else
-struct HoldingEndingSignals {};
 struct MakingTemporary {
   bool Made(const std::string&) { return false; }
 };

@@ -372,11 +372,8 @@ TEST(CliFileSystemsTest, AFailedWriteIntoAFileGivesBackTheRoomItTook) {
   if (!disk.refused.empty()) GTEST_SKIP() << disk.refused;
   ASSERT_EQ(chmod(disk.folder.c_str(), 0755), 0);
   // A frame of 9 MiB, more than the room left on a full disk.
-  const std::vector<std::string> render = {"render", Plugin("AE_Kelda_Passthrough"), "--size",
-                                           "1536x1536", "--out"};
-  std::vector<std::string> command = render;
-  command.push_back(temp.path + "/frame.raw");
-  ASSERT_EQ(RunHost(command).exitCode, 0);
+  constexpr char kSize[] = "1536x1536";
+  ASSERT_EQ(RunHost(RawFrameCommand(kSize, temp.path + "/frame.raw")).exitCode, 0);
   const Bytes frame = FileBytes(temp.path + "/frame.raw");
   ASSERT_GT(off_t(frame.size()), 2 * kRoomLeft);
   struct Case {
@@ -439,9 +436,7 @@ TEST(CliFileSystemsTest, AFailedWriteIntoAFileGivesBackTheRoomItTook) {
         kill(host, SIGCONT);
       };
     }
-    command = render;
-    command.push_back(out);
-    const HostRun run = RunHost(command, limits);
+    const HostRun run = RunHost(RawFrameCommand(kSize, out), limits);
     if (run.exitCode == kUserNotTaken)
       GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
     ASSERT_TRUE(!c.appendOnly || (flag && flag->set)) << c.what << ": no flag was set\n"

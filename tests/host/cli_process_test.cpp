@@ -1411,11 +1411,8 @@ TEST(CliProcessTest, AnInterruptDuringACopyIntoAFileWaitsForTheWholeFrame) {
   constexpr uid_t kUser = 65534, kOwner = 65533;
   const TempFolder temp;
   ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
-  const std::vector<std::string> render = {"render", Plugin("AE_Kelda_Passthrough"), "--size",
-                                           "1024x1024", "--out"};
-  std::vector<std::string> command = render;
-  command.push_back(temp.path + "/frame.raw");
-  ASSERT_EQ(RunHost(command).exitCode, 0);
+  constexpr char kSize[] = "1024x1024";
+  ASSERT_EQ(RunHost(RawFrameCommand(kSize, temp.path + "/frame.raw")).exitCode, 0);
   const Bytes frame = FileBytes(temp.path + "/frame.raw");
   const Bytes earlier(2 * frame.size(), 'e');
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -1440,9 +1437,7 @@ TEST(CliProcessTest, AnInterruptDuringACopyIntoAFileWaitsForTheWholeFrame) {
       sent = kill(host, signal) == 0;
       kill(host, SIGCONT);
     };
-    command = render;
-    command.push_back(out);
-    const HostRun run = RunHost(command, limits);
+    const HostRun run = RunHost(RawFrameCommand(kSize, out), limits);
     if (run.exitCode == kUserNotTaken)
       GTEST_SKIP() << "the host could not be started as user " << kUser << " here";
     ASSERT_TRUE(sent) << what << ": the host wrote nothing into the file\n" << run.output;

@@ -177,3 +177,7 @@ void PreloadIntoHost(const std::string& library, HostLimits* limits) {
 std::string Plugin(const char* matchName) {
   return std::string(KELDA_PLUGIN_DIR) + "/" + matchName + ".so";
 }
+
+std::vector<std::string> RawFrameCommand(const std::string& size, const std::string& out) {
+  return {"render", Plugin("AE_Kelda_Passthrough"), "--size", size, "--out", out};
+}

@@ -85,3 +85,7 @@ void PreloadIntoHost(const std::string& library, HostLimits* limits);
 
 // The installed plug-in with this match name ("AE_Kelda_Warp").
 std::string Plugin(const char* matchName);
+
+// The command that renders the Pass Through plug-in's frame of `size` ("1024x1024") into `out`,
+// a raw frame dump (".raw"): 4 bytes a pixel, so that its length is known before it is written.
+std::vector<std::string> RawFrameCommand(const std::string& size, const std::string& out);
